@@ -46,6 +46,9 @@ function(engine_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  # CI runs each benchmark briefly, so it keeps building and running.
+  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS benchmark)
 endfunction()
 
 # Adds tests/ (or each tests/<area>/) below the current folder when present.
