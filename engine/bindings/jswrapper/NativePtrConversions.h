@@ -1,0 +1,211 @@
+#pragma once
+
+// The bound-class registry, deferred clean-up, and the conversions between
+// native pointers and script values that every binding uses.
+#include "engine/bindings/jswrapper/Class.h"
+#include "engine/bindings/jswrapper/HandleObject.h"
+#include "engine/bindings/jswrapper/MappingUtils.h"
+#include "engine/bindings/jswrapper/Object.h"
+#include "engine/bindings/jswrapper/Value.h"
+#include "engine/foundation/Ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+
+namespace spine {
+template <typename T>
+class Vector;
+}
+
+// Script class by the run-time type name of the native type it binds.
+class JSBClassRegistry final {
+public:
+    using Map = std::unordered_map<std::string, se::Class*>;
+
+    static bool init();
+    static void destroy();
+
+    template <typename T>
+    static void emplace(se::Class* cls) {
+        if (s_map != nullptr && s_map->emplace(typeid(T).name(), cls).second) ++s_generation;
+    }
+
+    // The class of the object's dynamic type when registered, else of T.
+    template <typename T>
+    static se::Class* findClass(const T* nativeObj) {
+        if (s_map == nullptr) return nullptr;
+        if constexpr (std::is_polymorphic<T>::value) {
+            auto it = s_map->find(typeid(*nativeObj).name());
+            if (it != s_map->end()) return it->second;
+        }
+        return classOf<T>();
+    }
+
+    // The class registered for T itself, cached until the registry changes.
+    template <typename T>
+    static se::Class* classOf() {
+        static uint32_t cachedGeneration = 0;
+        static se::Class* cached = nullptr;
+        if (cachedGeneration != s_generation) {
+            cached = nullptr;
+            if (s_map != nullptr) {
+                auto it = s_map->find(typeid(T).name());
+                if (it != s_map->end()) cached = it->second;
+            }
+            cachedGeneration = s_generation;
+        }
+        return cached;
+    }
+
+private:
+    static Map* s_map;
+    static uint32_t s_generation;
+};
+
+// Runs its callback when the autorelease pool releases it, at the next drain.
+class CleanupTask final : public engine::Ref {
+public:
+    static void pushTaskToAutoReleasePool(const std::function<void()>& cb);
+    ~CleanupTask() override;
+
+private:
+    CleanupTask() = default;
+    std::function<void()> _cb;
+};
+
+namespace se {
+namespace internal {
+// True when objClass is expected or derives from it, or either is unknown.
+bool classMatches(Class* objClass, Class* expected);
+} // namespace internal
+} // namespace se
+
+template <typename T>
+bool native_ptr_to_seval(T* v, se::Class* cls, se::Value* ret, bool* isReturnCachedValue = nullptr) {
+    if (v == nullptr) {
+        ret->setNull();
+        return true;
+    }
+    auto it = se::NativePtrToObjectMap::find(v);
+    if (it != se::NativePtrToObjectMap::end()) {
+        ret->setObject(it->second);
+        if (isReturnCachedValue != nullptr) *isReturnCachedValue = true;
+        return true;
+    }
+    if (isReturnCachedValue != nullptr) *isReturnCachedValue = false;
+    if (cls == nullptr) {
+        ret->setUndefined();
+        return false;
+    }
+    se::Object* obj = se::Object::createObjectWithClass(cls);
+    ret->setObject(obj, true);
+    // The creation reference becomes the pointer map's.
+    obj->setPrivateData(v);
+    if constexpr (std::is_base_of<engine::Ref, T>::value) v->retain();
+    return true;
+}
+
+template <typename T>
+bool native_ptr_to_seval(T* v, se::Value* ret, bool* isReturnCachedValue = nullptr) {
+    se::Class* cls = v != nullptr ? JSBClassRegistry::findClass(v) : nullptr;
+    return native_ptr_to_seval(v, cls, ret, isReturnCachedValue);
+}
+
+// For objects whose script side must live as long as the native object: the
+// root is taken away by the native object's destruction listener.
+template <typename T>
+bool native_ptr_to_rooted_seval(T* v, se::Value* ret, bool* isReturnCachedValue = nullptr) {
+    if (v == nullptr) {
+        ret->setNull();
+        return true;
+    }
+    auto it = se::NativePtrToObjectMap::find(v);
+    if (it != se::NativePtrToObjectMap::end()) {
+        ret->setObject(it->second);
+        if (isReturnCachedValue != nullptr) *isReturnCachedValue = true;
+        return true;
+    }
+    if (isReturnCachedValue != nullptr) *isReturnCachedValue = false;
+    se::Class* cls = JSBClassRegistry::findClass(v);
+    if (cls == nullptr) {
+        ret->setUndefined();
+        return false;
+    }
+    se::Object* obj = se::Object::createObjectWithClass(cls);
+    obj->root();
+    obj->setPrivateData(v);
+    ret->setObject(obj);
+    return true;
+}
+
+// T is a pointer type. A bound object of a class unrelated to T's class is
+// refused rather than cast.
+template <typename T>
+bool seval_to_native_ptr(const se::Value& v, T* ret) {
+    static_assert(std::is_pointer<T>::value, "seval_to_native_ptr reads into a pointer");
+    using Native = std::remove_cv_t<std::remove_pointer_t<T>>;
+    *ret = nullptr;
+    if (v.isObject()) {
+        se::Object* obj = v.toObject();
+        void* ptr = obj->getPrivateData();
+        if (ptr == nullptr) return false;
+        if constexpr (!std::is_void<Native>::value) {
+            if (!se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<Native>())) return false;
+        }
+        *ret = static_cast<T>(ptr);
+        return true;
+    }
+    return v.isNullOrUndefined();
+}
+
+template <typename T>
+bool spine_Vector_T_ptr_to_seval(const spine::Vector<T*>& v, se::Value* ret) {
+    se::ScopedObjectRoot arr(se::Object::createArrayObject(v.size()));
+    spine::Vector<T*> snapshot(v);
+    se::Value element;
+    for (uint32_t i = 0, n = static_cast<uint32_t>(snapshot.size()); i < n; ++i) {
+        if (!native_ptr_to_rooted_seval<T>(snapshot[i], &element) || !arr->setArrayElement(i, element)) {
+            ret->setUndefined();
+            return false;
+        }
+    }
+    ret->setObject(arr.get());
+    return true;
+}
+
+template <typename T>
+bool spine_Vector_T_to_seval(const spine::Vector<T>& v, se::Value* ret) {
+    se::ScopedObjectRoot arr(se::Object::createArrayObject(v.size()));
+    spine::Vector<T> snapshot(v);
+    for (uint32_t i = 0, n = static_cast<uint32_t>(snapshot.size()); i < n; ++i) {
+        if (!arr->setArrayElement(i, se::Value(static_cast<double>(snapshot[i])))) {
+            ret->setUndefined();
+            return false;
+        }
+    }
+    ret->setObject(arr.get());
+    return true;
+}
+
+template <typename T>
+bool seval_to_spine_Vector_T_ptr(const se::Value& v, spine::Vector<T*>* ret) {
+    uint32_t length = 0;
+    if (!v.isObject() || !v.toObject()->getArrayLength(&length)) {
+        ret->clear();
+        return false;
+    }
+    se::Object* arr = v.toObject();
+    se::Value element;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!arr->getArrayElement(i, &element) || !element.isObject()) {
+            ret->clear();
+            return false;
+        }
+        ret->add(static_cast<T*>(element.toObject()->getPrivateData()));
+    }
+    return true;
+}

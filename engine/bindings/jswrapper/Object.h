@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/bindings/jswrapper/RefCounter.h"
+#include "engine/bindings/jswrapper/Value.h"
+#include "engine/bindings/jswrapper/v8/ObjectWrap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace se {
+
+class Class;
+class Object;
+
+// The hidden record that carries a native pointer for a script object
+// without internal fields; allocated with malloc.
+struct PrivateData {
+    void* data;
+    Object* holder;
+};
+
+// Finalize callback of private-record holders.
+void privateDataFinalize(void* nativeObj);
+
+// Native handle of one script object.
+class Object final : public RefCounter {
+public:
+    enum class TypedArrayType { NONE, INT8, INT16, INT32, UINT8, UINT8_CLAMPED, UINT16, UINT32, FLOAT32, FLOAT64 };
+
+    static Object* createPlainObject();
+    static Object* createObjectWithClass(Class* cls);
+    static Object* createArrayObject(size_t length);
+    static Object* createArrayBufferObject(const void* data, size_t byteLength);
+    static Object* createTypedArray(TypedArrayType type, const void* data, size_t byteLength);
+    static Object* createJSONObject(const std::string& jsonStr);
+    static Object* _createJSObject(Class* cls, v8::Local<v8::Object> obj);
+    static Object* getObjectWithPtr(void* ptr);
+
+    bool getProperty(const char* name, Value* data);
+    bool setProperty(const char* name, const Value& data);
+    bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
+                        v8::AccessorNameSetterCallback setter);
+    bool defineFunction(const char* name, v8::FunctionCallback func);
+
+    bool getArrayLength(uint32_t* length) const;
+    bool getArrayElement(uint32_t index, Value* data) const;
+    bool setArrayElement(uint32_t index, const Value& data);
+    bool getAllKeys(std::vector<std::string>* allKeys) const;
+
+    bool isFunction() const;
+    bool isArray() const;
+    bool isTypedArray() const;
+    bool isArrayBuffer() const;
+    // Both give false, a null pointer and 0 unless the object is of that kind.
+    // The bytes are taken through the backing store, so they do not move.
+    bool getTypedArrayData(uint8_t** ptr, size_t* length) const;
+    bool getArrayBufferData(uint8_t** ptr, size_t* length) const;
+    std::string toString() const;
+
+    bool call(const ValueArray& args, Object* thisObject, Value* rval = nullptr);
+
+    void setPrivateData(void* data);
+    void* getPrivateData() const;
+    void clearPrivateData(bool clearMapping = true);
+
+    void root();
+    void unroot();
+    bool isRooted() const { return _rootCount > 0; }
+    uint32_t getRootCount() const { return _rootCount; }
+
+    bool attachObject(Object* obj);
+    bool detachObject(Object* obj);
+
+    void setFinalizeCallback(V8FinalizeFunc cb) { _finalizeCb = cb; }
+    Class* _getClass() const { return _cls; }
+    v8::Local<v8::Object> _getJSObject() const;
+    PersistentWrapper* _getWrap() { return &_obj; }
+
+    static void setIsolate(v8::Isolate* isolate);
+    static void setup();
+    static void cleanup();
+    static void nativeObjectFinalizeHook(void* nativeObj);
+    // Number of entries of the live-object map, -1 when it does not exist.
+    static int _liveObjectCount();
+    // Number of se::Object instances in memory (held by anyone), for leak checks.
+    static size_t _instanceCount();
+
+private:
+    Object();
+    ~Object() override;
+
+    Class* _cls = nullptr;
+    mutable PersistentWrapper _obj;
+    uint32_t _rootCount = 0;
+    mutable void* _privateData = nullptr;
+    V8FinalizeFunc _finalizeCb = nullptr;
+    PrivateData* _internalData = nullptr;
+
+    friend class ScriptEngine;
+    friend void privateDataFinalize(void* nativeObj);
+};
+
+} // namespace se

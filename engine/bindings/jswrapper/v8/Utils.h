@@ -1,0 +1,120 @@
+#pragma once
+
+// Conversions at the boundary between the script engine's values and
+// se::Value, used by the binding entries.
+#include "engine/bindings/jswrapper/Value.h"
+#include "engine/bindings/jswrapper/v8/Base.h"
+
+#include <vector>
+
+namespace se {
+
+class Object;
+class Class;
+class PersistentWrapper;
+struct PrivateData;
+
+namespace internal {
+
+// Argument arrays are reused per nesting depth, so a binding call makes no
+// allocation of its own once the depth has been reached before.
+class ArgumentStack final {
+public:
+    static ValueArray* acquire() {
+        if (s_depth == s_arrays.size()) grow();
+        return s_arrays[s_depth++];
+    }
+    static void release(ValueArray* args) {
+        args->clear();
+        --s_depth;
+    }
+
+private:
+    static void grow();
+    static std::vector<ValueArray*> s_arrays;
+    static size_t s_depth;
+};
+
+class ScopedArguments final {
+public:
+    ScopedArguments() : _args(ArgumentStack::acquire()) {}
+    ~ScopedArguments() { ArgumentStack::release(_args); }
+    ValueArray& get() { return *_args; }
+
+private:
+    ScopedArguments(const ScopedArguments&) = delete;
+    ScopedArguments& operator=(const ScopedArguments&) = delete;
+    ValueArray* _args;
+};
+
+void jsToSeValueSlow(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v);
+
+inline void jsToSeValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
+    if (jsval->IsNumber()) {
+        v->setNumber(jsval.As<v8::Number>()->Value());
+        return;
+    }
+    jsToSeValueSlow(isolate, jsval, v);
+}
+
+inline void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const int n = info.Length();
+    for (int i = 0; i < n; ++i) {
+        outArr.emplace_back();
+        jsToSeValue(isolate, info[i], &outArr.back());
+    }
+}
+
+void seToJsValue(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* outJsVal);
+void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, std::vector<v8::Local<v8::Value>>* outArr);
+
+void* getPrivateSlow(v8::Isolate* isolate, v8::Local<v8::Object> obj);
+
+inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
+    if (obj->InternalFieldCount() > 0) return obj->GetAlignedPointerFromInternalField(0);
+    return getPrivateSlow(isolate, obj);
+}
+
+inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (!value->IsObject()) return nullptr;
+    return getPrivate(isolate, value.As<v8::Object>());
+}
+
+bool setPrivate(v8::Isolate* isolate, PersistentWrapper& wrapper, void* data, PrivateData** outInternalData);
+void clearPrivate(v8::Isolate* isolate, PersistentWrapper& wrapper, PrivateData* record);
+
+v8::Local<v8::Value> toJsValueSlow(v8::Isolate* isolate, const Value& v);
+
+template <typename T>
+inline void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
+    switch (data.getType()) {
+        case Value::Type::Undefined: ret.SetUndefined(); break;
+        case Value::Type::Null: ret.SetNull(); break;
+        case Value::Type::Number: ret.Set(data.toNumber()); break;
+        case Value::Type::Boolean: ret.Set(data.toBoolean()); break;
+        default: ret.Set(toJsValueSlow(ret.GetIsolate(), data)); break;
+    }
+}
+
+template <typename T>
+inline void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<T>& info) {
+    setReturnValue(data, info.GetReturnValue());
+}
+
+template <typename T>
+inline void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<T>& info) {
+    setReturnValue(data, info.GetReturnValue());
+}
+
+// The internal class whose instances carry the private record of script
+// objects without internal fields.
+void setPrivateDataClass(Class* cls);
+Class* privateDataClass();
+// Drops the engine strings cached for the current isolate.
+void resetCachedKeys();
+
+
+
+} // namespace internal
+} // namespace se
