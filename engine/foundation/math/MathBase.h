@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace engine {
+
+// Below this a length or determinant counts as zero.
+constexpr float MATH_TOLERANCE = 2e-37f;
+constexpr float MATH_EPSILON = 1e-6f;
+constexpr float MATH_DEG_PER_RAD = 57.29578f;
+constexpr float MATH_RAD_PER_DEG = 0.017453292f;
+constexpr float MATH_PIOVER2 = 1.5707964f;
+
+// a·(1 - t) + b·t, rounded once at the end.
+inline float lerp(float a, float b, float t) {
+    return std::fma(b, t, a * (1.0f - t));
+}
+
+inline void hash_combine(uint64_t &seed, uint64_t value) {
+    seed ^= value + 0x9e3779b9ULL + (seed << 6) + (seed >> 2);
+}
+
+} // namespace engine
