@@ -1,6 +1,7 @@
 #include "engine/bindings/jswrapper/v8/ObjectWrap.h"
 
 #include "engine/bindings/jswrapper/RefCounter.h"
+#include "engine/bindings/jswrapper/v8/Utils.h"
 
 namespace se {
 
@@ -36,7 +37,7 @@ void PersistentWrapper::wrap(void* nativeObj) {
 
 void* PersistentWrapper::unwrap(v8::Local<v8::Object> handle) {
     if (handle.IsEmpty() || handle->InternalFieldCount() == 0) return nullptr;
-    return handle->GetAlignedPointerFromInternalField(0);
+    return internal::internalFieldPointer(handle);
 }
 
 void PersistentWrapper::makeWeak() {

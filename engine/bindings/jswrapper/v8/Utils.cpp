@@ -40,7 +40,7 @@ PrivateData* holderRecord(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
     // Only holders made by setPrivate carry a record: a script may have
     // stored anything under the name.
     if (s_privateDataClass == nullptr || !s_privateDataClass->_getCtorTemplate()->HasInstance(holder)) return nullptr;
-    return static_cast<PrivateData*>(holder.As<v8::Object>()->GetAlignedPointerFromInternalField(0));
+    return static_cast<PrivateData*>(internalFieldPointer(holder.As<v8::Object>()));
 }
 } // namespace
 

@@ -71,8 +71,16 @@ void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, std::vector<v8::Lo
 
 void* getPrivateSlow(v8::Isolate* isolate, v8::Local<v8::Object> obj);
 
+// The native pointer in an instance's field, or null. An instance whose
+// constructor bound nothing still holds undefined there, which must not be
+// read as a pointer.
+inline void* internalFieldPointer(v8::Local<v8::Object> obj) {
+    if (obj->GetInternalField(0)->IsUndefined()) return nullptr;
+    return obj->GetAlignedPointerFromInternalField(0);
+}
+
 inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
-    if (obj->InternalFieldCount() > 0) return obj->GetAlignedPointerFromInternalField(0);
+    if (obj->InternalFieldCount() > 0) return internalFieldPointer(obj);
     return getPrivateSlow(isolate, obj);
 }
 

@@ -260,6 +260,17 @@ TEST_F(ScriptEngineTest, BindingReportsInvalidNativeObject) {
     EXPECT_EQ("undefined", result.toString());
 }
 
+TEST_F(ScriptEngineTest, InstanceOfClassWithoutConstructorHasNoNativeObject) {
+    OutputCapture cap;
+    se::Value result = eval("var s = new test.Sprite(); String(s.kind())");
+    EXPECT_NE(std::string::npos, cap.err().find("js_test_Sprite_kind : Invalid Native Object")) << cap.err();
+    EXPECT_EQ("undefined", result.toString());
+    // Nor does the pointer conversion take it for a bound object.
+    OutputCapture cap2;
+    eval("new test.Counter(1).takeSprite(s)");
+    EXPECT_NE(std::string::npos, cap2.err().find("Error processing arguments")) << cap2.err();
+}
+
 TEST_F(ScriptEngineTest, BindingReportsWrongCountAndConversion) {
     std::string file = "engine/bindings/jswrapper/tests/script_engine/TestBindings";
     ASSERT_TRUE(evalOk("var c = new test.Counter(1);"));
