@@ -1,0 +1,697 @@
+#include "engine/bindings/manual/jsb_global.h"
+
+#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_global_image.h"
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/CompressionUtils.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ThreadPool.h"
+#include "engine/foundation/Xxtea.h"
+#include "engine/host/Application.h"
+#include "engine/host/FileUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Script files: ".jsc" siblings, decryption and module loading
+
+std::string s_xxteaKey;
+
+std::unordered_map<std::string, se::Value>& moduleCache() {
+    // Never destroyed: values may hold script objects, which must not be
+    // released after the script engine has gone at process exit.
+    static auto* cache = new std::unordered_map<std::string, se::Value>();
+    return *cache;
+}
+
+// "a/b.js" -> "a/b.jsc"; the last "." anywhere in the path is replaced.
+std::string encryptedSibling(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot == 0) return path + ".jsc";
+    return path.substr(0, dot) + ".jsc";
+}
+
+struct MallocBlock {
+    unsigned char* bytes = nullptr;
+    size_t length = 0;
+    ~MallocBlock() { std::free(bytes); }
+};
+
+enum class DecryptResult { Ok, DecryptFailed, InflateFailed };
+
+// Reads and decrypts an encrypted script file, inflating gzip content.
+DecryptResult decryptScriptFile(const std::string& siblingPath, MallocBlock* out) {
+    engine::Data data = engine::FileUtils::getInstance()->getDataFromFile(siblingPath);
+    uint32_t length = 0;
+    MallocBlock decrypted;
+    decrypted.bytes = xxtea_decrypt(data.getBytes(), static_cast<uint32_t>(data.getSize()),
+                                    reinterpret_cast<const unsigned char*>(s_xxteaKey.data()),
+                                    static_cast<uint32_t>(s_xxteaKey.size()), &length);
+    if (decrypted.bytes == nullptr) return DecryptResult::DecryptFailed;
+    decrypted.length = length;
+
+    if (engine::CompressionUtils::isGZipBuffer(decrypted.bytes, static_cast<ssize_t>(decrypted.length))) {
+        unsigned char* inflated = nullptr;
+        const ssize_t inflatedLength = engine::CompressionUtils::inflateMemory(
+            decrypted.bytes, static_cast<ssize_t>(decrypted.length), &inflated);
+        if (inflated == nullptr) return DecryptResult::InflateFailed;
+        out->bytes = inflated;
+        out->length = static_cast<size_t>(inflatedLength);
+        return DecryptResult::Ok;
+    }
+    std::swap(out->bytes, decrypted.bytes);
+    out->length = decrypted.length;
+    return DecryptResult::Ok;
+}
+
+void onReadDataFromFile(const std::string& path, const std::function<void(const uint8_t*, size_t)>& consume) {
+    engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
+    const std::string sibling = encryptedSibling(path);
+    if (fileUtils->isFileExist(sibling)) {
+        MallocBlock content;
+        switch (decryptScriptFile(sibling, &content)) {
+            case DecryptResult::DecryptFailed: SE_REPORT_ERROR("Can't decrypt code for %s", sibling.c_str()); return;
+            case DecryptResult::InflateFailed: SE_REPORT_ERROR("Can't decrypt code for %s", sibling.c_str()); return;
+            case DecryptResult::Ok: consume(content.bytes, content.length); return;
+        }
+        return;
+    }
+    engine::Data data = fileUtils->getDataFromFile(path);
+    consume(data.getBytes(), static_cast<size_t>(data.getSize()));
+}
+
+std::string onGetStringFromFile(const std::string& path) {
+    engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
+    const std::string sibling = encryptedSibling(path);
+    if (fileUtils->isFileExist(sibling)) {
+        MallocBlock content;
+        switch (decryptScriptFile(sibling, &content)) {
+            case DecryptResult::DecryptFailed:
+                SE_REPORT_ERROR("Can't decrypt code for %s", sibling.c_str());
+                return std::string();
+            case DecryptResult::InflateFailed:
+                SE_REPORT_ERROR("Can't decrypt code for %s", sibling.c_str());
+                return std::string();
+            case DecryptResult::Ok: break;
+        }
+        return std::string(reinterpret_cast<const char*>(content.bytes), content.length);
+    }
+    if (fileUtils->isFileExist(path)) return fileUtils->getStringFromFile(path);
+    std::fprintf(stderr, "ScriptEngine::onGetStringFromFile %s not found, possible missing file.\n", path.c_str());
+    std::fflush(stderr);
+    return std::string();
+}
+
+bool onCheckFileExists(const std::string& path) { return engine::FileUtils::getInstance()->isFileExist(path); }
+
+std::string onResolveFullPath(const std::string& path) {
+    engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
+    const std::string sibling = encryptedSibling(path);
+    if (fileUtils->isFileExist(sibling)) return fileUtils->fullPathForFilename(sibling);
+    return fileUtils->fullPathForFilename(path);
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Index of the ")" closing the "(" just before `start`, skipping nested
+// parentheses, string literals and comments; npos when there is none.
+size_t findClosingParen(const std::string& text, size_t start) {
+    int depth = 1;
+    for (size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            for (++i; i < text.size() && text[i] != c; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            if (i >= text.size()) return std::string::npos;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) return std::string::npos;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string::npos) return std::string::npos;
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Gives every call "requireModule(args)" the second argument
+// currentScriptDir, so nested modules resolve relative paths against their
+// own directory. A call counts when the word opens the text or follows a
+// character other than an ASCII letter or digit.
+std::string rewriteRequireModule(const std::string& text) {
+    static const std::string word = "requireModule(";
+    std::string out;
+    out.reserve(text.size() + 64);
+    size_t pos = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, pos)) {
+        const size_t argsBegin = at + word.size();
+        const bool standalone = at == 0 || !isAsciiAlnum(text[at - 1]);
+        const size_t close = standalone ? findClosingParen(text, argsBegin) : std::string::npos;
+        const std::string args = close != std::string::npos ? text.substr(argsBegin, close - argsBegin) : "";
+        const bool hasArgs = args.find_first_not_of(" \t\r\n") != std::string::npos;
+        if (close == std::string::npos || !hasArgs) {
+            out.append(text, pos, argsBegin - pos);
+            pos = argsBegin;
+            continue;
+        }
+        out.append(text, pos, argsBegin - pos);
+        out += rewriteRequireModule(args);
+        out += ", currentScriptDir)";
+        pos = close + 1;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// The text as the body of a single-quoted script string literal.
+std::string escapeForSingleQuotes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof(buf), "\\x%02X", c);
+                    out += buf;
+                } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                            static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                    // Line and paragraph separators end a line in older grammars.
+                    out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    out += static_cast<char>(c);
+                }
+                break;
+        }
+    }
+    return out;
+}
+
+const char kModulePrefix[] =
+    "(function(currentScriptDir){ window.module = window.module || {}; var exports = window.module.exports = {}; ";
+
+// ---------------------------------------------------------------------------
+// Global script functions
+
+std::shared_ptr<engine::ThreadPool> s_imagePool;
+
+void drainAutoreleasePool() { engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+
+bool require(se::State& s) {
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", 0, 1);
+        return false;
+    }
+    std::string path;
+    seval_to_std_string(args[0], &path);
+    return jsb_run_script(path, &s.rval());
+}
+SE_BIND_FUNC(require)
+
+bool moduleRequire(se::State& s) {
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", 0, 1);
+        return false;
+    }
+    std::string path;
+    std::string dir;
+    seval_to_std_string(args[0], &path);
+    if (args.size() > 1) seval_to_std_string(args[1], &dir);
+    return doModuleRequire(path, &s.rval(), dir);
+}
+SE_BIND_FUNC(moduleRequire)
+
+bool JSB_garbageCollect(se::State& /*s*/) {
+    se::ScriptEngine::getInstance()->garbageCollect();
+    return true;
+}
+SE_BIND_FUNC(JSB_garbageCollect)
+
+bool JSB_dumpNativePtrToSeObjectMap(se::State& /*s*/) {
+    const auto& map = se::NativePtrToObjectMap::instance();
+    engine::log(">>> total: %d, Dump (native -> jsobj) map begin", static_cast<int>(map.size()));
+
+    std::vector<std::pair<std::string, void*>> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) {
+        se::Class* cls = entry.second != nullptr ? entry.second->_getClass() : nullptr;
+        entries.emplace_back(cls != nullptr ? cls->getName() : "(no class)", entry.first);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            [](char x, char y) {
+                                                return std::tolower(static_cast<unsigned char>(x)) <
+                                                       std::tolower(static_cast<unsigned char>(y));
+                                            });
+    });
+    for (const auto& entry : entries) engine::log("%s: %p", entry.first.c_str(), entry.second);
+
+    engine::log(">>> total: %d, nonRefMap: %d, Dump (native -> jsobj) map end", static_cast<int>(map.size()),
+                static_cast<int>(se::CtorCreatedNativePtrMap::size()));
+    return true;
+}
+SE_BIND_FUNC(JSB_dumpNativePtrToSeObjectMap)
+
+bool js_setDebugViewText(se::State& s) {
+    const auto& args = s.args();
+    if (args.size() == 2) {
+        int32_t index = 0;
+        const bool ok = seval_to_int32(args[0], &index);
+        SE_PRECONDITION2(ok, false, "Convert arg0 index failed!");
+        std::string text;
+        seval_to_std_string(args[1], &text);
+        return true;
+    }
+    SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
+    return false;
+}
+SE_BIND_FUNC(js_setDebugViewText)
+
+bool JSB_openDebugView(se::State& /*s*/) { return true; }
+SE_BIND_FUNC(JSB_openDebugView)
+
+bool JSB_disableBatchGLCommandsToNative(se::State& /*s*/) { return true; }
+SE_BIND_FUNC(JSB_disableBatchGLCommandsToNative)
+
+bool JSB_showInputBox(se::State& s) {
+    const auto& args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
+        return false;
+    }
+    // Settings of one show, in the edit box's field order.
+    struct {
+        std::string defaultValue;
+        std::string confirmType;
+        std::string inputType;
+        int32_t maxLength = 0;
+        int32_t originX = 0;
+        int32_t originY = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool confirmHold = false;
+        bool multiple = false;
+    } info;
+
+    // Anything but an object has none of the required keys.
+    SE_PRECONDITION2(args[0].isObject(), false, "defaultValue is invalid!");
+    se::Object* obj = args[0].toObject();
+    se::Value v;
+
+    SE_PRECONDITION2(obj->getProperty("defaultValue", &v) && v.isString(), false, "defaultValue is invalid!");
+    info.defaultValue = v.toString();
+    SE_PRECONDITION2(obj->getProperty("maxLength", &v) && v.isNumber(), false, "maxLength is invalid!");
+    info.maxLength = v.toInt32();
+    SE_PRECONDITION2(obj->getProperty("multiple", &v) && v.isBoolean(), false, "multiple is invalid!");
+    info.multiple = v.toBoolean();
+
+    if (obj->getProperty("confirmHold", &v)) {
+        SE_PRECONDITION2(v.isBoolean(), false, "confirmHold is invalid!");
+        info.confirmHold = v.toBoolean();
+    }
+    if (obj->getProperty("confirmType", &v)) {
+        SE_PRECONDITION2(v.isString(), false, "confirmType is invalid!");
+        info.confirmType = v.toString();
+    }
+    if (obj->getProperty("inputType", &v)) {
+        SE_PRECONDITION2(v.isString(), false, "inputType is invalid!");
+        info.inputType = v.toString();
+    }
+    if (obj->getProperty("originX", &v)) {
+        SE_PRECONDITION2(v.isNumber(), false, "originX is invalid!");
+        info.originX = v.toInt32();
+    }
+    if (obj->getProperty("originY", &v)) {
+        SE_PRECONDITION2(v.isNumber(), false, "originY is invalid!");
+        info.originY = v.toInt32();
+    }
+    if (obj->getProperty("width", &v)) {
+        SE_PRECONDITION2(v.isNumber(), false, "width is invalid!");
+        info.width = v.toInt32();
+    }
+    if (obj->getProperty("height", &v)) {
+        SE_PRECONDITION2(v.isNumber(), false, "height is invalid!");
+        info.height = v.toInt32();
+    }
+    // The edit box comes with the widgets library; until it is linked here
+    // the settings are checked and not shown.
+    (void)info;
+    return true;
+}
+SE_BIND_FUNC(JSB_showInputBox)
+
+bool JSB_hideInputBox(se::State& /*s*/) { return true; }
+SE_BIND_FUNC(JSB_hideInputBox)
+
+bool JSB_updateInputBoxRect(se::State& s) {
+    const auto& args = s.args();
+    if (args.size() != 4) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 4);
+        return false;
+    }
+    SE_PRECONDITION2(args[0].isNumber(), false, "x is invalid!");
+    SE_PRECONDITION2(args[1].isNumber(), false, "y is invalid!");
+    SE_PRECONDITION2(args[2].isNumber(), false, "width is invalid!");
+    SE_PRECONDITION2(args[3].isNumber(), false, "height is invalid!");
+    // The edit box's updateRect has no effect on this platform.
+    return true;
+}
+SE_BIND_FUNC(JSB_updateInputBoxRect)
+
+bool JSBCore_os(se::State& s) {
+    s.rval().setString("iOS");
+    return true;
+}
+SE_BIND_FUNC(JSBCore_os)
+
+const char* const kLanguageCodes[] = {"en", "zh", "fr", "it", "de", "es", "du", "ru", "ko", "ja",
+                                      "hu", "pt", "ar", "no", "pl", "tr", "uk", "ro", "bg"};
+
+const char* languageCodeForIndex(int index) {
+    const int count = static_cast<int>(sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]));
+    return index >= 0 && index < count ? kLanguageCodes[index] : "unknown";
+}
+
+bool JSBCore_version(se::State& /*s*/) { return true; }
+SE_BIND_FUNC(JSBCore_version)
+
+bool JSB_cleanScript(se::State& /*s*/) { return true; }
+SE_BIND_FUNC(JSB_cleanScript)
+
+bool JSB_isObjectValid(se::State& s) {
+    const auto& args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ERROR("Invalid number of arguments: %d. Expecting: 1", static_cast<int>(args.size()));
+        return false;
+    }
+    void* nativePtr = args[0].isObject() ? args[0].toObject()->getPrivateData() : nullptr;
+    s.rval().setBoolean(nativePtr != nullptr);
+    return true;
+}
+SE_BIND_FUNC(JSB_isObjectValid)
+
+bool js_performance_now(se::State& s) {
+    const auto elapsed = std::chrono::steady_clock::now() - se::ScriptEngine::getInstance()->getStartTime();
+    const int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    s.rval().setNumber(static_cast<double>(nanos / 1000) * 0.001);
+    return true;
+}
+SE_BIND_FUNC(js_performance_now)
+
+
+// Services of the application object.
+
+engine::Application* application() { return engine::Application::getInstance(); }
+
+bool JSB_openURL(se::State& s) {
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", 0, 1);
+        return false;
+    }
+    std::string url;
+    seval_to_std_string(args[0], &url);
+    if (engine::Application* app = application()) app->openURL(url);
+    return true;
+}
+SE_BIND_FUNC(JSB_openURL)
+
+bool JSB_copyTextToClipboard(se::State& s) {
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", 0, 1);
+        return false;
+    }
+    std::string text;
+    seval_to_std_string(args[0], &text);
+    if (engine::Application* app = application()) app->copyTextToClipboard(text);
+    return true;
+}
+SE_BIND_FUNC(JSB_copyTextToClipboard)
+
+bool JSB_setPreferredFramesPerSecond(se::State& s) {
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", 0, 1);
+        return false;
+    }
+    int32_t fps = 0;
+    const bool ok = seval_to_int32(args[0], &fps);
+    SE_PRECONDITION2(ok, false, "fps is invalid!");
+    if (engine::Application* app = application()) app->setPreferredFramesPerSecond(fps);
+    return true;
+}
+SE_BIND_FUNC(JSB_setPreferredFramesPerSecond)
+
+bool JSBCore_platform(se::State& s) {
+    if (engine::Application* app = application()) s.rval().setInt32(static_cast<int32_t>(app->getPlatform()));
+    return true;
+}
+SE_BIND_FUNC(JSBCore_platform)
+
+bool JSBCore_getOSVersion(se::State& s) {
+    if (engine::Application* app = application()) s.rval().setString(app->getSystemVersion());
+    return true;
+}
+SE_BIND_FUNC(JSBCore_getOSVersion)
+
+bool JSBCore_getCurrentLanguage(se::State& s) {
+    if (engine::Application* app = application()) {
+        s.rval().setString(languageCodeForIndex(static_cast<int>(app->getCurrentLanguage())));
+    }
+    return true;
+}
+SE_BIND_FUNC(JSBCore_getCurrentLanguage)
+
+bool JSBCore_getCurrentLanguageCode(se::State& s) {
+    if (engine::Application* app = application()) s.rval().setString(app->getCurrentLanguageCode());
+    return true;
+}
+SE_BIND_FUNC(JSBCore_getCurrentLanguageCode)
+
+// The script engine is cleaned up and started again on a later turn of the
+// main loop, so this call returns first.
+bool JSB_core_restartVM(se::State& /*s*/) {
+    if (engine::Application* app = application()) app->restart();
+    return true;
+}
+SE_BIND_FUNC(JSB_core_restartVM)
+
+// The application records the request; the current frame finishes, the
+// application is destroyed and the process exits with status 0.
+bool JSB_closeWindow(se::State& /*s*/) {
+    engine::Application::end();
+    return true;
+}
+SE_BIND_FUNC(JSB_closeWindow)
+
+} // namespace
+
+void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
+
+void jsb_init_file_operation_delegate() {
+    static se::ScriptEngine::FileOperationDelegate delegate;
+    if (delegate.isValid()) return;
+    delegate.onGetDataFromFile = onReadDataFromFile;
+    delegate.onGetStringFromFile = onGetStringFromFile;
+    delegate.onCheckFileExist = onCheckFileExists;
+    delegate.onGetFullPath = onResolveFullPath;
+    se::ScriptEngine::getInstance()->setFileOperationDelegate(delegate);
+}
+
+bool jsb_run_script(const std::string& filePath, se::Value* ret) {
+    se::AutoHandleScope scope;
+    return se::ScriptEngine::getInstance()->runScript(filePath, ret);
+}
+
+bool doModuleRequire(const std::string& path, se::Value* ret, const std::string& requiringDir) {
+    se::AutoHandleScope scope;
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    const se::ScriptEngine::FileOperationDelegate& delegate = engine->getFileOperationDelegate();
+    if (!delegate.isValid()) return false;
+
+    const std::string pathWithSuffix = endsWith(path, ".js") ? path : path + ".js";
+    std::string text = delegate.onGetStringFromFile(pathWithSuffix);
+    std::string fullPath;
+    if (text.empty() && !requiringDir.empty()) {
+        std::string candidate = requiringDir;
+        if (!endsWith(candidate, "/")) candidate += "/";
+        candidate += path;
+        if (engine::FileUtils::getInstance()->isDirectoryExist(candidate)) {
+            if (!endsWith(candidate, "/")) candidate += "/";
+            candidate += "index.js";
+        } else if (!endsWith(path, ".js")) {
+            candidate += ".js";
+        }
+        fullPath = delegate.onGetFullPath(candidate);
+        text = delegate.onGetStringFromFile(fullPath);
+    } else {
+        fullPath = delegate.onGetFullPath(pathWithSuffix);
+    }
+
+    if (text.empty()) {
+        std::fprintf(stderr, "doModuleRequire %s, buffer is empty!\n", path.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+
+    auto& cache = moduleCache();
+    auto cached = cache.find(fullPath);
+    if (cached != cache.end()) {
+        if (ret != nullptr) *ret = cached->second;
+        return true;
+    }
+
+    const std::string dir = engine::FileUtils::getFileDir(fullPath);
+    std::string source = kModulePrefix;
+    source += rewriteRequireModule(text);
+    source += "\nwindow.module.exports = window.module.exports || exports;\n})('";
+    source += escapeForSingleQuotes(dir);
+    source += "'); ";
+
+    // Modules inside the application bundle are named by their path there.
+    std::string name = fullPath;
+    const size_t bundle = fullPath.find(".app");
+    if (bundle != std::string::npos) name = fullPath.substr(std::min(fullPath.size(), bundle + 5));
+
+    const bool ok = engine->evalString(source.c_str(), static_cast<ssize_t>(source.size()), nullptr, name.c_str());
+
+    se::Value moduleVal;
+    const bool hasModule = engine->getGlobalObject()->getProperty("module", &moduleVal) && moduleVal.isObject();
+    if (ok) {
+        se::Value exportsVal;
+        if (hasModule && moduleVal.toObject()->getProperty("exports", &exportsVal)) {
+            if (ret != nullptr) *ret = exportsVal;
+            cache[fullPath] = exportsVal;
+        } else {
+            cache[fullPath] = se::Value::Undefined;
+        }
+    }
+    // A failed module is not cached, so a later require reports it again.
+    if (hasModule) moduleVal.toObject()->setProperty("exports", se::Value::Undefined);
+    return ok;
+}
+
+engine::ThreadPool* jsb_get_image_thread_pool() { return s_imagePool.get(); }
+
+bool jsb_register_global_variables(se::Object* global) {
+    s_imagePool.reset(engine::ThreadPool::newFixedThreadPool(3));
+
+    global->defineFunction("require", _SE(require));
+    global->defineFunction("requireModule", _SE(moduleRequire));
+
+    se::Value jsbVal;
+    if (global->getProperty("jsb", &jsbVal) && jsbVal.isObject()) {
+        engine::jsbObject = jsbVal.toObject();
+        engine::jsbObject->incRef();
+    } else {
+        engine::jsbObject = se::Object::createPlainObject();
+        global->setProperty("jsb", se::Value(engine::jsbObject));
+    }
+
+    se::Class* glContextClass = se::Class::create("WebGLRenderingContext", global, nullptr, nullptr);
+    glContextClass->install();
+    if (engine::glObject != nullptr) engine::glObject->decRef();
+    engine::glObject = se::Object::createObjectWithClass(glContextClass);
+    global->setProperty("__gl", se::Value(engine::glObject));
+
+    se::Object* jsb = engine::jsbObject;
+    jsb->defineFunction("garbageCollect", _SE(JSB_garbageCollect));
+    jsb->defineFunction("dumpNativePtrToSeObjectMap", _SE(JSB_dumpNativePtrToSeObjectMap));
+    jsb->defineFunction("loadImage", _SE(js_loadImage));
+    jsb->defineFunction("saveImageData", _SE(js_saveImageData));
+    jsb->defineFunction("setDebugViewText", _SE(js_setDebugViewText));
+    jsb->defineFunction("openDebugView", _SE(JSB_openDebugView));
+    jsb->defineFunction("disableBatchGLCommandsToNative", _SE(JSB_disableBatchGLCommandsToNative));
+    jsb->defineFunction("openURL", _SE(JSB_openURL));
+    jsb->defineFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
+    jsb->defineFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
+    jsb->defineFunction("showInputBox", _SE(JSB_showInputBox));
+    jsb->defineFunction("hideInputBox", _SE(JSB_hideInputBox));
+    jsb->defineFunction("updateInputBoxRect", _SE(JSB_updateInputBoxRect));
+
+    global->defineFunction("__getPlatform", _SE(JSBCore_platform));
+    global->defineFunction("__getOS", _SE(JSBCore_os));
+    global->defineFunction("__getOSVersion", _SE(JSBCore_getOSVersion));
+    global->defineFunction("__getCurrentLanguage", _SE(JSBCore_getCurrentLanguage));
+    global->defineFunction("__getCurrentLanguageCode", _SE(JSBCore_getCurrentLanguageCode));
+    global->defineFunction("__getVersion", _SE(JSBCore_version));
+    global->defineFunction("__restartVM", _SE(JSB_core_restartVM));
+    global->defineFunction("__cleanScript", _SE(JSB_cleanScript));
+    global->defineFunction("__isObjectValid", _SE(JSB_isObjectValid));
+    global->defineFunction("close", _SE(JSB_closeWindow));
+
+    {
+        se::ScopedObjectRoot performance(se::Object::createPlainObject());
+        performance->defineFunction("now", _SE(js_performance_now));
+        global->setProperty("performance", se::Value(performance.get()));
+    }
+
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    engine->clearException();
+
+    engine->addBeforeCleanupHook([]() {
+        s_imagePool.reset();
+        drainAutoreleasePool();
+    });
+    engine->addAfterCleanupHook([]() {
+        drainAutoreleasePool();
+        moduleCache().clear();
+        if (engine::jsbObject != nullptr) engine::jsbObject->decRef();
+        if (engine::glObject != nullptr) engine::glObject->decRef();
+        engine::jsbObject = nullptr;
+        engine::glObject = nullptr;
+    });
+    return true;
+}
+
+bool jsb_set_extend_property(const char* ns, const char* clsName) {
+    se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
+    se::Value nsVal;
+    if (!global->getProperty(ns, &nsVal) || !nsVal.isObject()) return false;
+    se::Value engineVal;
+    if (!global->getProperty("engine", &engineVal) || !engineVal.isObject()) return false;
+    se::Value classVal;
+    if (!engineVal.toObject()->getProperty("Class", &classVal) || !classVal.isObject()) return false;
+    se::Value extendVal;
+    if (!classVal.toObject()->getProperty("extend", &extendVal) || !extendVal.isObject() ||
+        !extendVal.toObject()->isFunction()) {
+        return false;
+    }
+    se::Value clsVal;
+    if (!nsVal.toObject()->getProperty(clsName, &clsVal) || !clsVal.isObject()) return false;
+    return clsVal.toObject()->setProperty("extend", extendVal);
+}
