@@ -1,0 +1,254 @@
+#include "engine/bindings/manual/WebGLObject.h"
+
+#include "engine/platform/GLDispatch.h"
+#include "engine/renderer/gfx/GLStateCache.h"
+
+#include <cstdio>
+#include <new>
+
+using engine::renderer::GLStateCache::deleteBuffers;
+namespace gl = engine::gl;
+
+namespace {
+GLObjectMap makeMap() {
+    GLObjectMap map;
+    map.max_load_factor(1.0f);
+    return map;
+}
+} // namespace
+
+GLObjectMap glTextureObjectMap = makeMap();
+GLObjectMap glBufferObjectMap = makeMap();
+GLObjectMap glRenderbufferObjectMap = makeMap();
+GLObjectMap glFramebufferObjectMap = makeMap();
+GLObjectMap glProgramObjectMap = makeMap();
+GLObjectMap glShaderObjectMap = makeMap();
+
+uint32_t defaultFramebufferName = 0;
+
+se::Class* jsb_WebGLObject_class = nullptr;
+se::Class* jsb_WebGLTexture_class = nullptr;
+se::Class* jsb_WebGLProgram_class = nullptr;
+se::Class* jsb_WebGLBuffer_class = nullptr;
+se::Class* jsb_WebGLRenderbuffer_class = nullptr;
+se::Class* jsb_WebGLFramebuffer_class = nullptr;
+se::Class* jsb_WebGLShader_class = nullptr;
+se::Class* jsb_WebGLActiveInfo_class = nullptr;
+
+ShaderScriptObjectMap& shaderScriptObjectMap() {
+    // Never destroyed: its values would outlive the script engine at exit.
+    static auto* map = new ShaderScriptObjectMap();
+    return *map;
+}
+
+namespace {
+
+struct KindInfo {
+    const char* className;
+    GLObjectMap* map;
+    se::Class** cls;
+    void (*deleteName)(GLuint name);
+};
+
+void deleteTexture(GLuint name) { gl::DeleteTextures(1, &name); }
+void deleteBuffer(GLuint name) { deleteBuffers(1, &name); }
+void deleteRenderbuffer(GLuint name) { gl::DeleteRenderbuffers(1, &name); }
+void deleteFramebuffer(GLuint name) { gl::DeleteFramebuffers(1, &name); }
+void deleteProgram(GLuint name) { gl::DeleteProgram(name); }
+void deleteShader(GLuint name) { gl::DeleteShader(name); }
+
+// Indexed by WebGLObjectKind.
+const KindInfo kKinds[] = {
+    {"WebGLTexture", &glTextureObjectMap, &jsb_WebGLTexture_class, deleteTexture},
+    {"WebGLBuffer", &glBufferObjectMap, &jsb_WebGLBuffer_class, deleteBuffer},
+    {"WebGLRenderbuffer", &glRenderbufferObjectMap, &jsb_WebGLRenderbuffer_class, deleteRenderbuffer},
+    {"WebGLFramebuffer", &glFramebufferObjectMap, &jsb_WebGLFramebuffer_class, deleteFramebuffer},
+    {"WebGLProgram", &glProgramObjectMap, &jsb_WebGLProgram_class, deleteProgram},
+    {"WebGLShader", &glShaderObjectMap, &jsb_WebGLShader_class, deleteShader},
+};
+
+const KindInfo& infoOf(WebGLObjectKind kind) { return kKinds[static_cast<uint32_t>(kind)]; }
+
+uint32_t noObjectName(WebGLObjectKind kind) {
+    return kind == WebGLObjectKind::FRAMEBUFFER ? defaultFramebufferName : 0;
+}
+
+// What every wrapper's destructor does: a GL object still held is reported,
+// deleted and forgotten.
+void destroyGLObject(WebGLObject* obj) {
+    const uint32_t name = obj->glName;
+    if (name == noObjectName(obj->kind)) return;
+    const KindInfo& info = infoOf(obj->kind);
+    std::printf("Destroy %s (%u) by GC\n", info.className, name);
+    std::fflush(stdout);
+    info.deleteName(name);
+    dropGLObjectEntry(*info.map, name);
+}
+
+bool finalizeWebGLObject(se::State& s) {
+    auto* obj = static_cast<WebGLObject*>(s.nativeThisObject());
+    if (obj == nullptr) return true;
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    const bool wasCollecting = engine->isGarbageCollecting();
+    engine->_setGarbageCollecting(true);
+    if (obj->kind == WebGLObjectKind::SHADER) shaderScriptObjectMap().erase(obj->glName);
+    // Outside a clean-up the GL delete waits for the end of the frame: the
+    // collector must not run it.
+    if (engine->isInCleanup()) {
+        obj->release();
+    } else {
+        obj->autorelease();
+    }
+    engine->_setGarbageCollecting(wasCollecting);
+    return true;
+}
+
+} // namespace
+
+WebGLTexture::~WebGLTexture() { destroyGLObject(this); }
+WebGLBuffer::~WebGLBuffer() { destroyGLObject(this); }
+WebGLRenderbuffer::~WebGLRenderbuffer() { destroyGLObject(this); }
+WebGLFramebuffer::~WebGLFramebuffer() { destroyGLObject(this); }
+WebGLProgram::~WebGLProgram() { destroyGLObject(this); }
+WebGLShader::~WebGLShader() { destroyGLObject(this); }
+
+static bool JSB_WebGLTexture_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLTexture_finalize)
+static bool JSB_WebGLBuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLBuffer_finalize)
+static bool JSB_WebGLRenderbuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLRenderbuffer_finalize)
+static bool JSB_WebGLFramebuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLFramebuffer_finalize)
+static bool JSB_WebGLProgram_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLProgram_finalize)
+static bool JSB_WebGLShader_finalize(se::State& s) { return finalizeWebGLObject(s); }
+SE_BIND_FINALIZE_FUNC(JSB_WebGLShader_finalize)
+
+void dropGLObjectEntry(GLObjectMap& map, uint32_t name) {
+    auto it = map.find(name);
+    if (it == map.end()) return;
+    it->second->glName = noObjectName(it->second->kind);
+    map.erase(it);
+}
+
+GLObjectMap& glObjectMapOf(WebGLObjectKind kind) { return *infoOf(kind).map; }
+se::Class* webglClassOf(WebGLObjectKind kind) { return *infoOf(kind).cls; }
+
+bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret) {
+    auto it = map.find(name);
+    if (it == map.end()) return false;
+    auto found = se::NativePtrToObjectMap::find(it->second);
+    if (found == se::NativePtrToObjectMap::end()) {
+        ret->setNull();
+    } else {
+        ret->setObject(found->second);
+    }
+    return true;
+}
+
+namespace {
+bool classIsOrDerives(se::Class* cls, se::Class* expected) {
+    if (expected == nullptr) return false;
+    for (; cls != nullptr; cls = cls->_getParentClass()) {
+        if (cls == expected) return true;
+    }
+    return false;
+}
+
+template <typename T>
+se::Class* expectedClass() {
+    if constexpr (std::is_same<T, WebGLObject>::value) {
+        return jsb_WebGLObject_class;
+    } else {
+        return webglClassOf(T::kKind);
+    }
+}
+} // namespace
+
+template <typename T>
+bool seval_to_webgl_object(const se::Value& v, T** ret) {
+    *ret = nullptr;
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    se::Object* obj = v.toObject();
+    void* ptr = obj->getPrivateData();
+    if (ptr == nullptr || !classIsOrDerives(obj->_getClass(), expectedClass<T>())) return false;
+    *ret = static_cast<T*>(ptr);
+    return true;
+}
+
+template bool seval_to_webgl_object<WebGLObject>(const se::Value&, WebGLObject**);
+template bool seval_to_webgl_object<WebGLTexture>(const se::Value&, WebGLTexture**);
+template bool seval_to_webgl_object<WebGLBuffer>(const se::Value&, WebGLBuffer**);
+template bool seval_to_webgl_object<WebGLRenderbuffer>(const se::Value&, WebGLRenderbuffer**);
+template bool seval_to_webgl_object<WebGLFramebuffer>(const se::Value&, WebGLFramebuffer**);
+template bool seval_to_webgl_object<WebGLProgram>(const se::Value&, WebGLProgram**);
+template bool seval_to_webgl_object<WebGLShader>(const se::Value&, WebGLShader**);
+
+namespace {
+GLuint genName(WebGLObjectKind kind, uint32_t shaderType) {
+    GLuint name = 0;
+    switch (kind) {
+        case WebGLObjectKind::TEXTURE: gl::GenTextures(1, &name); break;
+        case WebGLObjectKind::BUFFER: gl::GenBuffers(1, &name); break;
+        case WebGLObjectKind::RENDERBUFFER: gl::GenRenderbuffers(1, &name); break;
+        case WebGLObjectKind::FRAMEBUFFER: gl::GenFramebuffers(1, &name); break;
+        case WebGLObjectKind::PROGRAM: name = gl::CreateProgram(); break;
+        case WebGLObjectKind::SHADER: name = gl::CreateShader(shaderType); break;
+    }
+    return name;
+}
+} // namespace
+
+template <typename T>
+se::Value jsb_create_webgl_object(uint32_t shaderType) {
+    const WebGLObjectKind kind = T::kKind;
+    const KindInfo& info = infoOf(kind);
+    const GLuint name = genName(kind, shaderType);
+    se::Class* cls = *info.cls;
+    T* wrapper = cls != nullptr ? new (std::nothrow) T(name) : nullptr;
+    if (wrapper == nullptr) {
+        // Nothing to hold the GL object: give it back.
+        info.deleteName(name);
+        return se::Value();
+    }
+    se::Object* obj = se::Object::createObjectWithClass(cls);
+    se::Value result(obj, true);
+    obj->setProperty("_id", se::Value(name));
+    info.map->emplace(name, wrapper);
+    // The creation reference of obj becomes the native-pointer map's.
+    obj->setPrivateData(wrapper);
+    if (kind == WebGLObjectKind::SHADER) shaderScriptObjectMap().emplace(name, se::Value(obj, true));
+    return result;
+}
+
+template se::Value jsb_create_webgl_object<WebGLTexture>(uint32_t);
+template se::Value jsb_create_webgl_object<WebGLBuffer>(uint32_t);
+template se::Value jsb_create_webgl_object<WebGLRenderbuffer>(uint32_t);
+template se::Value jsb_create_webgl_object<WebGLFramebuffer>(uint32_t);
+template se::Value jsb_create_webgl_object<WebGLProgram>(uint32_t);
+template se::Value jsb_create_webgl_object<WebGLShader>(uint32_t);
+
+void jsb_delete_webgl_object(WebGLObject* obj, WebGLObjectKind kind) {
+    const KindInfo& info = infoOf(kind);
+    if (kind == WebGLObjectKind::FRAMEBUFFER) {
+        // The default frame buffer is never deleted from script.
+        if (obj == nullptr || obj->glName == defaultFramebufferName) return;
+        const uint32_t name = obj->glName;
+        info.deleteName(name);
+        dropGLObjectEntry(*info.map, name);
+        obj->glName = defaultFramebufferName;
+        return;
+    }
+    const uint32_t name = obj != nullptr ? obj->glName : 0;
+    info.deleteName(name);
+    if (kind == WebGLObjectKind::SHADER) {
+        if (obj != nullptr) obj->glName = 0;
+        shaderScriptObjectMap().erase(name);
+        dropGLObjectEntry(*info.map, name);
+        return;
+    }
+    dropGLObjectEntry(*info.map, name);
+    if (obj != nullptr) obj->glName = 0;
+}

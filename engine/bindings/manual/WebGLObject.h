@@ -1,0 +1,102 @@
+#pragma once
+
+// Native wrappers behind the script objects of the WebGL-style GL binding, and
+// the per-kind maps from GL names back to them. A wrapper holds one GL name;
+// the script object owns the wrapper's single reference.
+#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/foundation/Ref.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+enum class WebGLObjectKind : uint32_t { TEXTURE = 0, BUFFER = 1, RENDERBUFFER = 2, FRAMEBUFFER = 3, PROGRAM = 4, SHADER = 5 };
+
+class WebGLObject : public engine::Ref {
+public:
+    ~WebGLObject() override = default;
+
+    uint32_t glName;
+    WebGLObjectKind kind;
+
+protected:
+    WebGLObject(uint32_t name, WebGLObjectKind objectKind) : glName(name), kind(objectKind) {}
+};
+
+#define JSB_WEBGL_OBJECT_CLASS(Name, Kind)                                            \
+    class Name final : public WebGLObject {                                            \
+    public:                                                                            \
+        static constexpr WebGLObjectKind kKind = WebGLObjectKind::Kind;              \
+        explicit Name(uint32_t name) : WebGLObject(name, WebGLObjectKind::Kind) {}     \
+        ~Name() override;                                                              \
+    };
+JSB_WEBGL_OBJECT_CLASS(WebGLTexture, TEXTURE)
+JSB_WEBGL_OBJECT_CLASS(WebGLBuffer, BUFFER)
+JSB_WEBGL_OBJECT_CLASS(WebGLRenderbuffer, RENDERBUFFER)
+JSB_WEBGL_OBJECT_CLASS(WebGLFramebuffer, FRAMEBUFFER)
+JSB_WEBGL_OBJECT_CLASS(WebGLProgram, PROGRAM)
+JSB_WEBGL_OBJECT_CLASS(WebGLShader, SHADER)
+#undef JSB_WEBGL_OBJECT_CLASS
+
+// GL name -> wrapper. An entry neither retains nor owns its wrapper; the
+// wrapper's destructor removes it.
+using GLObjectMap = std::unordered_map<uint32_t, WebGLObject*>;
+extern GLObjectMap glTextureObjectMap;
+extern GLObjectMap glBufferObjectMap;
+extern GLObjectMap glRenderbufferObjectMap;
+extern GLObjectMap glFramebufferObjectMap;
+extern GLObjectMap glProgramObjectMap;
+extern GLObjectMap glShaderObjectMap;
+
+// GL shader name -> the shader's script object, rooted while the entry lives.
+using ShaderScriptObjectMap = std::unordered_map<uint32_t, se::Value>;
+ShaderScriptObjectMap& shaderScriptObjectMap();
+
+// The frame buffer bound when the GL binding was registered; stands for "no
+// frame buffer object" throughout the binding.
+extern uint32_t defaultFramebufferName;
+
+// The script classes, created by the GL binding's registration.
+extern se::Class* jsb_WebGLObject_class;
+extern se::Class* jsb_WebGLTexture_class;
+extern se::Class* jsb_WebGLProgram_class;
+extern se::Class* jsb_WebGLBuffer_class;
+extern se::Class* jsb_WebGLRenderbuffer_class;
+extern se::Class* jsb_WebGLFramebuffer_class;
+extern se::Class* jsb_WebGLShader_class;
+extern se::Class* jsb_WebGLActiveInfo_class;
+
+// Resets the wrapper registered for name (to defaultFramebufferName for frame
+// buffers, else 0) and erases the entry; nothing when name has no entry.
+void dropGLObjectEntry(GLObjectMap& map, uint32_t name);
+
+GLObjectMap& glObjectMapOf(WebGLObjectKind kind);
+se::Class* webglClassOf(WebGLObjectKind kind);
+
+// The script object of the wrapper registered for name. False (ret untouched)
+// when the map has no entry; null when the wrapper has no script object.
+// Never creates a wrapper or a script object.
+bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret);
+
+// Unwraps a WebGL object argument: undefined and null give null; an object
+// gives its wrapper only when its script class is T's class (or derives from
+// it), so neither another WebGL kind nor a foreign bound object is read as T.
+template <typename T>
+bool seval_to_webgl_object(const se::Value& v, T** ret);
+
+// Finalizers of the six script classes.
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLTexture_finalize);
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLBuffer_finalize);
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLRenderbuffer_finalize);
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLFramebuffer_finalize);
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLProgram_finalize);
+SE_DECLARE_FINALIZE_FUNC(JSB_WebGLShader_finalize);
+
+// Creates the GL object of T's kind (a shader of shaderType) and its wrapper
+// and script object; the result holds the script object, or is undefined when
+// nothing could be made.
+template <typename T>
+se::Value jsb_create_webgl_object(uint32_t shaderType = 0);
+
+// Delete calls of the script binding: null deletes name 0 (frame buffers:
+// nothing), the wrapper's name is reset and its map entry dropped.
+void jsb_delete_webgl_object(WebGLObject* obj, WebGLObjectKind kind);

@@ -1,0 +1,270 @@
+#include "WebGLTestSupport.h"
+
+#include "engine/bindings/manual/WebGLObject.h"
+#include "engine/bindings/manual/jsb_opengl_manual.h"
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/platform/EGLContext.h"
+#include "engine/platform/GLDispatch.h"
+#include "engine/platform/HostFramebuffer.h"
+#include "engine/renderer/gfx/GLStateCache.h"
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace webgltest {
+
+namespace {
+
+std::unique_ptr<platform::EGLContext> context;
+platform::HostFramebuffer* host = nullptr;
+
+bool ensureContext() {
+    if (!context) {
+        context = platform::EGLContext::create(2);
+        if (!context) return false;
+        host = new platform::HostFramebuffer();
+        if (!host->create(16, 16)) return false;
+    }
+    return true;
+}
+
+std::string readAll(FILE* f) {
+    std::string text;
+    std::fflush(f);
+    std::rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    return text;
+}
+
+// Test-only stand-ins for the shader-source and log queries, which the GL
+// binding's query functions provide.
+bool glt_shaderSource(se::State& s) {
+    WebGLShader* shader = nullptr;
+    if (s.args().size() != 2 || !seval_to_webgl_object(s.args()[0], &shader) || shader == nullptr) return false;
+    std::string text = s.args()[1].toStringForce();
+    const char* source = text.c_str();
+    gl::ShaderSource(shader->glName, 1, &source, nullptr);
+    return true;
+}
+SE_BIND_FUNC(glt_shaderSource)
+
+template <bool Program>
+bool infoLog(se::State& s) {
+    WebGLObject* obj = nullptr;
+    if (s.args().size() != 1 || !seval_to_webgl_object(s.args()[0], &obj) || obj == nullptr) return false;
+    GLint length = 0;
+    char text[4096] = {0};
+    if (Program) {
+        gl::GetProgramiv(obj->glName, GL_LINK_STATUS, &length);
+        gl::GetProgramInfoLog(obj->glName, sizeof(text), nullptr, text);
+    } else {
+        gl::GetShaderInfoLog(obj->glName, sizeof(text), nullptr, text);
+    }
+    s.rval().setString(text);
+    return true;
+}
+bool glt_programLog(se::State& s) { return infoLog<true>(s); }
+SE_BIND_FUNC(glt_programLog)
+bool glt_shaderLog(se::State& s) { return infoLog<false>(s); }
+SE_BIND_FUNC(glt_shaderLog)
+
+bool glt_status(se::State& s) {
+    WebGLObject* obj = nullptr;
+    if (s.args().size() != 1 || !seval_to_webgl_object(s.args()[0], &obj) || obj == nullptr) return false;
+    GLint status = 0;
+    if (obj->kind == WebGLObjectKind::PROGRAM) {
+        gl::GetProgramiv(obj->glName, GL_LINK_STATUS, &status);
+    } else {
+        gl::GetShaderiv(obj->glName, GL_COMPILE_STATUS, &status);
+    }
+    s.rval().setBoolean(status != 0);
+    return true;
+}
+SE_BIND_FUNC(glt_status)
+
+// An object of a bound class that is not a WebGL class.
+se::Class* foreignClass = nullptr;
+int foreignNative = 0;
+bool glt_foreign(se::State& s) {
+    se::Object* obj = se::Object::createObjectWithClass(foreignClass);
+    s.rval().setObject(obj, true);
+    obj->setPrivateData(&foreignNative);
+    return true;
+}
+SE_BIND_FUNC(glt_foreign)
+
+se::Class* makeClass(const char* name, se::Object* global, se::Class* parent, se::V8FinalizeFunc finalize) {
+    se::Class* cls = se::Class::create(name, global, parent != nullptr ? parent->getProto() : nullptr, nullptr);
+    if (finalize != nullptr) cls->defineFinalizeFunction(finalize);
+    cls->install();
+    return cls;
+}
+
+// What the GL binding's registration does, on the test object "gl".
+bool registerWebGL(se::Object* global) {
+    GLint bound = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    defaultFramebufferName = static_cast<uint32_t>(bound);
+
+    jsb_WebGLObject_class = makeClass("WebGLObject", global, nullptr, nullptr);
+    jsb_WebGLTexture_class = makeClass("WebGLTexture", global, jsb_WebGLObject_class, _SE(JSB_WebGLTexture_finalize));
+    jsb_WebGLProgram_class = makeClass("WebGLProgram", global, jsb_WebGLObject_class, _SE(JSB_WebGLProgram_finalize));
+    jsb_WebGLBuffer_class = makeClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
+    jsb_WebGLRenderbuffer_class =
+        makeClass("WebGLRenderbuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLRenderbuffer_finalize));
+    jsb_WebGLFramebuffer_class =
+        makeClass("WebGLFramebuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLFramebuffer_finalize));
+    jsb_WebGLShader_class = makeClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
+    jsb_WebGLActiveInfo_class = makeClass("WebGLActiveInfo", global, nullptr, nullptr);
+    foreignClass = makeClass("NotWebGL", global, nullptr, nullptr);
+
+    se::Object* glObj = se::Object::createPlainObject();
+    for (size_t i = 0; i < JSB_glFunctionCount; ++i)
+        glObj->defineFunction(JSB_glFunctions[i].scriptName, JSB_glFunctions[i].callback);
+    global->setProperty("gl", se::Value(glObj));
+    glObj->decRef();
+
+    se::Object* helpers = se::Object::createPlainObject();
+    helpers->defineFunction("shaderSource", _SE(glt_shaderSource));
+    helpers->defineFunction("shaderLog", _SE(glt_shaderLog));
+    helpers->defineFunction("programLog", _SE(glt_programLog));
+    helpers->defineFunction("status", _SE(glt_status));
+    helpers->defineFunction("foreign", _SE(glt_foreign));
+    global->setProperty("glt", se::Value(helpers));
+    helpers->decRef();
+
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook([] { shaderScriptObjectMap().clear(); });
+    return true;
+}
+
+} // namespace
+
+uint32_t hostFramebufferName() { return host->framebuffer(); }
+
+OutputCapture::OutputCapture() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _outFile = std::tmpfile();
+    _errFile = std::tmpfile();
+    _savedOut = dup(STDOUT_FILENO);
+    _savedErr = dup(STDERR_FILENO);
+    dup2(fileno(_outFile), STDOUT_FILENO);
+    dup2(fileno(_errFile), STDERR_FILENO);
+}
+
+OutputCapture::~OutputCapture() { stop(); }
+
+void OutputCapture::stop() {
+    if (_stopped) return;
+    _stopped = true;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(_savedOut, STDOUT_FILENO);
+    dup2(_savedErr, STDERR_FILENO);
+    close(_savedOut);
+    close(_savedErr);
+    _out = readAll(_outFile);
+    _err = readAll(_errFile);
+    std::fclose(_outFile);
+    std::fclose(_errFile);
+}
+
+const std::string& OutputCapture::out() {
+    stop();
+    return _out;
+}
+
+const std::string& OutputCapture::err() {
+    stop();
+    return _err;
+}
+
+std::string withoutLineNumbers(const std::string& text) {
+    static const std::regex line("Line: [0-9]+");
+    static const std::regex location("(jsb_opengl_manual):[0-9]+");
+    return std::regex_replace(std::regex_replace(text, line, "Line: #"), location, "$1:#");
+}
+
+void WebGLTest::SetUp() {
+    ASSERT_TRUE(ensureContext()) << "no surfaceless EGL context";
+    gl::setMode(gl::Mode::Off);
+    gl::clearCalls();
+    host->bind();
+    for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl::UseProgram(0);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl::Viewport(0, 0, 16, 16);
+    // Earlier tests may leave any state behind.
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE})
+        gl::Disable(cap);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::BlendFunc(GL_ONE, GL_ZERO);
+    gl::BlendEquation(GL_FUNC_ADD);
+    renderer::GLStateCache::invalidate();
+    pendingGLError = GL_NO_ERROR;
+    while (gl::GetError() != GL_NO_ERROR) {
+    }
+
+    engine = se::ScriptEngine::getInstance();
+    engine->addBeforeInitHook([] { JSBClassRegistry::init(); });
+    engine->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
+    engine->addRegisterCallback(registerWebGL);
+    OutputCapture quiet;
+    ASSERT_TRUE(engine->start());
+}
+
+void WebGLTest::TearDown() {
+    gl::setMode(gl::Mode::Off);
+    {
+        OutputCapture quiet;
+        engine->cleanup();
+        drainAutoreleasePool();
+    }
+    // Clean-up releases every wrapper, which empties the name maps.
+    EXPECT_TRUE(glTextureObjectMap.empty());
+    EXPECT_TRUE(glBufferObjectMap.empty());
+    EXPECT_TRUE(glRenderbufferObjectMap.empty());
+    EXPECT_TRUE(glFramebufferObjectMap.empty());
+    EXPECT_TRUE(glProgramObjectMap.empty());
+    EXPECT_TRUE(glShaderObjectMap.empty());
+    EXPECT_TRUE(shaderScriptObjectMap().empty());
+}
+
+se::Value WebGLTest::eval(const std::string& script) {
+    se::Value result;
+    EXPECT_TRUE(engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()), &result)) << script;
+    return result;
+}
+
+std::string WebGLTest::evalText(const std::string& script) {
+    se::Value result = eval("String((function(){ return " + script + "; })())");
+    return result.isString() ? result.toString() : "<not a string>";
+}
+
+void WebGLTest::collectGarbage() { engine->garbageCollect(); }
+
+void WebGLTest::drainAutoreleasePool() { AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+
+void WebGLTest::record() {
+    gl::clearCalls();
+    gl::setMode(gl::Mode::Record);
+}
+
+std::vector<std::string> WebGLTest::recorded() {
+    gl::setMode(gl::Mode::Off);
+    std::vector<std::string> out;
+    for (const auto& call : gl::calls()) out.push_back(call.text());
+    gl::clearCalls();
+    return out;
+}
+
+} // namespace webgltest
