@@ -1,0 +1,18 @@
+#pragma once
+
+// Image loading and saving for scripts: the `jsb` functions "loadImage" and
+// "saveImageData". The global registration defines them on `jsb`:
+//     jsb->defineFunction("loadImage", _SE(js_loadImage));
+//     jsb->defineFunction("saveImageData", _SE(js_saveImageData));
+#include "engine/bindings/jswrapper/HelperMacros.h"
+#include "engine/bindings/jswrapper/Value.h"
+
+#include <string>
+
+// Starts loading an image from a file, a base64 data address or (not yet on
+// this host) an http(s) address; the callback gets the result on the main
+// thread. False when the request was refused with a message.
+bool jsb_global_load_image(const std::string& path, const se::Value& callback);
+
+SE_DECLARE_FUNC(js_loadImage);
+SE_DECLARE_FUNC(js_saveImageData);
