@@ -1,0 +1,162 @@
+#include "app/AppController.h"
+
+#include "app/AppDelegate.h"
+#include "app/RootViewController.h"
+#include "app/ServiceGlue.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/Scheduler.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/RunLoop.h"
+
+#include <vector>
+
+using engine::platform::HostEventKind;
+using engine::platform::Platform;
+
+namespace {
+AppDelegate* g_application = nullptr;
+} // namespace
+
+AppController::AppController() = default;
+
+AppController::~AppController() {
+    Platform::removeObserver(this);
+    if (g_application) {
+        delete g_application;
+        g_application = nullptr;
+    }
+}
+
+AppDelegate* AppController::application() { return g_application; }
+
+bool AppController::didFinishLaunching() {
+    SDKWrapper::getInstance()->didFinishLaunchingWithOptions();
+
+    // The screen's bounds times its scale.
+    g_application = new AppDelegate(Platform::screenPixelWidth(), Platform::screenPixelHeight());
+    g_application->setMultitouch(true);
+
+    _viewController = std::make_unique<RootViewController>();
+    _viewController->loadView();
+
+    // The sign-in, utility and analytics clients are service classes that are
+    // not loaded on this host: their launch calls have no one to reach.
+    OCVJS::initEval(&AppController::evaluateScriptText);
+
+    // Showing the window lays the view out on the next turn of the run loop.
+    RootViewController* controller = _viewController.get();
+    engine::platform::RunLoop::main().performLater([controller] {
+        controller->layoutView(Platform::screenWidth(), Platform::screenHeight());
+    });
+    Platform::addObserver(engine::platform::DidChangeStatusBarOrientationNotification, this,
+                          [this] { statusBarOrientationChanged(); });
+
+    g_application->start();
+    return true;
+}
+
+void AppController::evaluateScriptText(const std::string& text) {
+    auto scheduler = engine::Application::getScheduler();
+    if (!scheduler) return;
+    std::string copy = text;
+    scheduler->performFunctionInMainThread([copy] {
+        if (!se::ScriptEngine::getInstance()->evalString(copy.c_str()))
+            engine::log("==========fail.==============");
+    });
+}
+
+void AppController::applicationWillResignActive() {
+    if (g_application) g_application->onPause();
+    SDKWrapper::getInstance()->applicationWillResignActive();
+}
+
+void AppController::applicationDidBecomeActive() {
+    if (g_application) g_application->onResume();
+    SDKWrapper::getInstance()->applicationDidBecomeActive();
+}
+
+void AppController::applicationDidEnterBackground() { SDKWrapper::getInstance()->applicationDidEnterBackground(); }
+
+void AppController::applicationWillEnterForeground() { SDKWrapper::getInstance()->applicationWillEnterForeground(); }
+
+void AppController::applicationWillTerminate() {
+    SDKWrapper::getInstance()->applicationWillTerminate();
+    delete g_application;
+    g_application = nullptr;
+}
+
+void AppController::statusBarOrientationChanged() {
+    const int width = Platform::screenPixelWidth();
+    const int height = Platform::screenPixelHeight();
+    if (g_application) g_application->updateViewSize(width, height);
+}
+
+void AppController::handleEvent(const engine::platform::HostEvent& event) {
+    using engine::platform::ApplicationState;
+    switch (event.kind) {
+        case HostEventKind::TouchBegin:
+        case HostEventKind::TouchMove:
+        case HostEventKind::TouchEnd:
+        case HostEventKind::TouchCancel: deliverTouches(event); break;
+        case HostEventKind::Pause:
+            Platform::setApplicationState(ApplicationState::Inactive);
+            applicationWillResignActive();
+            Platform::postNotification(engine::platform::WillResignActiveNotification);
+            break;
+        case HostEventKind::Resume:
+            Platform::setApplicationState(ApplicationState::Active);
+            applicationDidBecomeActive();
+            Platform::postNotification(engine::platform::DidBecomeActiveNotification);
+            break;
+        case HostEventKind::Background:
+            Platform::setApplicationState(ApplicationState::Background);
+            applicationDidEnterBackground();
+            break;
+        case HostEventKind::Foreground:
+            Platform::setApplicationState(ApplicationState::Inactive);
+            applicationWillEnterForeground();
+            break;
+        case HostEventKind::Orientation: {
+            const int before = Platform::statusBarOrientation();
+            const float width = Platform::screenWidth();
+            Platform::setDeviceOrientation(event.orientation);
+            if (Platform::statusBarOrientation() == before) break;
+            // The window turned: the view takes the new bounds first.
+            if (Platform::screenWidth() != width && _viewController)
+                _viewController->layoutView(Platform::screenWidth(), Platform::screenHeight());
+            Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
+            break;
+        }
+        case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
+    }
+}
+
+void AppController::deliverTouches(const engine::platform::HostEvent& event) {
+    engine::EngineEAGLView* view = _viewController ? _viewController->view() : nullptr;
+    if (!view) return;
+    std::vector<const engine::PlatformTouch*> touches;
+    std::vector<int> ended;
+    for (const auto& t : event.touches) {
+        auto it = _touches.find(t.id);
+        if (event.kind == HostEventKind::TouchBegin) {
+            // A finger that is already down cannot begin again.
+            if (it != _touches.end()) continue;
+            it = _touches.emplace(t.id, std::make_unique<engine::PlatformTouch>()).first;
+        } else if (it == _touches.end()) {
+            continue;
+        }
+        it->second->x = t.x;
+        it->second->y = t.y;
+        touches.push_back(it->second.get());
+        if (event.kind == HostEventKind::TouchEnd || event.kind == HostEventKind::TouchCancel) ended.push_back(t.id);
+    }
+    if (touches.empty()) return;
+    switch (event.kind) {
+        case HostEventKind::TouchBegin: view->touchesBegan(touches); break;
+        case HostEventKind::TouchMove: view->touchesMoved(touches); break;
+        case HostEventKind::TouchEnd: view->touchesEnded(touches); break;
+        default: view->touchesCancelled(touches); break;
+    }
+    for (int id : ended) _touches.erase(id);
+}

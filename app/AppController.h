@@ -1,0 +1,54 @@
+#pragma once
+// The platform side of the application's life cycle: builds the window's
+// content, the engine-side application and the root view controller at
+// launch, forwards every life-cycle call to the engine and the service layer,
+// and hands the platform's input to the GL view.
+
+#include "engine/host/EngineEAGLView.h"
+#include "engine/platform/EventSource.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class AppDelegate;
+class RootViewController;
+
+class AppController {
+public:
+    AppController();
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    bool didFinishLaunching();
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+    void applicationDidReceiveMemoryWarning() {}
+    // Landscape left and right.
+    int supportedInterfaceOrientationsForWindow() const { return 24; }
+    void statusBarOrientationChanged();
+
+    RootViewController* viewController() const { return _viewController.get(); }
+
+    // Delivers one platform event: touches to the view, life-cycle changes to
+    // this delegate and the notification observers.
+    void handleEvent(const engine::platform::HostEvent& event);
+
+    // The block through which the service layer evaluates script text; safe
+    // to call from any thread.
+    static void evaluateScriptText(const std::string& text);
+
+    // The process-wide application, from launch to termination.
+    static AppDelegate* application();
+
+private:
+    void deliverTouches(const engine::platform::HostEvent& event);
+
+    std::unique_ptr<RootViewController> _viewController;
+    std::map<int, std::unique_ptr<engine::PlatformTouch>> _touches;
+};

@@ -1,0 +1,47 @@
+#include "app/AppDelegate.h"
+
+#include "app/ModuleRegistration.h"
+#include "engine/bindings/jswrapper/HandleObject.h"
+#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/bindings/manual/jsb_global.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/foundation/Log.h"
+
+
+namespace {
+std::string& scriptKey() {
+    static std::string key;
+    return key;
+}
+} // namespace
+
+AppDelegate::AppDelegate(int width, int height) : engine::Application("Game", width, height) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setScriptKey(const std::string& key) { scriptKey() = key; }
+const std::string& AppDelegate::getScriptKey() { return scriptKey(); }
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    se::ScriptEngine* se = se::ScriptEngine::getInstance();
+    jsb_set_xxtea_key(scriptKey());
+    jsb_init_file_operation_delegate();
+    se->setExceptionCallback([](const char* location, const char* message, const char* stack) {
+        engine::log("\nUncaught Exception:\n - location :  %s\n - msg : %s\n - detail : \n      %s\n", location,
+                    message, stack);
+    });
+    jsb_register_all_modules();
+    se->start();
+    if (se->isValid()) {
+        se::AutoHandleScope scope;
+        jsb_run_script("jsb-adapter/jsb-builtin.js");
+        jsb_run_script("main.js");
+    }
+    se->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
+    return true;
+}
+
+void AppDelegate::onPause() { engine::EventDispatcher::dispatchOnPauseEvent(); }
+
+void AppDelegate::onResume() { engine::EventDispatcher::dispatchOnResumeEvent(); }

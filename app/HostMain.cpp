@@ -1,0 +1,205 @@
+#include "app/HostMain.h"
+
+#include "app/AppController.h"
+#include "app/AppDelegate.h"
+#include "engine/host/EngineEAGLView.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/FileUtilsLinux.h"
+#include "engine/platform/EventSource.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/PngWriter.h"
+#include "engine/platform/RunLoop.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+// The script key built into the program; --script-key replaces it.
+const char* const kDefaultScriptKey = "8f3c2a91d7e64b05";
+
+const char* const kUsage =
+    "usage: game-host [options] GAME_DIR\n"
+    "Runs the game in GAME_DIR (jsb-adapter/jsb-builtin.js, then main.js).\n"
+    "  --frames N         end after N frames\n"
+    "  --fast             run frames back to back instead of at the frame rate\n"
+    "  --size WxH         view size in pixels (default 1334x750)\n"
+    "  --scale S          screen scale (default 2)\n"
+    "  --writable DIR     writable directory (default: per game under $XDG_DATA_HOME)\n"
+    "  --script-key KEY   key of encrypted .jsc scripts\n"
+    "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
+    "  --screenshot FILE  write the last presented frame as PNG\n"
+    "  --help             this text\n";
+
+struct Options {
+    unsigned long long frames = 0;
+    bool fast = false;
+    int width = 1334;
+    int height = 750;
+    float scale = 2.0f;
+    std::string writable;
+    std::string scriptKey = kDefaultScriptKey;
+    std::string events;
+    std::string screenshot;
+    std::string gameDir;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "game-host: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool parseUnsigned(const std::string& text, unsigned long long max, unsigned long long* out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 12) return false;
+    *out = std::stoull(text);
+    return *out <= max;
+}
+
+// Returns -1 when the options are good, else the exit status.
+int parseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--fast") {
+            o->fast = true;
+        } else if (arg == "--frames") {
+            if (!value(&v) || !parseUnsigned(v, 1000000000ULL, &o->frames) || o->frames == 0)
+                return usageError("--frames needs a positive number");
+        } else if (arg == "--size") {
+            const size_t x = (value(&v) ? v.find('x') : std::string::npos);
+            unsigned long long w = 0, h = 0;
+            if (x == std::string::npos || !parseUnsigned(v.substr(0, x), 16384, &w) ||
+                !parseUnsigned(v.substr(x + 1), 16384, &h) || w == 0 || h == 0)
+                return usageError("--size needs WxH in pixels, e.g. 1334x750");
+            o->width = static_cast<int>(w);
+            o->height = static_cast<int>(h);
+        } else if (arg == "--scale") {
+            char* end = nullptr;
+            const float s = value(&v) ? std::strtof(v.c_str(), &end) : 0.0f;
+            if (v.empty() || *end != '\0' || !(s >= 0.25f && s <= 8.0f))
+                return usageError("--scale needs a number from 0.25 to 8");
+            o->scale = s;
+        } else if (arg == "--writable") {
+            if (!value(&o->writable) || o->writable.empty()) return usageError("--writable needs a directory");
+        } else if (arg == "--script-key") {
+            if (!value(&o->scriptKey)) return usageError("--script-key needs a key");
+        } else if (arg == "--events") {
+            if (!value(&o->events)) return usageError("--events needs a file");
+        } else if (arg == "--screenshot") {
+            if (!value(&o->screenshot) || o->screenshot.empty()) return usageError("--screenshot needs a file");
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else if (o->gameDir.empty()) {
+            o->gameDir = arg;
+        } else {
+            return usageError("one GAME_DIR only");
+        }
+    }
+    if (o->gameDir.empty()) return usageError("GAME_DIR is missing");
+    struct stat st {};
+    if (stat(o->gameDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return usageError(o->gameDir + " is not a directory");
+    return -1;
+}
+
+bool writeScreenshot(const std::string& path) {
+    AppDelegate* app = AppController::application();
+    engine::EngineEAGLView* view = app ? app->getView() : nullptr;
+    if (!view || view->lastPresentedFrame().empty()) {
+        std::fprintf(stderr, "game-host: no frame was presented; %s not written\n", path.c_str());
+        return false;
+    }
+    if (!engine::platform::writePngFromGLPixels(path, view->lastPresentedFrame().data(), view->lastPresentedWidth(),
+                                                view->lastPresentedHeight())) {
+        std::fprintf(stderr, "game-host: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int runGameHost(int argc, char** argv) {
+    // Line-buffered, so native and script lines keep their order in pipes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    Options options;
+    const int status = parseOptions(argc, argv, &options);
+    if (status >= 0) return status;
+
+    std::vector<engine::platform::HostEvent> events;
+    if (!options.events.empty()) {
+        std::string error;
+        if (!engine::platform::loadEventsFile(options.events, &events, &error))
+            return usageError("events: " + error);
+    }
+
+    char resolved[PATH_MAX];
+    const std::string gameDir = realpath(options.gameDir.c_str(), resolved) ? resolved : options.gameDir;
+    engine::FileUtilsLinux::setMainBundlePath(gameDir);
+    if (!options.writable.empty() && !engine::FileUtilsLinux::setDocumentsDirectory(options.writable)) {
+        std::fprintf(stderr, "game-host: cannot create %s\n", options.writable.c_str());
+        return 1;
+    }
+    // A fresh file layer for this game folder.
+    engine::FileUtils::setDelegate(nullptr);
+
+    using engine::platform::Platform;
+    using engine::platform::RunLoop;
+    Platform::reset();
+    Platform::configureScreen(options.width, options.height, options.scale);
+    Platform::setApplicationState(engine::platform::ApplicationState::Inactive);
+    RunLoop& loop = RunLoop::main();
+    loop.reset();
+    loop.setFast(options.fast);
+    loop.setFrameLimit(options.frames);
+    RunLoop::installSignalHandlers();
+    engine::platform::EventSource& source = engine::platform::EventSource::instance();
+    source.clear();
+    source.push(events);
+
+    AppDelegate::setScriptKey(options.scriptKey);
+
+    int exitStatus = 0;
+    {
+        AppController controller;
+        controller.didFinishLaunching();
+        if (engine::EngineEAGLView* view = AppController::application()->getView())
+            view->setCapturesPresentedFrames(!options.screenshot.empty());
+
+        // Launch done: the application becomes active.
+        Platform::setApplicationState(engine::platform::ApplicationState::Active);
+        controller.applicationDidBecomeActive();
+        Platform::postNotification(engine::platform::DidBecomeActiveNotification);
+
+        loop.setBeforeFrame([&controller, &source, &loop](uint64_t frame) {
+            for (const auto& event : source.takeDue(frame)) {
+                controller.handleEvent(event);
+                if (loop.isStopping()) break;
+            }
+        });
+        exitStatus = loop.run();
+        loop.setBeforeFrame(nullptr);
+
+        if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
+
+        // "close" destroys the application itself; every other end goes
+        // through the life cycle's terminate.
+        if (!engine::Application::isEndRequested()) controller.applicationWillTerminate();
+    }
+    loop.reset();
+    source.clear();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return exitStatus;
+}

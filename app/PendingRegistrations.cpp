@@ -1,0 +1,30 @@
+// Registration callbacks of modules that are not on this host yet. Each keeps
+// its place in the registration order, registers nothing and returns true;
+// a module that lands replaces its function here with the real one.
+
+#include "app/ModuleRegistration.h"
+
+#define PENDING_REGISTRATION(name) \
+    bool name(se::Object*) { return true; }
+
+PENDING_REGISTRATION(JSB_register_opengl)
+PENDING_REGISTRATION(register_all_engine)
+PENDING_REGISTRATION(register_all_engine_manual)
+PENDING_REGISTRATION(register_platform_bindings)
+PENDING_REGISTRATION(register_all_network)
+PENDING_REGISTRATION(register_all_network_manual)
+PENDING_REGISTRATION(register_all_xmlhttprequest)
+PENDING_REGISTRATION(register_all_extension)
+PENDING_REGISTRATION(register_all_renderer)
+PENDING_REGISTRATION(register_all_renderer_manual)
+PENDING_REGISTRATION(register_all_audioengine)
+PENDING_REGISTRATION(register_all_websocket)
+PENDING_REGISTRATION(register_all_socketio)
+PENDING_REGISTRATION(register_all_engine_editor_support)
+PENDING_REGISTRATION(register_all_engine_spine)
+PENDING_REGISTRATION(register_all_spine_manual)
+PENDING_REGISTRATION(register_all_engine_dragonbones)
+PENDING_REGISTRATION(register_all_dragonbones_manual)
+PENDING_REGISTRATION(register_all_engine_particle)
+PENDING_REGISTRATION(register_all_video)
+PENDING_REGISTRATION(register_all_webview)

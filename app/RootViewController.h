@@ -1,0 +1,27 @@
+#pragma once
+// Hosts the GL view as the window's content and fixes rotation behaviour.
+
+namespace engine {
+class EngineEAGLView;
+}
+
+class RootViewController {
+public:
+    RootViewController() = default;
+    ~RootViewController();
+
+    // The controller's view is the application's GL view.
+    void loadView();
+    engine::EngineEAGLView* view() const { return _view; }
+    // Sizes the view to the window (points) and lays it out.
+    void layoutView(float width, float height);
+
+    // Portrait, upside down, landscape left and right; the window narrows it.
+    int supportedInterfaceOrientations() const { return 30; }
+    bool shouldAutorotate() const { return true; }
+    bool prefersStatusBarHidden() const { return true; }
+    bool prefersHomeIndicatorAutoHidden() const { return true; }
+
+private:
+    engine::EngineEAGLView* _view = nullptr;
+};

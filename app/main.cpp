@@ -1,0 +1,3 @@
+#include "app/HostMain.h"
+
+int main(int argc, char** argv) { return runGameHost(argc, argv); }

@@ -1,0 +1,105 @@
+// The events-file parser: good lines, and the messages for bad ones.
+
+#include "engine/platform/EventSource.h"
+#include "engine/platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+using engine::platform::HostEvent;
+using engine::platform::HostEventKind;
+using engine::platform::parseEventLine;
+
+TEST(EventsFile, ParsesEveryKind) {
+    struct Case {
+        const char* line;
+        uint64_t frame;
+        HostEventKind kind;
+        size_t touches;
+        int orientation;
+    } cases[] = {
+        {"0 touch-begin 1 10 20", 0, HostEventKind::TouchBegin, 1, 0},
+        {"12 touch-move 1 10.5 -3 2 0 0", 12, HostEventKind::TouchMove, 2, 0},
+        {"3 touch-end 4 1e2 5", 3, HostEventKind::TouchEnd, 1, 0},
+        {"3 touch-cancel 4 1 5   # comment", 3, HostEventKind::TouchCancel, 1, 0},
+        {"  7   pause", 7, HostEventKind::Pause, 0, 0},
+        {"8 resume", 8, HostEventKind::Resume, 0, 0},
+        {"9 background", 9, HostEventKind::Background, 0, 0},
+        {"10 foreground", 10, HostEventKind::Foreground, 0, 0},
+        {"11 orientation portrait-upside-down", 11, HostEventKind::Orientation, 0,
+         engine::platform::DeviceOrientationPortraitUpsideDown},
+        {"11 orientation face-down", 11, HostEventKind::Orientation, 0, engine::platform::DeviceOrientationFaceDown},
+        {"99 terminate", 99, HostEventKind::Terminate, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HostEvent e;
+        bool isEvent = false;
+        std::string error;
+        ASSERT_TRUE(parseEventLine(c.line, &e, &isEvent, &error)) << c.line << ": " << error;
+        EXPECT_TRUE(isEvent) << c.line;
+        EXPECT_EQ(e.frame, c.frame) << c.line;
+        EXPECT_EQ(e.kind, c.kind) << c.line;
+        EXPECT_EQ(e.touches.size(), c.touches) << c.line;
+        EXPECT_EQ(e.orientation, c.orientation) << c.line;
+    }
+    HostEvent e;
+    bool isEvent = true;
+    std::string error;
+    ASSERT_TRUE(parseEventLine("2 touch-move 1 10.5 -3 2 0 0", &e, &isEvent, &error));
+    EXPECT_EQ(e.touches[0].id, 1);
+    EXPECT_FLOAT_EQ(e.touches[0].x, 10.5f);
+    EXPECT_FLOAT_EQ(e.touches[0].y, -3.0f);
+    for (const char* blank : {"", "   ", "# only a comment"}) {
+        EXPECT_TRUE(parseEventLine(blank, &e, &isEvent, &error));
+        EXPECT_FALSE(isEvent) << blank;
+    }
+}
+
+TEST(EventsFile, RejectsMalformedLines) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"x pause", "bad frame number \"x\""},
+        {"-1 pause", "bad frame number \"-1\""},
+        {"5", "missing event kind"},
+        {"5 jump", "unknown event kind \"jump\""},
+        {"5 pause now", "pause takes no arguments"},
+        {"5 touch-begin", "touch-begin needs ID X Y for each touch"},
+        {"5 touch-begin 1 2", "touch-begin needs ID X Y for each touch"},
+        {"5 touch-move 1 a 2", "touch-move: bad touch \"1 a 2\""},
+        {"5 touch-end 1.5 1 2", "touch-end: bad touch \"1.5 1 2\""},
+        {"5 touch-end 1 nan 2", "touch-end: bad touch \"1 nan 2\""},
+        {"5 orientation sideways", "orientation needs one of"},
+        {"5 orientation", "orientation needs one of"},
+    };
+    for (const auto& c : cases) {
+        HostEvent e;
+        bool isEvent = false;
+        std::string error;
+        EXPECT_FALSE(parseEventLine(c.line, &e, &isEvent, &error)) << c.line;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.line << " gave: " << error;
+    }
+}
+
+TEST(EventsFile, SourceHandsOutDueEventsInFrameThenPushOrder) {
+    auto& source = engine::platform::EventSource::instance();
+    source.clear();
+    auto ev = [](uint64_t frame, HostEventKind kind) {
+        HostEvent e;
+        e.frame = frame;
+        e.kind = kind;
+        return e;
+    };
+    source.push({ev(5, HostEventKind::Pause), ev(2, HostEventKind::Resume), ev(5, HostEventKind::Terminate),
+                 ev(2, HostEventKind::Background)});
+    EXPECT_TRUE(source.takeDue(1).empty());
+    auto due = source.takeDue(4);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].kind, HostEventKind::Resume);
+    EXPECT_EQ(due[1].kind, HostEventKind::Background);
+    due = source.takeDue(9);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].kind, HostEventKind::Pause);
+    EXPECT_EQ(due[1].kind, HostEventKind::Terminate);
+    EXPECT_TRUE(source.empty());
+}

@@ -1,0 +1,360 @@
+// Runs the host executable on small game folders and checks what it prints.
+
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// An adapter that reports every host call as a "JS: T ..." line. main.js may
+// define onTick(n) to act on a given tick.
+const char* const kAdapter = R"JS(
+var log = function (s) { console.log('T ' + s); };
+log('builtin ' + window.innerWidth + 'x' + window.innerHeight);
+var ticks = 0;
+globalThis.gameTick = function () {
+    ticks++;
+    log('tick ' + ticks);
+    if (globalThis.onTick) globalThis.onTick(ticks);
+};
+function fmt(list) {
+    var parts = [];
+    for (var i = 0; i < list.length; i++)
+        parts.push(list[i].identifier + '@' + list[i].clientX + ',' + list[i].clientY);
+    return parts.join(' ');
+}
+jsb.onTouchStart = function (l) { log('start ' + fmt(l)); };
+jsb.onTouchMove = function (l) { log('move ' + fmt(l)); };
+jsb.onTouchEnd = function (l) { log('end ' + fmt(l)); };
+jsb.onTouchCancel = function (l) { log('cancel ' + fmt(l)); };
+jsb.onPause = function () { log('pause'); };
+jsb.onResume = function () { log('resume'); };
+jsb.onResize = function (s) { log('resize ' + s.width + 'x' + s.height); };
+jsb.onOrientationChanged = function (o) { log('rotation ' + o.rotation); };
+)JS";
+
+std::vector<std::string> script(const HostRun& run) { return linesWithPrefix(run.out, "JS: T "); }
+
+void writeGame(const GameFolder& game, const std::string& mainJs = "log('main');") {
+    game.write("jsb-adapter/jsb-builtin.js", kAdapter);
+    game.write("main.js", mainJs);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
+TEST(HostStartup, BuiltinRunsBeforeMainWithWindowSizeInPoints) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* window;
+    } cases[] = {
+        {{}, "builtin 667x375"},
+        {{"--size", "2048x1536", "--scale", "2"}, "builtin 1024x768"},
+        {{"--size", "900x600", "--scale", "3"}, "builtin 300x200"},
+        // The pixel ratio is the scale truncated to an integer.
+        {{"--size", "900x600", "--scale", "1.5"}, "builtin 900x600"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "1", "--fast"});
+        const HostRun run = runHost(args, game);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const auto lines = script(run);
+        ASSERT_GE(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[0], c.window);
+        EXPECT_EQ(lines[1], "main");
+        EXPECT_EQ(lines[2], "tick 1");
+    }
+}
+
+TEST(HostStartup, FramesEndsTheRunAfterExactlyThatManyTicks) {
+    GameFolder game;
+    writeGame(game);
+    const HostRun run = runHost({"--frames", "7", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = script(run);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "tick 7");
+    EXPECT_EQ(countOf(run.out, "T tick "), 7u);
+    // The termination path destroys the application and its script engine.
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+}
+
+TEST(HostStartup, MissingMainIsReportedAndFramesStillRun) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", kAdapter);
+    const HostRun run = runHost({"--frames", "3", "--fast"}, game);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("ScriptEngine::runScript script main.js, buffer is empty!"), std::string::npos) << run.err;
+    EXPECT_EQ(script(run).back(), "tick 3");
+}
+
+TEST(HostStartup, UncaughtExceptionIsReportedAndTheHostGoesOn) {
+    GameFolder game;
+    writeGame(game, "globalThis.onTick = function (n) { if (n === 2) throw new Error('boom at two'); };");
+    const HostRun run = runHost({"--frames", "4", "--fast"}, game);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("ERROR: Uncaught Error: boom at two"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\nUncaught Exception:\n - location :  (see stack)\n - msg : Uncaught Error: boom at two\n"
+                           " - detail : \n      "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(script(run).back(), "tick 4");
+}
+
+TEST(HostLifecycle, CloseFinishesTheFrameAndExitsWithZero) {
+    GameFolder game;
+    writeGame(game, "globalThis.onTick = function (n) { if (n === 3) { close(); log('close returned'); } };");
+    const HostRun run = runHost({"--frames", "1000", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = script(run);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "close returned");
+    EXPECT_EQ(countOf(run.out, "T tick "), 3u);
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+}
+
+TEST(HostLifecycle, CloseDuringStartUpEndsBeforeAnyFrame) {
+    GameFolder game;
+    writeGame(game, "close(); log('main after close');");
+    const HostRun run = runHost({"--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain after close\n");
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+}
+
+TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
+    GameFolder game;
+    writeGame(game, "log('main'); globalThis.onTick = function (n) { if (n === 2) __restartVM(); };");
+    const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Two ticks, restart, two ticks, restart, one tick.
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\n");
+    EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u);
+}
+
+TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        GameFolder game;
+        writeGame(game);
+        const HostRun run = runHostAndSignal({}, game, "T tick 3", sig);
+        EXPECT_EQ(run.status, 0) << "signal " << sig << run.err;
+        EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+    }
+}
+
+TEST(HostEvents, TouchesReachTheScriptsAsSlotsWithPoints) {
+    GameFolder game;
+    writeGame(game);
+    game.write("events.txt",
+               "0 touch-begin 7 10 20\n"
+               "1 touch-begin 9 30.5 40\n"
+               "2 touch-move 7 11 21 9 31 41\n"
+               "3 touch-end 7 12 22\n"
+               "4 touch-begin 5 50 60   # takes the freed slot 0\n"
+               "5 touch-cancel 9 1 2 5 3 4\n"
+               "6 touch-move 9 0 0      # no longer down\n");
+    const HostRun run = runHost({"--frames", "8", "--fast", "--events", game.file("events.txt")}, game);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> touches;
+    for (const auto& l : script(run))
+        if (l.rfind("tick", 0) != 0 && l.rfind("builtin", 0) != 0 && l != "main") touches.push_back(l);
+    EXPECT_EQ(joined(touches), "start 0@10,20\n"
+                               "start 1@30.5,40\n"
+                               "move 0@11,21 1@31,41\n"
+                               "end 0@12,22\n"
+                               "start 0@50,60\n"
+                               "cancel 1@1,2 0@3,4\n");
+}
+
+TEST(HostEvents, AnEleventhTouchDeliversNoBeginForItsCall) {
+    GameFolder game;
+    writeGame(game);
+    std::string begin = "0 touch-begin";
+    for (int i = 0; i < 11; ++i) begin += " " + std::to_string(i) + " " + std::to_string(i) + " 0";
+    game.write("events.txt", begin + "\n1 touch-move 3 5 5\n2 touch-end 10 0 0\n");
+    const HostRun run = runHost({"--frames", "3", "--fast", "--events", game.file("events.txt")}, game);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string all = joined(script(run));
+    EXPECT_EQ(all.find("start"), std::string::npos) << all;
+    // The ten fingers that found slots keep them; the eleventh has none.
+    EXPECT_NE(all.find("move 3@5,5"), std::string::npos) << all;
+    EXPECT_EQ(all.find("end"), std::string::npos) << all;
+}
+
+TEST(HostEvents, PauseStopsTicksUntilResume) {
+    GameFolder game;
+    writeGame(game);
+    game.write("events.txt", "2 pause\n5 resume\n");
+    const HostRun run = runHost({"--frames", "8", "--fast", "--events", game.file("events.txt")}, game);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\npause\nresume\n"
+                                   "tick 3\ntick 4\ntick 5\n");
+}
+
+TEST(HostEvents, OrientationChangesRotateAndResize) {
+    GameFolder game;
+    writeGame(game);
+    game.write("events.txt",
+               "1 orientation landscape-right\n"
+               "2 orientation face-up\n"          // the window does not turn
+               "3 orientation portrait\n");
+    const HostRun run = runHost({"--frames", "5", "--fast", "--events", game.file("events.txt")}, game);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (const auto& l : script(run))
+        if (l.rfind("rotation", 0) == 0 || l.rfind("resize", 0) == 0) lines.push_back(l);
+    // The delegate and the main loop each send a resize.
+    EXPECT_EQ(joined(lines), "rotation 3\nresize 1334x750\nresize 1334x750\n"
+                             "rotation 0\nresize 750x1334\nresize 750x1334\n");
+}
+
+TEST(HostEvents, TerminateEndsTheRunWithZero) {
+    GameFolder game;
+    writeGame(game);
+    game.write("events.txt", "3 terminate\n");
+    const HostRun run = runHost({"--fast", "--events", game.file("events.txt")}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(script(run).back(), "tick 3");
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+}
+
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void expectPngOfSize(const std::string& png, uint32_t width, uint32_t height) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8u + 25u + 12u);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    EXPECT_EQ(bytes.compare(12, 4, "IHDR"), 0);
+    EXPECT_EQ(be32(p + 16), width);
+    EXPECT_EQ(be32(p + 20), height);
+    // Every chunk's CRC holds and the image data inflates to the full frame.
+    std::string idat;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t len = be32(p + at);
+        ASSERT_LE(at + 12 + len, bytes.size());
+        EXPECT_EQ(crc32(0, p + at + 4, len + 4), be32(p + at + 8 + len));
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) idat.append(bytes, at + 8, len);
+        at += 12 + len;
+    }
+    EXPECT_EQ(at, bytes.size());
+    std::vector<unsigned char> raw((width * 3 + 1) * height + 1);
+    uLongf rawSize = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()), idat.size()), Z_OK);
+    EXPECT_EQ(rawSize, (width * 3 + 1) * height);
+}
+
+TEST(HostScreenshot, WritesAValidPngOfTheViewSize) {
+    struct Case {
+        const char* size;
+        const char* scale;
+        uint32_t width, height;
+    } cases[] = {{"320x200", "2", 320, 200}, {"1000x500", "3", 1000, 500}, {"101x77", "1.5", 101, 77}};
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game);
+        const std::string png = game.writable() + "/shot.png";
+        const HostRun run =
+            runHost({"--frames", "2", "--fast", "--size", c.size, "--scale", c.scale, "--screenshot", png}, game);
+        ASSERT_EQ(run.status, 0) << run.err;
+        SCOPED_TRACE(c.size);
+        expectPngOfSize(png, c.width, c.height);
+    }
+}
+
+TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
+    GameFolder game;
+    writeGame(game);
+    game.write("bad-events.txt", "0 pause\n\n# fine\n2 wiggle 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* inOutput;
+    } cases[] = {
+        {{"--help"}, 0, "usage: game-host"},
+        {{"--frames", "x"}, 2, "--frames needs a positive number"},
+        {{"--size", "100"}, 2, "--size needs WxH"},
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--events", game.file("bad-events.txt")}, 2, "bad-events.txt:4: unknown event kind \"wiggle\""},
+        {{"--events", game.file("missing.txt")}, 2, "cannot read events file"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = runHost(c.args, game);
+        EXPECT_EQ(run.status, c.status) << c.args[0];
+        EXPECT_NE((run.out + run.err).find(c.inOutput), std::string::npos) << c.args[0] << ": " << run.out << run.err;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostServices, LanguageComesFromTheFirstPreferredLanguage) {
+    struct Case {
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {"pt_BR.UTF-8", "pt pt-BR"},
+        {"sv", "en sv"},
+        {"nb_NO:en", "no nb-NO"},
+        {"zh_CN", "zh zh-CN"},
+    };
+    const char* saved = std::getenv("LANGUAGE");
+    const std::string restore = saved ? saved : "";
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.write("jsb-adapter/jsb-builtin.js", "");
+        game.write("main.js", "console.log('lang ' + __getCurrentLanguage() + ' ' + __getCurrentLanguageCode());");
+        setenv("LANGUAGE", c.language, 1);
+        const HostRun run = runHost({"--frames", "1", "--fast"}, game);
+        EXPECT_EQ(run.status, 0);
+        const auto lines = linesWithPrefix(run.out, "JS: lang ");
+        ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+        EXPECT_EQ(lines[0], c.expected) << c.language;
+    }
+    if (saved)
+        setenv("LANGUAGE", restore.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostCommandLine, ScriptKeyDecryptsCompiledScripts) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("plain.js", "console.log('decrypted main ran');");
+    const std::string encrypt = std::string(XXTEA_ENCRYPT_EXE) + " 'key-of-16-chars' '" + game.file("plain.js") +
+                                "' '" + game.file("main.jsc") + "'";
+    ASSERT_EQ(std::system(encrypt.c_str()), 0);
+    const HostRun withKey = runHost({"--frames", "1", "--fast", "--script-key", "key-of-16-chars"}, game);
+    EXPECT_EQ(withKey.status, 0);
+    EXPECT_NE(withKey.out.find("JS: decrypted main ran"), std::string::npos) << withKey.out << withKey.err;
+    // The built-in key does not open it.
+    const HostRun builtIn = runHost({"--frames", "1", "--fast"}, game);
+    EXPECT_EQ(builtIn.status, 0);
+    EXPECT_EQ(builtIn.out.find("decrypted main ran"), std::string::npos) << builtIn.out;
+}
+
+} // namespace

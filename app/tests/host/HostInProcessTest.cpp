@@ -1,0 +1,256 @@
+// Runs the host inside the test process, where C++ hooks can watch it: the
+// module registration order, native pause/resume listeners, the scheduler's
+// frame time and the service layer's script evaluation.
+
+#include "HostTestSupport.h"
+#include "app/AppController.h"
+#include "app/HostMain.h"
+#include "app/ModuleRegistration.h"
+#include "engine/bindings/jswrapper/HandleObject.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/foundation/Scheduler.h"
+#include "engine/host/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int runInProcess(const GameFolder& game, std::vector<std::string> args) {
+    args.insert(args.begin(), "game-host");
+    args.insert(args.end(), {"--writable", game.writable(), game.path()});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return runGameHost(static_cast<int>(args.size()), argv.data());
+}
+
+se::Value evaluate(const char* text) {
+    se::AutoHandleScope scope;
+    se::Value result;
+    se::ScriptEngine::getInstance()->evalString(text, -1, &result);
+    return result;
+}
+
+const char* const kModuleOrder[] = {
+    "jsb_register_global_variables", "JSB_register_opengl", "register_all_engine", "register_all_engine_manual",
+    "register_platform_bindings", "register_all_network", "register_all_network_manual",
+    "register_all_xmlhttprequest", "register_all_extension", "register_all_gfx", "register_all_gfx_manual",
+    "register_all_renderer", "register_all_renderer_manual", "jsb_register_objc_bridge",
+    "register_all_audioengine", "register_all_websocket", "register_all_socketio",
+    "register_all_engine_editor_support", "register_all_engine_spine", "register_all_spine_manual",
+    "register_all_engine_dragonbones", "register_all_dragonbones_manual", "register_all_engine_particle",
+    "register_all_video", "register_all_webview",
+};
+
+TEST(HostInProcess, RegistrationCallbacksRunInTheirFixedOrderAtEveryStart) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "var n = 0; globalThis.gameTick = function () { if (++n === 2) __restartVM(); };");
+    std::vector<std::string> names;
+    std::vector<bool> windowSizeFirst;
+    jsb_set_module_registration_observer([&](const char* name) {
+        if (names.size() % 25 == 0) {
+            // The first start's window-size callback ran before the list.
+            windowSizeFirst.push_back(evaluate("window.innerWidth").isNumber());
+        }
+        names.push_back(name);
+    });
+    const int status = runInProcess(game, {"--frames", "3", "--fast"});
+    jsb_set_module_registration_observer(nullptr);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(names.size(), 50u);  // the first start and the restart
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], kModuleOrder[i % 25]) << i;
+    EXPECT_EQ(windowSizeFirst, std::vector<bool>({true, true}));
+}
+
+TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js",
+               "jsb.onPause = function () { globalThis.scriptPaused = true; };"
+               "jsb.onResume = function () { globalThis.scriptResumed = true; };");
+    game.write("main.js", "");
+    game.write("events.txt", "1 pause\n2 resume\n");
+    std::vector<std::string> seen;
+    const int pauseId = engine::EventDispatcher::addCustomEventListener(
+        engine::EventDispatcher::EVENT_ON_PAUSE, [&](const engine::CustomEvent& e) {
+            const bool scriptFirst = se::ScriptEngine::getInstance()->isValid() &&
+                                     evaluate("globalThis.scriptPaused === true").toBoolean();
+            seen.push_back(e.name + (scriptFirst ? " after script" : ""));
+        });
+    const int resumeId = engine::EventDispatcher::addCustomEventListener(
+        engine::EventDispatcher::EVENT_ON_RESUME, [&](const engine::CustomEvent& e) {
+            const bool valid = se::ScriptEngine::getInstance()->isValid();
+            const bool scriptFirst = valid && evaluate("globalThis.scriptResumed === true").toBoolean();
+            seen.push_back(e.name + (valid ? "" : " before start") + (scriptFirst ? " after script" : ""));
+        });
+    const int status = runInProcess(game, {"--frames", "4", "--fast", "--events", game.file("events.txt")});
+    engine::EventDispatcher::removeCustomEventListener(engine::EventDispatcher::EVENT_ON_PAUSE, pauseId);
+    engine::EventDispatcher::removeCustomEventListener(engine::EventDispatcher::EVENT_ON_RESUME, resumeId);
+    EXPECT_EQ(status, 0);
+    // Becoming active at launch happens before the scripts start.
+    EXPECT_EQ(seen, std::vector<std::string>({"event_on_resume before start", "event_on_pause", "event_on_resume"}));
+}
+
+TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "");
+    int fired = 0;
+    int target = 0;
+    std::chrono::steady_clock::time_point scheduled;
+    jsb_set_module_registration_observer([&](const char* name) {
+        if (std::string(name) != "jsb_register_global_variables") return;
+        scheduled = std::chrono::steady_clock::now();
+        engine::Application::getScheduler()->schedule([&](float) { ++fired; }, &target, 0.1f, false, "timer");
+    });
+    // Paced frames: a 0.1 s timer fires about once per 0.1 s of wall-clock
+    // time, where the frames' own work time would hardly move it.
+    const int status = runInProcess(game, {"--frames", "30"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scheduled).count();
+    jsb_set_module_registration_observer(nullptr);
+    EXPECT_EQ(status, 0);
+    const double expected = seconds / 0.1;
+    EXPECT_GE(fired, static_cast<int>(expected * 0.5) - 1) << seconds << " s";
+    EXPECT_LE(fired, static_cast<int>(expected) + 1) << seconds << " s";
+    EXPECT_GE(fired, 2) << seconds << " s";
+}
+
+TEST(HostInProcess, ServiceLayerScriptTextRunsOnTheMainThreadAtTheNextFrame) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "");
+    game.write("events.txt", "3 pause\n");
+    std::string result;
+    jsb_set_module_registration_observer([&](const char* name) {
+        if (std::string(name) != "jsb_register_global_variables") return;
+        std::thread([] {
+            AppController::evaluateScriptText("globalThis.fromService = 6 * 7;");
+            AppController::evaluateScriptText("this is not script");
+        }).join();
+    });
+    const int listener = engine::EventDispatcher::addCustomEventListener(
+        engine::EventDispatcher::EVENT_ON_PAUSE,
+        [&](const engine::CustomEvent&) { result = evaluate("String(globalThis.fromService)").toStringForce(); });
+    testing::internal::CaptureStdout();
+    const int status = runInProcess(game, {"--frames", "5", "--fast", "--events", game.file("events.txt")});
+    const std::string out = testing::internal::GetCapturedStdout();
+    jsb_set_module_registration_observer(nullptr);
+    engine::EventDispatcher::removeCustomEventListener(engine::EventDispatcher::EVENT_ON_PAUSE, listener);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(result, "42");
+    EXPECT_EQ(countOf(out, "==========fail.=============="), 1u) << out;
+}
+
+} // namespace
+
+#include "engine/host/EngineEAGLView.h"
+#include "engine/platform/GLDispatch.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/RunLoop.h"
+
+namespace {
+
+class PlainApplication : public engine::Application {
+public:
+    PlainApplication(int w, int h) : engine::Application("test", w, h) {}
+    bool applicationDidFinishLaunching() override {
+        ++launches;
+        return true;
+    }
+    int launches = 0;
+};
+
+struct FreshPlatform {
+    FreshPlatform() {
+        engine::platform::Platform::reset();
+        engine::platform::Platform::configureScreen(128, 64, 2.0f);
+        engine::platform::RunLoop::main().reset();
+        engine::platform::RunLoop::main().setFast(true);
+    }
+    ~FreshPlatform() {
+        engine::platform::RunLoop::main().reset();
+        engine::platform::Platform::reset();
+    }
+};
+
+TEST(HostInProcess, TheViewsFramebufferIsTheMainFramebufferOnceLaidOut) {
+    FreshPlatform fresh;
+    PlainApplication app(128, 64);
+    engine::EngineEAGLView* view = app.getView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->getContext(), nullptr);
+    EXPECT_NE(view->defaultFramebuffer(), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(app.getMainFBO()), view->defaultFramebuffer());
+    EXPECT_FALSE(view->isReady());
+
+    view->setFrame(64, 32);  // points; the scale makes 128 x 64 pixels
+    view->layoutSubviews();
+    EXPECT_TRUE(view->isReady());
+    EXPECT_EQ(engine::gl::CheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint size[2] = {0, 0};
+    engine::gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &size[0]);
+    engine::gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &size[1]);
+    EXPECT_EQ(size[0], 128);
+    EXPECT_EQ(size[1], 64);
+
+    // What is drawn and presented is what a screenshot reads back.
+    view->setCapturesPresentedFrames(true);
+    engine::gl::ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    engine::gl::Clear(GL_COLOR_BUFFER_BIT);
+    view->swapBuffers();
+    ASSERT_EQ(view->lastPresentedFrame().size(), 128u * 64u * 4u);
+    EXPECT_EQ(view->lastPresentedFrame()[0], 255);
+    EXPECT_EQ(view->lastPresentedFrame()[1], 0);
+}
+
+TEST(HostInProcess, LayoutInTheBackgroundLeavesTheViewUnready) {
+    FreshPlatform fresh;
+    PlainApplication app(128, 64);
+    engine::platform::Platform::setApplicationState(engine::platform::ApplicationState::Background);
+    app.getView()->setFrame(64, 32);
+    app.getView()->layoutSubviews();
+    EXPECT_FALSE(app.getView()->isReady());
+    engine::platform::Platform::setApplicationState(engine::platform::ApplicationState::Active);
+    app.getView()->layoutSubviews();
+    EXPECT_TRUE(app.getView()->isReady());
+}
+
+TEST(HostInProcess, FirstStartGivesUpWhenTheViewNeverBecomesReady) {
+    FreshPlatform fresh;
+    PlainApplication app(128, 64);
+    app.start();  // nothing lays the view out
+    testing::internal::CaptureStdout();
+    const int status = engine::platform::RunLoop::main().run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(app.launches, 0);
+    EXPECT_EQ(countOf(out, "the GL view is not ready"), 1u) << out;
+}
+
+TEST(HostInProcess, FirstStartWaitsForTheViewThenLaunchesAndRunsFrames) {
+    FreshPlatform fresh;
+    PlainApplication app(128, 64);
+    engine::platform::RunLoop& loop = engine::platform::RunLoop::main();
+    loop.setFrameLimit(3);
+    app.start();
+    // The view is laid out a few turns later, as a window would do it.
+    int turns = 0;
+    std::function<void()> later = [&] {
+        if (++turns < 5) {
+            loop.performLater(later);
+            return;
+        }
+        app.getView()->setFrame(64, 32);
+        app.getView()->layoutSubviews();
+    };
+    loop.performLater(later);
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(app.launches, 1);
+    EXPECT_EQ(loop.framesFired(), 3u);
+}
+
+} // namespace

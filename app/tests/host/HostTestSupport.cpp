@@ -1,0 +1,115 @@
+#include "HostTestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void makeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+pid_t spawnHost(const std::vector<std::string>& args, const GameFolder& game, const std::string& out,
+                const std::string& err) {
+    std::vector<std::string> all = {GAME_HOST_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(game.path());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, GAME_HOST_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+HostRun finish(pid_t pid, const std::string& out, const std::string& err) {
+    HostRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readAll(out);
+    run.err = readAll(err);
+    return run;
+}
+} // namespace
+
+GameFolder::GameFolder() {
+    char pattern[] = "/tmp/host-test-XXXXXX";
+    _path = mkdtemp(pattern);
+}
+
+GameFolder::~GameFolder() {
+    const std::string cmd = "rm -rf '" + _path + "' '" + writable() + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+}
+
+void GameFolder::write(const std::string& relativePath, const std::string& text) const {
+    const std::string full = file(relativePath);
+    makeDirs(full.substr(0, full.rfind('/')));
+    std::ofstream(full, std::ios::binary) << text;
+}
+
+HostRun runHost(const std::vector<std::string>& args, const GameFolder& game) {
+    const std::string out = game.path() + ".out", err = game.path() + ".err";
+    std::vector<std::string> all = {"--writable", game.writable()};
+    all.insert(all.end(), args.begin(), args.end());
+    HostRun run = finish(spawnHost(all, game, out, err), out, err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return run;
+}
+
+HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
+                         int signal) {
+    const std::string out = game.path() + ".out", err = game.path() + ".err";
+    std::vector<std::string> all = {"--writable", game.writable()};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = spawnHost(all, game, out, err);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid > 0 && std::chrono::steady_clock::now() < deadline && readAll(out).find(marker) == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pid > 0) kill(pid, signal);
+    HostRun run = finish(pid, out, err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return run;
+}
+
+std::vector<std::string> linesWithPrefix(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+size_t countOf(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    return n;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The root object of the engine host: one per process. It builds the
+// scheduler, the GL view, the GL configuration, the script engine and the
+// event dispatcher, and owns the main loop that drives the frames.
+
+#include "engine/foundation/math/Vec2.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class EngineEAGLView;
+class MainLoop;
+class RenderTexture;
+class Scheduler;
+
+class Application {
+public:
+    // Pixel formats of onCreateView.
+    static constexpr int PIXEL_FORMAT_RGB565 = 1;
+    static constexpr int PIXEL_FORMAT_RGBA8 = 2;
+
+    // The name is not used; width and height are pixels.
+    Application(const std::string& name, int width, int height);
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    virtual bool applicationDidFinishLaunching();
+    virtual void onPause();
+    virtual void onResume();
+    // Writes 1 (RGB565), 4 (depth 24 / stencil 8) and 0 (no multisampling).
+    virtual void onCreateView(int& pixelformat, int& depthFormat, int& multisamplingCount);
+
+    static Application* getInstance();
+    // The process-wide scheduler slot (empty before the first application).
+    static std::shared_ptr<Scheduler> getScheduler();
+
+    // First start of the scripts on a later run-loop turn, once the view is ready.
+    void start();
+    // Stops the frames and starts the scripts afresh on a later turn.
+    void restart();
+    // Ends the program with status 0. Called from inside a script call, so
+    // the request is recorded: the current frame finishes, then the main loop
+    // destroys the application and the process exits. Without an application
+    // the process exits at once.
+    static void end();
+    // True once end() asked for the program to finish.
+    static bool isEndRequested();
+
+    void setPreferredFramesPerSecond(int fps);
+    void setMultitouch(bool enabled);
+    const Vec2& getViewSize() const { return _viewSize; }
+    // Stores the size (pixels) and sends the resize event.
+    void updateViewSize(int width, int height);
+    int32_t getMainFBO() const { return _mainFBO; }
+    float getContentScaleFactor() const;
+
+    std::string getCurrentLanguageCode() const;
+    // Index into the engine's language table; unknown languages give 0.
+    int getCurrentLanguage() const;
+    // 4 phone, 5 pad.
+    int getPlatform() const;
+    std::string getSystemVersion() const;
+    // Never runs a shell: headless it only records and logs the URL.
+    bool openURL(const std::string& url);
+    void copyTextToClipboard(const std::string& text);
+
+    EngineEAGLView* getView() const { return _view; }
+    MainLoop* getMainLoop() const { return _mainLoop; }
+    uint8_t getWindowSizeDivisor() const { return _windowSizeDivisor; }
+    bool isOffscreenRender() const { return _offscreenRender; }
+    RenderTexture* getRenderTexture() const { return _renderTexture; }
+
+protected:
+    friend class MainLoop;
+
+    EngineEAGLView* _view = nullptr;
+    MainLoop* _mainLoop = nullptr;
+    RenderTexture* _renderTexture = nullptr;
+    int32_t _fps = 60;
+    int32_t _mainFBO = 0;
+    uint8_t _windowSizeDivisor = 1;
+    bool _multiTouch = false;
+    bool _offscreenRender = false;
+    Vec2 _viewSize;
+};
+
+} // namespace engine

@@ -1,0 +1,158 @@
+#include "engine/platform/EventSource.h"
+
+#include "engine/platform/Platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace platform {
+
+namespace {
+struct KindName {
+    const char* name;
+    HostEventKind kind;
+};
+
+const KindName kKinds[] = {
+    {"touch-begin", HostEventKind::TouchBegin}, {"touch-move", HostEventKind::TouchMove},
+    {"touch-end", HostEventKind::TouchEnd},     {"touch-cancel", HostEventKind::TouchCancel},
+    {"pause", HostEventKind::Pause},            {"resume", HostEventKind::Resume},
+    {"background", HostEventKind::Background},  {"foreground", HostEventKind::Foreground},
+    {"orientation", HostEventKind::Orientation}, {"terminate", HostEventKind::Terminate},
+};
+
+struct OrientationName {
+    const char* name;
+    int value;
+};
+
+const OrientationName kOrientations[] = {
+    {"portrait", DeviceOrientationPortrait},
+    {"portrait-upside-down", DeviceOrientationPortraitUpsideDown},
+    {"landscape-left", DeviceOrientationLandscapeLeft},
+    {"landscape-right", DeviceOrientationLandscapeRight},
+    {"face-up", DeviceOrientationFaceUp},
+    {"face-down", DeviceOrientationFaceDown},
+};
+
+bool isTouch(HostEventKind k) { return k <= HostEventKind::TouchCancel; }
+
+bool parseNumber(const std::string& word, double* out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+} // namespace
+
+bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent, std::string* error) {
+    *isEvent = false;
+    const std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) return true;
+
+    HostEvent e;
+    const std::string& frameWord = words[0];
+    if (frameWord.find_first_not_of("0123456789") != std::string::npos || frameWord.size() > 18) {
+        *error = "bad frame number \"" + frameWord + "\"";
+        return false;
+    }
+    e.frame = std::stoull(frameWord);
+    if (words.size() < 2) {
+        *error = "missing event kind";
+        return false;
+    }
+    const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                   [&](const KindName& k) { return words[1] == k.name; });
+    if (kind == std::end(kKinds)) {
+        *error = "unknown event kind \"" + words[1] + "\"";
+        return false;
+    }
+    e.kind = kind->kind;
+    const size_t argc = words.size() - 2;
+    if (isTouch(e.kind)) {
+        if (argc == 0 || argc % 3 != 0) {
+            *error = std::string(kind->name) + " needs ID X Y for each touch";
+            return false;
+        }
+        for (size_t i = 2; i < words.size(); i += 3) {
+            double id = 0, x = 0, y = 0;
+            if (!parseNumber(words[i], &id) || id != std::floor(id) || id < 0 || id > 1e9 ||
+                !parseNumber(words[i + 1], &x) || !parseNumber(words[i + 2], &y)) {
+                *error = std::string(kind->name) + ": bad touch \"" + words[i] + " " + words[i + 1] + " " +
+                         words[i + 2] + "\"";
+                return false;
+            }
+            e.touches.push_back({static_cast<int>(id), static_cast<float>(x), static_cast<float>(y)});
+        }
+    } else if (e.kind == HostEventKind::Orientation) {
+        const auto o = argc == 1 ? std::find_if(std::begin(kOrientations), std::end(kOrientations),
+                                                [&](const OrientationName& n) { return words[2] == n.name; })
+                                 : std::end(kOrientations);
+        if (o == std::end(kOrientations)) {
+            *error = "orientation needs one of portrait, portrait-upside-down, landscape-left, "
+                     "landscape-right, face-up, face-down";
+            return false;
+        }
+        e.orientation = o->value;
+    } else if (argc != 0) {
+        *error = std::string(kind->name) + " takes no arguments";
+        return false;
+    }
+    *event = e;
+    *isEvent = true;
+    return true;
+}
+
+bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read events file " + path;
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        HostEvent e;
+        bool isEvent = false;
+        std::string why;
+        if (!parseEventLine(line, &e, &isEvent, &why)) {
+            *error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+        if (isEvent) events->push_back(e);
+    }
+    return true;
+}
+
+EventSource& EventSource::instance() {
+    static EventSource source;
+    return source;
+}
+
+void EventSource::push(const HostEvent& event) {
+    const auto at = std::upper_bound(_events.begin(), _events.end(), event.frame,
+                                     [](uint64_t f, const HostEvent& e) { return f < e.frame; });
+    _events.insert(at, event);
+}
+
+void EventSource::push(const std::vector<HostEvent>& events) {
+    for (const auto& e : events) push(e);
+}
+
+std::vector<HostEvent> EventSource::takeDue(uint64_t frame) {
+    const auto end = std::upper_bound(_events.begin(), _events.end(), frame,
+                                      [](uint64_t f, const HostEvent& e) { return f < e.frame; });
+    std::vector<HostEvent> due(_events.begin(), end);
+    _events.erase(_events.begin(), end);
+    return due;
+}
+
+} // namespace platform
+} // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Where the host's input comes from on a headless machine: events read from an
+// events file or pushed by C++ tests, each due at a frame number.
+//
+// Events file: one event a line, "FRAME KIND ARGS...", '#' starts a comment.
+//   FRAME  frame number the event is delivered before (the first frame is 0)
+//   touch-begin|touch-move|touch-end|touch-cancel ID X Y [ID X Y ...]
+//          touches of one call; ID names a finger, X and Y are points
+//   pause | resume | background | foreground | terminate
+//   orientation portrait|portrait-upside-down|landscape-left|landscape-right|face-up|face-down
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace platform {
+
+enum class HostEventKind {
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    TouchCancel,
+    Pause,
+    Resume,
+    Background,
+    Foreground,
+    Orientation,
+    Terminate,
+};
+
+struct HostTouch {
+    int id = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct HostEvent {
+    uint64_t frame = 0;
+    HostEventKind kind = HostEventKind::Pause;
+    std::vector<HostTouch> touches;  // touch kinds
+    int orientation = 0;             // a DeviceOrientation value
+};
+
+// Parses one line. Blank and comment lines give true with *isEvent false.
+bool parseEventLine(const std::string& line, HostEvent* event, bool* isEvent, std::string* error);
+// Reads a whole events file; the error names the line.
+bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error);
+
+class EventSource {
+public:
+    static EventSource& instance();
+
+    // Keeps events of one frame in the order they were pushed.
+    void push(const HostEvent& event);
+    void push(const std::vector<HostEvent>& events);
+    // Removes and returns every event due at or before the frame.
+    std::vector<HostEvent> takeDue(uint64_t frame);
+    bool empty() const { return _events.empty(); }
+    void clear() { _events.clear(); }
+
+private:
+    std::vector<HostEvent> _events;
+};
+
+} // namespace platform
+} // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// What the phone's system tells an application, kept for a headless Linux
+// process: the screen (size in points and scale), the application state, the
+// device and status-bar orientations, preferred languages, the clipboard, and
+// a notification centre for the life-cycle notifications.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace platform {
+
+enum class ApplicationState : int { Active = 0, Inactive = 1, Background = 2 };
+
+// Raw device-orientation values, as the phone numbers them.
+enum DeviceOrientation : int {
+    DeviceOrientationUnknown = 0,
+    DeviceOrientationPortrait = 1,
+    DeviceOrientationPortraitUpsideDown = 2,
+    DeviceOrientationLandscapeLeft = 3,
+    DeviceOrientationLandscapeRight = 4,
+    DeviceOrientationFaceUp = 5,
+    DeviceOrientationFaceDown = 6,
+};
+
+// Notification names.
+extern const char* const DidBecomeActiveNotification;
+extern const char* const WillResignActiveNotification;
+extern const char* const DidChangeStatusBarOrientationNotification;
+
+class Platform {
+public:
+    // The screen in pixels and its scale; the bounds in points are the pixels
+    // divided by the scale. The device starts in the orientation that matches
+    // the screen's shape.
+    static void configureScreen(int widthPixels, int heightPixels, float scale);
+    static float screenScale();
+    static float screenWidth();  // points
+    static float screenHeight(); // points
+    // The bounds times the scale: the screen's pixels, exactly as configured
+    // (the bounds in points may not hold them exactly).
+    static int screenPixelWidth();
+    static int screenPixelHeight();
+
+    static ApplicationState applicationState();
+    static void setApplicationState(ApplicationState state);
+
+    static int deviceOrientation();
+    // A portrait or landscape orientation also turns the status bar, whose
+    // bounds then follow the orientation's shape; face up and down do not.
+    static void setDeviceOrientation(int orientation);
+    static int statusBarOrientation();
+
+    // The OS version the scripts see (an iOS-like version number).
+    static std::string systemVersion();
+    // From LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as "en-US" style tags;
+    // "en" when none is set.
+    static std::vector<std::string> preferredLanguages();
+
+    static void setClipboardText(const std::string& text);
+    static const std::string& clipboardText();
+
+    using Observer = std::function<void()>;
+    static void addObserver(const std::string& name, const void* owner, const Observer& observer);
+    static void removeObserver(const void* owner);
+    // Calls the observers of the name in the order they were added.
+    static void postNotification(const std::string& name);
+
+    // Back to a fresh process's state (tests run several hosts in one process).
+    static void reset();
+};
+
+} // namespace platform
+} // namespace engine

@@ -1,0 +1,147 @@
+#include "engine/platform/RunLoop.h"
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+namespace engine {
+namespace platform {
+
+namespace {
+volatile std::sig_atomic_t g_terminationSignal = 0;
+
+void onTerminationSignal(int) { g_terminationSignal = 1; }
+
+constexpr std::chrono::nanoseconds kRefreshPeriod{16666667};
+} // namespace
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::performLater(const std::function<void()>& fn) { _posted.push_back(fn); }
+
+void RunLoop::stop(int status) {
+    if (_stopping) return;
+    _stopping = true;
+    _status = status;
+}
+
+void RunLoop::installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void RunLoop::reset() {
+    _posted.clear();
+    for (FrameTimer* t : _timers) t->_loop = nullptr;
+    _timers.clear();
+    _beforeFrame = nullptr;
+    _frameLimit = 0;
+    _frames = 0;
+    _fast = false;
+    _stopping = false;
+    _status = 0;
+    g_terminationSignal = 0;
+}
+
+void RunLoop::addTimer(FrameTimer* timer) {
+    if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) _timers.push_back(timer);
+}
+
+void RunLoop::removeTimer(FrameTimer* timer) {
+    _timers.erase(std::remove(_timers.begin(), _timers.end(), timer), _timers.end());
+}
+
+bool RunLoop::runPosted() {
+    if (_posted.empty()) return false;
+    // Functions posted while these run wait for the next turn.
+    std::vector<std::function<void()>> batch;
+    batch.swap(_posted);
+    for (auto& fn : batch) {
+        if (_stopping) break;
+        fn();
+    }
+    return true;
+}
+
+bool RunLoop::fireTimers() {
+    if (_timers.empty()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    bool fired = false;
+    const std::vector<FrameTimer*> timers = _timers;
+    for (FrameTimer* timer : timers) {
+        if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
+        if (!_fast && now < timer->_due) continue;
+        timer->_due += timer->_period;
+        if (timer->_due < now) timer->_due = now + timer->_period;
+        if (_beforeFrame) _beforeFrame(_frames);
+        if (_stopping) return true;
+        // The hook may have invalidated the timer.
+        if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
+        timer->_target();
+        fired = true;
+        ++_frames;
+        if (_frameLimit != 0 && _frames >= _frameLimit) {
+            stop(0);
+            return true;
+        }
+        if (_stopping) return true;
+    }
+    return fired;
+}
+
+int RunLoop::run() {
+    while (!_stopping) {
+        if (g_terminationSignal) {
+            stop(0);
+            break;
+        }
+        const bool ranPosted = runPosted();
+        if (_stopping) break;
+        const bool fired = fireTimers();
+        if (_stopping) break;
+        if (ranPosted || fired || !_posted.empty()) continue;
+        // Idle until the next frame is due; short steps keep signals prompt.
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
+        if (!_timers.empty()) {
+            auto due = _timers.front()->_due;
+            for (FrameTimer* t : _timers) due = std::min(due, t->_due);
+            const auto left = due - std::chrono::steady_clock::now();
+            wait = std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0),
+                                                        std::chrono::milliseconds(10));
+        }
+        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    }
+    return _status;
+}
+
+FrameTimer::FrameTimer(const std::function<void()>& target)
+    : _target(target), _period(kRefreshPeriod), _due(std::chrono::steady_clock::now()) {}
+
+FrameTimer::~FrameTimer() { invalidate(); }
+
+void FrameTimer::setPreferredFramesPerSecond(int fps) {
+    _period = fps > 0 ? std::chrono::nanoseconds(1000000000LL / fps) : kRefreshPeriod;
+}
+
+void FrameTimer::setFrameInterval(int interval) { _period = kRefreshPeriod * std::max(1, interval); }
+
+void FrameTimer::addToRunLoop(RunLoop& loop) {
+    if (_loop) _loop->removeTimer(this);
+    _loop = &loop;
+    _due = std::chrono::steady_clock::now();
+    loop.addTimer(this);
+}
+
+void FrameTimer::invalidate() {
+    if (_loop) _loop->removeTimer(this);
+    _loop = nullptr;
+}
+
+} // namespace platform
+} // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The main thread's run loop: functions performed on a later turn, and the
+// frame timer that stands in for the display link. Each turn runs the
+// functions posted before it began, then fires the frame timer when it is due.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace engine {
+namespace platform {
+
+class FrameTimer;
+
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    // Runs fn on a later turn of the loop, after everything posted before it.
+    void performLater(const std::function<void()>& fn);
+
+    // Frames back to back instead of paced at the timer's rate.
+    void setFast(bool fast) { _fast = fast; }
+    bool isFast() const { return _fast; }
+    // Stops the loop (status 0) once this many frames have fired; 0: no limit.
+    void setFrameLimit(uint64_t frames) { _frameLimit = frames; }
+    // Called before each frame with the frame's number (0 for the first).
+    void setBeforeFrame(const std::function<void(uint64_t)>& fn) { _beforeFrame = fn; }
+
+    // Runs turns until stop() or a termination signal; returns the status.
+    int run();
+    // Ends run() after the current turn with this exit status (the first
+    // status given wins).
+    void stop(int status);
+    bool isStopping() const { return _stopping; }
+    int exitStatus() const { return _status; }
+    uint64_t framesFired() const { return _frames; }
+
+    // SIGINT and SIGTERM make run() return 0 through the normal termination path.
+    static void installSignalHandlers();
+
+    // Forgets everything (tests run several hosts in one process).
+    void reset();
+
+private:
+    friend class FrameTimer;
+    void addTimer(FrameTimer* timer);
+    void removeTimer(FrameTimer* timer);
+    bool runPosted();
+    bool fireTimers();
+
+    std::vector<std::function<void()>> _posted;
+    std::vector<FrameTimer*> _timers;
+    std::function<void(uint64_t)> _beforeFrame;
+    uint64_t _frameLimit = 0;
+    uint64_t _frames = 0;
+    bool _fast = false;
+    bool _stopping = false;
+    int _status = 0;
+};
+
+// The display link: calls its target once per frame at the preferred rate on
+// the run loop it was added to.
+class FrameTimer {
+public:
+    explicit FrameTimer(const std::function<void()>& target);
+    ~FrameTimer();
+    FrameTimer(const FrameTimer&) = delete;
+    FrameTimer& operator=(const FrameTimer&) = delete;
+
+    // 0 means the display's own rate (60).
+    void setPreferredFramesPerSecond(int fps);
+    // Fires every n-th refresh of a 60 Hz display; values below 1 mean 1.
+    void setFrameInterval(int interval);
+    void addToRunLoop(RunLoop& loop);
+    // Stops firing and leaves the run loop.
+    void invalidate();
+
+    std::chrono::nanoseconds period() const { return _period; }
+
+private:
+    friend class RunLoop;
+    std::function<void()> _target;
+    std::chrono::nanoseconds _period;
+    std::chrono::steady_clock::time_point _due;
+    RunLoop* _loop = nullptr;
+};
+
+} // namespace platform
+} // namespace engine
