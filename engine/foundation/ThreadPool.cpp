@@ -297,10 +297,20 @@ void AsyncTaskPool::ThreadTasks::stop() {
     }
 }
 
-void AsyncTaskPool::ThreadTasks::setScheduler(const std::weak_ptr<Scheduler>& scheduler) {
-    std::lock_guard<std::mutex> lock(_queueMutex);
-    _scheduler = scheduler;
+namespace {
+std::mutex& schedulerMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
+std::weak_ptr<Scheduler>& schedulerSlot() {
+    static std::weak_ptr<Scheduler> scheduler;
+    return scheduler;
+}
+std::shared_ptr<Scheduler> callbackScheduler() {
+    std::lock_guard<std::mutex> lock(schedulerMutex());
+    return schedulerSlot().lock();
+}
+} // namespace
 
 void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam,
                                          const std::function<void()>& task) {
@@ -333,11 +343,7 @@ void AsyncTaskPool::ThreadTasks::run() {
 
         task();
 
-        std::shared_ptr<Scheduler> scheduler;
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            scheduler = _scheduler.lock();
-        }
+        std::shared_ptr<Scheduler> scheduler = callbackScheduler();
         // Without a scheduler there is no main thread to hand the callback to: drop it.
         if (scheduler) {
             scheduler->performFunctionInMainThread([callback]() { callback.first(callback.second); });
@@ -351,9 +357,8 @@ AsyncTaskPool* AsyncTaskPool::getInstance() {
 }
 
 void AsyncTaskPool::setScheduler(const std::weak_ptr<Scheduler>& scheduler) {
-    for (auto& tasks : _threadTasks) {
-        tasks.setScheduler(scheduler);
-    }
+    std::lock_guard<std::mutex> lock(schedulerMutex());
+    schedulerSlot() = scheduler;
 }
 
 void AsyncTaskPool::enqueue(int queue, const TaskCallBack& callback, void* callbackParam,

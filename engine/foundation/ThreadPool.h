@@ -108,7 +108,6 @@ public:
         void enqueue(const TaskCallBack& callback, void* callbackParam, const std::function<void()>& task);
         // Drops the queued tasks and their callbacks, then ends and joins the worker.
         void stop();
-        void setScheduler(const std::weak_ptr<Scheduler>& scheduler);
 
     private:
         void run();
@@ -116,7 +115,6 @@ public:
         std::thread _thread;
         std::queue<std::function<void()>> _taskQueue;
         std::queue<std::pair<TaskCallBack, void*>> _taskCallBacks;
-        std::weak_ptr<Scheduler> _scheduler;
         std::mutex _queueMutex;
         std::condition_variable _condition;
         bool _stop;
@@ -125,8 +123,9 @@ public:
     // The process-wide pool, created on first use and never destroyed; null when out of memory.
     static AsyncTaskPool* getInstance();
 
-    // Callbacks go to this scheduler while it exists; once it is gone they are dropped.
-    void setScheduler(const std::weak_ptr<Scheduler>& scheduler);
+    // Callbacks go to this scheduler while it exists; once it is gone they are
+    // dropped. Process-wide, and settable before the pool's threads exist.
+    static void setScheduler(const std::weak_ptr<Scheduler>& scheduler);
 
     // Queues a task on queue `queue` (0 to 2).
     void enqueue(int queue, const TaskCallBack& callback, void* callbackParam, const std::function<void()>& task);

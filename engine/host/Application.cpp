@@ -5,6 +5,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/foundation/ThreadPool.h"
 #include "engine/host/Configuration.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/MainLoop.h"
@@ -47,6 +48,7 @@ Application::Application(const std::string& /*name*/, int width, int height) {
     g_instance = this;
     g_endRequested = false;
     g_scheduler = std::make_shared<Scheduler>();
+    AsyncTaskPool::setScheduler(g_scheduler);
 
     int pixelformat = PIXEL_FORMAT_RGB565;
     int depthFormatCode = kDefaultDepthFormatCode;

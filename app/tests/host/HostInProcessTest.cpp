@@ -10,10 +10,12 @@
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/foundation/ThreadPool.h"
 #include "engine/host/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -117,6 +119,25 @@ TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
     EXPECT_GE(fired, static_cast<int>(expected * 0.5) - 1) << seconds << " s";
     EXPECT_LE(fired, static_cast<int>(expected) + 1) << seconds << " s";
     EXPECT_GE(fired, 2) << seconds << " s";
+}
+
+TEST(HostInProcess, AsyncTaskCallbacksComeBackOnTheMainThreadDuringFrames) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "");
+    std::atomic<bool> taskRan{false};
+    std::thread::id callbackThread;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    jsb_set_module_registration_observer([&](const char* name) {
+        if (std::string(name) != "jsb_register_global_variables") return;
+        engine::AsyncTaskPool::getInstance()->enqueue(
+            0, [&](void*) { callbackThread = std::this_thread::get_id(); }, nullptr, [&] { taskRan = true; });
+    });
+    const int status = runInProcess(game, {"--frames", "30"});
+    jsb_set_module_registration_observer(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(taskRan);
+    EXPECT_EQ(callbackThread, mainThread);
 }
 
 TEST(HostInProcess, ServiceLayerScriptTextRunsOnTheMainThreadAtTheNextFrame) {
