@@ -31,6 +31,22 @@ T saturate(double d) {
     return static_cast<T>(d);
 }
 
+// Same keys with equal values. Sizes first: a map is not equal to a larger
+// one that merely contains it.
+template <typename Map>
+bool sameEntries(const Map& left, const Map& right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (const auto& kv : left) {
+        auto it = right.find(kv.first);
+        if (it == right.end() || it->second != kv.second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Value::Value() : _type(Type::NONE) { _field.raw = 0; }
@@ -243,35 +259,10 @@ bool Value::operator==(const Value& v) const {
         return std::fabs(v._field.doubleVal - _field.doubleVal) <= DBL_EPSILON;
     case Type::VECTOR:
         return *v._field.vectorVal == *_field.vectorVal;
-    case Type::MAP: {
-        const ValueMap& left = *_field.mapVal;
-        const ValueMap& right = *v._field.mapVal;
-        // Sizes first: a map is not equal to a larger one that merely contains it.
-        if (left.size() != right.size()) {
-            return false;
-        }
-        for (const auto& kv : left) {
-            auto it = right.find(kv.first);
-            if (it == right.end() || it->second != kv.second) {
-                return false;
-            }
-        }
-        return true;
-    }
-    case Type::INT_KEY_MAP: {
-        const ValueMapIntKey& left = *_field.intKeyMapVal;
-        const ValueMapIntKey& right = *v._field.intKeyMapVal;
-        if (left.size() != right.size()) {
-            return false;
-        }
-        for (const auto& kv : left) {
-            auto it = right.find(kv.first);
-            if (it == right.end() || it->second != kv.second) {
-                return false;
-            }
-        }
-        return true;
-    }
+    case Type::MAP:
+        return sameEntries(*_field.mapVal, *v._field.mapVal);
+    case Type::INT_KEY_MAP:
+        return sameEntries(*_field.intKeyMapVal, *v._field.intKeyMapVal);
     }
     return false;
 }
@@ -339,26 +330,8 @@ unsigned int Value::asUnsignedInt() const {
     }
 }
 
-float Value::asFloat() const {
-    switch (_type) {
-    case Type::BYTE:
-        return static_cast<float>(_field.byteVal);
-    case Type::INTEGER:
-        return static_cast<float>(_field.intVal);
-    case Type::UNSIGNED:
-        return static_cast<float>(_field.unsignedVal);
-    case Type::FLOAT:
-        return _field.floatVal;
-    case Type::DOUBLE:
-        return static_cast<float>(_field.doubleVal);
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1.0f : 0.0f;
-    case Type::STRING:
-        return static_cast<float>(utils::atof(_field.strVal->c_str()));
-    default:
-        return 0.0f;
-    }
-}
+// Every type's float is its double rounded once: the doubles are exact.
+float Value::asFloat() const { return static_cast<float>(asDouble()); }
 
 double Value::asDouble() const {
     switch (_type) {

@@ -127,6 +127,10 @@ public:
 private:
     bool decode(const unsigned char *data, ssize_t dataLen);
     void resetData();
+    // Replaces the data by a copy of a compressed payload laid out in
+    // `levelCount` levels (offsets into the payload); false when out of memory.
+    bool adoptPayload(const unsigned char *payload, uint64_t length, uint32_t width, uint32_t height,
+                      PixelFormat format, const MipmapInfo *levels, int levelCount);
     bool saveImageToPNG(const std::string &filePath, bool isToRGB);
     bool saveImageToJPG(const std::string &filePath);
 

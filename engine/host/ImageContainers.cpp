@@ -167,6 +167,27 @@ bool validSize(uint32_t width, uint32_t height) {
 
 } // namespace
 
+bool Image::adoptPayload(const unsigned char *payload, uint64_t length, uint32_t width, uint32_t height,
+                         PixelFormat format, const MipmapInfo *levels, int levelCount) {
+    unsigned char *copy = static_cast<unsigned char *>(std::malloc(length ? length : 1));
+    if (!copy) {
+        return false;
+    }
+    std::memcpy(copy, payload, length);
+    resetData();
+    _data = copy;
+    _dataLen = int64_t(length);
+    _width = int(width);
+    _height = int(height);
+    _renderFormat = format;
+    for (int i = 0; i < levelCount; ++i) {
+        _mipmaps[i] = levels[i];
+        _mipmaps[i].address = _data + levels[i].offset;
+    }
+    _numberOfMipmaps = levelCount;
+    return true;
+}
+
 bool Image::initWithPVRData(const unsigned char *data, ssize_t dataLen) {
     return initWithPVRv2Data(data, dataLen) || initWithPVRv3Data(data, dataLen);
 }
@@ -212,23 +233,10 @@ bool Image::initWithPVRv2Data(const unsigned char *data, ssize_t dataLen) {
         return false;
     }
 
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(available ? available : 1));
-    if (!copy) {
+    if (!adoptPayload(data + PVR_HEADER_SIZE, available, width, height, device, plan.levels, plan.count)) {
         return false;
     }
-    std::memcpy(copy, data + PVR_HEADER_SIZE, available);
-    resetData();
-    _data = copy;
-    _dataLen = int64_t(available);
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = device;
     _hasPremultipliedAlpha = false;
-    for (int i = 0; i < plan.count; ++i) {
-        _mipmaps[i] = plan.levels[i];
-        _mipmaps[i].address = _data + plan.levels[i].offset;
-    }
-    _numberOfMipmaps = plan.count;
     return true;
 }
 
@@ -272,23 +280,10 @@ bool Image::initWithPVRv3Data(const unsigned char *data, ssize_t dataLen) {
     }
 
     const unsigned char *start = data + PVR_HEADER_SIZE + metaLength;
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(available ? available : 1));
-    if (!copy) {
+    if (!adoptPayload(start, available, width, height, device, plan.levels, plan.count)) {
         return false;
     }
-    std::memcpy(copy, start, available);
-    resetData();
-    _data = copy;
-    _dataLen = int64_t(available);
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = device;
     _hasPremultipliedAlpha = (flags & 2) != 0;
-    for (int i = 0; i < plan.count; ++i) {
-        _mipmaps[i] = plan.levels[i];
-        _mipmaps[i].address = _data + plan.levels[i].offset;
-    }
-    _numberOfMipmaps = plan.count;
     return true;
 }
 
@@ -316,18 +311,8 @@ bool Image::initWithETC2Data(const unsigned char *data, ssize_t dataLen) {
     if (available < needed) {
         return false; // truncated
     }
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(available));
-    if (!copy) {
-        return false;
-    }
-    std::memcpy(copy, data + PKM_HEADER_SIZE, available);
-    resetData();
-    _data = copy;
-    _dataLen = int64_t(available);
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = rgba ? PF::ETC2_RGBA : PF::ETC2_RGB;
-    return true;
+    return adoptPayload(data + PKM_HEADER_SIZE, available, width, height, rgba ? PF::ETC2_RGBA : PF::ETC2_RGB,
+                        nullptr, 0);
 }
 
 bool Image::initWithS3TCData(const unsigned char *data, ssize_t dataLen) {
@@ -371,24 +356,8 @@ bool Image::initWithS3TCData(const unsigned char *data, ssize_t dataLen) {
         h >>= 1;
     }
 
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(available ? available : 1));
-    if (!copy) {
-        return false;
-    }
-    std::memcpy(copy, data + DDS_HEADER_SIZE, available);
-    resetData();
-    _data = copy;
-    _dataLen = int64_t(available);
-    _width = int(width);
-    _height = int(height);
-    _renderFormat = format;
-    for (int i = 0; i < plan.count; ++i) {
-        _mipmaps[i] = plan.levels[i];
-        _mipmaps[i].address = _data + plan.levels[i].offset;
-    }
     // Only the levels that exist: a header count past the 1x1 level adds none.
-    _numberOfMipmaps = plan.count;
-    return true;
+    return adoptPayload(data + DDS_HEADER_SIZE, available, width, height, format, plan.levels, plan.count);
 }
 
 // ---- TGA ----

@@ -1,32 +1,22 @@
 #include "HostTestSupport.h"
 
+#include "tests/support/TempDir.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 extern char** environ;
 
-namespace {
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
-void makeDirs(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-}
+namespace {
 
 pid_t spawnHost(const std::vector<std::string>& args, const GameFolder& game, const std::string& out,
                 const std::string& err) {
@@ -51,27 +41,23 @@ HostRun finish(pid_t pid, const std::string& out, const std::string& err) {
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid)
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readAll(out);
-    run.err = readAll(err);
+    run.out = readFile(out);
+    run.err = readFile(err);
     return run;
 }
 } // namespace
 
-GameFolder::GameFolder() {
-    char pattern[] = "/tmp/host-test-XXXXXX";
-    _path = mkdtemp(pattern);
+GameFolder::GameFolder() : _path(testsupport::makeTempDir("host-test-")) {
+    if (!_path.empty()) _path.pop_back(); // no trailing "/": writable() sits beside it
 }
 
 GameFolder::~GameFolder() {
-    const std::string cmd = "rm -rf '" + _path + "' '" + writable() + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    testsupport::removeTree(_path);
+    testsupport::removeTree(writable());
 }
 
 void GameFolder::write(const std::string& relativePath, const std::string& text) const {
-    const std::string full = file(relativePath);
-    makeDirs(full.substr(0, full.rfind('/')));
-    std::ofstream(full, std::ios::binary) << text;
+    testsupport::writeFile(file(relativePath), text);
 }
 
 HostRun runHost(const std::vector<std::string>& args, const GameFolder& game) {
@@ -91,7 +77,7 @@ HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder&
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = spawnHost(all, game, out, err);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pid > 0 && std::chrono::steady_clock::now() < deadline && readAll(out).find(marker) == std::string::npos)
+    while (pid > 0 && std::chrono::steady_clock::now() < deadline && readFile(out).find(marker) == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pid > 0) kill(pid, signal);
     HostRun run = finish(pid, out, err);

@@ -81,22 +81,29 @@ namespace se {
 namespace internal {
 // True when objClass is expected or derives from it, or either is unknown.
 bool classMatches(Class* objClass, Class* expected);
-} // namespace internal
-} // namespace se
 
-template <typename T>
-bool native_ptr_to_seval(T* v, se::Class* cls, se::Value* ret, bool* isReturnCachedValue = nullptr) {
+// Null for a null pointer, or the script object already bound to it; false
+// when neither, and the caller makes the object.
+inline bool boundValueOf(void* v, Value* ret, bool* isReturnCachedValue) {
     if (v == nullptr) {
         ret->setNull();
         return true;
     }
-    auto it = se::NativePtrToObjectMap::find(v);
-    if (it != se::NativePtrToObjectMap::end()) {
+    auto it = NativePtrToObjectMap::find(v);
+    if (it != NativePtrToObjectMap::end()) {
         ret->setObject(it->second);
         if (isReturnCachedValue != nullptr) *isReturnCachedValue = true;
         return true;
     }
     if (isReturnCachedValue != nullptr) *isReturnCachedValue = false;
+    return false;
+}
+} // namespace internal
+} // namespace se
+
+template <typename T>
+bool native_ptr_to_seval(T* v, se::Class* cls, se::Value* ret, bool* isReturnCachedValue = nullptr) {
+    if (se::internal::boundValueOf(v, ret, isReturnCachedValue)) return true;
     if (cls == nullptr) {
         ret->setUndefined();
         return false;
@@ -119,17 +126,7 @@ bool native_ptr_to_seval(T* v, se::Value* ret, bool* isReturnCachedValue = nullp
 // root is taken away by the native object's destruction listener.
 template <typename T>
 bool native_ptr_to_rooted_seval(T* v, se::Value* ret, bool* isReturnCachedValue = nullptr) {
-    if (v == nullptr) {
-        ret->setNull();
-        return true;
-    }
-    auto it = se::NativePtrToObjectMap::find(v);
-    if (it != se::NativePtrToObjectMap::end()) {
-        ret->setObject(it->second);
-        if (isReturnCachedValue != nullptr) *isReturnCachedValue = true;
-        return true;
-    }
-    if (isReturnCachedValue != nullptr) *isReturnCachedValue = false;
+    if (se::internal::boundValueOf(v, ret, isReturnCachedValue)) return true;
     se::Class* cls = JSBClassRegistry::findClass(v);
     if (cls == nullptr) {
         ret->setUndefined();

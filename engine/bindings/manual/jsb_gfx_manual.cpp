@@ -67,6 +67,14 @@ typename Buffer::FetchDataCallback fetchScriptData(Buffer* buffer) {
     };
 }
 
+// The argument count check of the bindings, with its report.
+bool hasArgs(se::State& s, size_t expected) {
+    if (s.args().size() == expected) return true;
+    SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(s.args().size()),
+                    static_cast<int>(expected));
+    return false;
+}
+
 // The prototype of the class `name` in the namespace, or null.
 se::Object* prototypeOf(se::Object* ns, const char* name, se::Value* holder) {
     se::Value ctor;
@@ -82,11 +90,8 @@ se::Object* prototypeOf(se::Object* ns, const char* name, se::Value* holder) {
 static bool js_gfx_DeviceGraphics_clear(se::State& s) {
     auto* cobj = jsb::nativeThis<DeviceGraphics>(s);
     SE_PRECONDITION2(cobj, false, "js_gfx_DeviceGraphics_clear : Invalid Native Object");
+    if (!hasArgs(s, 1)) return false;
     const auto& args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
-        return false;
-    }
     SE_PRECONDITION2(args[0].isObject(), false, "js_gfx_DeviceGraphics_clear : Error processing arguments");
     se::Object* options = args[0].toObject();
 
@@ -129,11 +134,8 @@ SE_BIND_FUNC(js_gfx_DeviceGraphics_clear)
 static bool js_gfx_DeviceGraphics_setUniform(se::State& s) {
     auto* cobj = jsb::nativeThis<DeviceGraphics>(s);
     SE_PRECONDITION2(cobj, false, "js_gfx_DeviceGraphics_setUniform : Invalid Native Object");
+    if (!hasArgs(s, 2)) return false;
     const auto& args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
-        return false;
-    }
     std::string name;
     seval_to_std_string(args[0], &name);
     const size_t hash = engine::renderer::hashName(name);
@@ -151,127 +153,122 @@ static bool js_gfx_DeviceGraphics_setUniform(se::State& s) {
 SE_BIND_FUNC(js_gfx_DeviceGraphics_setUniform)
 
 // ---- VertexBuffer and IndexBuffer
+//
+// The two buffer classes share their bindings; each callback hands its own
+// name to the body so the reports name it.
 
-static bool js_gfx_VertexBuffer_init(se::State& s) {
-    auto* cobj = jsb::nativeThis<VertexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_VertexBuffer_init : Invalid Native Object");
-    const auto& args = s.args();
-    if (args.size() != 5) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 5);
-        return false;
+namespace {
+
+// Precondition report under the callback's name, then `false`.
+#define GFX_BUFFER_CHECK(name, condition, ...)                                                   \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
+            se::internal::reportPrecondition(__FILE__, __LINE__, name, __VA_ARGS__);             \
+            return false;                                                                        \
+        }                                                                                        \
+    } while (0)
+
+template <typename Buffer>
+Buffer* bufferThis(se::State& s, const char* name) {
+    auto* cobj = jsb::nativeThis<Buffer>(s);
+    if (cobj == nullptr) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, name, "%s : Invalid Native Object", name);
     }
+    return cobj;
+}
+
+// The second argument of init(): a vertex format object, or an index format.
+bool toBufferFormat(const se::Value& v, VertexFormat** out) { return seval_to_native_ptr(v, out); }
+bool toBufferFormat(const se::Value& v, uint16_t* out) { return seval_to_uint16(v, out); }
+
+// init(device, format, usage, data, count)
+template <typename Buffer, typename Format>
+bool bufferInit(se::State& s, const char* name) {
+    auto* cobj = bufferThis<Buffer>(s, name);
+    if (cobj == nullptr) return false;
+    if (!hasArgs(s, 5)) return false;
+    const auto& args = s.args();
     DeviceGraphics* device = nullptr;
     seval_to_native_ptr(args[0], &device);
-    VertexFormat* format = nullptr;
-    seval_to_native_ptr(args[1], &format);
+    Format format{};
+    toBufferFormat(args[1], &format);
     uint16_t usage = 0;
     seval_to_uint16(args[2], &usage);
     const Bytes data = typedArrayBytes(args[3]);
-    uint32_t numVertices = 0;
-    seval_to_uint32(args[4], &numVertices);
-    cobj->init(device, format, usage, data.data, data.length, numVertices);
+    uint32_t count = 0;
+    seval_to_uint32(args[4], &count);
+    cobj->init(device, format, usage, data.data, data.length, count);
     cobj->setFetchDataCallback(fetchScriptData(cobj));
     return true;
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_init)
 
-static bool js_gfx_IndexBuffer_init(se::State& s) {
-    auto* cobj = jsb::nativeThis<IndexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_IndexBuffer_init : Invalid Native Object");
+// update(offset, typedArray)
+template <typename Buffer>
+bool bufferUpdate(se::State& s, const char* name) {
+    auto* cobj = bufferThis<Buffer>(s, name);
+    if (cobj == nullptr) return false;
+    if (!hasArgs(s, 2)) return false;
     const auto& args = s.args();
-    if (args.size() != 5) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 5);
-        return false;
-    }
-    DeviceGraphics* device = nullptr;
-    seval_to_native_ptr(args[0], &device);
-    uint16_t format = 0;
-    seval_to_uint16(args[1], &format);
-    uint16_t usage = 0;
-    seval_to_uint16(args[2], &usage);
-    const Bytes data = typedArrayBytes(args[3]);
-    uint32_t numIndices = 0;
-    seval_to_uint32(args[4], &numIndices);
-    cobj->init(device, format, usage, data.data, data.length, numIndices);
-    cobj->setFetchDataCallback(fetchScriptData(cobj));
-    return true;
-}
-SE_BIND_FUNC(js_gfx_IndexBuffer_init)
-
-static bool js_gfx_VertexBuffer_update(se::State& s) {
-    auto* cobj = jsb::nativeThis<VertexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_VertexBuffer_update : Invalid Native Object");
-    const auto& args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
-        return false;
-    }
     uint32_t offset = 0;
-    SE_PRECONDITION2(seval_to_uint32(args[0], &offset), false, "Convert arg0 offset failed!");
-    SE_PRECONDITION2(args[1].isObject(), false, "arg1 isn't an object!");
-    SE_PRECONDITION2(args[1].toObject()->isTypedArray(), false, "arg1 isn't a typed array!");
+    GFX_BUFFER_CHECK(name, seval_to_uint32(args[0], &offset), "Convert arg0 offset failed!");
+    GFX_BUFFER_CHECK(name, args[1].isObject(), "arg1 isn't an object!");
+    GFX_BUFFER_CHECK(name, args[1].toObject()->isTypedArray(), "arg1 isn't a typed array!");
     const Bytes data = typedArrayBytes(args[1]);
     cobj->update(offset, data.data, data.length);
     return true;
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_update)
 
-static bool js_gfx_IndexBuffer_update(se::State& s) {
-    auto* cobj = jsb::nativeThis<IndexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_IndexBuffer_update : Invalid Native Object");
-    const auto& args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
-        return false;
-    }
-    uint32_t offset = 0;
-    SE_PRECONDITION2(seval_to_uint32(args[0], &offset), false, "Convert arg0 offset failed!");
-    SE_PRECONDITION2(args[1].isObject(), false, "arg1 isn't an object!");
-    SE_PRECONDITION2(args[1].toObject()->isTypedArray(), false, "arg1 isn't a typed array!");
-    const Bytes data = typedArrayBytes(args[1]);
-    cobj->update(offset, data.data, data.length);
-    return true;
-}
-SE_BIND_FUNC(js_gfx_IndexBuffer_update)
-
-static bool js_gfx_VertexBuffer_self(se::State& s) {
-    auto* cobj = jsb::nativeThis<VertexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_VertexBuffer_self : Invalid Native Object");
+// self(): the native address, as a number.
+template <typename Buffer>
+bool bufferSelf(se::State& s, const char* name) {
+    auto* cobj = bufferThis<Buffer>(s, name);
+    if (cobj == nullptr) return false;
     s.rval().setUlong(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cobj)));
     return true;
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_self)
-
-static bool js_gfx_IndexBuffer_self(se::State& s) {
-    auto* cobj = jsb::nativeThis<IndexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_IndexBuffer_self : Invalid Native Object");
-    s.rval().setUlong(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cobj)));
-    return true;
-}
-SE_BIND_FUNC(js_gfx_IndexBuffer_self)
 
 // Buffer fields as properties: the getter answers the field, the setter
 // stores the converted value and nothing else.
+template <typename Buffer, typename Get>
+bool bufferFieldGet(se::State& s, const char* name, Get get) {
+    auto* cobj = bufferThis<Buffer>(s, name);
+    if (cobj == nullptr) return false;
+    s.rval().setNumber(static_cast<double>((cobj->*get)()));
+    return true;
+}
+
+template <typename Buffer, typename Type>
+bool bufferFieldSet(se::State& s, const char* name, bool (*convert)(const se::Value&, Type*),
+                    void (Buffer::*set)(Type)) {
+    auto* cobj = bufferThis<Buffer>(s, name);
+    if (cobj == nullptr) return false;
+    if (!hasArgs(s, 1)) return false;
+    Type value = 0;
+    GFX_BUFFER_CHECK(name, convert(s.args()[0], &value), "Convert arg0 offset failed!");
+    (cobj->*set)(value);
+    return true;
+}
+
+} // namespace
+
+#define GFX_BUFFER_FUNC(Buffer, method, body)                                                    \
+    static bool js_gfx_##Buffer##_##method(se::State& s) { return body(s, __func__); }           \
+    SE_BIND_FUNC(js_gfx_##Buffer##_##method)
+
+GFX_BUFFER_FUNC(VertexBuffer, init, (bufferInit<VertexBuffer, VertexFormat*>))
+GFX_BUFFER_FUNC(IndexBuffer, init, (bufferInit<IndexBuffer, uint16_t>))
+GFX_BUFFER_FUNC(VertexBuffer, update, bufferUpdate<VertexBuffer>)
+GFX_BUFFER_FUNC(IndexBuffer, update, bufferUpdate<IndexBuffer>)
+GFX_BUFFER_FUNC(VertexBuffer, self, bufferSelf<VertexBuffer>)
+GFX_BUFFER_FUNC(IndexBuffer, self, bufferSelf<IndexBuffer>)
+
 #define GFX_BUFFER_FIELD(Buffer, Prop, Type, convert, getField, setField)                        \
     static bool js_gfx_##Buffer##_prop_get##Prop(se::State& s) {                                 \
-        auto* cobj = jsb::nativeThis<Buffer>(s);                                                 \
-        SE_PRECONDITION2(cobj, false, "js_gfx_" #Buffer "_prop_get" #Prop " : Invalid Native Object"); \
-        s.rval().setNumber(static_cast<double>(cobj->getField()));                               \
-        return true;                                                                             \
+        return bufferFieldGet<Buffer>(s, __func__, &Buffer::getField);                           \
     }                                                                                            \
     SE_BIND_PROP_GET(js_gfx_##Buffer##_prop_get##Prop)                                           \
     static bool js_gfx_##Buffer##_prop_set##Prop(se::State& s) {                                 \
-        auto* cobj = jsb::nativeThis<Buffer>(s);                                                 \
-        SE_PRECONDITION2(cobj, false, "js_gfx_" #Buffer "_prop_set" #Prop " : Invalid Native Object"); \
-        const auto& args = s.args();                                                             \
-        if (args.size() != 1) {                                                                  \
-            SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1); \
-            return false;                                                                        \
-        }                                                                                        \
-        Type value = 0;                                                                          \
-        SE_PRECONDITION2(convert(args[0], &value), false, "Convert arg0 offset failed!");       \
-        cobj->setField(value);                                                                   \
-        return true;                                                                             \
+        return bufferFieldSet<Buffer, Type>(s, __func__, convert, &Buffer::setField);            \
     }                                                                                            \
     SE_BIND_PROP_SET(js_gfx_##Buffer##_prop_set##Prop)
 
@@ -289,11 +286,8 @@ GFX_BUFFER_FIELD(IndexBuffer, NumIndices, uint32_t, seval_to_uint32, getCount, s
 static bool js_gfx_VertexBuffer_prop_setFormat(se::State& s) {
     auto* cobj = jsb::nativeThis<VertexBuffer>(s);
     SE_PRECONDITION2(cobj, false, "js_gfx_VertexBuffer_prop_setFormat : Invalid Native Object");
+    if (!hasArgs(s, 1)) return false;
     const auto& args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
-        return false;
-    }
     se::Value nativeObj;
     VertexFormat* format = nullptr;
     const bool ok = args[0].isObject() && args[0].toObject()->getProperty("_nativeObj", &nativeObj) &&
@@ -309,11 +303,8 @@ SE_BIND_PROP_SET(js_gfx_VertexBuffer_prop_setFormat)
 static bool js_gfx_FrameBuffer_init(se::State& s) {
     auto* cobj = jsb::nativeThis<FrameBuffer>(s);
     SE_PRECONDITION2(cobj, false, "js_gfx_FrameBuffer_init : Invalid Native Object");
+    if (!hasArgs(s, 4)) return false;
     const auto& args = s.args();
-    if (args.size() != 4) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 4);
-        return false;
-    }
     DeviceGraphics* device = nullptr;
     uint16_t width = 0;
     uint16_t height = 0;

@@ -3,6 +3,7 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/ScriptObjects.h"
+#include "tests/support/ScriptEngineTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,43 +28,18 @@ bool registerJsb(se::Object* global) {
     return true;
 }
 
-class Quiet {
-public:
-    Quiet() {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-    }
-    ~Quiet() {
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-    }
-};
-
-class EventTest : public testing::Test {
+class EventTest : public testsupport::ScriptEngineTest {
 protected:
-    void SetUp() override {
-        engine = se::ScriptEngine::getInstance();
-        start();
-    }
+    void SetUp() override { start(); }
     void TearDown() override { stop(); }
 
     void start() {
         EventDispatcher::init();
-        engine->addRegisterCallback(registerJsb);
-        Quiet quiet;
-        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(startEngine({registerJsb}));
     }
-    void stop() {
-        Quiet quiet;
-        engine->cleanup();
-    }
+    void stop() { stopEngine(); }
 
-    std::string run(const std::string& script) {
-        se::AutoHandleScope scope;
-        se::Value result;
-        if (!engine->evalString(script.c_str(), -1, &result, "events.js")) return "<failed>";
-        return result.toStringForce();
-    }
+    std::string run(const std::string& script) { return ScriptEngineTest::run(script, "events.js"); }
 
     static TouchEvent touches(TouchEvent::Type type, std::vector<engine::TouchInfo> list) {
         TouchEvent event;
@@ -71,8 +47,6 @@ protected:
         event.touches = std::move(list);
         return event;
     }
-
-    se::ScriptEngine* engine = nullptr;
 };
 
 TEST_F(EventTest, TouchArrayAndObjectsAreReused) {

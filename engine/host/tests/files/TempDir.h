@@ -2,12 +2,12 @@
 
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -16,9 +16,8 @@
 class FileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/files_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = std::string(tmpl) + "/";
+        root = testsupport::makeTempDir("files_test.");
+        ASSERT_FALSE(root.empty());
         bundle = root + "bundle/";
         docs = root + "docs/";
         mkdir(bundle.c_str(), 0755);
@@ -31,22 +30,13 @@ protected:
 
     void TearDown() override {
         engine::FileUtils::setDelegate(nullptr);
-        const std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        ASSERT_TRUE(testsupport::removeTree(root));
     }
 
     // Writes a file, creating its folders.
-    static void put(const std::string& path, const std::string& content) {
-        for (size_t i = 1; i < path.size(); ++i) {
-            if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-        }
-        std::ofstream(path, std::ios::binary) << content;
-    }
+    static void put(const std::string& path, const std::string& content) { testsupport::writeFile(path, content); }
 
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    static std::string slurp(const std::string& path) { return testsupport::readFile(path); }
 
     std::string root, bundle, docs;
     engine::FileUtils* fu = nullptr;

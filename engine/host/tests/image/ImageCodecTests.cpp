@@ -17,13 +17,6 @@ using namespace image_fixtures;
 
 namespace {
 
-// Images are reference counted; tests own exactly one reference.
-struct ImageHolder {
-    Image *img = new Image();
-    ~ImageHolder() { img->release(); }
-    Image *operator->() { return img; }
-};
-
 Bytes readFile(const std::string &path) {
     Bytes out;
     FILE *fp = std::fopen(path.c_str(), "rb");

@@ -16,12 +16,6 @@ using namespace image_fixtures;
 
 namespace {
 
-struct ImageHolder {
-    Image *img = new Image();
-    ~ImageHolder() { img->release(); }
-    Image *operator->() { return img; }
-};
-
 std::vector<int> levelLengths(Image *img) {
     std::vector<int> out;
     for (int i = 0; i < img->getNumberOfMipmaps(); ++i) {

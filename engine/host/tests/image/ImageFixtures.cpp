@@ -1,5 +1,7 @@
 #include "ImageFixtures.h"
 
+#include "tests/support/TempDir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,9 +247,9 @@ Bytes tga(uint8_t type, int16_t width, int16_t height, uint8_t depth, uint8_t de
 }
 
 std::string tempDir() {
-    char tmpl[] = "/tmp/image_tests_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    if (!d) throw std::runtime_error("mkdtemp");
+    std::string d = testsupport::makeTempDir("image_tests_");
+    if (d.empty()) throw std::runtime_error("mkdtemp");
+    d.pop_back();
     return d;
 }
 

@@ -1,11 +1,20 @@
 #pragma once
 // Small images made on the spot with the format libraries or byte writers.
 
+#include "engine/host/Image.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace image_fixtures {
+
+// Images are reference counted; tests own exactly one reference.
+struct ImageHolder {
+    engine::Image *img = new engine::Image();
+    ~ImageHolder() { img->release(); }
+    engine::Image *operator->() { return img; }
+};
 
 using Bytes = std::vector<unsigned char>;
 
@@ -34,6 +43,7 @@ Bytes dds(uint32_t width, uint32_t height, uint32_t mipCount, const char fourcc[
 Bytes tga(uint8_t type, int16_t width, int16_t height, uint8_t depth, uint8_t descriptor,
           const Bytes &pixels);
 
+// A new folder under /tmp, without a trailing "/".
 std::string tempDir();
 
 } // namespace image_fixtures

@@ -2,39 +2,15 @@
 
 #include "engine/renderer/gfx/GLStateCache.h"
 
-#include <memory>
-
 using namespace engine;
 
 namespace gfxtest {
 
-namespace {
-std::unique_ptr<platform::EGLContext> context;
-platform::HostFramebuffer* host = nullptr;
-} // namespace
-
-bool ensureContext() {
-    if (!context) {
-        context = platform::EGLContext::create(2);
-        if (!context) return false;
-        host = new platform::HostFramebuffer();
-        if (!host->create(kViewSize, kViewSize)) return false;
-    }
-    return true;
-}
-
-platform::HostFramebuffer& hostFramebuffer() { return *host; }
-
-Rgba readPixel(int x, int y) {
-    auto p = platform::HostFramebuffer::readPixels(x, y, 1, 1);
-    return {p[0], p[1], p[2], p[3]};
-}
-
 void GfxTest::SetUp() {
-    ASSERT_TRUE(ensureContext()) << "no surfaceless EGL context";
+    ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
     gl::setMode(gl::Mode::Off);
     gl::clearCalls();
-    host->bind();
+    hostFramebuffer().bind();
     for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

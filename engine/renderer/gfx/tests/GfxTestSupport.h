@@ -1,9 +1,8 @@
 #pragma once
 
-#include "engine/platform/EGLContext.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +12,10 @@
 
 namespace gfxtest {
 
-constexpr int kViewSize = 32;
-
-// One EGL context and one host framebuffer for the whole test program.
-bool ensureContext();
-engine::platform::HostFramebuffer& hostFramebuffer();
-
-struct Rgba {
-    int r, g, b, a;
-};
-Rgba readPixel(int x, int y);
+using testsupport::hostFramebuffer;
+using testsupport::kViewSize;
+using testsupport::readPixel;
+using testsupport::Rgba;
 
 // Every test gets a fresh device on a GL that looks just made: host
 // framebuffer bound, no attribute arrays enabled, state cache invalidated.

@@ -3,6 +3,8 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
 #include "engine/platform/ClassRegistry.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/ScriptEngineTest.h"
 
 #include <gtest/gtest.h>
 
@@ -111,49 +113,27 @@ struct Result {
     std::string err;
 };
 
-class BridgeTest : public testing::Test {
+class BridgeTest : public testsupport::ScriptEngineTest {
 protected:
     void SetUp() override {
         registerTestClass();
         calls().clear();
-        engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback(jsb_register_objc_bridge);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(engine->start());
-        evalQuiet("var bridge = new JavaScriptObjCBridge();");
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(startEngine({jsb_register_objc_bridge}));
+        testsupport::OutputCapture quiet;
+        evalOk("var bridge = new JavaScriptObjCBridge();", "test.js");
     }
 
-    void TearDown() override {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        engine->cleanup();
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-    }
-
-    bool evalQuiet(const std::string& script, se::Value* out = nullptr) {
-        return engine->evalString(script.c_str(), -1, out, "test.js");
-    }
+    void TearDown() override { stopEngine(); }
 
     // Runs script text; its completion value is shown with typeof, so
     // "number:3" and "string:3" differ.
     Result run(const std::string& script) {
         Result r;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        {
-            se::AutoHandleScope scope;
-            se::Value v;
-            const std::string wrapped = "(function(){ var r = (" + script + "); return typeof r + ':' + String(r); })()";
-            r.value = evalQuiet(wrapped, &v) ? v.toStringForce() : "<failed>";
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        r.out = testing::internal::GetCapturedStdout();
-        r.err = testing::internal::GetCapturedStderr();
+        testsupport::OutputCapture capture;
+        const std::string wrapped = "(function(){ var r = (" + script + "); return typeof r + ':' + String(r); })()";
+        r.value = ScriptEngineTest::run(wrapped, "test.js");
+        r.out = capture.out();
+        r.err = capture.err();
         return r;
     }
 
@@ -183,7 +163,6 @@ protected:
         return out;
     }
 
-    se::ScriptEngine* engine = nullptr;
 };
 
 TEST_F(BridgeTest, EachArgumentTypeCodeConvertsTheScriptValue) {

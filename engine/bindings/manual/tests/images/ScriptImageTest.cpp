@@ -6,6 +6,9 @@
 #include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/ScriptEngineTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,17 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 std::string base64(const std::string& in) {
     static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -84,27 +83,22 @@ struct Captured {
     std::string err;
 };
 
-class ScriptImageTest : public testing::Test {
+class ScriptImageTest : public testsupport::ScriptEngineTest {
 protected:
     static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
+        testsupport::OutputCapture quiet;
         app = new engine::Application("images", 64, 64);
         jsb_init_file_operation_delegate();
-        testing::internal::GetCapturedStdout();
     }
     static void TearDownTestSuite() {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::OutputCapture quiet;
         delete app;
         app = nullptr;
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
     }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/script_images_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = std::string(tmpl) + "/";
+        root = testsupport::makeTempDir("script_images_");
+        ASSERT_FALSE(root.empty());
         bundle = root + "Game.app/";
         mkdir(bundle.c_str(), 0755);
         mkdir((bundle + "img").c_str(), 0755);
@@ -112,15 +106,7 @@ protected:
         engine::FileUtils::setDelegate(nullptr);
         engine::FileUtils::getInstance();
 
-        engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback(jsb_register_global_variables);
-        engine->addRegisterCallback(defineImageFunctions);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const bool started = engine->start();
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(startEngine({jsb_register_global_variables, defineImageFunctions}));
         ASSERT_EQ(eval("var got = null; var calls = 0;"
                        "function keep() { calls++; got = Array.prototype.slice.call(arguments); } 'ok'")
                       .value,
@@ -128,25 +114,16 @@ protected:
     }
 
     void TearDown() override {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        engine->cleanup();
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        stopEngine();
         engine::FileUtils::setDelegate(nullptr);
-        ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+        ASSERT_TRUE(testsupport::removeTree(root));
     }
 
     Captured eval(const std::string& script) {
         Captured c;
-        testing::internal::CaptureStderr();
-        {
-            se::AutoHandleScope scope;
-            se::Value v;
-            c.value = engine->evalString(script.c_str(), -1, &v, "test.js") ? v.toStringForce() : "<failed>";
-        }
-        std::fflush(stderr);
-        c.err = testing::internal::GetCapturedStderr();
+        testsupport::OutputCapture capture;
+        c.value = run(script, "test.js");
+        c.err = capture.err();
         return c;
     }
 
@@ -155,10 +132,11 @@ protected:
         std::string errors;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            testing::internal::CaptureStderr();
-            engine::Application::getScheduler()->update(0.0f);
-            std::fflush(stderr);
-            errors += testing::internal::GetCapturedStderr();
+            {
+                testsupport::OutputCapture capture;
+                engine::Application::getScheduler()->update(0.0f);
+                errors += capture.err();
+            }
             if (eval("calls").value != "0") break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -174,7 +152,6 @@ protected:
     }
 
     static engine::Application* app;
-    se::ScriptEngine* engine = nullptr;
     std::string root;
     std::string bundle;
 };

@@ -7,51 +7,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 namespace runtime_test {
 
 const char kScriptKey[] = "0123456789abcdef";
-
-Output::Output() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
-Output::~Output() { finish(); }
-
-void Output::finish() {
-    if (_done) return;
-    _done = true;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _out = testing::internal::GetCapturedStdout();
-    _err = testing::internal::GetCapturedStderr();
-}
-
-std::string Output::out() {
-    finish();
-    return _out;
-}
-
-std::string Output::err() {
-    finish();
-    return _err;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-    }
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string encryptScript(const std::string& text, const std::string& key, bool gzip) {
     std::vector<unsigned char> plain(text.begin(), text.end());
@@ -62,9 +20,8 @@ std::string encryptScript(const std::string& text, const std::string& key, bool 
 }
 
 void RuntimeTest::SetUp() {
-    char tmpl[] = "/tmp/script_runtime_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = std::string(tmpl) + "/";
+    root = testsupport::makeTempDir("script_runtime_");
+    ASSERT_FALSE(root.empty());
     bundle = root + "Game.app/";
     mkdir(bundle.c_str(), 0755);
     engine::FileUtilsLinux::setMainBundlePath(bundle);
@@ -73,27 +30,19 @@ void RuntimeTest::SetUp() {
 
     jsb_set_xxtea_key(kScriptKey);
     jsb_init_file_operation_delegate();
-    engine = se::ScriptEngine::getInstance();
     startEngine();
 }
 
 void RuntimeTest::TearDown() {
     stopEngine();
     engine::FileUtils::setDelegate(nullptr);
-    const std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(testsupport::removeTree(root));
 }
 
 void RuntimeTest::startEngine() {
-    for (auto cb : extraCallbacksBefore()) engine->addRegisterCallback(cb);
-    engine->addRegisterCallback(jsb_register_global_variables);
-    Output quiet;
-    ASSERT_TRUE(engine->start());
-}
-
-void RuntimeTest::stopEngine() {
-    Output quiet;
-    engine->cleanup();
+    std::vector<se::ScriptEngine::RegisterCallback> callbacks = extraCallbacksBefore();
+    callbacks.push_back(jsb_register_global_variables);
+    ASSERT_TRUE(ScriptEngineTest::startEngine(callbacks));
 }
 
 void RuntimeTest::restartEngine() {
@@ -108,16 +57,8 @@ void RuntimeTest::putEncrypted(const std::string& relPath, const std::string& te
     writeFile(bundle + relPath, encryptScript(text, key, gzip));
 }
 
-std::string RuntimeTest::run(const std::string& script) {
-    se::AutoHandleScope scope;
-    se::Value result;
-    if (!engine->evalString(script.c_str(), -1, &result, "test.js")) return "<failed>";
-    return result.toStringForce();
-}
+std::string RuntimeTest::run(const std::string& script) { return ScriptEngineTest::run(script, "test.js"); }
 
-bool RuntimeTest::evalOk(const std::string& script) {
-    se::AutoHandleScope scope;
-    return engine->evalString(script.c_str(), -1, nullptr, "test.js");
-}
+bool RuntimeTest::evalOk(const std::string& script) { return ScriptEngineTest::evalOk(script, "test.js"); }
 
 } // namespace runtime_test

@@ -2,6 +2,9 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_global.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/ScriptEngineTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +16,17 @@ namespace runtime_test {
 extern const char kScriptKey[];
 
 // Captures standard output and error around a block of script calls.
-class Output {
-public:
-    Output();
-    ~Output();
-    std::string out();
-    std::string err();
+using Output = testsupport::OutputCapture;
 
-private:
-    void finish();
-    bool _done = false;
-    std::string _out, _err;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
+using testsupport::readFile;
+using testsupport::writeFile;
 // Encrypts `text` (gzipped first when asked) the way the script tools do.
 std::string encryptScript(const std::string& text, const std::string& key, bool gzip);
 
 // A game folder "<tmp>/Game.app/" as the bundle, the script key set, the
 // script reader installed and the script engine started with the global
 // registration.
-class RuntimeTest : public testing::Test {
+class RuntimeTest : public testsupport::ScriptEngineTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -43,7 +35,6 @@ protected:
     virtual std::vector<se::ScriptEngine::RegisterCallback> extraCallbacksBefore() { return {}; }
 
     void startEngine();
-    void stopEngine();
     void restartEngine();
 
     // Writes a file under the bundle.
@@ -56,7 +47,6 @@ protected:
     std::string run(const std::string& script);
     bool evalOk(const std::string& script);
 
-    se::ScriptEngine* engine = nullptr;
     std::string root;   // ends with "/"
     std::string bundle; // ends with "/"
 };
