@@ -27,13 +27,13 @@ class ScriptEngine final {
 public:
     struct FileOperationDelegate {
         std::function<void(const std::string&, const std::function<void(const uint8_t*, size_t)>&)>
-            onGetDataFromFile;
+            onReadDataFromFile;
         std::function<std::string(const std::string&)> onGetStringFromFile;
-        std::function<bool(const std::string&)> onCheckFileExist;
-        std::function<std::string(const std::string&)> onGetFullPath;
+        std::function<bool(const std::string&)> onCheckFileExists;
+        std::function<std::string(const std::string&)> onResolveFullPath;
 
         bool isValid() const {
-            return onGetDataFromFile && onGetStringFromFile && onCheckFileExist && onGetFullPath;
+            return onReadDataFromFile && onGetStringFromFile && onCheckFileExists && onResolveFullPath;
         }
     };
 
@@ -93,7 +93,6 @@ private:
     std::vector<std::function<void()>> _beforeCleanupHookArray;
     std::vector<std::function<void()>> _afterCleanupHookArray;
     v8::Global<v8::Context> _context;
-    std::unique_ptr<v8::Platform> _platform;
     v8::Isolate* _isolate = nullptr;
     v8::ArrayBuffer::Allocator* _allocator = nullptr;
     Object* _globalObj = nullptr;

@@ -161,7 +161,8 @@ size_t findClosingParen(const std::string& text, size_t start) {
 // Gives every call "requireModule(args)" the second argument
 // currentScriptDir, so nested modules resolve relative paths against their
 // own directory. A call counts when the word opens the text or follows a
-// character other than an ASCII letter or digit.
+// character other than an ASCII letter or digit. The arguments end at the
+// matching ")", not the first one: "requireModule(f(a))" must stay a call.
 std::string rewriteRequireModule(const std::string& text) {
     static const std::string word = "requireModule(";
     std::string out;
@@ -525,10 +526,10 @@ void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 void jsb_init_file_operation_delegate() {
     static se::ScriptEngine::FileOperationDelegate delegate;
     if (delegate.isValid()) return;
-    delegate.onGetDataFromFile = onReadDataFromFile;
+    delegate.onReadDataFromFile = onReadDataFromFile;
     delegate.onGetStringFromFile = onGetStringFromFile;
-    delegate.onCheckFileExist = onCheckFileExists;
-    delegate.onGetFullPath = onResolveFullPath;
+    delegate.onCheckFileExists = onCheckFileExists;
+    delegate.onResolveFullPath = onResolveFullPath;
     se::ScriptEngine::getInstance()->setFileOperationDelegate(delegate);
 }
 
@@ -556,10 +557,10 @@ bool doModuleRequire(const std::string& path, se::Value* ret, const std::string&
         } else if (!endsWith(path, ".js")) {
             candidate += ".js";
         }
-        fullPath = delegate.onGetFullPath(candidate);
+        fullPath = delegate.onResolveFullPath(candidate);
         text = delegate.onGetStringFromFile(fullPath);
     } else {
-        fullPath = delegate.onGetFullPath(pathWithSuffix);
+        fullPath = delegate.onResolveFullPath(pathWithSuffix);
     }
 
     if (text.empty()) {

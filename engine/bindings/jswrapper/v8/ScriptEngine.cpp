@@ -345,6 +345,7 @@ void ScriptEngine::garbageCollect() {
 }
 
 bool ScriptEngine::evalString(const char* script, ssize_t length, Value* ret, const char* fileName) {
+    // Before start or after clean-up there is no isolate to run on.
     if (std::this_thread::get_id() != _engineThreadId || !_isValid) return false;
     if (length < 0) length = static_cast<ssize_t>(std::strlen(script));
     if (fileName == nullptr) fileName = "(no filename)";

@@ -22,7 +22,7 @@ protected:
     // What the data reader hands to its consumer; "<not called>" when nothing.
     std::string readData(const std::string& path) {
         std::string got = "<not called>";
-        delegate().onGetDataFromFile(path, [&got](const uint8_t* bytes, size_t n) {
+        delegate().onReadDataFromFile(path, [&got](const uint8_t* bytes, size_t n) {
             got = bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), n) : "<null>";
         });
         return got;
@@ -36,16 +36,16 @@ TEST_F(LoaderTest, EncryptedSiblingIsUsedByAllFourCallbacks) {
     EXPECT_EQ(run("require('a.js')"), "encrypted");
     EXPECT_EQ(delegate().onGetStringFromFile("a.js"), "'encrypted'");
     EXPECT_EQ(readData("a.js"), "'encrypted'");
-    EXPECT_EQ(delegate().onGetFullPath("a.js"), bundle + "a.jsc");
+    EXPECT_EQ(delegate().onResolveFullPath("a.js"), bundle + "a.jsc");
     // Existence asks about the plain path only.
-    EXPECT_TRUE(delegate().onCheckFileExist("a.js"));
-    EXPECT_FALSE(delegate().onCheckFileExist("b.js"));
+    EXPECT_TRUE(delegate().onCheckFileExists("a.js"));
+    EXPECT_FALSE(delegate().onCheckFileExists("b.js"));
 }
 
 TEST_F(LoaderTest, PlainFileWhenNoEncryptedSibling) {
     put("only.js", "var loaded = 'plain'; loaded");
     EXPECT_EQ(run("require('only.js')"), "plain");
-    EXPECT_EQ(delegate().onGetFullPath("only.js"), bundle + "only.js");
+    EXPECT_EQ(delegate().onResolveFullPath("only.js"), bundle + "only.js");
     EXPECT_EQ(readData("only.js"), "var loaded = 'plain'; loaded");
 }
 
@@ -111,7 +111,7 @@ TEST_F(LoaderTest, EncryptedSiblingNames) {
     for (const Case& c : cases) {
         putEncrypted(c.sibling, std::string("'") + c.path + "'");
         EXPECT_EQ(delegate().onGetStringFromFile(c.path), std::string("'") + c.path + "'") << c.path;
-        EXPECT_EQ(delegate().onGetFullPath(c.path), bundle + c.sibling) << c.path;
+        EXPECT_EQ(delegate().onResolveFullPath(c.path), bundle + c.sibling) << c.path;
     }
 }
 
