@@ -6,6 +6,7 @@
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <array>

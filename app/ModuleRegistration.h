@@ -17,7 +17,6 @@ void jsb_set_module_registration_observer(const std::function<void(const char*)>
 
 // Registration callbacks whose modules are not on this host yet register
 // nothing and return true (see PendingRegistrations.cpp).
-bool JSB_register_opengl(se::Object* global);
 bool register_all_engine(se::Object* global);
 bool register_all_engine_manual(se::Object* global);
 bool register_platform_bindings(se::Object* global);

@@ -7,7 +7,6 @@
 #define PENDING_REGISTRATION(name) \
     bool name(se::Object*) { return true; }
 
-PENDING_REGISTRATION(JSB_register_opengl)
 PENDING_REGISTRATION(register_all_engine)
 PENDING_REGISTRATION(register_all_engine_manual)
 PENDING_REGISTRATION(register_platform_bindings)

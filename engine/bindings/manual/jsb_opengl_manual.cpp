@@ -2,14 +2,18 @@
 
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/events/ScriptObjects.h"
+#include "engine/host/Configuration.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace gl = engine::gl;
 namespace GLStateCache = engine::renderer::GLStateCache;
@@ -137,8 +141,112 @@ bool failRule(const char* binding, int line, GLenum error) {
 }
 
 // ---------------------------------------------------------------------------
-// Argument kinds: how a script value converts (Native), and what reaches the
-// call (gl). A converter that refuses writes its default and returns false.
+// Command-buffer operands: how the floats of a command become a call's value.
+// Every read checks the end of the buffer first; a false read stops the flush.
+
+struct CommandStream {
+    const float* at;
+    const float* end;
+    GLenum error = GL_NO_ERROR;  // why the last command stopped the flush
+
+    bool take(float* out) {
+        if (at == end) return false;
+        *out = *at++;
+        return true;
+    }
+};
+
+// Truncation toward zero, saturating at the type's limits; NaN gives 0.
+template <typename I>
+I truncateFloat(float f) {
+    if (!(f == f)) return 0;
+    const double d = f;
+    if (d <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    if (d >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(d);
+}
+
+template <typename V, V (*Convert)(float)>
+struct WordOperand {
+    using Value = V;
+    static bool read(CommandStream& c, Value* out) {
+        float word = 0.0f;
+        if (!c.take(&word)) return false;
+        *out = Convert(word);
+        return true;
+    }
+};
+
+GLboolean floatToFlag(float f) { return static_cast<GLboolean>(truncateFloat<int32_t>(f) & 0xFF); }
+GLfloat floatItself(float f) { return f; }
+// Frame buffer 0 stands for the default frame buffer, as null does in script.
+GLuint floatToFramebuffer(float f) {
+    const GLuint name = truncateFloat<uint32_t>(f);
+    return name != 0 ? name : defaultFramebufferName;
+}
+
+using UOperand = WordOperand<GLuint, truncateFloat<uint32_t>>;
+using IOperand = WordOperand<GLint, truncateFloat<int32_t>>;
+using BOperand = WordOperand<GLboolean, floatToFlag>;
+using FOperand = WordOperand<GLfloat, floatItself>;
+using OOperand = WordOperand<int64_t, truncateFloat<int64_t>>;
+using FramebufferOperand = WordOperand<GLuint, floatToFramebuffer>;
+
+// A GL name that a delete command ends; the wrapper behind it is not known.
+template <typename T>
+struct DeletedName {
+    GLuint name = 0;
+};
+
+template <typename T>
+struct DeleteOperand {
+    using Value = DeletedName<T>;
+    static bool read(CommandStream& c, Value* out) { return UOperand::read(c, &out->name); }
+};
+
+// n, then n values that must lie within the buffer; n is never negative.
+bool readVectorLength(CommandStream& c, uint32_t* n) {
+    GLint count = 0;
+    if (!IOperand::read(c, &count) || count < 0) return false;
+    if (static_cast<size_t>(count) > static_cast<size_t>(c.end - c.at)) return false;
+    *n = static_cast<uint32_t>(count);
+    return true;
+}
+
+// The floats stay in the buffer: GL reads them in place.
+struct FloatsOperand {
+    using Value = GLArrayData;
+    static bool read(CommandStream& c, Value* out) {
+        uint32_t n = 0;
+        if (!readVectorLength(c, &n)) return false;
+        out->data = const_cast<float*>(c.at);
+        out->count = n;
+        c.at += n;
+        return true;
+    }
+};
+
+struct IntsOperand {
+    using Value = GLArrayData;
+    static bool read(CommandStream& c, Value* out) {
+        uint32_t n = 0;
+        if (!readVectorLength(c, &n)) return false;
+        auto* block = static_cast<GLint*>(std::malloc((n > 0 ? n : 1) * sizeof(GLint)));
+        if (block == nullptr) return false;
+        for (uint32_t i = 0; i < n; ++i) block[i] = truncateFloat<int32_t>(c.at[i]);
+        out->data = block;
+        out->count = n;
+        out->owned = true;
+        c.at += n;
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Argument kinds: how a script value converts (Native), what reaches the
+// call (gl), and, for calls with an opcode, how the command buffer reads the
+// same argument (Operand). A converter that refuses writes its default and
+// returns false.
 
 struct Kind {
     // An undefined or null argument breaks the GL rule (GL_INVALID_ENUM)
@@ -148,6 +256,7 @@ struct Kind {
 
 struct UInt : Kind {
     using Native = GLuint;
+    using Operand = UOperand;
     static bool convert(const se::Value& v, Native* out) { return seval_to_uint32(v, out); }
     static GLuint gl(Native n) { return n; }
 };
@@ -158,6 +267,7 @@ struct Enum : UInt {
 
 struct Int : Kind {
     using Native = GLint;
+    using Operand = IOperand;
     static bool convert(const se::Value& v, Native* out) { return seval_to_int32(v, out); }
     static GLint gl(Native n) { return n; }
 };
@@ -165,12 +275,14 @@ struct Int : Kind {
 // GLboolean from the low 8 bits of an unsigned 16-bit conversion.
 struct Flag : Kind {
     using Native = uint16_t;
+    using Operand = BOperand;
     static bool convert(const se::Value& v, Native* out) { return seval_to_uint16(v, out); }
     static GLboolean gl(Native n) { return static_cast<GLboolean>(n & 0xFF); }
 };
 
 struct Float : Kind {
     using Native = GLfloat;
+    using Operand = FOperand;
     static bool convert(const se::Value& v, Native* out) { return seval_to_float(v, out); }
     static GLfloat gl(Native n) { return n; }
 };
@@ -185,18 +297,21 @@ struct Str : Kind {
 template <typename T>
 struct Obj : Kind {
     using Native = T*;
+    using Operand = UOperand;
     static bool convert(const se::Value& v, Native* out) { return seval_to_webgl_object(v, out); }
     static GLuint gl(Native n) { return n != nullptr ? n->glName : 0; }
 };
 
 // A frame buffer; null stands for the default frame buffer, never 0.
 struct FramebufferObj : Obj<WebGLFramebuffer> {
+    using Operand = FramebufferOperand;
     static GLuint gl(Native n) { return n != nullptr ? n->glName : defaultFramebufferName; }
 };
 
 // A WebGL object of class T handed to the call as the wrapper itself.
 template <typename T>
 struct Wrapper : Obj<T> {
+    using Operand = DeleteOperand<T>;
     static T* gl(T* n) { return n; }
 };
 
@@ -244,6 +359,7 @@ struct BufferSource : Kind {
 
 // drawElements' byte offset: a number converts as int, anything else is 0.
 struct IndexOffset : Int {
+    using Operand = OOperand;
     static bool convert(const se::Value& v, Native* out) {
         if (v.isNumber()) return seval_to_int32(v, out);
         *out = 0;
@@ -251,13 +367,26 @@ struct IndexOffset : Int {
     }
 };
 
+// vertexAttribPointer's byte offset: an int in script, 64 bits in a command.
+struct ByteOffset : Int {
+    using Operand = OOperand;
+};
+
+// An attribute index read as uint from script and as a signed int from a
+// command, so a negative index reaches GL as an invalid one.
+struct AttribIndex : UInt {
+    using Operand = IOperand;
+};
+
 struct FloatArray : Kind {
     using Native = GLArrayData;
+    using Operand = FloatsOperand;
     static bool convert(const se::Value& v, Native* out) { return JSB_get_float_array_data(v, out); }
     static const GLArrayData& gl(const Native& n) { return n; }
 };
 
 struct IntArray : FloatArray {
+    using Operand = IntsOperand;
     static bool convert(const se::Value& v, Native* out) { return JSB_get_int_array_data(v, out); }
 };
 
@@ -567,7 +696,7 @@ GLenum drawArraysRule(GLenum, GLint first, GLsizei count) {
     return bytesPerVertex * vertices > bufferSize ? GL_INVALID_OPERATION : GL_NO_ERROR;
 }
 
-GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, GLint offset) {
+GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
     int64_t indexSize = 0;
     if (type == GL_UNSIGNED_BYTE) {
         indexSize = 1;
@@ -641,27 +770,47 @@ se::Value create() {
 
 se::Value createShader(GLenum type) { return jsb_create_webgl_object<WebGLShader>(type); }
 
-template <typename T>
-void remove(T* obj) {
-    jsb_delete_webgl_object(obj, T::kKind);
+void deleteGLName(WebGLObjectKind kind, GLuint name) {
+    switch (kind) {
+        case WebGLObjectKind::TEXTURE: gl::DeleteTextures(1, &name); break;
+        case WebGLObjectKind::BUFFER: GLStateCache::deleteBuffers(1, &name); break;
+        case WebGLObjectKind::RENDERBUFFER: gl::DeleteRenderbuffers(1, &name); break;
+        case WebGLObjectKind::FRAMEBUFFER: gl::DeleteFramebuffers(1, &name); break;
+        case WebGLObjectKind::PROGRAM: gl::DeleteProgram(name); break;
+        case WebGLObjectKind::SHADER: gl::DeleteShader(name); break;
+    }
 }
 
-void drawElements(GLenum mode, GLsizei count, GLenum type, GLint offset) {
+template <typename T>
+struct DeleteObject {
+    // From script: the wrapper, see jsb_delete_webgl_object.
+    void operator()(T* obj) const { jsb_delete_webgl_object(obj, T::kKind); }
+    // From a command: a bare name. Only its map entry goes; a shader's script
+    // object stays in shaderScriptObjectMap.
+    void operator()(DeletedName<T> deleted) const {
+        deleteGLName(T::kKind, deleted.name);
+        dropGLObjectEntry(glObjectMapOf(T::kKind), deleted.name);
+    }
+};
+template <typename T>
+constexpr DeleteObject<T> deleteObject{};
+
+void drawElements(GLenum mode, GLsizei count, GLenum type, int64_t offset) {
     gl::DrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }
 
 // OpenGL ES 2 has no depth-stencil attachment point: attach to both.
-void framebufferRenderbuffer(GLenum, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) {
+void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) {
     if (attachment == GL_DEPTH_STENCIL_ATTACHMENT) {
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, renderbuffertarget, renderbuffer);
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, renderbuffertarget, renderbuffer);
+        gl::FramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, renderbuffertarget, renderbuffer);
+        gl::FramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, renderbuffertarget, renderbuffer);
     } else {
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, renderbuffertarget, renderbuffer);
+        gl::FramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer);
     }
 }
 
-void framebufferTexture2D(GLenum, GLenum attachment, GLenum textarget, GLuint texture, GLint) {
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, attachment, textarget, texture, 0);
+void framebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
+    gl::FramebufferTexture2D(target, attachment, textarget, texture, level);
 }
 
 GLenum takeError() {
@@ -743,14 +892,16 @@ void uniformiv(GLint location, const GLArrayData& values) {
     }
 }
 
+// The script's rule has refused a transpose flag already; a command passes its
+// flag on for GL to judge.
 template <int N>
-void uniformMatrixfv(GLint location, GLboolean, const GLArrayData& values) {
+void uniformMatrixfv(GLint location, GLboolean transpose, const GLArrayData& values) {
     const auto* data = static_cast<const GLfloat*>(values.data);
     const auto count = static_cast<GLsizei>(values.count / (N * N));
     switch (N) {
-        case 2: gl::UniformMatrix2fv(location, count, GL_FALSE, data); break;
-        case 3: gl::UniformMatrix3fv(location, count, GL_FALSE, data); break;
-        default: gl::UniformMatrix4fv(location, count, GL_FALSE, data); break;
+        case 2: gl::UniformMatrix2fv(location, count, transpose, data); break;
+        case 3: gl::UniformMatrix3fv(location, count, transpose, data); break;
+        default: gl::UniformMatrix4fv(location, count, transpose, data); break;
     }
 }
 
@@ -765,7 +916,7 @@ void vertexAttribfv(GLuint index, const GLArrayData& values) {
     }
 }
 
-void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLint stride, GLint offset) {
+void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLint stride, int64_t offset) {
     GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
                                       reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }
@@ -817,10 +968,35 @@ se::Value getVertexAttribOffset(GLuint index, GLenum pname) {
     return result;
 }
 
+void shaderSource(GLuint shader, const char* source) { gl::ShaderSource(shader, 1, &source, nullptr); }
+
+// GL leaves the value at -1 when it refuses the query.
+se::Value nonNegativeOrNull(GLint value) {
+    se::Value result;
+    if (value < 0) {
+        result.setNull();
+    } else {
+        result.setInt32(value);
+    }
+    return result;
+}
+
+se::Value getBufferParameter(GLenum target, GLint pname) {
+    GLint value = -1;
+    gl::GetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
+    return nonNegativeOrNull(value);
+}
+
+se::Value getRenderbufferParameter(GLenum target, GLint pname) {
+    GLint value = -1;
+    gl::GetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
+    return nonNegativeOrNull(value);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
-// The bindings: one per row, and the two with bodies of their own.
+// The bindings: one per row, then those with bodies of their own.
 
 #define JSB_GL_DEFINE_ROW(script, binding, opcode, kinds, check, call)                            \
     static bool JSB_gl##binding(se::State& s) {                                                   \
@@ -864,9 +1040,809 @@ static bool JSB_glGetUniformLocation(se::State& s) {
 }
 SE_BIND_FUNC(JSB_glGetUniformLocation)
 
+// ---------------------------------------------------------------------------
+// Queries.
+
+namespace {
+
+se::Value objectValue(se::Object* obj) {
+    se::Value result;
+    if (obj != nullptr) {
+        result.setObject(obj);
+        obj->decRef();
+    }
+    return result;
+}
+
+se::Value typedArrayValue(se::Object::TypedArrayType type, const void* data, size_t bytes) {
+    return objectValue(se::Object::createTypedArray(type, data, bytes));
+}
+
+se::Value booleanArrayValue(const GLint* values, uint32_t count) {
+    se::Object* arr = se::Object::createArrayObject(count);
+    if (arr != nullptr) {
+        for (uint32_t i = 0; i < count; ++i) arr->setArrayElement(i, se::Value(values[i] != 0));
+    }
+    return objectValue(arr);
+}
+
+// Object answers: null for name 0, undefined for a name the binding did not
+// create, else the wrapper's script object.
+se::Value objectForName(const GLObjectMap& map, GLint name) {
+    se::Value result;
+    if (name < 1) {
+        result.setNull();
+    } else {
+        webglObjectForName(map, static_cast<uint32_t>(name), &result);
+    }
+    return result;
+}
+
+se::Value parameterValue(GLenum pname) {
+    using TA = se::Object::TypedArrayType;
+    se::Value result;
+    switch (pname) {
+        case GL_LINE_WIDTH:
+        case GL_DEPTH_CLEAR_VALUE:
+        case GL_POLYGON_OFFSET_UNITS:
+        case GL_POLYGON_OFFSET_FACTOR:
+        case GL_SAMPLE_COVERAGE_VALUE: {
+            GLfloat value = 0.0f;
+            gl::GetFloatv(pname, &value);
+            result.setFloat(value);
+            break;
+        }
+        case GL_CULL_FACE:
+        case GL_DEPTH_TEST:
+        case GL_DEPTH_WRITEMASK:
+        case GL_STENCIL_TEST:
+        case GL_DITHER:
+        case GL_BLEND:
+        case GL_SCISSOR_TEST:
+        case GL_POLYGON_OFFSET_FILL:
+        case GL_SAMPLE_COVERAGE_INVERT: {
+            GLboolean value = GL_FALSE;
+            gl::GetBooleanv(pname, &value);
+            result.setBoolean(value != 0);
+            break;
+        }
+        case GL_CULL_FACE_MODE:
+        case GL_FRONT_FACE:
+        case GL_DEPTH_FUNC:
+        case GL_STENCIL_CLEAR_VALUE:
+        case GL_STENCIL_FUNC:
+        case GL_STENCIL_FAIL:
+        case GL_STENCIL_PASS_DEPTH_FAIL:
+        case GL_STENCIL_PASS_DEPTH_PASS:
+        case GL_STENCIL_REF:
+        case GL_UNPACK_ALIGNMENT:
+        case GL_MAX_TEXTURE_SIZE:
+        case GL_STENCIL_BITS:
+        case GL_BLEND_EQUATION_RGB:
+        case GL_BLEND_DST_RGB:
+        case GL_BLEND_SRC_RGB:
+        case GL_BLEND_DST_ALPHA:
+        case GL_BLEND_SRC_ALPHA:
+        case GL_GENERATE_MIPMAP_HINT:
+        case GL_ACTIVE_TEXTURE:
+        case GL_MAX_RENDERBUFFER_SIZE:
+        case GL_MAX_CUBE_MAP_TEXTURE_SIZE:
+        case GL_NUM_COMPRESSED_TEXTURE_FORMATS:
+        case GL_STENCIL_BACK_FUNC:
+        case GL_STENCIL_BACK_FAIL:
+        case GL_STENCIL_BACK_PASS_DEPTH_FAIL:
+        case GL_STENCIL_BACK_PASS_DEPTH_PASS:
+        case GL_BLEND_EQUATION_ALPHA:
+        case GL_MAX_VERTEX_ATTRIBS:
+        case GL_MAX_TEXTURE_IMAGE_UNITS:
+        case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS:
+        case GL_STENCIL_BACK_REF:
+        case GL_MAX_VERTEX_UNIFORM_VECTORS:
+        case GL_MAX_VARYING_VECTORS:
+        case GL_MAX_FRAGMENT_UNIFORM_VECTORS:
+            result.setInt32(getInteger(pname));
+            break;
+        case GL_STENCIL_VALUE_MASK:
+        case GL_STENCIL_WRITEMASK:
+        case GL_STENCIL_BACK_VALUE_MASK:
+        case GL_STENCIL_BACK_WRITEMASK:
+            result.setUint32(static_cast<uint32_t>(getInteger(pname)));
+            break;
+        case GL_VENDOR:
+        case GL_RENDERER:
+        case GL_VERSION:
+        case GL_SHADING_LANGUAGE_VERSION: {
+            const auto* text = reinterpret_cast<const char*>(gl::GetString(pname));
+            result.setString(text != nullptr ? text : "");
+            break;
+        }
+        case GL_DEPTH_RANGE:
+        case GL_ALIASED_POINT_SIZE_RANGE:
+        case GL_ALIASED_LINE_WIDTH_RANGE:
+        case GL_COLOR_CLEAR_VALUE:
+        case GL_BLEND_COLOR: {
+            GLfloat values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            gl::GetFloatv(pname, values);
+            const size_t count = pname == GL_COLOR_CLEAR_VALUE || pname == GL_BLEND_COLOR ? 4 : 2;
+            result = typedArrayValue(TA::FLOAT32, values, count * sizeof(GLfloat));
+            break;
+        }
+        case GL_VIEWPORT:
+        case GL_SCISSOR_BOX:
+        case GL_MAX_VIEWPORT_DIMS: {
+            GLfloat values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            gl::GetFloatv(pname, values);
+            GLint truncated[4];
+            for (int i = 0; i < 4; ++i) truncated[i] = truncateFloat<int32_t>(values[i]);
+            const size_t count = pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4;
+            result = typedArrayValue(TA::INT32, truncated, count * sizeof(GLint));
+            break;
+        }
+        case GL_COLOR_WRITEMASK: {
+            GLint values[4] = {0, 0, 0, 0};
+            gl::GetIntegerv(pname, values);
+            result = booleanArrayValue(values, 4);
+            break;
+        }
+        case GL_COMPRESSED_TEXTURE_FORMATS: result = typedArrayValue(TA::FLOAT32, nullptr, 0); break;
+        case GL_ARRAY_BUFFER_BINDING:
+        case GL_ELEMENT_ARRAY_BUFFER_BINDING: result = objectForName(glBufferObjectMap, getInteger(pname)); break;
+        case GL_TEXTURE_BINDING_2D:
+        case GL_TEXTURE_BINDING_CUBE_MAP: result = objectForName(glTextureObjectMap, getInteger(pname)); break;
+        case GL_FRAMEBUFFER_BINDING: result = objectForName(glFramebufferObjectMap, getInteger(pname)); break;
+        case GL_RENDERBUFFER_BINDING: result = objectForName(glRenderbufferObjectMap, getInteger(pname)); break;
+        case GL_CURRENT_PROGRAM: result = objectForName(glProgramObjectMap, getInteger(pname)); break;
+        case GLStateCache::UNPACK_FLIP_Y_WEBGL: result.setBoolean(GLStateCache::isUnpackFlipY()); break;
+        case GLStateCache::UNPACK_PREMULTIPLY_ALPHA_WEBGL:
+            result.setBoolean(GLStateCache::isUnpackPremultiplyAlpha());
+            break;
+        case GLStateCache::UNPACK_COLORSPACE_CONVERSION_WEBGL: result.setBoolean(false); break;
+        default:
+            std::printf("glGetIntegerv: pname: 0x%x\n", pname);
+            std::fflush(stdout);
+            result.setNull();
+            break;
+    }
+    return result;
+}
+
+// The result slot is null from the start; a refused argument leaves it so.
+template <typename... K>
+bool prepareWithNullResult(se::State& s, const char* binding, int line, typename Kinds<K...>::Values& v) {
+    s.rval().setNull();
+    return Kinds<K...>::prepare(s, binding, line, v);
+}
+
+// Shader and program state queries: the object may not be undefined or null.
+template <typename T>
+bool prepareObjectQuery(se::State& s, const char* binding, int line, GLuint* name, GLenum* pname) {
+    using K = Kinds<Obj<T>, UInt>;
+    s.rval().setNull();
+    if (!K::countMatches(s.args())) {
+        failArguments(binding, line, "Invalid number of arguments");
+        return false;
+    }
+    typename K::Values v;
+    const bool converted = K::convert(s.args(), v, typename K::Indices{});
+    if (s.args()[0].isNullOrUndefined() || !converted) {
+        failArguments(binding, line, "Error processing arguments");
+        return false;
+    }
+    *name = Obj<T>::gl(std::get<0>(v));
+    *pname = std::get<1>(v);
+    return true;
+}
+
+// Logs and sources: "" when GL has no text (or reports an error), else the
+// text up to its terminating zero.
+template <typename T>
+bool textQuery(se::State& s, const char* binding, int line, void (*length)(GLuint, GLenum, GLint*), GLenum lengthName,
+               void (*text)(GLuint, GLsizei, GLsizei*, GLchar*)) {
+    using K = Kinds<Obj<T>>;
+    typename K::Values v;
+    if (!prepareWithNullResult<Obj<T>>(s, binding, line, v)) return false;
+    const GLuint name = Obj<T>::gl(std::get<0>(v));
+    GLint size = 0;
+    length(name, lengthName, &size);
+    if (size < 1 || gl::GetError() != GL_NO_ERROR) {
+        s.rval().setString("");
+        return true;
+    }
+    std::vector<GLchar> buffer(static_cast<size_t>(size) + 1, 0);
+    text(name, size, nullptr, buffer.data());
+    s.rval().setString(std::string(buffer.data()));
+    return true;
+}
+
+void getProgramivEntry(GLuint name, GLenum pname, GLint* value) { gl::GetProgramiv(name, pname, value); }
+void getShaderivEntry(GLuint name, GLenum pname, GLint* value) { gl::GetShaderiv(name, pname, value); }
+void programInfoLogEntry(GLuint name, GLsizei size, GLsizei* length, GLchar* text) {
+    gl::GetProgramInfoLog(name, size, length, text);
+}
+void shaderInfoLogEntry(GLuint name, GLsizei size, GLsizei* length, GLchar* text) {
+    gl::GetShaderInfoLog(name, size, length, text);
+}
+void shaderSourceEntry(GLuint name, GLsizei size, GLsizei* length, GLchar* text) {
+    gl::GetShaderSource(name, size, length, text);
+}
+
+// getActiveAttrib and getActiveUniform: a "WebGLActiveInfo" object, or null
+// when GL does not answer for the index.
+bool activeInfo(se::State& s, const char* binding, int line, bool uniform) {
+    using K = Kinds<Obj<WebGLProgram>, Int>;
+    K::Values v;
+    if (!prepareWithNullResult<Obj<WebGLProgram>, Int>(s, binding, line, v)) return false;
+    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
+    const GLint index = std::get<1>(v);
+    if (index < 0) return failRule(binding, line, GL_INVALID_VALUE);
+    GLint maxLength = 0;
+    gl::GetProgramiv(program, uniform ? GL_ACTIVE_UNIFORM_MAX_LENGTH : GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+    if (maxLength < 0) maxLength = 0;
+    std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1, 0);
+    GLint size = -1;
+    GLenum type = static_cast<GLenum>(-1);
+    if (uniform) {
+        gl::GetActiveUniform(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
+    } else {
+        gl::GetActiveAttrib(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
+    }
+    if (size == -1 || type == static_cast<GLenum>(-1) || jsb_WebGLActiveInfo_class == nullptr) return true;
+    se::Object* info = se::Object::createObjectWithClass(jsb_WebGLActiveInfo_class);
+    info->setProperty("size", se::Value(size));
+    info->setProperty("type", se::Value(type));
+    info->setProperty("name", se::Value(std::string(name.data())));
+    s.rval() = objectValue(info);
+    return true;
+}
+
+// The extension names GL reports under the names scripts know them by.
+const char* scriptExtensionName(const std::string& name) {
+    static const struct {
+        const char* gl;
+        const char* script;
+    } kRenamed[] = {
+        {"GL_EXT_texture_compression_s3tc", "WEBGL_compressed_texture_s3tc"},
+        {"GL_OES_compressed_ETC1_RGB8_texture", "WEBGL_compressed_texture_etc1"},
+        {"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"},
+    };
+    for (const auto& r : kRenamed) {
+        if (name == r.gl) return r.script;
+    }
+    return nullptr;
+}
+
+struct PrecisionFormat {
+    int rangeMin, rangeMax, precision;
+};
+
+} // namespace
+
+static bool JSB_glGetSupportedExtensions(se::State& s) {
+    using K = Kinds<>;
+    K::Values v;
+    if (!K::prepare(s, "JSB_glGetSupportedExtensions", __LINE__, v)) return false;
+    const auto* text = reinterpret_cast<const char*>(gl::GetString(GL_EXTENSIONS));
+    std::vector<std::string> names;
+    std::string current;
+    // Runs of separators make no empty names.
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (*p == ' ' || *p == ',') {
+            if (!current.empty()) names.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(*p);
+        }
+    }
+    if (!current.empty()) names.push_back(std::move(current));
+    engine::Configuration* config = engine::Configuration::getInstance();
+    if (config != nullptr && config->supportsFloatTexture()) names.emplace_back("OES_texture_float");
+    if (config != nullptr && config->supportsETC2()) names.emplace_back("WEBGL_compressed_texture_etc");
+    if (config != nullptr && config->supportsStandardDerivatives()) names.emplace_back("OES_standard_derivatives");
+    se::Object* arr = se::Object::createArrayObject(0);
+    if (arr == nullptr) return true;
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        const char* renamed = scriptExtensionName(names[i]);
+        arr->setArrayElement(i, se::Value(renamed != nullptr ? std::string(renamed) : names[i]));
+    }
+    s.rval() = objectValue(arr);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetSupportedExtensions)
+
+static bool JSB_glGetActiveAttrib(se::State& s) { return activeInfo(s, "JSB_glGetActiveAttrib", __LINE__, false); }
+SE_BIND_FUNC(JSB_glGetActiveAttrib)
+
+static bool JSB_glGetActiveUniform(se::State& s) { return activeInfo(s, "JSB_glGetActiveUniform", __LINE__, true); }
+SE_BIND_FUNC(JSB_glGetActiveUniform)
+
+// Answers the very script objects createShader made, through
+// shaderScriptObjectMap; shaders it does not hold leave no element.
+static bool JSB_glGetAttachedShaders(se::State& s) {
+    Kinds<Obj<WebGLProgram>>::Values v;
+    if (!prepareWithNullResult<Obj<WebGLProgram>>(s, "JSB_glGetAttachedShaders", __LINE__, v)) return false;
+    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
+    GLint count = 0;
+    gl::GetProgramiv(program, GL_ATTACHED_SHADERS, &count);
+    // The error that GL reports is taken here, so keep it for getError.
+    if (const GLenum error = gl::GetError()) return failRule("JSB_glGetAttachedShaders", __LINE__, error);
+    if (count < 0) count = 0;
+    std::vector<GLuint> names(static_cast<size_t>(count), 0);
+    GLsizei written = 0;
+    if (count > 0) gl::GetAttachedShaders(program, count, &written, names.data());
+    se::Object* arr = se::Object::createArrayObject(static_cast<size_t>(count));
+    if (arr == nullptr) return true;
+    uint32_t next = 0;
+    for (GLuint name : names) {
+        auto it = shaderScriptObjectMap().find(name);
+        if (it != shaderScriptObjectMap().end()) arr->setArrayElement(next++, it->second);
+    }
+    s.rval() = objectValue(arr);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetAttachedShaders)
+
+static bool JSB_glGetProgramInfoLog(se::State& s) {
+    return textQuery<WebGLProgram>(s, "JSB_glGetProgramInfoLog", __LINE__, getProgramivEntry, GL_INFO_LOG_LENGTH,
+                                   programInfoLogEntry);
+}
+SE_BIND_FUNC(JSB_glGetProgramInfoLog)
+
+static bool JSB_glGetProgramParameter(se::State& s) {
+    GLuint program = 0;
+    GLenum pname = 0;
+    if (!prepareObjectQuery<WebGLProgram>(s, "JSB_glGetProgramParameter", __LINE__, &program, &pname)) return false;
+    GLint value = 0;
+    gl::GetProgramiv(program, pname, &value);
+    switch (pname) {
+        case GL_DELETE_STATUS:
+        case GL_LINK_STATUS:
+        case GL_VALIDATE_STATUS: s.rval().setBoolean(value > 0); break;
+        case GL_ATTACHED_SHADERS:
+        case GL_ACTIVE_UNIFORMS:
+        case GL_ACTIVE_ATTRIBUTES: s.rval().setInt32(value); break;
+        default: break;  // stays null
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetProgramParameter)
+
+static bool JSB_glGetShaderInfoLog(se::State& s) {
+    return textQuery<WebGLShader>(s, "JSB_glGetShaderInfoLog", __LINE__, getShaderivEntry, GL_INFO_LOG_LENGTH,
+                                  shaderInfoLogEntry);
+}
+SE_BIND_FUNC(JSB_glGetShaderInfoLog)
+
+static bool JSB_glGetShaderSource(se::State& s) {
+    return textQuery<WebGLShader>(s, "JSB_glGetShaderSource", __LINE__, getShaderivEntry, GL_SHADER_SOURCE_LENGTH,
+                                  shaderSourceEntry);
+}
+SE_BIND_FUNC(JSB_glGetShaderSource)
+
+static bool JSB_glGetShaderParameter(se::State& s) {
+    GLuint shader = 0;
+    GLenum pname = 0;
+    if (!prepareObjectQuery<WebGLShader>(s, "JSB_glGetShaderParameter", __LINE__, &shader, &pname)) return false;
+    GLint value = 0;
+    gl::GetShaderiv(shader, pname, &value);
+    if (pname == GL_DELETE_STATUS || pname == GL_COMPILE_STATUS) {
+        s.rval().setBoolean(value != 0);
+    } else {
+        s.rval().setInt32(value);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetShaderParameter)
+
+// Its failure texts carry the binding's name.
+static bool JSB_glGetTexParameterfv(se::State& s) {
+    using K = Kinds<UInt, UInt>;
+    if (!K::countMatches(s.args())) {
+        failArguments("JSB_glGetTexParameterfv", __LINE__, "JSB_glGetTexParameterfv: Invalid number of arguments");
+        return false;
+    }
+    K::Values v;
+    if (!K::convert(s.args(), v, K::Indices{})) {
+        failArguments("JSB_glGetTexParameterfv", __LINE__, "JSB_glGetTexParameterfv: Error processing arguments");
+        return false;
+    }
+    const GLenum target = std::get<0>(v);
+    const GLenum pname = std::get<1>(v);
+    if ((target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP) ||
+        (pname != GL_TEXTURE_MAG_FILTER && pname != GL_TEXTURE_MIN_FILTER && pname != GL_TEXTURE_WRAP_S &&
+         pname != GL_TEXTURE_WRAP_T))
+        return failRule("JSB_glGetTexParameterfv", __LINE__, GL_INVALID_ENUM);
+    GLfloat value = 0.0f;
+    gl::GetTexParameterfv(target, pname, &value);
+    s.rval().setFloat(value);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetTexParameterfv)
+
+static bool JSB_glGetFramebufferAttachmentParameter(se::State& s) {
+    using K = Kinds<UInt, UInt, UInt>;
+    K::Values v;
+    if (!K::prepare(s, "JSB_glGetFramebufferAttachmentParameter", __LINE__, v)) return false;
+    const GLenum target = std::get<0>(v);
+    const GLenum attachment = std::get<1>(v);
+    const GLenum pname = std::get<2>(v);
+    if (target != GL_FRAMEBUFFER ||
+        (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE && pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME &&
+         pname != GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL && pname != GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE))
+        return failRule("JSB_glGetFramebufferAttachmentParameter", __LINE__, GL_INVALID_ENUM);
+    GLint value = 0;
+    gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
+    if (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME) {
+        s.rval().setInt32(value);
+        return true;
+    }
+    GLint type = GL_NONE;
+    gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    const GLObjectMap* map = type == GL_TEXTURE        ? &glTextureObjectMap
+                             : type == GL_RENDERBUFFER ? &glRenderbufferObjectMap
+                                                       : nullptr;
+    if (map == nullptr) {
+        s.rval().setNull();
+    } else if (!webglObjectForName(*map, static_cast<uint32_t>(value), &s.rval())) {
+        s.rval().setInt32(value);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetFramebufferAttachmentParameter)
+
+namespace {
+
+// The uniform's type, found by the location of each active uniform; -1 when
+// none has this location (only an array's first element can match).
+GLint uniformTypeAt(GLuint program, GLint location) {
+    GLint count = 0;
+    GLint maxLength = 0;
+    gl::GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    gl::GetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    if (maxLength < 0) maxLength = 0;
+    std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1, 0);
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        name[0] = '\0';
+        gl::GetActiveUniform(program, static_cast<GLuint>(i), maxLength + 1, nullptr, &size, &type, name.data());
+        if (gl::GetUniformLocation(program, name.data()) == location) return static_cast<GLint>(type);
+    }
+    return -1;
+}
+
+} // namespace
+
+static bool JSB_glGetUniformfv(se::State& s) {
+    using TA = se::Object::TypedArrayType;
+    using K = Kinds<Obj<WebGLProgram>, UInt>;
+    s.rval().setNull();
+    if (!K::countMatches(s.args())) {
+        failArguments("JSB_glGetUniformfv", __LINE__, "Invalid number of arguments");
+        return false;
+    }
+    K::Values v;
+    const bool converted = K::convert(s.args(), v, K::Indices{});
+    if (s.args()[0].isNullOrUndefined() || s.args()[1].isNullOrUndefined() || !converted) {
+        failArguments("JSB_glGetUniformfv", __LINE__, "Error processing arguments");
+        return false;
+    }
+    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
+    const auto location = static_cast<GLint>(std::get<1>(v));
+    const GLint type = uniformTypeAt(program, location);
+    GLfloat floats[16] = {0.0f};
+    GLint ints[4] = {0, 0, 0, 0};
+    auto floatArray = [&](size_t n) {
+        gl::GetUniformfv(program, location, floats);
+        s.rval() = typedArrayValue(TA::FLOAT32, floats, n * sizeof(GLfloat));
+    };
+    switch (type) {
+        case GL_INT:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE:
+            gl::GetUniformiv(program, location, ints);
+            s.rval().setInt32(ints[0]);
+            break;
+        case GL_FLOAT:
+            gl::GetUniformfv(program, location, floats);
+            s.rval().setFloat(floats[0]);
+            break;
+        case GL_FLOAT_VEC2: floatArray(2); break;
+        case GL_FLOAT_VEC3: floatArray(3); break;
+        case GL_FLOAT_VEC4:
+        case GL_FLOAT_MAT2: floatArray(4); break;
+        case GL_FLOAT_MAT3: floatArray(9); break;
+        case GL_FLOAT_MAT4: floatArray(16); break;
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4:
+            gl::GetUniformiv(program, location, ints);
+            s.rval() = typedArrayValue(TA::INT32, ints, static_cast<size_t>(type - GL_INT_VEC2 + 2) * sizeof(GLint));
+            break;
+        case GL_BOOL:
+            gl::GetUniformiv(program, location, ints);
+            s.rval().setBoolean(ints[0] != 0);
+            break;
+        case GL_BOOL_VEC2:
+        case GL_BOOL_VEC3:
+        case GL_BOOL_VEC4:
+            gl::GetUniformiv(program, location, ints);
+            s.rval() = booleanArrayValue(ints, static_cast<uint32_t>(type - GL_BOOL_VEC2 + 2));
+            break;
+        default:
+            se::internal::reportError(kFile, __LINE__, "glGetUniformfv: Uniform Type (%d) not supported", type);
+            return false;
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetUniformfv)
+
+static bool JSB_glGetParameter(se::State& s) {
+    const se::ValueArray& args = s.args();
+    if (args.empty()) {
+        se::internal::reportError(kFile, __LINE__, "Wrong argument count passed to gl.getParameter, expected: %d, get: %d",
+                                  1, 0);
+        return false;
+    }
+    // Read without a type test: what is not a number reads as 0.
+    const se::Value& arg = args[0];
+    const auto pname = static_cast<GLenum>(arg.isNumber() || arg.isBoolean() ? arg.toInt32() : 0);
+    s.rval() = parameterValue(pname);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetParameter)
+
+// Answers from a fixed table, the same on every device, without asking GL.
+static bool JSB_glGetShaderPrecisionFormat(se::State& s) {
+    const se::ValueArray& args = s.args();
+    if (args.size() < 2) {
+        failArguments("JSB_glGetShaderPrecisionFormat", __LINE__, "Invalid number of arguments");
+        return false;
+    }
+    uint32_t shaderType = 0;
+    uint32_t precisionType = 0;
+    if (!seval_to_uint32(args[0], &shaderType)) {
+        failArguments("JSB_glGetShaderPrecisionFormat", __LINE__, "Convert shadertype failed!");
+        return false;
+    }
+    if (!seval_to_uint32(args[1], &precisionType)) {
+        failArguments("JSB_glGetShaderPrecisionFormat", __LINE__, "Convert precisiontype failed!");
+        return false;
+    }
+    if (shaderType != GL_FRAGMENT_SHADER && shaderType != GL_VERTEX_SHADER) {
+        se::internal::reportError(kFile, __LINE__, "Unsupported shadertype: %u", shaderType);
+        return false;
+    }
+    if (precisionType < GL_LOW_FLOAT || precisionType > GL_HIGH_INT) {
+        se::internal::reportError(kFile, __LINE__, "Unsupported precisiontype: %u", precisionType);
+        return false;
+    }
+    const PrecisionFormat format = precisionType <= GL_HIGH_FLOAT ? PrecisionFormat{127, 127, 23}
+                                                                  : PrecisionFormat{31, 30, 0};
+    se::Object* obj = se::Object::createPlainObject();
+    obj->setProperty("rangeMin", se::Value(format.rangeMin));
+    obj->setProperty("rangeMax", se::Value(format.rangeMax));
+    obj->setProperty("precision", se::Value(format.precision));
+    s.rval() = objectValue(obj);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetShaderPrecisionFormat)
+
+// ---------------------------------------------------------------------------
+// The GL command buffer: the rows with an opcode, dispatched by opcode. A
+// command reads its operands by its row's kinds and makes the row's call.
+
+namespace {
+
+// What a command does with its row's WebGL rule: nothing (GL judges the
+// values), skip the call and record the error as the script call would, or
+// stop the flush.
+enum class CommandRule { Ignore, Skip, Stop };
+
+constexpr CommandRule commandRuleOf(int opcode) {
+    switch (opcode) {
+        case 4: return CommandRule::Stop;  // bindFramebuffer: GL_FRAMEBUFFER only
+        // vertexAttrib1fv to 4fv: GL reads 1 to 4 floats, which the command
+        // must hold.
+        case 92:
+        case 93:
+        case 94:
+        case 95: return CommandRule::Stop;
+        // Draws read vertex and index buffers only as far as they reach, and
+        // pixelStorei passes only the parameters the binding knows.
+        case 38:
+        case 39:
+        case 51: return CommandRule::Skip;
+        default: return CommandRule::Ignore;
+    }
+}
+
+template <int Opcode, typename KindList>
+struct Command;
+
+template <int Opcode, typename... K>
+struct Command<Opcode, Kinds<K...>> {
+    template <typename Check, typename Call>
+    static bool run(CommandStream& c, Check check, Call call) {
+        if constexpr (Opcode < 0) {
+            (void)c;
+            (void)check;
+            (void)call;
+            return false;
+        } else {
+            std::tuple<typename K::Operand::Value...> values;
+            if (!read(c, values, std::index_sequence_for<K...>{})) {
+                c.error = GL_INVALID_VALUE;
+                return false;
+            }
+            constexpr CommandRule rule = commandRuleOf(Opcode);
+            if constexpr (rule != CommandRule::Ignore) {
+                if (const GLenum error = std::apply(check, values)) {
+                    if (rule == CommandRule::Stop) {
+                        c.error = error;
+                        return false;
+                    }
+                    pendingGLError = error;
+                    return true;
+                }
+            }
+            std::apply(call, values);
+            return true;
+        }
+    }
+
+    // In order, stopping at the first operand that is not in the buffer.
+    template <typename Values, size_t... I>
+    static bool read(CommandStream& c, Values& values, std::index_sequence<I...>) {
+        (void)c;
+        (void)values;
+        return (true && ... && K::Operand::read(c, &std::get<I>(values)));
+    }
+};
+
+using CommandFn = bool (*)(CommandStream&);
+
+struct CommandRow {
+    int opcode;
+    CommandFn run;
+};
+
+#define JSB_GL_COMMAND_ROW(script, binding, opcode, kinds, check, call) \
+    {opcode, [](CommandStream& c) { return Command<opcode, Kinds<JSB_GL_UNPAREN kinds>>::run(c, check, call); }},
+#define JSB_GL_COMMAND_CUSTOM(script, binding, opcode) {opcode, nullptr},
+constexpr CommandRow kCommandRows[] = {JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_CUSTOM)};
+#undef JSB_GL_COMMAND_ROW
+#undef JSB_GL_COMMAND_CUSTOM
+
+constexpr uint32_t kOpcodeCount = 98;
+
+struct CommandTable {
+    CommandFn run[kOpcodeCount] = {};
+};
+
+constexpr CommandTable makeCommandTable() {
+    CommandTable table;
+    for (const CommandRow& row : kCommandRows) {
+        if (row.opcode >= 0) table.run[row.opcode] = row.run;
+    }
+    return table;
+}
+
+constexpr bool commandRowsAreSound() {
+    bool seen[kOpcodeCount] = {};
+    for (const CommandRow& row : kCommandRows) {
+        if (row.opcode < 0) continue;
+        if (row.opcode >= static_cast<int>(kOpcodeCount) || row.run == nullptr || seen[row.opcode]) return false;
+        seen[row.opcode] = true;
+    }
+    return true;
+}
+static_assert(commandRowsAreSound(), "each opcode is one row with a call, below the opcode count");
+
+constexpr CommandTable kCommandTable = makeCommandTable();
+
+} // namespace
+
+// Runs the commands in order. A command whose opcode names nothing, or whose
+// operands are not all within wordCount, stops the flush; the commands before
+// it keep their effect.
+static bool JSB_glFlushCommand(se::State& s) {
+    static const char* const kBinding = "JSB_glFlushCommand";
+    const se::ValueArray& args = s.args();
+    if (args.size() != 3) {
+        failArguments(kBinding, __LINE__, "Invalid number of arguments");
+        return false;
+    }
+    uint32_t wordCount = 0;
+    if (!seval_to_uint32(args[0], &wordCount)) {
+        failArguments(kBinding, __LINE__, "arg0 isn't a number!");
+        return false;
+    }
+    uint32_t byteCount = 0;
+    void* data = nullptr;
+    if (!JSB_get_arraybufferview_dataptr(args[1], &byteCount, &data)) {
+        failArguments(kBinding, __LINE__, "Convert arg1 as typed array failed!");
+        return false;
+    }
+    uint32_t third = 0;
+    if (!seval_to_uint32(args[2], &third)) {
+        failArguments(kBinding, __LINE__, "arg2 isn't a number!");
+        return false;
+    }
+    if (wordCount == 0) return true;
+    // Never past the script's array.
+    if (wordCount > byteCount / sizeof(float)) return failRule(kBinding, __LINE__, GL_INVALID_VALUE);
+
+    const auto* words = static_cast<const float*>(data);
+    std::vector<float> aligned;
+    if (reinterpret_cast<uintptr_t>(data) % alignof(float) != 0) {
+        // A view at an odd byte offset: read a copy.
+        aligned.resize(wordCount);
+        std::memcpy(aligned.data(), data, wordCount * sizeof(float));
+        words = aligned.data();
+    }
+    CommandStream c{words, words + wordCount};
+    while (c.at < c.end) {
+        const uint32_t opcode = truncateFloat<uint32_t>(*c.at++);
+        const CommandFn run = opcode < kOpcodeCount ? kCommandTable.run[opcode] : nullptr;
+        if (run == nullptr) return failRule(kBinding, __LINE__, GL_INVALID_ENUM);
+        if (!run(c)) return failRule(kBinding, __LINE__, c.error);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glFlushCommand)
+
 #define JSB_GL_TABLE_ROW(script, binding, opcode, kinds, check, call) {#script, _SE(JSB_gl##binding), opcode},
 #define JSB_GL_TABLE_CUSTOM(script, binding, opcode) {#script, _SE(JSB_gl##binding), opcode},
 const JSBGLFunction JSB_glFunctions[] = {JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_GL_TABLE_CUSTOM)};
 #undef JSB_GL_TABLE_ROW
 #undef JSB_GL_TABLE_CUSTOM
 const size_t JSB_glFunctionCount = sizeof(JSB_glFunctions) / sizeof(JSB_glFunctions[0]);
+
+// ---------------------------------------------------------------------------
+// Registration.
+
+namespace {
+
+se::Class* createWebGLClass(const char* name, se::Object* global, se::Class* parent, se::V8FinalizeFunc finalize) {
+    se::Class* cls = se::Class::create(name, global, parent != nullptr ? parent->getProto() : nullptr, nullptr);
+    if (finalize != nullptr) cls->defineFinalizeFunction(finalize);
+    cls->install();
+    return cls;
+}
+
+} // namespace
+
+bool JSB_register_opengl(se::Object* global) {
+    // Whatever is bound now stands for the default frame buffer from here on.
+    defaultFramebufferName = static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING));
+
+    jsb_WebGLObject_class = createWebGLClass("WebGLObject", global, nullptr, nullptr);
+    jsb_WebGLTexture_class =
+        createWebGLClass("WebGLTexture", global, jsb_WebGLObject_class, _SE(JSB_WebGLTexture_finalize));
+    jsb_WebGLProgram_class =
+        createWebGLClass("WebGLProgram", global, jsb_WebGLObject_class, _SE(JSB_WebGLProgram_finalize));
+    jsb_WebGLBuffer_class = createWebGLClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
+    jsb_WebGLRenderbuffer_class =
+        createWebGLClass("WebGLRenderbuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLRenderbuffer_finalize));
+    jsb_WebGLFramebuffer_class =
+        createWebGLClass("WebGLFramebuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLFramebuffer_finalize));
+    jsb_WebGLShader_class = createWebGLClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
+    jsb_WebGLActiveInfo_class = createWebGLClass("WebGLActiveInfo", global, nullptr, nullptr);
+
+    JSBClassRegistry::emplace<WebGLObject>(jsb_WebGLObject_class);
+    JSBClassRegistry::emplace<WebGLTexture>(jsb_WebGLTexture_class);
+    JSBClassRegistry::emplace<WebGLProgram>(jsb_WebGLProgram_class);
+    JSBClassRegistry::emplace<WebGLBuffer>(jsb_WebGLBuffer_class);
+    JSBClassRegistry::emplace<WebGLRenderbuffer>(jsb_WebGLRenderbuffer_class);
+    JSBClassRegistry::emplace<WebGLFramebuffer>(jsb_WebGLFramebuffer_class);
+    JSBClassRegistry::emplace<WebGLShader>(jsb_WebGLShader_class);
+
+    // "__gl" comes from the global registration, which runs first.
+    if (engine::glObject != nullptr) {
+        for (size_t i = 0; i < JSB_glFunctionCount; ++i)
+            engine::glObject->defineFunction(JSB_glFunctions[i].scriptName, JSB_glFunctions[i].callback);
+    }
+
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook([] { shaderScriptObjectMap().clear(); });
+    return true;
+}

@@ -37,9 +37,12 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
 
 // ROW(script name, binding after "JSB_gl", opcode, (argument kinds), check, call)
 // CUSTOM(script name, binding after "JSB_gl", opcode): a body of its own.
-// In the order the registration defines them.
+// In the order the registration defines them. A row with an opcode is also a
+// command of the GL command buffer: its operands are its argument kinds read
+// from the buffer (see the kinds' Operand) and it makes the same call.
 // clang-format off
 #define JSB_GL_FUNCTIONS(ROW, CUSTOM) \
+    CUSTOM(getSupportedExtensions, GetSupportedExtensions, -1) \
     ROW(activeTexture, ActiveTexture, 0, (UInt), none, GLStateCache::activeTexture) \
     ROW(attachShader, AttachShader, 1, (Obj<WebGLProgram>, Obj<WebGLShader>), none, gl::AttachShader) \
     ROW(bindAttribLocation, BindAttribLocation, -1, (Obj<WebGLProgram>, UInt, Str), none, gl::BindAttribLocation) \
@@ -68,12 +71,12 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     ROW(createProgram, CreateProgram, -1, (), none, create<WebGLProgram>) \
     ROW(createShader, CreateShader, -1, (UInt), shaderTypeRule, createShader) \
     ROW(cullFace, CullFace, 25, (UInt), none, gl::CullFace) \
-    ROW(deleteBuffer, DeleteBuffer, 26, (Wrapper<WebGLBuffer>), none, remove<WebGLBuffer>) \
-    ROW(deleteFramebuffer, DeleteFramebuffer, 27, (Wrapper<WebGLFramebuffer>), none, remove<WebGLFramebuffer>) \
-    ROW(deleteProgram, DeleteProgram, 28, (Wrapper<WebGLProgram>), none, remove<WebGLProgram>) \
-    ROW(deleteRenderbuffer, DeleteRenderbuffer, 29, (Wrapper<WebGLRenderbuffer>), none, remove<WebGLRenderbuffer>) \
-    ROW(deleteShader, DeleteShader, 30, (Wrapper<WebGLShader>), none, remove<WebGLShader>) \
-    ROW(deleteTexture, DeleteTextures, 31, (Wrapper<WebGLTexture>), none, remove<WebGLTexture>) \
+    ROW(deleteBuffer, DeleteBuffer, 26, (Wrapper<WebGLBuffer>), none, deleteObject<WebGLBuffer>) \
+    ROW(deleteFramebuffer, DeleteFramebuffer, 27, (Wrapper<WebGLFramebuffer>), none, deleteObject<WebGLFramebuffer>) \
+    ROW(deleteProgram, DeleteProgram, 28, (Wrapper<WebGLProgram>), none, deleteObject<WebGLProgram>) \
+    ROW(deleteRenderbuffer, DeleteRenderbuffer, 29, (Wrapper<WebGLRenderbuffer>), none, deleteObject<WebGLRenderbuffer>) \
+    ROW(deleteShader, DeleteShader, 30, (Wrapper<WebGLShader>), none, deleteObject<WebGLShader>) \
+    ROW(deleteTexture, DeleteTextures, 31, (Wrapper<WebGLTexture>), none, deleteObject<WebGLTexture>) \
     ROW(depthFunc, DepthFunc, 32, (UInt), none, gl::DepthFunc) \
     ROW(depthMask, DepthMask, 33, (Flag), none, gl::DepthMask) \
     ROW(depthRange, DepthRangef, 34, (Float, Float), depthRangeRule, gl::DepthRangef) \
@@ -94,9 +97,20 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     ROW(createRenderbuffer, CreateRenderbuffer, -1, (), none, create<WebGLRenderbuffer>) \
     ROW(createTexture, CreateTexture, -1, (), none, create<WebGLTexture>) \
     ROW(generateMipmap, GenerateMipmap, 47, (UInt), none, gl::GenerateMipmap) \
+    CUSTOM(getActiveAttrib, GetActiveAttrib, -1) \
+    CUSTOM(getActiveUniform, GetActiveUniform, -1) \
+    CUSTOM(getAttachedShaders, GetAttachedShaders, -1) \
     ROW(getAttribLocation, GetAttribLocation, -1, (Obj<WebGLProgram>, Str), none, gl::GetAttribLocation) \
     ROW(getError, GetError, -1, (), none, takeError) \
+    CUSTOM(getProgramInfoLog, GetProgramInfoLog, -1) \
+    CUSTOM(getProgramParameter, GetProgramParameter, -1) \
+    CUSTOM(getShaderInfoLog, GetShaderInfoLog, -1) \
+    CUSTOM(getShaderSource, GetShaderSource, -1) \
+    CUSTOM(getShaderParameter, GetShaderParameter, -1) \
+    CUSTOM(getTexParameter, GetTexParameterfv, -1) \
+    CUSTOM(getFramebufferAttachmentParameter, GetFramebufferAttachmentParameter, -1) \
     CUSTOM(getUniformLocation, GetUniformLocation, -1) \
+    CUSTOM(getUniform, GetUniformfv, -1) \
     ROW(hint, Hint, 48, (UInt, UInt), none, gl::Hint) \
     ROW(isBuffer, IsBuffer, -1, (Wrapper<WebGLObject>), none, isKind<WebGLBuffer>) \
     ROW(isEnabled, IsEnabled, -1, (UInt), none, gl::IsEnabled) \
@@ -114,6 +128,7 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     ROW(renderbufferStorage, RenderbufferStorage, 53, (UInt, UInt, Int, Int), none, renderbufferStorage) \
     ROW(sampleCoverage, SampleCoverage, 54, (Float, Flag), none, gl::SampleCoverage) \
     ROW(scissor, Scissor, 55, (Int, Int, Int, Int), none, GLStateCache::setScissor) \
+    ROW(shaderSource, ShaderSource, -1, (Obj<WebGLShader>, Str), none, shaderSource) \
     ROW(stencilFunc, StencilFunc, 57, (UInt, Int, UInt), none, gl::StencilFunc) \
     ROW(stencilFuncSeparate, StencilFuncSeparate, 58, (UInt, UInt, Int, UInt), none, gl::StencilFuncSeparate) \
     ROW(stencilMask, StencilMask, 59, (UInt), none, gl::StencilMask) \
@@ -146,17 +161,22 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     ROW(useProgram, UseProgram, 86, (Obj<WebGLProgram>), none, gl::UseProgram) \
     ROW(validateProgram, ValidateProgram, 87, (Obj<WebGLProgram>), none, gl::ValidateProgram) \
     ROW(vertexAttrib1f, VertexAttrib1f, 88, (UInt, Float), none, gl::VertexAttrib1f) \
-    ROW(vertexAttrib1fv, VertexAttrib1fv, 92, (UInt, FloatArray), attribVectorRule<1>, vertexAttribfv<1>) \
+    ROW(vertexAttrib1fv, VertexAttrib1fv, 92, (AttribIndex, FloatArray), attribVectorRule<1>, vertexAttribfv<1>) \
     ROW(vertexAttrib2f, VertexAttrib2f, 89, (UInt, Float, Float), none, gl::VertexAttrib2f) \
-    ROW(vertexAttrib2fv, VertexAttrib2fv, 93, (UInt, FloatArray), attribVectorRule<2>, vertexAttribfv<2>) \
+    ROW(vertexAttrib2fv, VertexAttrib2fv, 93, (AttribIndex, FloatArray), attribVectorRule<2>, vertexAttribfv<2>) \
     ROW(vertexAttrib3f, VertexAttrib3f, 90, (UInt, Float, Float, Float), none, gl::VertexAttrib3f) \
-    ROW(vertexAttrib3fv, VertexAttrib3fv, 94, (UInt, FloatArray), attribVectorRule<3>, vertexAttribfv<3>) \
+    ROW(vertexAttrib3fv, VertexAttrib3fv, 94, (AttribIndex, FloatArray), attribVectorRule<3>, vertexAttribfv<3>) \
     ROW(vertexAttrib4f, VertexAttrib4f, 91, (UInt, Float, Float, Float, Float), none, gl::VertexAttrib4f) \
-    ROW(vertexAttrib4fv, VertexAttrib4fv, 95, (UInt, FloatArray), attribVectorRule<4>, vertexAttribfv<4>) \
-    ROW(vertexAttribPointer, VertexAttribPointer, 96, (UInt, Int, UInt, Flag, Int, Int), attribPointerRule, vertexAttribPointer) \
+    ROW(vertexAttrib4fv, VertexAttrib4fv, 95, (AttribIndex, FloatArray), attribVectorRule<4>, vertexAttribfv<4>) \
+    ROW(vertexAttribPointer, VertexAttribPointer, 96, (UInt, Int, UInt, Flag, Int, ByteOffset), attribPointerRule, vertexAttribPointer) \
     ROW(getVertexAttrib, GetVertexAttrib, -1, (UInt, UInt), none, getVertexAttrib) \
     ROW(getVertexAttribOffset, GetVertexAttribOffset, -1, (UInt, UInt), none, getVertexAttribOffset) \
-    ROW(viewport, Viewport, 97, (Int, Int, Int, Int), none, GLStateCache::setViewport)
+    ROW(viewport, Viewport, 97, (Int, Int, Int, Int), none, GLStateCache::setViewport) \
+    CUSTOM(getParameter, GetParameter, -1) \
+    CUSTOM(getShaderPrecisionFormat, GetShaderPrecisionFormat, -1) \
+    ROW(getBufferParameter, GetBufferParameter, -1, (UInt, Int), none, getBufferParameter) \
+    ROW(getRenderbufferParameter, GetRenderbufferParameter, -1, (UInt, Int), none, getRenderbufferParameter) \
+    CUSTOM(_flushCommands, FlushCommand, -1)
 // clang-format on
 
 #define JSB_GL_DECLARE_ROW(script, binding, opcode, kinds, check, call) SE_DECLARE_FUNC(JSB_gl##binding);
@@ -174,3 +194,7 @@ struct JSBGLFunction {
 // Every function of the list, in registration order.
 extern const JSBGLFunction JSB_glFunctions[];
 extern const size_t JSB_glFunctionCount;
+
+// Registration callback: records the default frame buffer, creates the WebGL
+// classes and defines every function of the list on "__gl".
+bool JSB_register_opengl(se::Object* global);

@@ -1,6 +1,7 @@
 #include "WebGLTestSupport.h"
 
 #include "engine/bindings/manual/WebGLObject.h"
+#include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/EGLContext.h"
@@ -42,8 +43,7 @@ std::string readAll(FILE* f) {
     return text;
 }
 
-// Test-only stand-ins for the shader-source and log queries, which the GL
-// binding's query functions provide.
+// Test-only shortcuts around the binding's source, status and log queries.
 bool glt_shaderSource(se::State& s) {
     WebGLShader* shader = nullptr;
     if (s.args().size() != 2 || !seval_to_webgl_object(s.args()[0], &shader) || shader == nullptr) return false;
@@ -99,36 +99,14 @@ bool glt_foreign(se::State& s) {
 }
 SE_BIND_FUNC(glt_foreign)
 
-se::Class* makeClass(const char* name, se::Object* global, se::Class* parent, se::V8FinalizeFunc finalize) {
-    se::Class* cls = se::Class::create(name, global, parent != nullptr ? parent->getProto() : nullptr, nullptr);
-    if (finalize != nullptr) cls->defineFinalizeFunction(finalize);
-    cls->install();
-    return cls;
-}
+// After the real registrations: "gl" names "__gl", plus the test helpers.
+bool registerTestHelpers(se::Object* global) {
+    foreignClass = se::Class::create("NotWebGL", global, nullptr, nullptr);
+    foreignClass->install();
 
-// What the GL binding's registration does, on the test object "gl".
-bool registerWebGL(se::Object* global) {
-    GLint bound = 0;
-    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    defaultFramebufferName = static_cast<uint32_t>(bound);
-
-    jsb_WebGLObject_class = makeClass("WebGLObject", global, nullptr, nullptr);
-    jsb_WebGLTexture_class = makeClass("WebGLTexture", global, jsb_WebGLObject_class, _SE(JSB_WebGLTexture_finalize));
-    jsb_WebGLProgram_class = makeClass("WebGLProgram", global, jsb_WebGLObject_class, _SE(JSB_WebGLProgram_finalize));
-    jsb_WebGLBuffer_class = makeClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
-    jsb_WebGLRenderbuffer_class =
-        makeClass("WebGLRenderbuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLRenderbuffer_finalize));
-    jsb_WebGLFramebuffer_class =
-        makeClass("WebGLFramebuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLFramebuffer_finalize));
-    jsb_WebGLShader_class = makeClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
-    jsb_WebGLActiveInfo_class = makeClass("WebGLActiveInfo", global, nullptr, nullptr);
-    foreignClass = makeClass("NotWebGL", global, nullptr, nullptr);
-
-    se::Object* glObj = se::Object::createPlainObject();
-    for (size_t i = 0; i < JSB_glFunctionCount; ++i)
-        glObj->defineFunction(JSB_glFunctions[i].scriptName, JSB_glFunctions[i].callback);
-    global->setProperty("gl", se::Value(glObj));
-    glObj->decRef();
+    se::Value glObj;
+    global->getProperty("__gl", &glObj);
+    global->setProperty("gl", glObj);
 
     se::Object* helpers = se::Object::createPlainObject();
     helpers->defineFunction("shaderSource", _SE(glt_shaderSource));
@@ -138,8 +116,6 @@ bool registerWebGL(se::Object* global) {
     helpers->defineFunction("foreign", _SE(glt_foreign));
     global->setProperty("glt", se::Value(helpers));
     helpers->decRef();
-
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook([] { shaderScriptObjectMap().clear(); });
     return true;
 }
 
@@ -215,11 +191,17 @@ void WebGLTest::SetUp() {
     }
 
     engine = se::ScriptEngine::getInstance();
-    engine->addBeforeInitHook([] { JSBClassRegistry::init(); });
-    engine->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
-    engine->addRegisterCallback(registerWebGL);
+    reregister();
     OutputCapture quiet;
     ASSERT_TRUE(engine->start());
+}
+
+void WebGLTest::reregister() {
+    engine->addBeforeInitHook([] { JSBClassRegistry::init(); });
+    engine->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
+    engine->addRegisterCallback(jsb_register_global_variables);
+    engine->addRegisterCallback(JSB_register_opengl);
+    engine->addRegisterCallback(registerTestHelpers);
 }
 
 void WebGLTest::TearDown() {

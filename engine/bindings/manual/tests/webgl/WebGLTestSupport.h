@@ -42,6 +42,8 @@ protected:
     std::string evalText(const std::string& script);
     void collectGarbage();
     void drainAutoreleasePool();
+    // Adds the hooks and registrations a start needs (a clean-up empties them).
+    void reregister();
     void record();
     std::vector<std::string> recorded();
 
