@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
+#include <ctype.h>
 #include <cstdio>
 #include <cstdlib>
 

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
+#include <ctype.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "engine/host/FileUtils.h"
 
 #include <algorithm>
-#include <cctype>
+#include <ctype.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
