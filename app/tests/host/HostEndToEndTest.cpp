@@ -2,6 +2,9 @@
 
 #include "HostTestSupport.h"
 
+#include "engine/host/Image.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -279,6 +283,84 @@ TEST(HostScreenshot, WritesAValidPngOfTheViewSize) {
         SCOPED_TRACE(c.size);
         expectPngOfSize(png, c.width, c.height);
     }
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// Pixels of a decoded RGB screenshot, with a colour check loose enough for
+// the view's RGB565 colour buffer and texture filtering.
+class Picture {
+public:
+    explicit Picture(const std::string& png) : _image(new engine::Image) {
+        const std::string bytes = testsupport::readFile(png);
+        _ok = _image->initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size())) &&
+              _image->getRenderFormat() == engine::Image::PixelFormat::RGB888;
+    }
+    bool ok() const { return _ok; }
+    int width() const { return _image->getWidth(); }
+    int height() const { return _image->getHeight(); }
+    Rgb at(int x, int y) const {
+        const unsigned char* p = _image->getData() + (size_t(y) * size_t(width()) + size_t(x)) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    // Every pixel within `radius` of (x, y) is close to `colour`.
+    ::testing::AssertionResult solid(int x, int y, Rgb colour, int radius = 4) const {
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const Rgb c = at(x + dx, y + dy);
+                if (std::abs(c.r - colour.r) > kTolerance || std::abs(c.g - colour.g) > kTolerance ||
+                    std::abs(c.b - colour.b) > kTolerance)
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x + dx << "," << y + dy << " is " << c << ", expected about " << colour;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    static constexpr int kTolerance = 12;
+    struct Release {
+        void operator()(engine::Image* image) const { image->release(); }
+    };
+    std::unique_ptr<engine::Image, Release> _image;
+    bool _ok = false;
+};
+
+TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
+    GameFolder scratch;
+    const std::string sample = std::string(SAMPLES_DIR) + "/hello";
+    const std::string png = scratch.path() + "/hello.png";
+    const HostRun run = runHostOn(
+        {"--frames", "120", "--fast", "--events", sample + "/events.txt", "--screenshot", png}, sample, scratch);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("hello: shader:"), std::string::npos) << run.out;
+
+    const Picture shot(png);
+    ASSERT_TRUE(shot.ok());
+    ASSERT_EQ(shot.width(), 1334);
+    ASSERT_EQ(shot.height(), 750);
+    // The game ticks 100 times (not while paused): the background has
+    // drifted to a deep purple.
+    const Rgb background{41, 20, 66};
+    EXPECT_TRUE(shot.solid(12, 12, background, 8));
+    EXPECT_TRUE(shot.solid(1321, 737, background, 8));
+    // The big tile in the middle: white and pale blue checks, an orange
+    // disc ring round the first finger's mark.
+    EXPECT_TRUE(shot.solid(666, 206, {255, 255, 255}, 10));
+    EXPECT_TRUE(shot.solid(716, 206, {173, 203, 255}, 10));
+    EXPECT_TRUE(shot.solid(620, 283, {255, 142, 0}, 4));
+    // Marks where fingers touched, tinted: red at the tap in the middle,
+    // green at 110,90 and blue at 560,280 (points, at scale 2); their discs
+    // show the orange times the tint.
+    EXPECT_TRUE(shot.solid(667, 375, {255, 49, 0}, 10));
+    EXPECT_TRUE(shot.solid(220, 180, {102, 140, 0}, 10));
+    EXPECT_TRUE(shot.solid(1120, 560, {115, 84, 0}, 10));
 }
 
 TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {

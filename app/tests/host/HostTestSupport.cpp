@@ -18,11 +18,11 @@ using testsupport::readFile;
 
 namespace {
 
-pid_t spawnHost(const std::vector<std::string>& args, const GameFolder& game, const std::string& out,
+pid_t spawnHost(const std::vector<std::string>& args, const std::string& gameDir, const std::string& out,
                 const std::string& err) {
     std::vector<std::string> all = {GAME_HOST_EXE};
     all.insert(all.end(), args.begin(), args.end());
-    all.push_back(game.path());
+    all.push_back(gameDir);
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -61,10 +61,14 @@ void GameFolder::write(const std::string& relativePath, const std::string& text)
 }
 
 HostRun runHost(const std::vector<std::string>& args, const GameFolder& game) {
-    const std::string out = game.path() + ".out", err = game.path() + ".err";
-    std::vector<std::string> all = {"--writable", game.writable()};
+    return runHostOn(args, game.path(), game);
+}
+
+HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameDir, const GameFolder& scratch) {
+    const std::string out = scratch.path() + ".out", err = scratch.path() + ".err";
+    std::vector<std::string> all = {"--writable", scratch.writable()};
     all.insert(all.end(), args.begin(), args.end());
-    HostRun run = finish(spawnHost(all, game, out, err), out, err);
+    HostRun run = finish(spawnHost(all, gameDir, out, err), out, err);
     unlink(out.c_str());
     unlink(err.c_str());
     return run;
@@ -75,7 +79,7 @@ HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder&
     const std::string out = game.path() + ".out", err = game.path() + ".err";
     std::vector<std::string> all = {"--writable", game.writable()};
     all.insert(all.end(), args.begin(), args.end());
-    const pid_t pid = spawnHost(all, game, out, err);
+    const pid_t pid = spawnHost(all, game.path(), out, err);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && readFile(out).find(marker) == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

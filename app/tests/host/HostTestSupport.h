@@ -31,6 +31,9 @@ private:
 
 // Runs the host executable with the arguments (the game folder comes last).
 HostRun runHost(const std::vector<std::string>& args, const GameFolder& game);
+// Same on a game folder that is not to be written to; `scratch` takes the
+// writable directory and the captured output.
+HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameDir, const GameFolder& scratch);
 // Same, sending SIGTERM once standard output contains `marker`.
 HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
                          int signal);
