@@ -93,8 +93,8 @@ void setRate(benchmark::State &state) {
         benchmark::Counter(kMegapixels * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_PngEngineImage(benchmark::State &state) {
-    const Bytes &file = pngFile();
+// One engine::Image decode of `file` an iteration, whatever its container.
+void decodeWithEngineImage(benchmark::State &state, const Bytes &file) {
     for (auto _ : state) {
         engine::Image *image = new engine::Image();
         if (!image->initWithImageData(file.data(), ssize_t(file.size()))) {
@@ -105,6 +105,8 @@ void BM_PngEngineImage(benchmark::State &state) {
     }
     setRate(state);
 }
+
+void BM_PngEngineImage(benchmark::State &state) { decodeWithEngineImage(state, pngFile()); }
 
 void BM_PngLibraryAlone(benchmark::State &state) {
     const Bytes &file = pngFile();
@@ -124,18 +126,7 @@ void BM_PngLibraryAlone(benchmark::State &state) {
     setRate(state);
 }
 
-void BM_JpegEngineImage(benchmark::State &state) {
-    const Bytes &file = jpegFile();
-    for (auto _ : state) {
-        engine::Image *image = new engine::Image();
-        if (!image->initWithImageData(file.data(), ssize_t(file.size()))) {
-            state.SkipWithError("decode failed");
-        }
-        benchmark::DoNotOptimize(image->getData());
-        image->release();
-    }
-    setRate(state);
-}
+void BM_JpegEngineImage(benchmark::State &state) { decodeWithEngineImage(state, jpegFile()); }
 
 void BM_JpegLibraryAlone(benchmark::State &state) {
     const Bytes &file = jpegFile();

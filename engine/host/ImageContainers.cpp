@@ -43,8 +43,12 @@ const char *formatName(PF f) {
 }
 
 // The label the device takes, and its bits per pixel; false (with a log line
-// for compressed data the device cannot take) when there is none.
-bool deviceFormat(PF format, PF *out, int *bpp) {
+// for compressed data the device cannot take) when there is none, or when the
+// data is BGRA and the device has no BGRA textures.
+bool deviceFormat(PF format, Configuration *conf, PF *out, int *bpp) {
+    if (format == PF::BGRA8888 && !(conf && conf->supportsBGRA8888())) {
+        return false;
+    }
     const PF device = Image::getDevicePixelFormat(format);
     if (device == PF::NONE) {
         log("Image: the device has no support for %s compressed textures", formatName(format));
@@ -212,12 +216,9 @@ bool Image::initWithPVRv2Data(const unsigned char *data, ssize_t dataLen) {
     if (format == PF::NONE) {
         return false;
     }
-    if (format == PF::BGRA8888 && !(conf && conf->supportsBGRA8888())) {
-        return false;
-    }
     PF device = PF::NONE;
     int bpp = 0;
-    if (!deviceFormat(format, &device, &bpp)) {
+    if (!deviceFormat(format, conf, &device, &bpp)) {
         return false;
     }
     const uint64_t available = uint64_t(dataLen) - PVR_HEADER_SIZE;
@@ -255,12 +256,9 @@ bool Image::initWithPVRv3Data(const unsigned char *data, ssize_t dataLen) {
     if (format == PF::NONE || !validSize(width, height)) {
         return false;
     }
-    if (format == PF::BGRA8888 && !(conf && conf->supportsBGRA8888())) {
-        return false;
-    }
     PF device = PF::NONE;
     int bpp = 0;
-    if (!deviceFormat(format, &device, &bpp)) {
+    if (!deviceFormat(format, conf, &device, &bpp)) {
         return false;
     }
     const uint64_t afterHeader = uint64_t(dataLen) - PVR_HEADER_SIZE;

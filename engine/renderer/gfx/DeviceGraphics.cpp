@@ -19,6 +19,21 @@ namespace renderer {
 namespace {
 DeviceGraphics* instance = nullptr;
 bool instanceCreated = false;
+
+// Follows a capability's switch: turned off, it is disabled; turned on, it is
+// enabled and `commit` sends all of its state. True when nothing is left to
+// compare: the switch changed, or the capability stays off.
+template <typename Commit>
+bool switchCapability(GLenum cap, bool was, bool on, Commit commit) {
+    if (was == on) return !on;
+    if (on) {
+        gl::Enable(cap);
+        commit();
+    } else {
+        gl::Disable(cap);
+    }
+    return true;
+}
 } // namespace
 
 DeviceGraphics* DeviceGraphics::getInstance() {
@@ -433,19 +448,13 @@ void DeviceGraphics::commitBlendState() {
 void DeviceGraphics::applyBlendState() {
     const State& c = *_currentState;
     const State& n = *_nextState;
-    if (c.blend != n.blend) {
-        if (!n.blend) {
-            gl::Disable(GL_BLEND);
-            return;
-        }
-        gl::Enable(GL_BLEND);
-        if (n.blendSrc == GL_CONSTANT_COLOR || n.blendSrc == GL_ONE_MINUS_CONSTANT_COLOR ||
-            n.blendDst == GL_CONSTANT_COLOR || n.blendDst == GL_ONE_MINUS_CONSTANT_COLOR)
-            sendBlendColor();
-        commitBlendState();
+    if (switchCapability(GL_BLEND, c.blend, n.blend, [&] {
+            if (n.blendSrc == GL_CONSTANT_COLOR || n.blendSrc == GL_ONE_MINUS_CONSTANT_COLOR ||
+                n.blendDst == GL_CONSTANT_COLOR || n.blendDst == GL_ONE_MINUS_CONSTANT_COLOR)
+                sendBlendColor();
+            commitBlendState();
+        }))
         return;
-    }
-    if (!n.blend) return;
 
     if (c.blendColor != n.blendColor) sendBlendColor();
     if (c.blendSeparate != n.blendSeparate) {
@@ -508,16 +517,7 @@ void DeviceGraphics::commitStencilState() {
 void DeviceGraphics::applyStencilState() {
     const State& c = *_currentState;
     const State& n = *_nextState;
-    if (c.stencilTest != n.stencilTest) {
-        if (!n.stencilTest) {
-            gl::Disable(GL_STENCIL_TEST);
-            return;
-        }
-        gl::Enable(GL_STENCIL_TEST);
-        commitStencilState();
-        return;
-    }
-    if (!n.stencilTest) return;
+    if (switchCapability(GL_STENCIL_TEST, c.stencilTest, n.stencilTest, [this] { commitStencilState(); })) return;
     if (c.stencilSeparate != n.stencilSeparate) {
         commitStencilState();
         return;

@@ -24,6 +24,20 @@ v8::Local<v8::Context> currentContext() { return s_isolate->GetCurrentContext();
 bool makeName(const char* name, v8::Local<v8::String>* out) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal).ToLocal(out);
 }
+
+// A buffer holding a copy of `data`, or zeros when there is none.
+v8::Local<v8::ArrayBuffer> newArrayBuffer(const void* data, size_t byteLength) {
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
+    if (byteLength > 0) {
+        void* dst = buffer->GetBackingStore()->Data();
+        if (data != nullptr) {
+            std::memcpy(dst, data, byteLength);
+        } else {
+            std::memset(dst, 0, byteLength);
+        }
+    }
+    return buffer;
+}
 } // namespace
 
 AutoHandleScope::AutoHandleScope() : _scope(v8::Isolate::GetCurrent()) {}
@@ -79,16 +93,7 @@ Object* Object::createArrayObject(size_t length) {
 }
 
 Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
-    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
-    if (byteLength > 0) {
-        void* dst = buffer->GetBackingStore()->Data();
-        if (data != nullptr) {
-            std::memcpy(dst, data, byteLength);
-        } else {
-            std::memset(dst, 0, byteLength);
-        }
-    }
-    return _createJSObject(nullptr, buffer);
+    return _createJSObject(nullptr, newArrayBuffer(data, byteLength));
 }
 
 Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t byteLength) {
@@ -102,15 +107,7 @@ Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t b
         std::fflush(stderr);
         return nullptr;
     }
-    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
-    if (byteLength > 0) {
-        void* dst = buffer->GetBackingStore()->Data();
-        if (data != nullptr) {
-            std::memcpy(dst, data, byteLength);
-        } else {
-            std::memset(dst, 0, byteLength);
-        }
-    }
+    v8::Local<v8::ArrayBuffer> buffer = newArrayBuffer(data, byteLength);
     v8::Local<v8::Object> arr;
     switch (type) {
         case TypedArrayType::INT8: arr = v8::Int8Array::New(buffer, 0, byteLength); break;
@@ -265,29 +262,19 @@ bool Object::getAllKeys(std::vector<std::string>* allKeys) const {
     return true;
 }
 
-bool Object::isFunction() const {
+namespace {
+// Whether the object is still alive and passes one of V8's type tests.
+bool passes(const Object& object, bool (v8::Value::*test)() const) {
     v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> obj = _getJSObject();
-    return !obj.IsEmpty() && obj->IsFunction();
+    v8::Local<v8::Object> obj = object._getJSObject();
+    return !obj.IsEmpty() && ((*obj)->*test)();
 }
+} // namespace
 
-bool Object::isArray() const {
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> obj = _getJSObject();
-    return !obj.IsEmpty() && obj->IsArray();
-}
-
-bool Object::isTypedArray() const {
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> obj = _getJSObject();
-    return !obj.IsEmpty() && obj->IsTypedArray();
-}
-
-bool Object::isArrayBuffer() const {
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> obj = _getJSObject();
-    return !obj.IsEmpty() && obj->IsArrayBuffer();
-}
+bool Object::isFunction() const { return passes(*this, &v8::Value::IsFunction); }
+bool Object::isArray() const { return passes(*this, &v8::Value::IsArray); }
+bool Object::isTypedArray() const { return passes(*this, &v8::Value::IsTypedArray); }
+bool Object::isArrayBuffer() const { return passes(*this, &v8::Value::IsArrayBuffer); }
 
 bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
     *ptr = nullptr;

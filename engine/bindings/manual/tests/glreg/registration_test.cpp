@@ -91,11 +91,7 @@ TEST_F(WebGLTest, ARestartRereadsTheDefaultFramebufferAndForgetsShaders) {
     EXPECT_TRUE(shaderScriptObjectMap().empty());
     EXPECT_TRUE(glShaderObjectMap.empty());
     engine::gl::BindFramebuffer(GL_FRAMEBUFFER, other);
-    reregister();
-    {
-        OutputCapture quiet;
-        ASSERT_TRUE(engine->start());
-    }
+    ASSERT_TRUE(startWebGL());
     EXPECT_EQ(other, defaultFramebufferName);
     EXPECT_EQ("function", evalText("typeof __gl._flushCommands"));
     // A null frame buffer now stands for the one bound at registration.

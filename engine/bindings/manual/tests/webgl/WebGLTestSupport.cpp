@@ -4,44 +4,17 @@
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/EGLContext.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
-#include <cstdio>
-#include <memory>
 #include <regex>
-#include <unistd.h>
 
 using namespace engine;
 
 namespace webgltest {
 
 namespace {
-
-std::unique_ptr<platform::EGLContext> context;
-platform::HostFramebuffer* host = nullptr;
-
-bool ensureContext() {
-    if (!context) {
-        context = platform::EGLContext::create(2);
-        if (!context) return false;
-        host = new platform::HostFramebuffer();
-        if (!host->create(16, 16)) return false;
-    }
-    return true;
-}
-
-std::string readAll(FILE* f) {
-    std::string text;
-    std::fflush(f);
-    std::rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    return text;
-}
 
 // Test-only shortcuts around the binding's source, status and log queries.
 bool glt_shaderSource(se::State& s) {
@@ -121,45 +94,7 @@ bool registerTestHelpers(se::Object* global) {
 
 } // namespace
 
-uint32_t hostFramebufferName() { return host->framebuffer(); }
-
-OutputCapture::OutputCapture() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _outFile = std::tmpfile();
-    _errFile = std::tmpfile();
-    _savedOut = dup(STDOUT_FILENO);
-    _savedErr = dup(STDERR_FILENO);
-    dup2(fileno(_outFile), STDOUT_FILENO);
-    dup2(fileno(_errFile), STDERR_FILENO);
-}
-
-OutputCapture::~OutputCapture() { stop(); }
-
-void OutputCapture::stop() {
-    if (_stopped) return;
-    _stopped = true;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(_savedOut, STDOUT_FILENO);
-    dup2(_savedErr, STDERR_FILENO);
-    close(_savedOut);
-    close(_savedErr);
-    _out = readAll(_outFile);
-    _err = readAll(_errFile);
-    std::fclose(_outFile);
-    std::fclose(_errFile);
-}
-
-const std::string& OutputCapture::out() {
-    stop();
-    return _out;
-}
-
-const std::string& OutputCapture::err() {
-    stop();
-    return _err;
-}
+uint32_t hostFramebufferName() { return testsupport::hostFramebuffer().framebuffer(); }
 
 std::string withoutLineNumbers(const std::string& text) {
     static const std::regex line("Line: [0-9]+");
@@ -168,10 +103,10 @@ std::string withoutLineNumbers(const std::string& text) {
 }
 
 void WebGLTest::SetUp() {
-    ASSERT_TRUE(ensureContext()) << "no surfaceless EGL context";
+    ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
     gl::setMode(gl::Mode::Off);
     gl::clearCalls();
-    host->bind();
+    testsupport::hostFramebuffer().bind();
     for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -190,25 +125,19 @@ void WebGLTest::SetUp() {
     while (gl::GetError() != GL_NO_ERROR) {
     }
 
-    engine = se::ScriptEngine::getInstance();
-    reregister();
-    OutputCapture quiet;
-    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(startWebGL());
 }
 
-void WebGLTest::reregister() {
-    engine->addBeforeInitHook([] { JSBClassRegistry::init(); });
-    engine->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
-    engine->addRegisterCallback(jsb_register_global_variables);
-    engine->addRegisterCallback(JSB_register_opengl);
-    engine->addRegisterCallback(registerTestHelpers);
+bool WebGLTest::startWebGL() {
+    return startEngine({jsb_register_global_variables, JSB_register_opengl, registerTestHelpers}, true);
 }
 
 void WebGLTest::TearDown() {
     gl::setMode(gl::Mode::Off);
     {
+        // Draining the pool after clean-up may still print.
         OutputCapture quiet;
-        engine->cleanup();
+        stopEngine();
         drainAutoreleasePool();
     }
     // Clean-up releases every wrapper, which empties the name maps.
@@ -219,12 +148,6 @@ void WebGLTest::TearDown() {
     EXPECT_TRUE(glProgramObjectMap.empty());
     EXPECT_TRUE(glShaderObjectMap.empty());
     EXPECT_TRUE(shaderScriptObjectMap().empty());
-}
-
-se::Value WebGLTest::eval(const std::string& script) {
-    se::Value result;
-    EXPECT_TRUE(engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()), &result)) << script;
-    return result;
 }
 
 std::string WebGLTest::evalText(const std::string& script) {

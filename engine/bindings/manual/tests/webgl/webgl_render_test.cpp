@@ -109,7 +109,6 @@ TEST_F(WebGLTest, DrawsArraysAndElementsIntoATextureFramebuffer) {
     eval("gl.useProgram(p); var loc = gl.getUniformLocation(p, 'u_color'); gl.uniform4f(loc, 1, 0, 0, 1);"
          "gl.drawArrays(4, 0, 6);");
     EXPECT_EQ("0", evalText("gl.getError()"));
-    fprintf(stderr, "DBG after draw %s / %s\n", evalText("pixels(4, 4)").c_str(), evalText("gl.getError()").c_str());
     std::string red;
     for (int i = 0; i < 16; ++i) red += std::string(i ? "," : "") + "255,0,0,255";
     EXPECT_EQ(red, evalText("pixels(4, 4)"));
