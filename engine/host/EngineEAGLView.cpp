@@ -57,17 +57,16 @@ EngineEAGLView* EngineEAGLView::viewWithFrame(float width, float height, const s
 }
 
 EngineEAGLView::EngineEAGLView(float width, float height, const std::string& pixelFormat, uint32_t depthFormat,
-                               bool preserveBackbuffer, void* sharegroup, bool multiSampling,
+                               bool /*preserveBackbuffer*/, void* /*sharegroup*/, bool multiSampling,
                                unsigned int numberOfSamples)
     : _multisampling(multiSampling),
       _requestedSamples(static_cast<int32_t>(numberOfSamples)),
       _pixelformatString(pixelFormat),
       _pixelformat(pixelFormat == ColorFormatRGB565 ? GL_RGB565 : kRGBA8),
       _depthFormat(depthFormat),
-      _preserveBackbuffer(preserveBackbuffer),
-      _sharegroup(sharegroup),
       _frameWidth(width),
       _frameHeight(height) {
+    // One offscreen context: no retained backing to keep, no share group to join.
     _contentScaleFactor = platform::Platform::screenScale();
     setupGLContext();
 }

@@ -88,9 +88,7 @@ private:
     std::string _pixelformatString;
     uint32_t _pixelformat = 0;
     uint32_t _depthFormat = 0;
-    bool _preserveBackbuffer = false;
     bool _discardFramebufferSupported = true;
-    void* _sharegroup = nullptr;
     uint32_t _touchIds = 0;
     const PlatformTouch* _touches[MAX_TOUCHES] = {};
     bool _isReady = false;

@@ -38,7 +38,6 @@ private:
     Reachability() = default;
 
     ReachabilityCallback _callback;
-    void* _userData = nullptr;
     std::unique_ptr<platform::NetworkReachability> _reachabilityRef;
 };
 
