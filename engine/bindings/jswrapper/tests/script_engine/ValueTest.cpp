@@ -122,7 +122,8 @@ TEST_F(ValueObjectTest, CopiesOfAutoRootedValuesHoldTheirOwnRootAndReference) {
         moved.setObject(obj, true);
         EXPECT_EQ(1u, obj->getRootCount());
         EXPECT_EQ(2, obj->getRefCount());
-        moved = moved;
+        se::Value& same = moved; // self-assignment, which the compiler would flag if spelt out
+        moved = same;
         EXPECT_EQ(2, obj->getRefCount());
     }
     EXPECT_EQ(1, obj->getRefCount());
