@@ -111,6 +111,9 @@ bool isLegalUTF8(const uint8_t* source, int length) {
 } // namespace
 
 bool isWellFormedUTF8Sequence(const uint8_t* start, const uint8_t* end) {
+    if (start >= end) {
+        return false;
+    }
     const int length = utf8SequenceLength(*start);
     if (length > end - start) {
         return false;

@@ -282,6 +282,8 @@ std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, con
     return relativeFile.substr(0, relativeFile.rfind('/') + 1) + lookUpFilename(filename);
 }
 
+// Works on whole components: "ab/cd..ef" names a file and stays as it is,
+// and "/a/.." is the root, not an empty path.
 std::string FileUtils::normalizePath(const std::string& path) {
     if (path.empty()) return path;
     const bool absolute = path[0] == '/';

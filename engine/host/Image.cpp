@@ -295,9 +295,8 @@ bool Image::initWithRawData(const unsigned char *data, ssize_t dataLen, int widt
         return false;
     }
     const int64_t needed = int64_t(width) * int64_t(height) * 4;
+    // The image layer prints nothing of its own: a refusal is a false result.
     if (dataLen < needed) {
-        log("Image: raw data holds %lld bytes, %dx%d RGBA needs %lld", (long long)dataLen, width,
-            height, (long long)needed);
         return false;
     }
     unsigned char *copy = static_cast<unsigned char *>(std::malloc(size_t(needed)));
@@ -324,7 +323,6 @@ bool writeAtomically(const std::string &path, Writer &&writer) {
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
-        log("Image: cannot create %s: %s", tmp.c_str(), std::strerror(errno));
         return false;
     }
     fchmod(fd, 0644);
@@ -338,7 +336,6 @@ bool writeAtomically(const std::string &path, Writer &&writer) {
     ok = (std::fflush(fp) == 0) && ok;
     ok = (std::fclose(fp) == 0) && ok;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        log("Image: cannot write %s: %s", path.c_str(), std::strerror(errno));
         ok = false;
     }
     if (!ok) {
@@ -352,7 +349,6 @@ bool writeAtomically(const std::string &path, Writer &&writer) {
 bool Image::saveToFile(const std::string &filename, bool isToRGB) {
     if (!_data || _width <= 0 || _height <= 0 ||
         (_renderFormat != PF::RGBA8888 && _renderFormat != PF::RGB888)) {
-        log("Image: only RGBA8888 and RGB888 images can be saved: %s", filename.c_str());
         return false;
     }
     const int64_t bpp = _renderFormat == PF::RGBA8888 ? 4 : 3;
