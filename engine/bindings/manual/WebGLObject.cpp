@@ -216,10 +216,14 @@ se::Value jsb_create_webgl_object(uint32_t shaderType) {
     se::Object* obj = se::Object::createObjectWithClass(cls);
     se::Value result(obj, true);
     obj->setProperty("_id", se::Value(name));
-    info.map->emplace(name, wrapper);
     // The creation reference of obj becomes the native-pointer map's.
     obj->setPrivateData(wrapper);
-    if (kind == WebGLObjectKind::SHADER) shaderScriptObjectMap().emplace(name, se::Value(obj, true));
+    // A failed create (name 0) is wrapped but never mapped: its destructor
+    // forgets no entry, so a mapped one would outlive the wrapper.
+    if (name != noObjectName(kind)) {
+        info.map->emplace(name, wrapper);
+        if (kind == WebGLObjectKind::SHADER) shaderScriptObjectMap().emplace(name, se::Value(obj, true));
+    }
     return result;
 }
 

@@ -1363,8 +1363,10 @@ static bool JSB_glGetAttachedShaders(se::State& s) {
     const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
     GLint count = 0;
     gl::GetProgramiv(program, GL_ATTACHED_SHADERS, &count);
-    // The error that GL reports is taken here, so keep it for getError.
-    if (const GLenum error = gl::GetError()) return failRule("JSB_glGetAttachedShaders", __LINE__, error);
+    // The error that GL reports is kept for a real program; a null one is
+    // always GL_INVALID_VALUE, whatever older error GL still held.
+    if (const GLenum error = gl::GetError())
+        return failRule("JSB_glGetAttachedShaders", __LINE__, std::get<0>(v) == nullptr ? GLenum(GL_INVALID_VALUE) : error);
     if (count < 0) count = 0;
     std::vector<GLuint> names(static_cast<size_t>(count), 0);
     GLsizei written = 0;

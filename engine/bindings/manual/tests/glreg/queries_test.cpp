@@ -268,6 +268,13 @@ TEST_F(QueryTest, ActiveAttributesUniformsAndAttachedShaders) {
                            " describe(gl.getAttachedShaders(null)), gl.getError()]");
     }
     EXPECT_EQ("null,1281,null,1281", refused);
+    {
+        // An older error still held by GL does not stand in for the null program's.
+        OutputCapture capture;
+        engine::gl::BindTexture(0xDEAD, 0);
+        refused = evalText("[describe(gl.getAttachedShaders(null)), gl.getError(), gl.getError()]");
+    }
+    EXPECT_EQ("null,1281,0", refused);
     EXPECT_EQ("2,true,true", evalText("(function (a) { return [a.length, a[0] === vs, a[1] === fs]; })"
                                       "(gl.getAttachedShaders(p))"));
 }

@@ -93,6 +93,26 @@ TEST_F(WebGLTest, DeleteWithNullDeletesNameZeroExceptForFrameBuffers) {
     EXPECT_EQ("glBindFramebuffer(36160, " + std::to_string(defaultFramebufferName) + ")", binds[0]);
 }
 
+// GL hands out no name, as after a lost context: the wrapper exists but the
+// map must not keep an entry that outlives it.
+void noTextureNames(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; ++i) names[i] = 0;
+}
+
+TEST_F(WebGLTest, AFailedCreateIsWrappedButNeverMapped) {
+    const auto saved = engine::gl::detail::table.GenTextures;
+    engine::gl::detail::table.GenTextures = noTextureNames;
+    eval("(function(){ globalThis.failedId = gl.createTexture()._id; })();");
+    engine::gl::detail::table.GenTextures = saved;
+    EXPECT_EQ(0u, numberOf(eval("failedId")));
+    EXPECT_EQ(0u, glTextureObjectMap.count(0));
+    collectGarbage();
+    drainAutoreleasePool();
+    // Deleting name 0 looks the map up again: nothing stale may be there.
+    eval("gl.deleteTexture(null);");
+    EXPECT_EQ(0u, glTextureObjectMap.count(0));
+}
+
 TEST_F(WebGLTest, CollectedObjectsAreDeletedWhenThePoolDrains) {
     eval("(function(){ var t = gl.createTexture(); var b = gl.createBuffer(); gl.bindBuffer(0x8892, b);"
          " globalThis.texName = t._id; globalThis.bufName = b._id; })();");
