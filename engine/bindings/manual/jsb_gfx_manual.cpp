@@ -10,6 +10,7 @@
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -322,6 +323,10 @@ static bool js_gfx_FrameBuffer_init(se::State& s) {
     if (options->getProperty("colors", &value) && value.isObject() && value.toObject()->isArray() &&
         value.toObject()->getArrayLength(&length) && length > 0) {
         se::Object* colors = value.toObject();
+        // A sparse array can claim billions of elements; no device has more
+        // than a handful of colour attachments.
+        constexpr uint32_t kMaxColorTargets = 16;
+        length = std::min(length, kMaxColorTargets);
         std::vector<RenderTarget*> targets;
         targets.reserve(length);
         se::Value element;

@@ -282,7 +282,9 @@ void DeviceGraphics::setCullMode(uint16_t mode) { _nextState->cullMode = mode; }
 void DeviceGraphics::setPrimitiveType(uint16_t type) { _nextState->primitiveType = type; }
 
 void DeviceGraphics::setVertexBuffer(int stream, VertexBuffer* buffer, int start) {
-    if (stream < 0) return;
+    // Every stream feeds at least one attribute, so no more streams than
+    // attributes can draw; a larger number would only grow the state lists.
+    if (stream < 0 || stream >= std::max(_caps.maxVertexAttributes, 1)) return;
     const size_t index = static_cast<size_t>(stream);
     _nextState->setVertexBuffer(index, buffer);
     _nextState->vertexBufferOffsets[index] = start;

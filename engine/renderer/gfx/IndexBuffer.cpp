@@ -28,6 +28,8 @@ bool IndexBuffer::init(DeviceGraphics* device, uint16_t format, uint16_t usage, 
     default: _bytesPerIndex = 0; break;
     }
     _bytes = numIndices * _bytesPerIndex;
+    // A second init replaces the GL buffer instead of losing it.
+    if (_glID != 0) GLStateCache::deleteBuffers(1, &_glID);
     gl::GenBuffers(1, &_glID);
     update(0, data, dataByteLength);
     return true;

@@ -86,6 +86,8 @@ GLint alignmentForRowBits(uint32_t rowBits) {
 bool Texture2D::init(DeviceGraphics* device, Options& options) {
     if (!Texture::init(device)) return false;
     _target = GL_TEXTURE_2D;
+    // A second init replaces the GL texture instead of losing it.
+    if (_glID != 0) gl::DeleteTextures(1, &_glID);
     gl::GenTextures(1, &_glID);
     if (options.images.empty()) options.images.push_back(Image());
     update(options);

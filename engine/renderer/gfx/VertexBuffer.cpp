@@ -10,6 +10,8 @@ VertexBuffer::VertexBuffer() = default;
 
 VertexBuffer::~VertexBuffer() {
     destroy();
+    // A buffer that never got a GL name still holds the format it was given.
+    setFormat(nullptr);
     _fetchDataCallback = nullptr;
 }
 
@@ -21,6 +23,8 @@ bool VertexBuffer::init(DeviceGraphics* device, VertexFormat* format, uint16_t u
     _needExpandDataStore = true;
     _numVertices = numVertices;
     _bytes = _format ? numVertices * _format->getBytes() : 0;
+    // A second init replaces the GL buffer instead of losing it.
+    if (_glID != 0) GLStateCache::deleteBuffers(1, &_glID);
     gl::GenBuffers(1, &_glID);
     update(0, data, dataByteLength);
     return true;

@@ -121,6 +121,33 @@ TEST_F(BufferTest, FirstUploadShorterThanTheStoreNeverReadsPastTheData) {
     vb->release();
 }
 
+TEST_F(BufferTest, ABufferWithoutAGLNameGivesItsFormatBack) {
+    VertexFormat* format = new VertexFormat(std::vector<VertexFormat::Info>{});
+    VertexBuffer* vb = new VertexBuffer();
+    vb->setFormat(format);
+    EXPECT_EQ(format->getReferenceCount(), 2u);
+    vb->release();
+    EXPECT_EQ(format->getReferenceCount(), 1u);
+    format->release();
+}
+
+TEST_F(BufferTest, ASecondInitReplacesTheGLBuffer) {
+    std::vector<uint8_t> data(16, 1);
+    VertexBuffer* vb = new VertexBuffer();
+    vb->init(device, VertexFormat::PosColor, GL_STATIC_DRAW, data.data(), 16, 2);
+    const GLuint first = vb->getHandle();
+    vb->init(device, VertexFormat::PosColor, GL_STATIC_DRAW, data.data(), 16, 2);
+    EXPECT_NE(vb->getHandle(), first);
+    EXPECT_EQ(gl::IsBuffer(first), GL_FALSE);
+    IndexBuffer* ib = new IndexBuffer();
+    ib->init(device, GL_UNSIGNED_SHORT, GL_STATIC_DRAW, data.data(), 16, 8);
+    const GLuint firstIndex = ib->getHandle();
+    ib->init(device, GL_UNSIGNED_SHORT, GL_STATIC_DRAW, data.data(), 16, 8);
+    EXPECT_EQ(gl::IsBuffer(firstIndex), GL_FALSE);
+    ib->release();
+    vb->release();
+}
+
 TEST_F(BufferTest, IndexBufferSizesAndRestoresTheDevicesIndexBuffer) {
     std::vector<uint32_t> indices(12, 0);
     IndexBuffer* ib = new IndexBuffer();

@@ -153,6 +153,16 @@ TEST_F(DeviceTest, SettersWriteTheNextStateOnly) {
     EXPECT_EQ(s.vertexBufferOffsets[3], 2);
 }
 
+TEST_F(DeviceTest, StreamsBeyondTheAttributeCountAreRefused) {
+    const int max = device->getMaxVertexAttributes();
+    ASSERT_GT(max, 0);
+    device->setVertexBuffer(max - 1, nullptr, 0);
+    for (int stream : {max, 2147483647, -1}) device->setVertexBuffer(stream, nullptr, 7);
+    const State& s = device->getNextState();
+    EXPECT_EQ(s.maxStream, max - 1);
+    EXPECT_EQ(s.vertexBufferOffsets.size(), static_cast<size_t>(max));
+}
+
 TEST_F(DeviceTest, ClearPutsTheDepthStateBack) {
     const float color[4] = {0, 0, 0, 1};
     record();
