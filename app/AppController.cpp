@@ -21,6 +21,8 @@ AppDelegate* g_application = nullptr;
 AppController::AppController() = default;
 
 AppController::~AppController() {
+    Platform::setSupportedInterfaceOrientationsQuery(nullptr);
+    if (GM::viewController() == _viewController.get()) GM::setViewController(nullptr);
     Platform::removeObserver(this);
     if (g_application) {
         delete g_application;
@@ -39,9 +41,13 @@ bool AppController::didFinishLaunching() {
 
     _viewController = std::make_unique<RootViewController>();
     _viewController->loadView();
+    // The window turns only to what both it and its root controller allow.
+    Platform::setSupportedInterfaceOrientationsQuery([this] {
+        return supportedInterfaceOrientationsForWindow() & _viewController->supportedInterfaceOrientations();
+    });
 
-    // The sign-in, utility and analytics clients are service classes that are
-    // not loaded on this host: their launch calls have no one to reach.
+    ServiceClients::signInDidFinishLaunching();
+    GM::setViewController(_viewController.get());
     OCVJS::initEval(&AppController::evaluateScriptText);
 
     // Showing the window lays the view out on the next turn of the run loop.
@@ -51,9 +57,44 @@ bool AppController::didFinishLaunching() {
     });
     Platform::addObserver(engine::platform::DidChangeStatusBarOrientationNotification, this,
                           [this] { statusBarOrientationChanged(); });
+    ServiceClients::facebookDidFinishLaunching();
 
     g_application->start();
+    ServiceClients::attributionInit();
     return true;
+}
+
+bool AppController::openURL(const std::string& url, const OpenURLOptions& options) {
+    ServiceClients::attributionOpenURL(url, options);
+    ServiceClients::socialOpenURL(url, options);
+    if (ServiceClients::facebookOpenURL(url, options)) return true;
+    return ServiceClients::lineHandleOpenURL(url);
+}
+
+bool AppController::openURL(const std::string& url, const std::string& sourceApplication,
+                            const std::string& annotation) {
+    const OpenURLOptions options{sourceApplication, annotation};
+    ServiceClients::attributionOpenURL(url, options);
+    if (ServiceClients::facebookOpenURL(url, options)) return true;
+    return ServiceClients::lineHandleOpenURL(url);
+}
+
+bool AppController::continueUserActivity(const std::string& activityType) {
+    return ServiceClients::attributionContinueUserActivity(activityType);
+}
+
+void AppController::didReceiveRemoteNotification(const RemoteNotification& notification,
+                                                 const FetchCompletionHandler& completionHandler) {
+    if (completionHandler) completionHandler(0);
+    ServiceClients::attributionDidReceiveRemoteNotification(notification);
+}
+
+void AppController::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& deviceToken) {
+    ServiceClients::attributionDidRegisterForRemoteNotifications(deviceToken);
+}
+
+int AppController::supportedInterfaceOrientationsForWindow() const {
+    return GM::getInstance()->superUIInterfaceOrientation();
 }
 
 void AppController::evaluateScriptText(const std::string& text) {
@@ -74,6 +115,8 @@ void AppController::applicationWillResignActive() {
 void AppController::applicationDidBecomeActive() {
     if (g_application) g_application->onResume();
     SDKWrapper::getInstance()->applicationDidBecomeActive();
+    ServiceClients::attributionDidBecomeActive();
+    ServiceClients::facebookActivateApp();
 }
 
 void AppController::applicationDidEnterBackground() { SDKWrapper::getInstance()->applicationDidEnterBackground(); }
@@ -99,17 +142,15 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
         case HostEventKind::TouchMove:
         case HostEventKind::TouchEnd:
         case HostEventKind::TouchCancel: deliverTouches(event); break;
-        case HostEventKind::Pause:
-            Platform::setApplicationState(ApplicationState::Inactive);
-            applicationWillResignActive();
-            Platform::postNotification(engine::platform::WillResignActiveNotification);
-            break;
+        case HostEventKind::Pause: resignActive(); break;
         case HostEventKind::Resume:
             Platform::setApplicationState(ApplicationState::Active);
             applicationDidBecomeActive();
             Platform::postNotification(engine::platform::DidBecomeActiveNotification);
             break;
         case HostEventKind::Background:
+            // An active application always resigns active before it leaves.
+            if (Platform::applicationState() == ApplicationState::Active) resignActive();
             Platform::setApplicationState(ApplicationState::Background);
             applicationDidEnterBackground();
             break;
@@ -128,8 +169,15 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
             break;
         }
+        case HostEventKind::Motion: engine::platform::MotionManager::setMeasuredSample(event.motion); break;
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
     }
+}
+
+void AppController::resignActive() {
+    Platform::setApplicationState(engine::platform::ApplicationState::Inactive);
+    applicationWillResignActive();
+    Platform::postNotification(engine::platform::WillResignActiveNotification);
 }
 
 void AppController::deliverTouches(const engine::platform::HostEvent& event) {

@@ -4,13 +4,16 @@
 // launch, forwards every life-cycle call to the engine and the service layer,
 // and hands the platform's input to the GL view.
 
+#include "app/ServiceGlue.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/platform/EventSource.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AppDelegate;
 class RootViewController;
@@ -23,14 +26,22 @@ public:
     AppController& operator=(const AppController&) = delete;
 
     bool didFinishLaunching();
+    // An opened URL: true when a client handled it.
+    bool openURL(const std::string& url, const OpenURLOptions& options);
+    bool openURL(const std::string& url, const std::string& sourceApplication, const std::string& annotation);
+    bool continueUserActivity(const std::string& activityType);
+    // Calls the handler with 0 (new data) before the clients see the notification.
+    void didReceiveRemoteNotification(const RemoteNotification& notification,
+                                      const FetchCompletionHandler& completionHandler);
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& deviceToken);
     void applicationWillResignActive();
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationWillTerminate();
     void applicationDidReceiveMemoryWarning() {}
-    // Landscape left and right.
-    int supportedInterfaceOrientationsForWindow() const { return 24; }
+    // The utility's mask: landscape left and right at launch.
+    int supportedInterfaceOrientationsForWindow() const;
     void statusBarOrientationChanged();
 
     RootViewController* viewController() const { return _viewController.get(); }
@@ -47,6 +58,7 @@ public:
     static AppDelegate* application();
 
 private:
+    void resignActive();
     void deliverTouches(const engine::platform::HostEvent& event);
 
     std::unique_ptr<RootViewController> _viewController;

@@ -27,9 +27,9 @@ const char* const kUsage =
     "  --frames N         end after N frames\n"
     "  --fast             run frames back to back instead of at the frame rate\n"
     "  --size WxH         view size in pixels (default 1334x750)\n"
-    "  --scale S          screen scale (default 2)\n"
+    "  --scale S          screen scale, 1 to 8 (default 2)\n"
     "  --writable DIR     writable directory (default: per game under $XDG_DATA_HOME)\n"
-    "  --script-key KEY   key of encrypted .jsc scripts\n"
+    "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
     "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
     "  --screenshot FILE  write the last presented frame as PNG\n"
     "  --help             this text\n";
@@ -87,13 +87,18 @@ int parseOptions(int argc, char** argv, Options* o) {
         } else if (arg == "--scale") {
             char* end = nullptr;
             const float s = value(&v) ? std::strtof(v.c_str(), &end) : 0.0f;
-            if (v.empty() || *end != '\0' || !(s >= 0.25f && s <= 8.0f))
-                return usageError("--scale needs a number from 0.25 to 8");
+            // Below 1 the whole-number pixel ratio the scripts divide by would be 0.
+            if (v.empty() || *end != '\0' || !(s >= 1.0f && s <= 8.0f))
+                return usageError("--scale needs a number from 1 to 8");
             o->scale = s;
         } else if (arg == "--writable") {
             if (!value(&o->writable) || o->writable.empty()) return usageError("--writable needs a directory");
         } else if (arg == "--script-key") {
             if (!value(&o->scriptKey)) return usageError("--script-key needs a key");
+            // The cipher uses exactly 16 bytes of key: any other length would be cut or padded silently.
+            if (o->scriptKey.size() != 16)
+                return usageError("--script-key needs exactly 16 characters (got " +
+                                  std::to_string(o->scriptKey.size()) + ")");
         } else if (arg == "--events") {
             if (!value(&o->events)) return usageError("--events needs a file");
         } else if (arg == "--screenshot") {

@@ -1,9 +1,26 @@
 #pragma once
-// Where the game's service layer plugs into the application's life cycle. No
-// service classes are loaded on this host yet, so the calls reach no class.
+// Where the game's service layer and its outside clients (sign-in, attribution,
+// social log-ins) plug into the application's life cycle. None of them is
+// loaded on this host yet, so the calls reach no client: nothing is handled.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+class RootViewController;
+
+// What the system passes with an opened URL: the opening application and the
+// annotation it sent.
+struct OpenURLOptions {
+    std::string sourceApplication;
+    std::string annotation;
+};
+
+using RemoteNotification = std::map<std::string, std::string>;
+// Called with the fetch result; 0 is "new data".
+using FetchCompletionHandler = std::function<void(int)>;
 
 // Forwards each life-cycle call to every loaded service class that answers it,
 // in load order.
@@ -30,3 +47,37 @@ public:
     // Hands script text to the stored block; nothing without one.
     static void eval(const std::string& text);
 };
+
+// The service layer's utility: the controller its alerts are shown over, and
+// the interface orientations the window allows.
+class GM {
+public:
+    static GM* getInstance();
+    static void setViewController(RootViewController* controller);
+    static RootViewController* viewController();
+
+    // Landscape left and right at launch.
+    int superUIInterfaceOrientation() const { return _orientationMask; }
+    void setSuperUIInterfaceOrientation(int mask) { _orientationMask = mask; }
+
+private:
+    GM() = default;
+    int _orientationMask = 24;
+};
+
+// The sign-in, attribution and outside clients the application delegate
+// forwards to. Each answer says whether a client handled the call.
+namespace ServiceClients {
+bool signInDidFinishLaunching();
+bool socialOpenURL(const std::string& url, const OpenURLOptions& options);
+bool facebookDidFinishLaunching();
+bool facebookOpenURL(const std::string& url, const OpenURLOptions& options);
+void facebookActivateApp();
+bool lineHandleOpenURL(const std::string& url);
+void attributionInit();
+bool attributionOpenURL(const std::string& url, const OpenURLOptions& options);
+bool attributionContinueUserActivity(const std::string& activityType);
+void attributionDidReceiveRemoteNotification(const RemoteNotification& notification);
+void attributionDidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken);
+void attributionDidBecomeActive();
+} // namespace ServiceClients

@@ -64,7 +64,9 @@ public:
     // 4 phone, 5 pad.
     int getPlatform() const;
     std::string getSystemVersion() const;
-    // Never runs a shell: headless it only records and logs the URL.
+    // Hands a "scheme:..." URL to the desktop's opener (xdg-open, as one
+    // argument, no shell) when DISPLAY or WAYLAND_DISPLAY is set; headless it
+    // only logs the URL and returns false.
     bool openURL(const std::string& url);
     void copyTextToClipboard(const std::string& text);
 

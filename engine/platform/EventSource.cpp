@@ -22,6 +22,7 @@ const KindName kKinds[] = {
     {"pause", HostEventKind::Pause},            {"resume", HostEventKind::Resume},
     {"background", HostEventKind::Background},  {"foreground", HostEventKind::Foreground},
     {"orientation", HostEventKind::Orientation}, {"terminate", HostEventKind::Terminate},
+    {"motion", HostEventKind::Motion},
 };
 
 struct OrientationName {
@@ -102,6 +103,17 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
             return false;
         }
         e.orientation = o->value;
+    } else if (e.kind == HostEventKind::Motion) {
+        double v[9] = {};
+        bool good = argc == 9;
+        for (size_t i = 0; good && i < 9; ++i) good = parseNumber(words[i + 2], &v[i]);
+        if (!good) {
+            *error = "motion needs nine numbers: AX AY AZ GX GY GZ RX RY RZ";
+            return false;
+        }
+        e.motion.userAcceleration = {v[0], v[1], v[2]};
+        e.motion.gravity = {v[3], v[4], v[5]};
+        e.motion.rotationRate = {v[6], v[7], v[8]};
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

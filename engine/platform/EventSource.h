@@ -8,6 +8,11 @@
 //          touches of one call; ID names a finger, X and Y are points
 //   pause | resume | background | foreground | terminate
 //   orientation portrait|portrait-upside-down|landscape-left|landscape-right|face-up|face-down
+//   motion AX AY AZ GX GY GZ RX RY RZ
+//          what the motion sensors measure from then on: user acceleration
+//          and gravity in g, rotation rate in radians per second
+
+#include "engine/platform/MotionManager.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +32,7 @@ enum class HostEventKind {
     Foreground,
     Orientation,
     Terminate,
+    Motion,
 };
 
 struct HostTouch {
@@ -40,6 +46,7 @@ struct HostEvent {
     HostEventKind kind = HostEventKind::Pause;
     std::vector<HostTouch> touches;  // touch kinds
     int orientation = 0;             // a DeviceOrientation value
+    DeviceMotionSample motion;       // motion
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

@@ -28,6 +28,7 @@ struct State {
     int statusBarOrientation = DeviceOrientationLandscapeLeft;
     std::string clipboard;
     std::vector<ObserverEntry> observers;
+    Platform::OrientationMaskQuery orientationMask;
 };
 
 State& state() {
@@ -66,12 +67,22 @@ void Platform::setDeviceOrientation(int orientation) {
     State& s = state();
     s.deviceOrientation = orientation;
     if (!isPortrait(orientation) && !isLandscape(orientation)) return;
+    if ((supportedInterfaceOrientations() & (1 << orientation)) == 0) return;
     s.statusBarOrientation = orientation;
     const bool wide = s.widthPoints > s.heightPoints;
     if ((isPortrait(orientation) && wide) || (isLandscape(orientation) && s.widthPoints < s.heightPoints)) {
         std::swap(s.widthPoints, s.heightPoints);
         std::swap(s.widthPixels, s.heightPixels);
     }
+}
+
+void Platform::setSupportedInterfaceOrientationsQuery(const OrientationMaskQuery& query) {
+    state().orientationMask = query;
+}
+
+int Platform::supportedInterfaceOrientations() {
+    const State& s = state();
+    return s.orientationMask ? s.orientationMask() : AllInterfaceOrientations;
 }
 
 std::string Platform::systemVersion() { return "13.0"; }

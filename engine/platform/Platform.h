@@ -47,10 +47,20 @@ public:
     static void setApplicationState(ApplicationState state);
 
     static int deviceOrientation();
-    // A portrait or landscape orientation also turns the status bar, whose
-    // bounds then follow the orientation's shape; face up and down do not.
+    // A portrait or landscape orientation the window allows also turns the
+    // status bar, whose bounds then follow the orientation's shape; face up
+    // and down and orientations the window does not allow do not.
     static void setDeviceOrientation(int orientation);
     static int statusBarOrientation();
+
+    // Interface-orientation masks: bit n allows the device orientation of
+    // value n (2 portrait, 4 upside down, 8 and 16 the two landscapes).
+    static constexpr int AllInterfaceOrientations = 30;
+    // Asked on every turn of the device, as the system asks the application;
+    // without a query all four orientations are allowed.
+    using OrientationMaskQuery = std::function<int()>;
+    static void setSupportedInterfaceOrientationsQuery(const OrientationMaskQuery& query);
+    static int supportedInterfaceOrientations();
 
     // The OS version the scripts see (an iOS-like version number).
     static std::string systemVersion();

@@ -83,7 +83,10 @@ bool RunLoop::fireTimers() {
         if (_stopping) return true;
         // The hook may have invalidated the timer.
         if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
-        timer->_target();
+        // The timer may be gone when the target returns: keep the target
+        // alive for the call and touch the timer no more.
+        const std::shared_ptr<const std::function<void()>> target = timer->_target;
+        (*target)();
         fired = true;
         ++_frames;
         if (_frameLimit != 0 && _frames >= _frameLimit) {
@@ -121,7 +124,7 @@ int RunLoop::run() {
 }
 
 FrameTimer::FrameTimer(const std::function<void()>& target)
-    : _target(target), _period(kRefreshPeriod), _due(std::chrono::steady_clock::now()) {}
+    : _target(std::make_shared<const std::function<void()>>(target)), _period(kRefreshPeriod), _due(std::chrono::steady_clock::now()) {}
 
 FrameTimer::~FrameTimer() { invalidate(); }
 

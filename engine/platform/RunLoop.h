@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -82,7 +83,9 @@ public:
 
 private:
     friend class RunLoop;
-    std::function<void()> _target;
+    // Shared so a target that destroys its own timer (a restart, a new frame
+    // rate) runs to its end.
+    std::shared_ptr<const std::function<void()>> _target;
     std::chrono::nanoseconds _period;
     std::chrono::steady_clock::time_point _due;
     RunLoop* _loop = nullptr;

@@ -29,6 +29,7 @@ TEST(EventsFile, ParsesEveryKind) {
          engine::platform::DeviceOrientationPortraitUpsideDown},
         {"11 orientation face-down", 11, HostEventKind::Orientation, 0, engine::platform::DeviceOrientationFaceDown},
         {"99 terminate", 99, HostEventKind::Terminate, 0, 0},
+        {"4 motion 0 0 0 0 0 -1 0 0 0", 4, HostEventKind::Motion, 0, 0},
     };
     for (const auto& c : cases) {
         HostEvent e;
@@ -48,6 +49,17 @@ TEST(EventsFile, ParsesEveryKind) {
     EXPECT_EQ(e.touches[0].id, 1);
     EXPECT_FLOAT_EQ(e.touches[0].x, 10.5f);
     EXPECT_FLOAT_EQ(e.touches[0].y, -3.0f);
+    ASSERT_TRUE(parseEventLine("6 motion 0.1 -0.2 0.3 0 -1 0 1.5 -2.5 3e-1", &e, &isEvent, &error)) << error;
+    EXPECT_EQ(e.kind, HostEventKind::Motion);
+    EXPECT_DOUBLE_EQ(e.motion.userAcceleration.x, 0.1);
+    EXPECT_DOUBLE_EQ(e.motion.userAcceleration.y, -0.2);
+    EXPECT_DOUBLE_EQ(e.motion.userAcceleration.z, 0.3);
+    EXPECT_DOUBLE_EQ(e.motion.gravity.x, 0.0);
+    EXPECT_DOUBLE_EQ(e.motion.gravity.y, -1.0);
+    EXPECT_DOUBLE_EQ(e.motion.gravity.z, 0.0);
+    EXPECT_DOUBLE_EQ(e.motion.rotationRate.x, 1.5);
+    EXPECT_DOUBLE_EQ(e.motion.rotationRate.y, -2.5);
+    EXPECT_DOUBLE_EQ(e.motion.rotationRate.z, 0.3);
     for (const char* blank : {"", "   ", "# only a comment"}) {
         EXPECT_TRUE(parseEventLine(blank, &e, &isEvent, &error));
         EXPECT_FALSE(isEvent) << blank;
@@ -71,6 +83,11 @@ TEST(EventsFile, RejectsMalformedLines) {
         {"5 touch-end 1 nan 2", "touch-end: bad touch \"1 nan 2\""},
         {"5 orientation sideways", "orientation needs one of"},
         {"5 orientation", "orientation needs one of"},
+        {"5 motion", "motion needs nine numbers"},
+        {"5 motion 1 2 3 4 5 6 7 8", "motion needs nine numbers"},
+        {"5 motion 1 2 3 4 5 6 7 8 9 10", "motion needs nine numbers"},
+        {"5 motion 1 2 3 4 x 6 7 8 9", "motion needs nine numbers"},
+        {"5 motion 1 2 3 4 5 6 7 8 inf", "motion needs nine numbers"},
     };
     for (const auto& c : cases) {
         HostEvent e;

@@ -216,15 +216,45 @@ TEST(HostEvents, OrientationChangesRotateAndResize) {
     game.write("events.txt",
                "1 orientation landscape-right\n"
                "2 orientation face-up\n"          // the window does not turn
-               "3 orientation portrait\n");
-    const HostRun run = runHost({"--frames", "5", "--fast", "--events", game.file("events.txt")}, game);
+               "3 orientation portrait\n"         // the window allows landscape only
+               "4 orientation landscape-left\n");
+    const HostRun run = runHost({"--frames", "6", "--fast", "--events", game.file("events.txt")}, game);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> lines;
     for (const auto& l : script(run))
         if (l.rfind("rotation", 0) == 0 || l.rfind("resize", 0) == 0) lines.push_back(l);
     // The delegate and the main loop each send a resize.
     EXPECT_EQ(joined(lines), "rotation 3\nresize 1334x750\nresize 1334x750\n"
-                             "rotation 0\nresize 750x1334\nresize 750x1334\n");
+                             "rotation 1\nresize 1334x750\nresize 1334x750\n");
+}
+
+TEST(HostEvents, BackgroundWhileActiveResignsActiveFirst) {
+    GameFolder game;
+    writeGame(game);
+    game.write("events.txt", "2 background\n4 foreground\n5 resume\n");
+    const HostRun run = runHost({"--frames", "8", "--fast", "--events", game.file("events.txt")}, game);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // No frame is drawn in the background; a second pause is not sent.
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\npause\nresume\n"
+                                   "tick 3\ntick 4\ntick 5\n");
+    game.write("events2.txt", "2 pause\n3 background\n6 foreground\n7 resume\n");
+    const HostRun paused = runHost({"--frames", "9", "--fast", "--events", game.file("events2.txt")}, game);
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    EXPECT_EQ(countOf(paused.out, "T pause"), 1u) << paused.out;
+    EXPECT_EQ(countOf(paused.out, "T resume"), 1u) << paused.out;
+}
+
+TEST(HostLifecycle, FrameRateChangesAndRestartsFromTheTickRunClean) {
+    GameFolder game;
+    writeGame(game, "log('main'); globalThis.onTick = function (n) {"
+                    " if (n === 1) jsb.setPreferredFramesPerSecond(30);"
+                    " if (n === 2) { jsb.setPreferredFramesPerSecond(60); __restartVM(); } };");
+    const HostRun run = runHost({"--frames", "6", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\ntick 2\n");
+    EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
 }
 
 TEST(HostEvents, TerminateEndsTheRunWithZero) {
@@ -378,6 +408,12 @@ TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
         {{"--bogus"}, 2, "unknown option --bogus"},
         {{"--events", game.file("bad-events.txt")}, 2, "bad-events.txt:4: unknown event kind \"wiggle\""},
         {{"--events", game.file("missing.txt")}, 2, "cannot read events file"},
+        {{"--scale", "0.5"}, 2, "--scale needs a number from 1 to 8"},
+        {{"--scale", "0"}, 2, "--scale needs a number from 1 to 8"},
+        {{"--scale", "1", "--frames", "1", "--fast"}, 0, "JS: T builtin 1334x750"},
+        {{"--script-key", "short"}, 2, "--script-key needs exactly 16 characters (got 5)"},
+        {{"--script-key", "seventeen-chars!!"}, 2, "--script-key needs exactly 16 characters (got 17)"},
+        {{"--script-key", ""}, 2, "--script-key needs exactly 16 characters (got 0)"},
     };
     for (const auto& c : cases) {
         const HostRun run = runHost(c.args, game);
@@ -427,10 +463,10 @@ TEST(HostCommandLine, ScriptKeyDecryptsCompiledScripts) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
     game.write("plain.js", "console.log('decrypted main ran');");
-    const std::string encrypt = std::string(XXTEA_ENCRYPT_EXE) + " 'key-of-16-chars' '" + game.file("plain.js") +
+    const std::string encrypt = std::string(XXTEA_ENCRYPT_EXE) + " 'key-of-16-chars!' '" + game.file("plain.js") +
                                 "' '" + game.file("main.jsc") + "'";
     ASSERT_EQ(std::system(encrypt.c_str()), 0);
-    const HostRun withKey = runHost({"--frames", "1", "--fast", "--script-key", "key-of-16-chars"}, game);
+    const HostRun withKey = runHost({"--frames", "1", "--fast", "--script-key", "key-of-16-chars!"}, game);
     EXPECT_EQ(withKey.status, 0);
     EXPECT_NE(withKey.out.find("JS: decrypted main ran"), std::string::npos) << withKey.out << withKey.err;
     // The built-in key does not open it.

@@ -275,3 +275,81 @@ TEST(HostInProcess, FirstStartWaitsForTheViewThenLaunchesAndRunsFrames) {
 }
 
 } // namespace
+
+#include "app/RootViewController.h"
+#include "app/ServiceGlue.h"
+#include "engine/host/Device.h"
+#include "engine/host/EngineMotionDispatcher.h"
+#include "engine/platform/MotionManager.h"
+
+namespace {
+
+TEST(HostInProcess, MotionFromTheEventsFileReachesTheDevice) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "");
+    game.write("events.txt", "1 motion 0.5 -0.25 0 0 -1 0 0 0 2\n3 pause\n");
+    engine::platform::MotionManager::resetHardware();
+    engine::Device::setAccelerometerEnabled(true);
+    engine::Device::MotionValue seen;
+    const int listener = engine::EventDispatcher::addCustomEventListener(
+        engine::EventDispatcher::EVENT_ON_PAUSE,
+        [&](const engine::CustomEvent&) { seen = *engine::Device::getDeviceMotionValue(); });
+    const int status = runInProcess(game, {"--frames", "4", "--fast", "--events", game.file("events.txt")});
+    engine::EventDispatcher::removeCustomEventListener(engine::EventDispatcher::EVENT_ON_PAUSE, listener);
+    engine::Device::setAccelerometerEnabled(false);
+    EngineMotionDispatcher::destroySharedMotionDispatcher();
+    engine::platform::MotionManager::resetHardware();
+    EXPECT_EQ(status, 0);
+    // In metres per second squared and degrees per second.
+    EXPECT_NEAR(seen.accelerationX, 0.5f * 9.80665f, 1e-4);
+    EXPECT_NEAR(seen.accelerationY, -0.25f * 9.80665f, 1e-4);
+    EXPECT_NEAR(seen.accelerationIncludingGravityY, -1.25f * 9.80665f, 1e-4);
+    EXPECT_NEAR(seen.rotationRateGamma, 2.0f * 57.29578f, 1e-3);
+}
+
+TEST(HostInProcess, TheWindowTurnsOnlyToOrientationsItsMaskAllows) {
+    using engine::platform::Platform;
+    struct Case {
+        int mask;
+        int statusBar;
+        int pixelWidth;
+    } cases[] = {
+        {24, engine::platform::DeviceOrientationLandscapeLeft, 1334},  // the mask at launch
+        {30, engine::platform::DeviceOrientationPortrait, 750},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.write("jsb-adapter/jsb-builtin.js", "");
+        game.write("main.js", "");
+        game.write("events.txt", "1 orientation portrait\n");
+        GM::getInstance()->setSuperUIInterfaceOrientation(c.mask);
+        bool glueHasController = false;
+        jsb_set_module_registration_observer([&](const char*) { glueHasController = GM::viewController() != nullptr; });
+        const int status = runInProcess(game, {"--frames", "3", "--fast", "--events", game.file("events.txt")});
+        jsb_set_module_registration_observer(nullptr);
+        GM::getInstance()->setSuperUIInterfaceOrientation(24);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(glueHasController);
+        EXPECT_EQ(GM::viewController(), nullptr);
+        // The device turns either way.
+        EXPECT_EQ(Platform::deviceOrientation(), engine::platform::DeviceOrientationPortrait) << c.mask;
+        EXPECT_EQ(Platform::statusBarOrientation(), c.statusBar) << c.mask;
+        EXPECT_EQ(Platform::screenPixelWidth(), c.pixelWidth) << c.mask;
+    }
+}
+
+TEST(HostInProcess, UnhandledURLsActivitiesAndPushesAnswerNo) {
+    AppController controller;
+    EXPECT_EQ(controller.supportedInterfaceOrientationsForWindow(), 24);
+    EXPECT_FALSE(controller.openURL("game://invite?from=7", OpenURLOptions{"com.example.mail", ""}));
+    EXPECT_FALSE(controller.openURL("game://invite?from=7", "com.example.mail", "note"));
+    EXPECT_FALSE(controller.continueUserActivity("browsing-web"));
+    std::vector<int> results;
+    controller.didReceiveRemoteNotification({{"alert", "hello"}}, [&](int result) { results.push_back(result); });
+    EXPECT_EQ(results, std::vector<int>({0}));
+    controller.didReceiveRemoteNotification({}, nullptr);
+    controller.didRegisterForRemoteNotificationsWithDeviceToken({0x01, 0xfe});
+}
+
+} // namespace

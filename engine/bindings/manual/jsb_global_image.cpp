@@ -256,7 +256,12 @@ ImageLoader makeLoader(const std::string& path, uint64_t id) {
         }
         pool->pushTask([=](int) mutable {
             engine::Image* raw = new (std::nothrow) engine::Image();
-            if (raw == nullptr) return;
+            if (raw == nullptr) {
+                // Still answer the request, so its callback is let go.
+                scheduler->performFunctionInMainThread(
+                    [id, path, errorMsg] { deliverResult(id, false, nullptr, nullptr, path, errorMsg); });
+                return;
+            }
             std::shared_ptr<engine::Image> image(raw, [](engine::Image* img) { img->release(); });
             bool ok = false;
             if (errorMsg.empty()) {

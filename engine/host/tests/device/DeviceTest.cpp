@@ -94,6 +94,27 @@ TEST_F(DeviceTest, RotationFollowsTheStatusBar) {
     EXPECT_EQ(Device::getDeviceRotation(), 3);
 }
 
+TEST_F(DeviceTest, TheStatusBarTurnsOnlyToOrientationsTheWindowAllows) {
+    int mask = 24;  // landscape only
+    Platform::setSupportedInterfaceOrientationsQuery([&mask] { return mask; });
+    Platform::setDeviceOrientation(engine::platform::DeviceOrientationPortrait);
+    EXPECT_EQ(Platform::deviceOrientation(), engine::platform::DeviceOrientationPortrait);
+    EXPECT_EQ(Platform::statusBarOrientation(), engine::platform::DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(Device::getDeviceRotation(), 1);
+    EXPECT_EQ(Platform::screenPixelWidth(), 1334);
+    Platform::setDeviceOrientation(engine::platform::DeviceOrientationLandscapeRight);
+    EXPECT_EQ(Device::getDeviceRotation(), 3);
+    // The mask is asked again at every turn.
+    mask = 2;
+    Platform::setDeviceOrientation(engine::platform::DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(Device::getDeviceRotation(), 3);
+    Platform::setDeviceOrientation(engine::platform::DeviceOrientationPortrait);
+    EXPECT_EQ(Device::getDeviceRotation(), 0);
+    EXPECT_EQ(Platform::screenPixelWidth(), 750);
+    Platform::setSupportedInterfaceOrientationsQuery(nullptr);
+    EXPECT_EQ(Platform::supportedInterfaceOrientations(), Platform::AllInterfaceOrientations);
+}
+
 TEST_F(DeviceTest, ModelBatteryAndSwitches) {
     struct utsname info;
     ASSERT_EQ(uname(&info), 0);
