@@ -65,48 +65,43 @@ void Configuration::gatherGLInfo() {
 
     _glExtensions = reinterpret_cast<const char*>(gl::GetString(GL_EXTENSIONS));
 
+    // Each capability is kept in its member and in the value map under its key.
+    auto limit = [this](GLenum pname, GLint& member, const char* key) {
+        gl::GetIntegerv(pname, &member);
+        _valueDict[key] = Value(member);
+    };
+    auto extension = [this](bool& member, const char* name, const char* key) {
+        member = checkForGLExtension(name);
+        _valueDict[key] = Value(member);
+    };
+
     _supportsETC2 = detectETC2();
     _valueDict["gl.supports_ETC2"] = Value(_supportsETC2);
 
-    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize);
-    _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
-    gl::GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &_maxTextureUnits);
-    _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
-    gl::GetIntegerv(GL_MAX_SAMPLES, &_maxSamplesAllowed);
-    _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
+    limit(GL_MAX_TEXTURE_SIZE, _maxTextureSize, "gl.max_texture_size");
+    limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, _maxTextureUnits, "gl.max_texture_units");
+    limit(GL_MAX_SAMPLES, _maxSamplesAllowed, "gl.max_samples_allowed");
 
-    _supportsETC1 = checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    _valueDict["gl.supports_ETC1"] = Value(_supportsETC1);
-    _supportsS3TC = checkForGLExtension("GL_EXT_texture_compression_s3tc");
-    _valueDict["gl.supports_S3TC"] = Value(_supportsS3TC);
-    _supportsATITC = checkForGLExtension("GL_AMD_compressed_ATC_texture");
-    _valueDict["gl.supports_ATITC"] = Value(_supportsATITC);
-    _supportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
-    _valueDict["gl.supports_PVRTC"] = Value(_supportsPVRTC);
+    extension(_supportsETC1, "GL_OES_compressed_ETC1_RGB8_texture", "gl.supports_ETC1");
+    extension(_supportsS3TC, "GL_EXT_texture_compression_s3tc", "gl.supports_S3TC");
+    extension(_supportsATITC, "GL_AMD_compressed_ATC_texture", "gl.supports_ATITC");
+    extension(_supportsPVRTC, "GL_IMG_texture_compression_pvrtc", "gl.supports_PVRTC");
     _supportsNPOT = true;
     _valueDict["gl.supports_NPOT"] = Value(true);
-    _supportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
-    _valueDict["gl.supports_BGRA8888"] = Value(_supportsBGRA8888);
-    _supportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
-    _valueDict["gl.supports_discard_framebuffer"] = Value(_supportsDiscardFramebuffer);
-    _supportsMapBuffer = checkForGLExtension("GL_OES_mapbuffer");
-    _valueDict["gl.supports_OES_map_buffer"] = Value(_supportsMapBuffer);
-    _supportsOESDepth24 = checkForGLExtension("GL_OES_depth24");
-    _valueDict["gl.supports_OES_depth24"] = Value(_supportsOESDepth24);
-    _supportsOESPackedDepthStencil = checkForGLExtension("GL_OES_packed_depth_stencil");
-    _valueDict["gl.supports_OES_packed_depth_stencil"] = Value(_supportsOESPackedDepthStencil);
+    extension(_supportsBGRA8888, "GL_IMG_texture_format_BGRA888", "gl.supports_BGRA8888");
+    extension(_supportsDiscardFramebuffer, "GL_EXT_discard_framebuffer", "gl.supports_discard_framebuffer");
+    extension(_supportsMapBuffer, "GL_OES_mapbuffer", "gl.supports_OES_map_buffer");
+    extension(_supportsOESDepth24, "GL_OES_depth24", "gl.supports_OES_depth24");
+    extension(_supportsOESPackedDepthStencil, "GL_OES_packed_depth_stencil", "gl.supports_OES_packed_depth_stencil");
 
     if (_isOpenglES3) {
         _supportsStandardDerivatives = true;
         _supportsFloatTexture = true;
         _supportsShareableVAO = true;
     } else {
-        _supportsStandardDerivatives = checkForGLExtension("OES_standard_derivatives");
-        _valueDict["gl.supports_standard_derivatives"] = Value(_supportsStandardDerivatives);
-        _supportsFloatTexture = checkForGLExtension("GL_ARB_texture_float");
-        _valueDict["gl.supports_float_texture"] = Value(_supportsFloatTexture);
-        _supportsShareableVAO = checkForGLExtension("vertex_array_object");
-        _valueDict["gl.supports_vertex_array_object"] = Value(_supportsShareableVAO);
+        extension(_supportsStandardDerivatives, "OES_standard_derivatives", "gl.supports_standard_derivatives");
+        extension(_supportsFloatTexture, "GL_ARB_texture_float", "gl.supports_float_texture");
+        extension(_supportsShareableVAO, "vertex_array_object", "gl.supports_vertex_array_object");
     }
 }
 

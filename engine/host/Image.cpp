@@ -1,7 +1,6 @@
 #include "engine/host/Image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
