@@ -121,12 +121,13 @@ int parseOptions(int argc, char** argv, Options* o) {
 bool writeScreenshot(const std::string& path) {
     AppDelegate* app = AppController::application();
     engine::EngineEAGLView* view = app ? app->getView() : nullptr;
-    if (!view || view->lastPresentedFrame().empty()) {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = view ? view->readPresentedFrame(&width, &height) : std::vector<uint8_t>();
+    if (pixels.empty()) {
         std::fprintf(stderr, "game-host: no frame was presented; %s not written\n", path.c_str());
         return false;
     }
-    if (!engine::platform::writePngFromGLPixels(path, view->lastPresentedFrame().data(), view->lastPresentedWidth(),
-                                                view->lastPresentedHeight())) {
+    if (!engine::platform::writePngFromGLPixels(path, pixels.data(), width, height)) {
         std::fprintf(stderr, "game-host: cannot write %s\n", path.c_str());
         return false;
     }
@@ -179,8 +180,6 @@ int runGameHost(int argc, char** argv) {
     {
         AppController controller;
         controller.didFinishLaunching();
-        if (engine::EngineEAGLView* view = AppController::application()->getView())
-            view->setCapturesPresentedFrames(!options.screenshot.empty());
 
         // Launch done: the application becomes active.
         Platform::setApplicationState(engine::platform::ApplicationState::Active);

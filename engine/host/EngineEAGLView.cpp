@@ -267,22 +267,23 @@ void EngineEAGLView::swapBuffers() {
     // Presenting is a flush: there is no window to show the frame in.
     gl::BindRenderbuffer(GL_RENDERBUFFER, _defaultColorBuffer);
     gl::Flush();
-    if (_capturePresented) capturePresentedFrame();
 
     if (_multisampling) gl::BindFramebuffer(GL_FRAMEBUFFER, _msaaFramebuffer);
 }
 
-void EngineEAGLView::capturePresentedFrame() {
+std::vector<uint8_t> EngineEAGLView::readPresentedFrame(int* width, int* height) {
     GLint previous = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLint width = 0, height = 0;
-    gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-    gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    GLint w = 0, h = 0;
+    gl::BindRenderbuffer(GL_RENDERBUFFER, _defaultColorBuffer);
+    gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
     gl::BindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
-    _lastFrame = platform::HostFramebuffer::readPixels(0, 0, width, height);
-    _lastFrameWidth = width;
-    _lastFrameHeight = height;
+    std::vector<uint8_t> pixels = platform::HostFramebuffer::readPixels(0, 0, w, h);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    *width = w;
+    *height = h;
+    return pixels;
 }
 
 namespace {

@@ -60,12 +60,10 @@ public:
     void touchesEnded(const std::vector<const PlatformTouch*>& touches);
     void touchesCancelled(const std::vector<const PlatformTouch*>& touches);
 
-    // Keeps a copy of each presented frame (for --screenshot).
-    void setCapturesPresentedFrames(bool capture) { _capturePresented = capture; }
-    // The last presented frame as RGBA8 rows, bottom row first; empty when none.
-    const std::vector<uint8_t>& lastPresentedFrame() const { return _lastFrame; }
-    int lastPresentedWidth() const { return _lastFrameWidth; }
-    int lastPresentedHeight() const { return _lastFrameHeight; }
+    // The view's colour buffer as RGBA8 rows, bottom row first: nothing draws
+    // into it after a present until the next frame, so between frames this
+    // is the last presented frame (for --screenshot).
+    std::vector<uint8_t> readPresentedFrame(int* width, int* height);
 
 private:
     void setupGLContext();
@@ -74,7 +72,6 @@ private:
     bool createAndAttachDepthBuffer();
     void checkGLError(const char* method, int number);
     void endTouches(const std::vector<const PlatformTouch*>& touches, int kind);
-    void capturePresentedFrame();
 
     std::unique_ptr<platform::EGLContext> _context;
     uint32_t _defaultFramebuffer = 0;
@@ -98,10 +95,6 @@ private:
     float _frameWidth = 0.0f;
     float _frameHeight = 0.0f;
     float _contentScaleFactor = 1.0f;
-    bool _capturePresented = false;
-    std::vector<uint8_t> _lastFrame;
-    int _lastFrameWidth = 0;
-    int _lastFrameHeight = 0;
 };
 
 } // namespace engine

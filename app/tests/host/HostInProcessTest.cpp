@@ -219,13 +219,14 @@ TEST(HostInProcess, TheViewsFramebufferIsTheMainFramebufferOnceLaidOut) {
     EXPECT_EQ(size[1], 64);
 
     // What is drawn and presented is what a screenshot reads back.
-    view->setCapturesPresentedFrames(true);
     engine::gl::ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     engine::gl::Clear(GL_COLOR_BUFFER_BIT);
     view->swapBuffers();
-    ASSERT_EQ(view->lastPresentedFrame().size(), 128u * 64u * 4u);
-    EXPECT_EQ(view->lastPresentedFrame()[0], 255);
-    EXPECT_EQ(view->lastPresentedFrame()[1], 0);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> frame = view->readPresentedFrame(&width, &height);
+    ASSERT_EQ(frame.size(), 128u * 64u * 4u);
+    EXPECT_EQ(frame[0], 255);
+    EXPECT_EQ(frame[1], 0);
 }
 
 TEST(HostInProcess, LayoutInTheBackgroundLeavesTheViewUnready) {
