@@ -52,9 +52,8 @@ bool AppController::didFinishLaunching() {
 
     // Showing the window lays the view out on the next turn of the run loop.
     RootViewController* controller = _viewController.get();
-    engine::platform::RunLoop::main().performLater([controller] {
-        controller->layoutView(Platform::screenWidth(), Platform::screenHeight());
-    });
+    engine::platform::RunLoop::main().performLater(
+        [controller] { controller->layoutView(Platform::screenWidth(), Platform::screenHeight()); });
     Platform::addObserver(engine::platform::DidChangeStatusBarOrientationNotification, this,
                           [this] { statusBarOrientationChanged(); });
     ServiceClients::facebookDidFinishLaunching();
@@ -102,8 +101,7 @@ void AppController::evaluateScriptText(const std::string& text) {
     if (!scheduler) return;
     std::string copy = text;
     scheduler->performFunctionInMainThread([copy] {
-        if (!se::ScriptEngine::getInstance()->evalString(copy.c_str()))
-            engine::log("==========fail.==============");
+        if (!se::ScriptEngine::getInstance()->evalString(copy.c_str())) engine::log("==========fail.==============");
     });
 }
 

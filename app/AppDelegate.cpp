@@ -8,7 +8,6 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 
-
 namespace {
 std::string& scriptKey() {
     static std::string key;

@@ -21,18 +21,17 @@ namespace {
 // The script key built into the program; --script-key replaces it.
 const char* const kDefaultScriptKey = "8f3c2a91d7e64b05";
 
-const char* const kUsage =
-    "usage: game-host [options] GAME_DIR\n"
-    "Runs the game in GAME_DIR (jsb-adapter/jsb-builtin.js, then main.js).\n"
-    "  --frames N         end after N frames\n"
-    "  --fast             run frames back to back instead of at the frame rate\n"
-    "  --size WxH         view size in pixels (default 1334x750)\n"
-    "  --scale S          screen scale, 1 to 8 (default 2)\n"
-    "  --writable DIR     writable directory (default: per game under $XDG_DATA_HOME)\n"
-    "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
-    "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
-    "  --screenshot FILE  write the last presented frame as PNG\n"
-    "  --help             this text\n";
+const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
+                           "Runs the game in GAME_DIR (jsb-adapter/jsb-builtin.js, then main.js).\n"
+                           "  --frames N         end after N frames\n"
+                           "  --fast             run frames back to back instead of at the frame rate\n"
+                           "  --size WxH         view size in pixels (default 1334x750)\n"
+                           "  --scale S          screen scale, 1 to 8 (default 2)\n"
+                           "  --writable DIR     writable directory (default: per game under $XDG_DATA_HOME)\n"
+                           "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
+                           "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
+                           "  --screenshot FILE  write the last presented frame as PNG\n"
+                           "  --help             this text\n";
 
 struct Options {
     unsigned long long frames = 0;
@@ -146,8 +145,7 @@ int runGameHost(int argc, char** argv) {
     std::vector<engine::platform::HostEvent> events;
     if (!options.events.empty()) {
         std::string error;
-        if (!engine::platform::loadEventsFile(options.events, &events, &error))
-            return usageError("events: " + error);
+        if (!engine::platform::loadEventsFile(options.events, &events, &error)) return usageError("events: " + error);
     }
 
     char resolved[PATH_MAX];

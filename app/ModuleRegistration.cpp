@@ -1,8 +1,8 @@
 #include "app/ModuleRegistration.h"
 
+#include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
-#include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_global.h"
@@ -21,7 +21,8 @@ struct Module {
     RegisterCallback callback;
 };
 
-#define MODULE(fn) {#fn, fn}
+#define MODULE(fn)                                                                                                     \
+    { #fn, fn }
 // The order matters: the global registration makes "__gl" before the GL
 // binding fills it, and generated classes come before hand-written additions.
 const Module kModules[] = {
@@ -88,8 +89,7 @@ bool jsb_register_all_modules() {
         drainPool();
     });
     static const auto observed = makeObserved(std::make_index_sequence<kModuleCount>());
-    for (size_t i = 0; i < kModuleCount; ++i)
-        se->addRegisterCallback(observer() ? observed[i] : kModules[i].callback);
+    for (size_t i = 0; i < kModuleCount; ++i) se->addRegisterCallback(observer() ? observed[i] : kModules[i].callback);
     se->addAfterCleanupHook([] {
         drainPool();
         JSBClassRegistry::destroy();

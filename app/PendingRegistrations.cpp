@@ -4,7 +4,7 @@
 
 #include "app/ModuleRegistration.h"
 
-#define PENDING_REGISTRATION(name) \
+#define PENDING_REGISTRATION(name)                                                                                     \
     bool name(se::Object*) { return true; }
 
 PENDING_REGISTRATION(register_all_engine)

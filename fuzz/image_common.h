@@ -11,9 +11,9 @@
 // Runs `decode` on a fresh image and traps on a result that breaks the rules.
 template <typename Decode>
 int fuzzImage(Decode decode) {
-    engine::Image *image = new engine::Image();
+    engine::Image* image = new engine::Image();
     decode(*image);
-    const engine::Image::MipmapInfo *levels = image->getMipmaps();
+    const engine::Image::MipmapInfo* levels = image->getMipmaps();
     for (int i = 0; i < image->getNumberOfMipmaps(); ++i) {
         if (int64_t(levels[i].offset) + levels[i].len > image->getDataLen()) {
             __builtin_trap();
@@ -25,8 +25,7 @@ int fuzzImage(Decode decode) {
         (void)last;
         // Uncompressed pixels must cover the whole image.
         if (!image->isCompressed() &&
-            image->getDataLen() < int64_t(image->getWidth()) * image->getHeight() *
-                                      image->getBitPerPixel() / 8) {
+            image->getDataLen() < int64_t(image->getWidth()) * image->getHeight() * image->getBitPerPixel() / 8) {
             __builtin_trap();
         }
     }

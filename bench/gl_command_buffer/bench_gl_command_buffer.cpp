@@ -102,7 +102,6 @@ function flushOnly(frames, draw) {
 }
 )";
 
-
 struct Engine {
     std::unique_ptr<engine::platform::EGLContext> context;
     engine::platform::HostFramebuffer host;
@@ -145,8 +144,9 @@ void run(benchmark::State& state, const char* function) {
     se::AutoHandleScope scope;
     for (auto _ : state) e.se->evalString(call.c_str(), static_cast<ssize_t>(call.size()));
     state.SetItemsProcessed(state.iterations() * frames * callsPerFrame);
-    state.counters["ns_per_gl_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames * callsPerFrame,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_gl_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * frames * callsPerFrame,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SingleBindingCalls(benchmark::State& state) { run(state, "direct"); }
@@ -191,8 +191,9 @@ void BM_GLFloor(benchmark::State& state) {
     }
     const int callsPerFrame = draw ? 8 : 7;
     state.SetItemsProcessed(state.iterations() * frames * callsPerFrame);
-    state.counters["ns_per_gl_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames * callsPerFrame,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_gl_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * frames * callsPerFrame,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // {frames of calls, with a draw}

@@ -28,7 +28,7 @@ Bytes makePixels(int channels) {
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             noise = noise * 1103515245u + 12345u;
-            unsigned char *p = &px[(size_t(y) * kSize + x) * channels];
+            unsigned char* p = &px[(size_t(y) * kSize + x) * channels];
             const int n = int((noise >> 16) & 15);
             p[0] = uint8_t((x / 4 + n) & 255);
             p[1] = uint8_t((y / 4 + n) & 255);
@@ -39,7 +39,7 @@ Bytes makePixels(int channels) {
     return px;
 }
 
-const Bytes &pngFile() {
+const Bytes& pngFile() {
     static const Bytes file = [] {
         const Bytes px = makePixels(4);
         png_image image;
@@ -58,14 +58,14 @@ const Bytes &pngFile() {
     return file;
 }
 
-const Bytes &jpegFile() {
+const Bytes& jpegFile() {
     static const Bytes file = [] {
         const Bytes px = makePixels(3);
         jpeg_compress_struct cinfo;
         jpeg_error_mgr err;
         cinfo.err = jpeg_std_error(&err);
         jpeg_create_compress(&cinfo);
-        unsigned char *buf = nullptr;
+        unsigned char* buf = nullptr;
         unsigned long size = 0;
         jpeg_mem_dest(&cinfo, &buf, &size);
         cinfo.image_width = kSize;
@@ -88,15 +88,14 @@ const Bytes &jpegFile() {
     return file;
 }
 
-void setRate(benchmark::State &state) {
-    state.counters["MP/s"] =
-        benchmark::Counter(kMegapixels * double(state.iterations()), benchmark::Counter::kIsRate);
+void setRate(benchmark::State& state) {
+    state.counters["MP/s"] = benchmark::Counter(kMegapixels * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // One engine::Image decode of `file` an iteration, whatever its container.
-void decodeWithEngineImage(benchmark::State &state, const Bytes &file) {
+void decodeWithEngineImage(benchmark::State& state, const Bytes& file) {
     for (auto _ : state) {
-        engine::Image *image = new engine::Image();
+        engine::Image* image = new engine::Image();
         if (!image->initWithImageData(file.data(), ssize_t(file.size()))) {
             state.SkipWithError("decode failed");
         }
@@ -106,17 +105,17 @@ void decodeWithEngineImage(benchmark::State &state, const Bytes &file) {
     setRate(state);
 }
 
-void BM_PngEngineImage(benchmark::State &state) { decodeWithEngineImage(state, pngFile()); }
+void BM_PngEngineImage(benchmark::State& state) { decodeWithEngineImage(state, pngFile()); }
 
-void BM_PngLibraryAlone(benchmark::State &state) {
-    const Bytes &file = pngFile();
+void BM_PngLibraryAlone(benchmark::State& state) {
+    const Bytes& file = pngFile();
     for (auto _ : state) {
         png_image image;
         std::memset(&image, 0, sizeof(image));
         image.version = PNG_IMAGE_VERSION;
         png_image_begin_read_from_memory(&image, file.data(), file.size());
         image.format = PNG_FORMAT_RGBA;
-        unsigned char *px = static_cast<unsigned char *>(std::malloc(PNG_IMAGE_SIZE(image)));
+        unsigned char* px = static_cast<unsigned char*>(std::malloc(PNG_IMAGE_SIZE(image)));
         if (!png_image_finish_read(&image, nullptr, px, 0, nullptr)) {
             state.SkipWithError("decode failed");
         }
@@ -126,10 +125,10 @@ void BM_PngLibraryAlone(benchmark::State &state) {
     setRate(state);
 }
 
-void BM_JpegEngineImage(benchmark::State &state) { decodeWithEngineImage(state, jpegFile()); }
+void BM_JpegEngineImage(benchmark::State& state) { decodeWithEngineImage(state, jpegFile()); }
 
-void BM_JpegLibraryAlone(benchmark::State &state) {
-    const Bytes &file = jpegFile();
+void BM_JpegLibraryAlone(benchmark::State& state) {
+    const Bytes& file = jpegFile();
     for (auto _ : state) {
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
@@ -140,7 +139,7 @@ void BM_JpegLibraryAlone(benchmark::State &state) {
         cinfo.out_color_space = JCS_RGB;
         jpeg_start_decompress(&cinfo);
         const size_t stride = size_t(cinfo.output_width) * cinfo.output_components;
-        unsigned char *px = static_cast<unsigned char *>(std::malloc(stride * cinfo.output_height));
+        unsigned char* px = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
         while (cinfo.output_scanline < cinfo.output_height) {
             JSAMPROW row = px + size_t(cinfo.output_scanline) * stride;
             jpeg_read_scanlines(&cinfo, &row, 1);

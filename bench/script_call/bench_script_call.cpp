@@ -185,8 +185,8 @@ void runLoop(benchmark::State& state, const char* ctor, const char* body) {
         benchmark::DoNotOptimize(run->Call(context, v8::Undefined(isolate), 0, nullptr));
     }
     // Seconds per script-to-native call (printed with an SI prefix, e.g. 25n).
-    state.counters["per_call"] = benchmark::Counter(
-        kCallsPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_call"] =
+        benchmark::Counter(kCallsPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Loop_Empty(benchmark::State& s) { runLoop(s, "Acc", "r += i;"); }

@@ -33,9 +33,7 @@ std::unordered_map<std::string, ListenerList> s_listeners;
 int32_t s_listenerCounter = 0;
 bool s_listenerCounterWrapped = false;
 
-bool scriptsReachable() {
-    return se::ScriptEngine::getInstance()->isValid() && jsbObject != nullptr;
-}
+bool scriptsReachable() { return se::ScriptEngine::getInstance()->isValid() && jsbObject != nullptr; }
 
 se::Object* newRootedObject(se::Object* obj) {
     obj->root();

@@ -26,8 +26,7 @@ constexpr DecodeTable kTable;
 
 } // namespace
 
-int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* out,
-                 unsigned int* outLength) {
+int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* out, unsigned int* outLength) {
     unsigned int bits = 0;
     int charCount = 0;
     unsigned int written = 0;
@@ -45,22 +44,19 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* 
         }
     }
     int result = 0;
-    if (i < inLength) {  // stopped at '='
+    if (i < inLength) { // stopped at '='
         switch (charCount) {
-        case 1:
-            fprintf(stderr, "base64Decode: encoding incomplete: at least 2 bits missing\n");
-            fflush(stderr);
-            result = 1;
-            break;
-        case 2:
-            out[written++] = static_cast<unsigned char>(bits >> 4);
-            break;
-        case 3:
-            out[written++] = static_cast<unsigned char>(bits >> 10);
-            out[written++] = static_cast<unsigned char>(bits >> 2);
-            break;
-        default:
-            break;
+            case 1:
+                fprintf(stderr, "base64Decode: encoding incomplete: at least 2 bits missing\n");
+                fflush(stderr);
+                result = 1;
+                break;
+            case 2: out[written++] = static_cast<unsigned char>(bits >> 4); break;
+            case 3:
+                out[written++] = static_cast<unsigned char>(bits >> 10);
+                out[written++] = static_cast<unsigned char>(bits >> 2);
+                break;
+            default: break;
         }
     }
     *outLength = written;

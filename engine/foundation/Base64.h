@@ -10,7 +10,6 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char**
 
 // Decodes into `out`, which must hold inLength / 4 * 3 + 1 bytes; stores the
 // decoded length in *outLength. Returns 0 on success, 1 on failure.
-int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* out,
-                 unsigned int* outLength);
+int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* out, unsigned int* outLength);
 
 } // namespace engine

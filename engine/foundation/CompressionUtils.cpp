@@ -34,8 +34,8 @@ void buildKeyStream() {
 }
 
 inline uint32_t loadLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 inline void storeLE32(unsigned char* p, uint32_t v) {
@@ -50,13 +50,11 @@ inline void xorWord(unsigned char* words, size_t index, uint32_t key) {
     storeLE32(p, loadLE32(p) ^ key);
 }
 
-inline uint32_t loadBE16(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
+inline uint32_t loadBE16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 
 inline uint32_t loadBE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 
 } // namespace
@@ -74,8 +72,8 @@ ssize_t CompressionUtils::inflateMemory(const unsigned char* in, ssize_t inLengt
     return inflateMemoryWithSizeHint(in, inLength, out, kDefaultSizeHint);
 }
 
-ssize_t CompressionUtils::inflateMemoryWithSizeHint(const unsigned char* in, ssize_t inLength,
-                                                    unsigned char** out, ssize_t outLengthHint) {
+ssize_t CompressionUtils::inflateMemoryWithSizeHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                                    ssize_t outLengthHint) {
     *out = nullptr;
     if (!in || inLength <= 0) return 0;
 

@@ -20,8 +20,8 @@ public:
     // zlib or gzip stream (header detected); returns the inflated length, or
     // 0 with *out null on failure.
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
-    static ssize_t inflateMemoryWithSizeHint(const unsigned char* in, ssize_t inLength,
-                                             unsigned char** out, ssize_t outLengthHint);
+    static ssize_t inflateMemoryWithSizeHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                             ssize_t outLengthHint);
 
     // ECZ container; returns the uncompressed length, or -1 with *out null.
     // Enciphered content is deciphered in place, so `buffer` is changed.

@@ -32,8 +32,8 @@ const unsigned int Scheduler::REPEAT_FOREVER = 0xFFFFFFFEu;
 // Timer
 
 Timer::Timer()
-    : _scheduler(nullptr), _elapsed(-1), _runForever(false), _useDelay(false), _timesExecuted(0),
-      _repeat(0), _delay(0.0f), _interval(0.0f) {}
+    : _scheduler(nullptr), _elapsed(-1), _runForever(false), _useDelay(false), _timesExecuted(0), _repeat(0),
+      _delay(0.0f), _interval(0.0f) {}
 
 void Timer::setupTimerWithInterval(float seconds, unsigned int repeat, float delay) {
     _elapsed = -1;
@@ -96,8 +96,7 @@ TimerTargetCallback::TimerTargetCallback() : _target(nullptr) {}
 TimerTargetCallback::~TimerTargetCallback() = default;
 
 bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target,
-                                           const std::string& key, float seconds, unsigned int repeat,
-                                           float delay) {
+                                           const std::string& key, float seconds, unsigned int repeat, float delay) {
     _scheduler = scheduler;
     _target = target;
     _callback = callback;
@@ -134,8 +133,8 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     schedule(callback, target, interval, REPEAT_FOREVER, 0.0f, paused, key);
 }
 
-void Scheduler::schedule(const SchedulerFunc& callback, void* target, float interval, unsigned int repeat,
-                         float delay, bool paused, const std::string& key) {
+void Scheduler::schedule(const SchedulerFunc& callback, void* target, float interval, unsigned int repeat, float delay,
+                         bool paused, const std::string& key) {
     TargetEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
     if (element == nullptr) {

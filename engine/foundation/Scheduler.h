@@ -46,8 +46,8 @@ public:
     TimerTargetCallback();
     ~TimerTargetCallback() override;
 
-    bool initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target,
-                          const std::string& key, float seconds, unsigned int repeat, float delay);
+    bool initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target, const std::string& key,
+                          float seconds, unsigned int repeat, float delay);
 
     const SchedulerFunc& getCallback() const { return _callback; }
     const std::string& getKey() const { return _key; }
@@ -80,10 +80,9 @@ public:
 
     // Scheduling an existing key of the target only changes its interval. The paused flag is read only
     // when the target gets its first timer.
-    void schedule(const SchedulerFunc& callback, void* target, float interval, unsigned int repeat,
-                  float delay, bool paused, const std::string& key);
-    void schedule(const SchedulerFunc& callback, void* target, float interval, bool paused,
-                  const std::string& key);
+    void schedule(const SchedulerFunc& callback, void* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key);
+    void schedule(const SchedulerFunc& callback, void* target, float interval, bool paused, const std::string& key);
 
     void unschedule(const std::string& key, void* target);
     void unscheduleAllForTarget(void* target);

@@ -75,28 +75,27 @@ bool isLegalUTF8(const uint8_t* source, int length) {
     if (length > 1) {
         const uint8_t second = source[1];
         switch (lead) {
-        case 0xE0:
-            if (second < 0xA0) {
-                return false;
-            }
-            break;
-        case 0xED:
-            if (second > 0x9F) {
-                return false;
-            }
-            break;
-        case 0xF0:
-            if (second < 0x90) {
-                return false;
-            }
-            break;
-        case 0xF4:
-            if (second > 0x8F) {
-                return false;
-            }
-            break;
-        default:
-            break;
+            case 0xE0:
+                if (second < 0xA0) {
+                    return false;
+                }
+                break;
+            case 0xED:
+                if (second > 0x9F) {
+                    return false;
+                }
+                break;
+            case 0xF0:
+                if (second < 0x90) {
+                    return false;
+                }
+                break;
+            case 0xF4:
+                if (second > 0x8F) {
+                    return false;
+                }
+                break;
+            default: break;
         }
     }
     if (lead >= 0x80 && lead < 0xC2) {
@@ -152,19 +151,15 @@ ConversionResult decodeUTF8ToUTF32(const uint8_t** srcStart, const uint8_t* srcE
         }
         char32_t ch = 0;
         switch (length) {
-        case 1:
-            ch = source[0];
-            break;
-        case 2:
-            ch = (char32_t(source[0] & 0x1F) << 6) | (source[1] & 0x3F);
-            break;
-        case 3:
-            ch = (char32_t(source[0] & 0x0F) << 12) | (char32_t(source[1] & 0x3F) << 6) | (source[2] & 0x3F);
-            break;
-        default:
-            ch = (char32_t(source[0] & 0x07) << 18) | (char32_t(source[1] & 0x3F) << 12) |
-                 (char32_t(source[2] & 0x3F) << 6) | (source[3] & 0x3F);
-            break;
+            case 1: ch = source[0]; break;
+            case 2: ch = (char32_t(source[0] & 0x1F) << 6) | (source[1] & 0x3F); break;
+            case 3:
+                ch = (char32_t(source[0] & 0x0F) << 12) | (char32_t(source[1] & 0x3F) << 6) | (source[2] & 0x3F);
+                break;
+            default:
+                ch = (char32_t(source[0] & 0x07) << 18) | (char32_t(source[1] & 0x3F) << 12) |
+                     (char32_t(source[2] & 0x3F) << 6) | (source[3] & 0x3F);
+                break;
         }
         if (target >= dstEnd) {
             result = targetExhausted;

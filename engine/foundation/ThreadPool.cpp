@@ -29,8 +29,8 @@ ThreadPool* ThreadPool::newFixedThreadPool(int threadNum) {
 }
 
 ThreadPool::ThreadPool(int minThreadNum, int maxThreadNum)
-    : _isDone(false), _idleThreadNum(0), _minThreadNum(minThreadNum), _maxThreadNum(maxThreadNum),
-      _initedThreadNum(0), _shrinkInterval(5.0f), _shrinkStep(2), _stretchStep(2), _isFixedSize(false) {
+    : _isDone(false), _idleThreadNum(0), _minThreadNum(minThreadNum), _maxThreadNum(maxThreadNum), _initedThreadNum(0),
+      _shrinkInterval(5.0f), _shrinkStep(2), _stretchStep(2), _isFixedSize(false) {
     init();
 }
 

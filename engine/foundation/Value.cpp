@@ -131,40 +131,23 @@ Value& Value::operator=(const Value& other) {
     }
     reset(other._type);
     switch (other._type) {
-    case Type::BYTE:
-        _field.byteVal = other._field.byteVal;
-        break;
-    case Type::INTEGER:
-        _field.intVal = other._field.intVal;
-        break;
-    case Type::UNSIGNED:
-        _field.unsignedVal = other._field.unsignedVal;
-        break;
-    case Type::FLOAT:
-        _field.floatVal = other._field.floatVal;
-        break;
-    case Type::DOUBLE:
-        _field.doubleVal = other._field.doubleVal;
-        break;
-    case Type::BOOLEAN:
-        _field.boolVal = other._field.boolVal;
-        break;
-    case Type::STRING:
-        *_field.strVal = *other._field.strVal;
-        break;
-    case Type::VECTOR:
-        *_field.vectorVal = *other._field.vectorVal;
-        break;
-    case Type::MAP:
-        _field.mapVal->max_load_factor(other._field.mapVal->max_load_factor());
-        *_field.mapVal = *other._field.mapVal;
-        break;
-    case Type::INT_KEY_MAP:
-        _field.intKeyMapVal->max_load_factor(other._field.intKeyMapVal->max_load_factor());
-        *_field.intKeyMapVal = *other._field.intKeyMapVal;
-        break;
-    case Type::NONE:
-        break;
+        case Type::BYTE: _field.byteVal = other._field.byteVal; break;
+        case Type::INTEGER: _field.intVal = other._field.intVal; break;
+        case Type::UNSIGNED: _field.unsignedVal = other._field.unsignedVal; break;
+        case Type::FLOAT: _field.floatVal = other._field.floatVal; break;
+        case Type::DOUBLE: _field.doubleVal = other._field.doubleVal; break;
+        case Type::BOOLEAN: _field.boolVal = other._field.boolVal; break;
+        case Type::STRING: *_field.strVal = *other._field.strVal; break;
+        case Type::VECTOR: *_field.vectorVal = *other._field.vectorVal; break;
+        case Type::MAP:
+            _field.mapVal->max_load_factor(other._field.mapVal->max_load_factor());
+            *_field.mapVal = *other._field.mapVal;
+            break;
+        case Type::INT_KEY_MAP:
+            _field.intKeyMapVal->max_load_factor(other._field.intKeyMapVal->max_load_factor());
+            *_field.intKeyMapVal = *other._field.intKeyMapVal;
+            break;
+        case Type::NONE: break;
     }
     return *this;
 }
@@ -241,92 +224,57 @@ bool Value::operator==(const Value& v) const {
         return false;
     }
     switch (_type) {
-    case Type::NONE:
-        return true;
-    case Type::BYTE:
-        return v._field.byteVal == _field.byteVal;
-    case Type::INTEGER:
-        return v._field.intVal == _field.intVal;
-    case Type::UNSIGNED:
-        return v._field.unsignedVal == _field.unsignedVal;
-    case Type::BOOLEAN:
-        return v._field.boolVal == _field.boolVal;
-    case Type::STRING:
-        return *v._field.strVal == *_field.strVal;
-    case Type::FLOAT:
-        return std::fabs(v._field.floatVal - _field.floatVal) <= FLT_EPSILON;
-    case Type::DOUBLE:
-        return std::fabs(v._field.doubleVal - _field.doubleVal) <= DBL_EPSILON;
-    case Type::VECTOR:
-        return *v._field.vectorVal == *_field.vectorVal;
-    case Type::MAP:
-        return sameEntries(*_field.mapVal, *v._field.mapVal);
-    case Type::INT_KEY_MAP:
-        return sameEntries(*_field.intKeyMapVal, *v._field.intKeyMapVal);
+        case Type::NONE: return true;
+        case Type::BYTE: return v._field.byteVal == _field.byteVal;
+        case Type::INTEGER: return v._field.intVal == _field.intVal;
+        case Type::UNSIGNED: return v._field.unsignedVal == _field.unsignedVal;
+        case Type::BOOLEAN: return v._field.boolVal == _field.boolVal;
+        case Type::STRING: return *v._field.strVal == *_field.strVal;
+        case Type::FLOAT: return std::fabs(v._field.floatVal - _field.floatVal) <= FLT_EPSILON;
+        case Type::DOUBLE: return std::fabs(v._field.doubleVal - _field.doubleVal) <= DBL_EPSILON;
+        case Type::VECTOR: return *v._field.vectorVal == *_field.vectorVal;
+        case Type::MAP: return sameEntries(*_field.mapVal, *v._field.mapVal);
+        case Type::INT_KEY_MAP: return sameEntries(*_field.intKeyMapVal, *v._field.intKeyMapVal);
     }
     return false;
 }
 
 unsigned char Value::asByte() const {
     switch (_type) {
-    case Type::BYTE:
-        return _field.byteVal;
-    case Type::INTEGER:
-        return static_cast<unsigned char>(_field.intVal);
-    case Type::UNSIGNED:
-        return static_cast<unsigned char>(_field.unsignedVal);
-    case Type::FLOAT:
-        return static_cast<unsigned char>(saturate<int>(_field.floatVal));
-    case Type::DOUBLE:
-        return static_cast<unsigned char>(saturate<int>(_field.doubleVal));
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1 : 0;
-    case Type::STRING:
-        return static_cast<unsigned char>(atoi(_field.strVal->c_str()));
-    default:
-        return 0;
+        case Type::BYTE: return _field.byteVal;
+        case Type::INTEGER: return static_cast<unsigned char>(_field.intVal);
+        case Type::UNSIGNED: return static_cast<unsigned char>(_field.unsignedVal);
+        case Type::FLOAT: return static_cast<unsigned char>(saturate<int>(_field.floatVal));
+        case Type::DOUBLE: return static_cast<unsigned char>(saturate<int>(_field.doubleVal));
+        case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
+        case Type::STRING: return static_cast<unsigned char>(atoi(_field.strVal->c_str()));
+        default: return 0;
     }
 }
 
 int Value::asInt() const {
     switch (_type) {
-    case Type::BYTE:
-        return _field.byteVal;
-    case Type::INTEGER:
-        return _field.intVal;
-    case Type::UNSIGNED:
-        return static_cast<int>(_field.unsignedVal);
-    case Type::FLOAT:
-        return saturate<int>(_field.floatVal);
-    case Type::DOUBLE:
-        return saturate<int>(_field.doubleVal);
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1 : 0;
-    case Type::STRING:
-        return atoi(_field.strVal->c_str());
-    default:
-        return 0;
+        case Type::BYTE: return _field.byteVal;
+        case Type::INTEGER: return _field.intVal;
+        case Type::UNSIGNED: return static_cast<int>(_field.unsignedVal);
+        case Type::FLOAT: return saturate<int>(_field.floatVal);
+        case Type::DOUBLE: return saturate<int>(_field.doubleVal);
+        case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
+        case Type::STRING: return atoi(_field.strVal->c_str());
+        default: return 0;
     }
 }
 
 unsigned int Value::asUnsignedInt() const {
     switch (_type) {
-    case Type::BYTE:
-        return _field.byteVal;
-    case Type::INTEGER:
-        return static_cast<unsigned int>(_field.intVal);
-    case Type::UNSIGNED:
-        return _field.unsignedVal;
-    case Type::FLOAT:
-        return saturate<unsigned int>(_field.floatVal);
-    case Type::DOUBLE:
-        return saturate<unsigned int>(_field.doubleVal);
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1u : 0u;
-    case Type::STRING:
-        return static_cast<unsigned int>(strtoul(_field.strVal->c_str(), nullptr, 10));
-    default:
-        return 0;
+        case Type::BYTE: return _field.byteVal;
+        case Type::INTEGER: return static_cast<unsigned int>(_field.intVal);
+        case Type::UNSIGNED: return _field.unsignedVal;
+        case Type::FLOAT: return saturate<unsigned int>(_field.floatVal);
+        case Type::DOUBLE: return saturate<unsigned int>(_field.doubleVal);
+        case Type::BOOLEAN: return _field.boolVal ? 1u : 0u;
+        case Type::STRING: return static_cast<unsigned int>(strtoul(_field.strVal->c_str(), nullptr, 10));
+        default: return 0;
     }
 }
 
@@ -335,43 +283,27 @@ float Value::asFloat() const { return static_cast<float>(asDouble()); }
 
 double Value::asDouble() const {
     switch (_type) {
-    case Type::BYTE:
-        return static_cast<double>(_field.byteVal);
-    case Type::INTEGER:
-        return static_cast<double>(_field.intVal);
-    case Type::UNSIGNED:
-        return static_cast<double>(_field.unsignedVal);
-    case Type::FLOAT:
-        return static_cast<double>(_field.floatVal);
-    case Type::DOUBLE:
-        return _field.doubleVal;
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1.0 : 0.0;
-    case Type::STRING:
-        return utils::atof(_field.strVal->c_str());
-    default:
-        return 0.0;
+        case Type::BYTE: return static_cast<double>(_field.byteVal);
+        case Type::INTEGER: return static_cast<double>(_field.intVal);
+        case Type::UNSIGNED: return static_cast<double>(_field.unsignedVal);
+        case Type::FLOAT: return static_cast<double>(_field.floatVal);
+        case Type::DOUBLE: return _field.doubleVal;
+        case Type::BOOLEAN: return _field.boolVal ? 1.0 : 0.0;
+        case Type::STRING: return utils::atof(_field.strVal->c_str());
+        default: return 0.0;
     }
 }
 
 bool Value::asBool() const {
     switch (_type) {
-    case Type::BYTE:
-        return _field.byteVal != 0;
-    case Type::INTEGER:
-        return _field.intVal != 0;
-    case Type::UNSIGNED:
-        return _field.unsignedVal != 0;
-    case Type::FLOAT:
-        return _field.floatVal != 0.0f;
-    case Type::DOUBLE:
-        return _field.doubleVal != 0.0;
-    case Type::BOOLEAN:
-        return _field.boolVal;
-    case Type::STRING:
-        return !(*_field.strVal == "0" || *_field.strVal == "false");
-    default:
-        return false;
+        case Type::BYTE: return _field.byteVal != 0;
+        case Type::INTEGER: return _field.intVal != 0;
+        case Type::UNSIGNED: return _field.unsignedVal != 0;
+        case Type::FLOAT: return _field.floatVal != 0.0f;
+        case Type::DOUBLE: return _field.doubleVal != 0.0;
+        case Type::BOOLEAN: return _field.boolVal;
+        case Type::STRING: return !(*_field.strVal == "0" || *_field.strVal == "false");
+        default: return false;
     }
 }
 
@@ -381,46 +313,24 @@ std::string Value::asString() const {
     }
     std::stringstream ret;
     switch (_type) {
-    case Type::BYTE:
-        ret << _field.byteVal;
-        break;
-    case Type::INTEGER:
-        ret << _field.intVal;
-        break;
-    case Type::UNSIGNED:
-        ret << _field.unsignedVal;
-        break;
-    case Type::FLOAT:
-        ret << std::fixed << std::setprecision(7) << _field.floatVal;
-        break;
-    case Type::DOUBLE:
-        ret << std::fixed << std::setprecision(16) << _field.doubleVal;
-        break;
-    case Type::BOOLEAN:
-        ret << (_field.boolVal ? "true" : "false");
-        break;
-    default:
-        break;
+        case Type::BYTE: ret << _field.byteVal; break;
+        case Type::INTEGER: ret << _field.intVal; break;
+        case Type::UNSIGNED: ret << _field.unsignedVal; break;
+        case Type::FLOAT: ret << std::fixed << std::setprecision(7) << _field.floatVal; break;
+        case Type::DOUBLE: ret << std::fixed << std::setprecision(16) << _field.doubleVal; break;
+        case Type::BOOLEAN: ret << (_field.boolVal ? "true" : "false"); break;
+        default: break;
     }
     return ret.str();
 }
 
 void Value::clear() {
     switch (_type) {
-    case Type::STRING:
-        delete _field.strVal;
-        break;
-    case Type::VECTOR:
-        delete _field.vectorVal;
-        break;
-    case Type::MAP:
-        delete _field.mapVal;
-        break;
-    case Type::INT_KEY_MAP:
-        delete _field.intKeyMapVal;
-        break;
-    default:
-        break;
+        case Type::STRING: delete _field.strVal; break;
+        case Type::VECTOR: delete _field.vectorVal; break;
+        case Type::MAP: delete _field.mapVal; break;
+        case Type::INT_KEY_MAP: delete _field.intKeyMapVal; break;
+        default: break;
     }
     _field.raw = 0;
     _type = Type::NONE;
@@ -432,20 +342,11 @@ void Value::reset(Type type) {
     }
     clear();
     switch (type) {
-    case Type::STRING:
-        _field.strVal = new std::string();
-        break;
-    case Type::VECTOR:
-        _field.vectorVal = new ValueVector();
-        break;
-    case Type::MAP:
-        _field.mapVal = new ValueMap();
-        break;
-    case Type::INT_KEY_MAP:
-        _field.intKeyMapVal = new ValueMapIntKey();
-        break;
-    default:
-        break;
+        case Type::STRING: _field.strVal = new std::string(); break;
+        case Type::VECTOR: _field.vectorVal = new ValueVector(); break;
+        case Type::MAP: _field.mapVal = new ValueMap(); break;
+        case Type::INT_KEY_MAP: _field.intKeyMapVal = new ValueMapIntKey(); break;
+        default: break;
     }
     _type = type;
 }

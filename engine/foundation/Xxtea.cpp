@@ -55,8 +55,7 @@ void xxteaDecipherWords(uint32_t* v, size_t n, const uint32_t key[4]) {
 
 } // namespace engine
 
-unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len,
-                             const unsigned char* key, uint32_t key_len,
+unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
                              uint32_t* ret_length) {
     *ret_length = 0;
     if (data_len == 0 || !data) return nullptr;
@@ -70,7 +69,7 @@ unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len,
     }
 
     const size_t n = (static_cast<size_t>(data_len) + 3) / 4;
-    if (n < 2) return nullptr;  // no room for the length word
+    if (n < 2) return nullptr; // no room for the length word
     uint32_t* v = static_cast<uint32_t*>(calloc(n, sizeof(uint32_t)));
     if (!v) return nullptr;
     for (size_t i = 0; i < data_len; ++i) v[i / 4] |= static_cast<uint32_t>(data[i]) << (8 * (i % 4));

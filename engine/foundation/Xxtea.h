@@ -7,8 +7,7 @@
 // last word is the plaintext length. Returns a malloc'ed block of the
 // plaintext followed by one zero byte (length in *ret_length), or null with
 // *ret_length 0. Keys longer than 16 bytes are cut, shorter ones zero-padded.
-unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len,
-                             const unsigned char* key, uint32_t key_len,
+unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
                              uint32_t* ret_length);
 
 namespace engine {

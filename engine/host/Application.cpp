@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <ctype.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctype.h>
 
 extern char** environ;
 
@@ -33,10 +33,10 @@ bool g_endRequested = false;
 
 // GL depth formats by the depth-format code of onCreateView.
 constexpr uint32_t kDepthFormats[] = {
-    0,                        // no depth buffer
-    0x81A6, 0x81A6, 0x81A6,   // GL_DEPTH_COMPONENT24_OES
-    0x88F0, 0x88F0,           // GL_DEPTH24_STENCIL8_OES
-    0x84F9,                   // GL_DEPTH_STENCIL_OES
+    0,                      // no depth buffer
+    0x81A6, 0x81A6, 0x81A6, // GL_DEPTH_COMPONENT24_OES
+    0x88F0, 0x88F0,         // GL_DEPTH24_STENCIL8_OES
+    0x84F9,                 // GL_DEPTH_STENCIL_OES
 };
 constexpr int kDefaultDepthFormatCode = 4;
 
@@ -177,10 +177,10 @@ std::string Application::getSystemVersion() const { return platform::Platform::s
 bool Application::openURL(const std::string& url) {
     // Only "scheme:..." URLs; nothing that an opener could read as an option.
     const size_t colon = url.find(':');
-    const bool wellFormed = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
-                            std::all_of(url.begin(), url.begin() + static_cast<long>(colon), [](unsigned char c) {
-                                return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                            });
+    const bool wellFormed =
+        colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+        std::all_of(url.begin(), url.begin() + static_cast<long>(colon),
+                    [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wellFormed || !((display && *display) || (wayland && *wayland))) {

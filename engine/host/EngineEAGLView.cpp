@@ -17,8 +17,8 @@
 namespace engine {
 
 namespace {
-constexpr GLenum kRGBA8 = 0x8058;              // GL_RGBA8_OES
-constexpr GLenum kDepthStencilOES = 0x84F9;    // GL_DEPTH_STENCIL_OES
+constexpr GLenum kRGBA8 = 0x8058;           // GL_RGBA8_OES
+constexpr GLenum kDepthStencilOES = 0x84F9; // GL_DEPTH_STENCIL_OES
 
 // Entry points the shared dispatch table leaves out: only the view resolves,
 // multisamples and discards.
@@ -38,8 +38,8 @@ const ViewEntryPoints& entryPoints() {
         p.invalidateFramebuffer =
             reinterpret_cast<decltype(p.invalidateFramebuffer)>(eglGetProcAddress("glInvalidateFramebuffer"));
         if (!p.invalidateFramebuffer)
-            p.invalidateFramebuffer = reinterpret_cast<decltype(p.invalidateFramebuffer)>(
-                eglGetProcAddress("glDiscardFramebufferEXT"));
+            p.invalidateFramebuffer =
+                reinterpret_cast<decltype(p.invalidateFramebuffer)>(eglGetProcAddress("glDiscardFramebufferEXT"));
         return p;
     }();
     return points;
@@ -52,20 +52,16 @@ const char* const EngineEAGLView::ColorFormatRGBA8 = "RGBA8";
 EngineEAGLView* EngineEAGLView::viewWithFrame(float width, float height, const std::string& pixelFormat,
                                               uint32_t depthFormat, bool preserveBackbuffer, void* sharegroup,
                                               bool multiSampling, unsigned int numberOfSamples) {
-    return new (std::nothrow) EngineEAGLView(width, height, pixelFormat, depthFormat, preserveBackbuffer,
-                                             sharegroup, multiSampling, numberOfSamples);
+    return new (std::nothrow) EngineEAGLView(width, height, pixelFormat, depthFormat, preserveBackbuffer, sharegroup,
+                                             multiSampling, numberOfSamples);
 }
 
 EngineEAGLView::EngineEAGLView(float width, float height, const std::string& pixelFormat, uint32_t depthFormat,
                                bool /*preserveBackbuffer*/, void* /*sharegroup*/, bool multiSampling,
                                unsigned int numberOfSamples)
-    : _multisampling(multiSampling),
-      _requestedSamples(static_cast<int32_t>(numberOfSamples)),
-      _pixelformatString(pixelFormat),
-      _pixelformat(pixelFormat == ColorFormatRGB565 ? GL_RGB565 : kRGBA8),
-      _depthFormat(depthFormat),
-      _frameWidth(width),
-      _frameHeight(height) {
+    : _multisampling(multiSampling), _requestedSamples(static_cast<int32_t>(numberOfSamples)),
+      _pixelformatString(pixelFormat), _pixelformat(pixelFormat == ColorFormatRGB565 ? GL_RGB565 : kRGBA8),
+      _depthFormat(depthFormat), _frameWidth(width), _frameHeight(height) {
     // One offscreen context: no retained backing to keep, no share group to join.
     _contentScaleFactor = platform::Platform::screenScale();
     setupGLContext();

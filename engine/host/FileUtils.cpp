@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctype.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctype.h>
 #include <new>
 
 namespace engine {
@@ -205,9 +205,7 @@ void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front) 
     }
 }
 
-const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const {
-    return _searchResolutionsOrderArray;
-}
+const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const { return _searchResolutionsOrderArray; }
 
 // ---------------------------------------------------------------------------
 // Filename lookup dictionary
@@ -528,9 +526,7 @@ int removeEntry(const char* path, const struct stat* /*st*/, int /*flag*/, struc
     return 0;
 }
 
-void reportWithPerror(const char* path) {
-    perror(path);
-}
+void reportWithPerror(const char* path) { perror(path); }
 
 } // namespace
 
@@ -584,7 +580,7 @@ bool FileUtils::writeStringToFile(const std::string& dataStr, const std::string&
     data.fastSet(reinterpret_cast<unsigned char*>(const_cast<char*>(dataStr.data())),
                  static_cast<int64_t>(dataStr.size()));
     const bool ok = writeDataToFile(data, fullPath);
-    data.takeBuffer();  // the bytes belong to the string
+    data.takeBuffer(); // the bytes belong to the string
     return ok;
 }
 

@@ -78,8 +78,7 @@ public:
     virtual ReadStatus readFileContents(const std::string& filename, ResizableBuffer& buffer);
     // The caller frees the returned block with free().
     virtual unsigned char* readFileBytes(const std::string& filename, const char* mode, ssize_t* size);
-    virtual unsigned char* readZipEntry(const std::string& zipFilePath, const std::string& filename,
-                                        ssize_t* size);
+    virtual unsigned char* readZipEntry(const std::string& zipFilePath, const std::string& filename, ssize_t* size);
 
     virtual std::string fullPathForFilename(const std::string& filename);
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);

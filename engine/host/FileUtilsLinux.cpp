@@ -184,8 +184,7 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) 
     if (fullPath.empty()) return ValueVector();
     const Data d = getDataFromFile(fullPath);
     Value root;
-    if (!plist::parse(d.getBytes(), static_cast<size_t>(d.getSize()), &root) ||
-        root.getType() != Value::Type::VECTOR) {
+    if (!plist::parse(d.getBytes(), static_cast<size_t>(d.getSize()), &root) || root.getType() != Value::Type::VECTOR) {
         return ValueVector();
     }
     return std::move(root.asValueVector());
@@ -209,17 +208,10 @@ bool FileUtilsLinux::writeValueVectorToFile(const ValueVector& vecData, const st
 void FileUtilsLinux::compactValueMap(ValueMap& dict) {
     for (auto it = dict.begin(); it != dict.end();) {
         switch (it->second.getType()) {
-        case Value::Type::NONE:
-            it = dict.erase(it);
-            continue;
-        case Value::Type::MAP:
-            compactValueMap(it->second.asValueMap());
-            break;
-        case Value::Type::VECTOR:
-            compactValueVector(it->second.asValueVector());
-            break;
-        default:
-            break;
+            case Value::Type::NONE: it = dict.erase(it); continue;
+            case Value::Type::MAP: compactValueMap(it->second.asValueMap()); break;
+            case Value::Type::VECTOR: compactValueVector(it->second.asValueVector()); break;
+            default: break;
         }
         ++it;
     }

@@ -47,7 +47,7 @@ private:
     // A file or directory of that name inside the bundle's `directory`.
     std::string bundlePathForResource(const std::string& filename, const std::string& directory) const;
 
-    std::string _bundlePath;  // absolute, ending in "/"
+    std::string _bundlePath; // absolute, ending in "/"
 };
 
 } // namespace engine

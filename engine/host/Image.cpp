@@ -35,7 +35,7 @@ constexpr uint32_t NO_GL_ENUM = 0xFFFFFFFF;
 
 using PF = Image::PixelFormat;
 
-const Image::PixelFormatInfoMap &buildInfoMap() {
+const Image::PixelFormatInfoMap& buildInfoMap() {
     static const Image::PixelFormatInfoMap map = {
         {PF::BGRA8888, {GL_BGRA_, GL_BGRA_, GL_UNSIGNED_BYTE_, 32, false, true}},
         {PF::RGBA8888, {GL_RGBA_, GL_RGBA_, GL_UNSIGNED_BYTE_, 32, false, true}},
@@ -62,55 +62,46 @@ const Image::PixelFormatInfoMap &buildInfoMap() {
     return map;
 }
 
-bool isPng(const unsigned char *d, ssize_t n) {
+bool isPng(const unsigned char* d, ssize_t n) {
     static const unsigned char sig[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     return n > 8 && std::memcmp(d, sig, 8) == 0;
 }
 
-bool isJpg(const unsigned char *d, ssize_t n) {
-    return n >= 5 && d[0] == 0xFF && d[1] == 0xD8;
-}
+bool isJpg(const unsigned char* d, ssize_t n) { return n >= 5 && d[0] == 0xFF && d[1] == 0xD8; }
 
-bool isTiff(const unsigned char *d, ssize_t n) {
+bool isTiff(const unsigned char* d, ssize_t n) {
     return n > 4 && ((std::memcmp(d, "II", 2) == 0 && d[2] == 0x2A && d[3] == 0x00) ||
                      (std::memcmp(d, "MM", 2) == 0 && d[2] == 0x00 && d[3] == 0x2A));
 }
 
-bool isWebp(const unsigned char *d, ssize_t n) {
+bool isWebp(const unsigned char* d, ssize_t n) {
     return n > 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0;
 }
 
-bool isPvr(const unsigned char *d, ssize_t n) {
-    return n > 51 && (std::memcmp(d + 44, "PVR!", 4) == 0 ||
-                      (std::memcmp(d, "PVR", 3) == 0 && d[3] == 3));
+bool isPvr(const unsigned char* d, ssize_t n) {
+    return n > 51 && (std::memcmp(d + 44, "PVR!", 4) == 0 || (std::memcmp(d, "PVR", 3) == 0 && d[3] == 3));
 }
 
-bool isS3tc(const unsigned char *d, ssize_t n) {
-    return n >= 128 && std::memcmp(d, "DDS", 3) == 0;
-}
+bool isS3tc(const unsigned char* d, ssize_t n) { return n >= 128 && std::memcmp(d, "DDS", 3) == 0; }
 
 } // namespace
 
 namespace image_detail {
 
-Configuration *deviceConfiguration() {
+Configuration* deviceConfiguration() {
     // Gathering reads GL through the dispatch table, which is empty until loaded.
     return gl::isLoaded() ? Configuration::getInstance() : nullptr;
 }
 
-uint16_t readBE16(const unsigned char *p) {
-    return uint16_t((p[0] << 8) | p[1]);
-}
+uint16_t readBE16(const unsigned char* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-uint32_t readLE32(const unsigned char *p) {
+uint32_t readLE32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-uint64_t readLE64(const unsigned char *p) {
-    return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32);
-}
+uint64_t readLE64(const unsigned char* p) { return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32); }
 
-int pkmVersion(const unsigned char *d, ssize_t n) {
+int pkmVersion(const unsigned char* d, ssize_t n) {
     if (n < 16 || std::memcmp(d, "PKM ", 4) != 0) {
         return 0;
     }
@@ -130,8 +121,7 @@ int pkmVersion(const unsigned char *d, ssize_t n) {
     const uint16_t encodedHeight = readBE16(d + 10);
     const uint16_t width = readBE16(d + 12);
     const uint16_t height = readBE16(d + 14);
-    if (encodedWidth < width || encodedWidth - width >= 4 || encodedHeight < height ||
-        encodedHeight - height >= 4) {
+    if (encodedWidth < width || encodedWidth - width >= 4 || encodedHeight < height || encodedHeight - height >= 4) {
         return 0;
     }
     return version;
@@ -139,13 +129,9 @@ int pkmVersion(const unsigned char *d, ssize_t n) {
 
 } // namespace image_detail
 
-Image::Image() {
-    std::memset(_mipmaps, 0, sizeof(_mipmaps));
-}
+Image::Image() { std::memset(_mipmaps, 0, sizeof(_mipmaps)); }
 
-Image::~Image() {
-    std::free(_data);
-}
+Image::~Image() { std::free(_data); }
 
 void Image::resetData() {
     std::free(_data);
@@ -155,37 +141,34 @@ void Image::resetData() {
     std::memset(_mipmaps, 0, sizeof(_mipmaps));
 }
 
-const Image::PixelFormatInfoMap &Image::getPixelFormatInfoMap() {
-    return buildInfoMap();
-}
+const Image::PixelFormatInfoMap& Image::getPixelFormatInfoMap() { return buildInfoMap(); }
 
-const Image::PixelFormatInfo &Image::getPixelFormatInfo() const {
+const Image::PixelFormatInfo& Image::getPixelFormatInfo() const {
     static const PixelFormatInfo none = {0, 0, 0, 0, false, false};
-    const auto &map = getPixelFormatInfoMap();
+    const auto& map = getPixelFormatInfoMap();
     auto it = map.find(_renderFormat);
     return it == map.end() ? none : it->second;
 }
 
 Image::PixelFormat Image::getDevicePixelFormat(PixelFormat format) {
     switch (format) {
-    case PF::PVRTC4:
-    case PF::PVRTC4A:
-    case PF::PVRTC2:
-    case PF::PVRTC2A: {
-        // Relabelling would hand compressed bytes to GL as RGBA and read past them.
-        Configuration *conf = image_detail::deviceConfiguration();
-        return conf && conf->supportsPVRTC() ? format : PF::NONE;
-    }
-    case PF::ETC: {
-        Configuration *conf = image_detail::deviceConfiguration();
-        return conf && conf->supportsETC() ? format : PF::NONE;
-    }
-    default:
-        return format;
+        case PF::PVRTC4:
+        case PF::PVRTC4A:
+        case PF::PVRTC2:
+        case PF::PVRTC2A: {
+            // Relabelling would hand compressed bytes to GL as RGBA and read past them.
+            Configuration* conf = image_detail::deviceConfiguration();
+            return conf && conf->supportsPVRTC() ? format : PF::NONE;
+        }
+        case PF::ETC: {
+            Configuration* conf = image_detail::deviceConfiguration();
+            return conf && conf->supportsETC() ? format : PF::NONE;
+        }
+        default: return format;
     }
 }
 
-Image::Format Image::detectFormat(const unsigned char *data, ssize_t dataLen) {
+Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return Format::UNKNOWN;
     }
@@ -205,12 +188,9 @@ Image::Format Image::detectFormat(const unsigned char *data, ssize_t dataLen) {
         return Format::PVR;
     }
     switch (image_detail::pkmVersion(data, dataLen)) {
-    case 10:
-        return Format::ETC;
-    case 20:
-        return Format::ETC2;
-    default:
-        break;
+        case 10: return Format::ETC;
+        case 20: return Format::ETC2;
+        default: break;
     }
     if (isS3tc(data, dataLen)) {
         return Format::S3TC;
@@ -218,9 +198,9 @@ Image::Format Image::detectFormat(const unsigned char *data, ssize_t dataLen) {
     return Format::UNKNOWN;
 }
 
-bool Image::initWithImageFile(const std::string &path) {
+bool Image::initWithImageFile(const std::string& path) {
     _filePath = path;
-    FileUtils *files = FileUtils::getInstance();
+    FileUtils* files = FileUtils::getInstance();
     if (!files) {
         return false;
     }
@@ -231,15 +211,15 @@ bool Image::initWithImageFile(const std::string &path) {
     return initWithImageData(data.getBytes(), data.getSize());
 }
 
-bool Image::initWithImageData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
-    unsigned char *unpacked = nullptr;
+    unsigned char* unpacked = nullptr;
     ssize_t unpackedLen = 0;
     if (CompressionUtils::isECZBuffer(data, dataLen)) {
         // Enciphered ECZ is deciphered in place; the caller's bytes stay as given.
-        unsigned char *copy = static_cast<unsigned char *>(std::malloc(size_t(dataLen)));
+        unsigned char* copy = static_cast<unsigned char*>(std::malloc(size_t(dataLen)));
         if (!copy) {
             return false;
         }
@@ -260,36 +240,28 @@ bool Image::initWithImageData(const unsigned char *data, ssize_t dataLen) {
     return ok;
 }
 
-bool Image::decode(const unsigned char *data, ssize_t dataLen) {
+bool Image::decode(const unsigned char* data, ssize_t dataLen) {
     _fileType = detectFormat(data, dataLen);
     switch (_fileType) {
-    case Format::PNG:
-        return initWithPngData(data, dataLen);
-    case Format::JPG:
-        return initWithJpgData(data, dataLen);
-    case Format::TIFF:
-        return initWithTiffData(data, dataLen);
-    case Format::WEBP:
-        return initWithWebpData(data, dataLen);
-    case Format::PVR:
-        return initWithPVRData(data, dataLen);
-    case Format::ETC:
-        return initWithETCData(data, dataLen);
-    case Format::ETC2:
-        return initWithETC2Data(data, dataLen);
-    case Format::S3TC:
-        return initWithS3TCData(data, dataLen);
-    default:
-        if (initWithTGAData(data, dataLen)) {
-            _fileType = Format::TGA;
-            return true;
-        }
-        return false;
+        case Format::PNG: return initWithPngData(data, dataLen);
+        case Format::JPG: return initWithJpgData(data, dataLen);
+        case Format::TIFF: return initWithTiffData(data, dataLen);
+        case Format::WEBP: return initWithWebpData(data, dataLen);
+        case Format::PVR: return initWithPVRData(data, dataLen);
+        case Format::ETC: return initWithETCData(data, dataLen);
+        case Format::ETC2: return initWithETC2Data(data, dataLen);
+        case Format::S3TC: return initWithS3TCData(data, dataLen);
+        default:
+            if (initWithTGAData(data, dataLen)) {
+                _fileType = Format::TGA;
+                return true;
+            }
+            return false;
     }
 }
 
-bool Image::initWithRawData(const unsigned char *data, ssize_t dataLen, int width, int height,
-                            int /*bitsPerComponent*/, bool preMulti) {
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int /*bitsPerComponent*/,
+                            bool preMulti) {
     if (!data || width <= 0 || height <= 0) {
         return false;
     }
@@ -298,7 +270,7 @@ bool Image::initWithRawData(const unsigned char *data, ssize_t dataLen, int widt
     if (dataLen < needed) {
         return false;
     }
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(size_t(needed)));
+    unsigned char* copy = static_cast<unsigned char*>(std::malloc(size_t(needed)));
     if (!copy) {
         return false;
     }
@@ -318,14 +290,14 @@ namespace {
 // Writes through a temporary file beside the target and renames it over the
 // target, so a reader never sees a half-written image.
 template <typename Writer>
-bool writeAtomically(const std::string &path, Writer &&writer) {
+bool writeAtomically(const std::string& path, Writer&& writer) {
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
         return false;
     }
     fchmod(fd, 0644);
-    FILE *fp = fdopen(fd, "wb");
+    FILE* fp = fdopen(fd, "wb");
     if (!fp) {
         close(fd);
         unlink(tmp.c_str());
@@ -345,9 +317,8 @@ bool writeAtomically(const std::string &path, Writer &&writer) {
 
 } // namespace
 
-bool Image::saveToFile(const std::string &filename, bool isToRGB) {
-    if (!_data || _width <= 0 || _height <= 0 ||
-        (_renderFormat != PF::RGBA8888 && _renderFormat != PF::RGB888)) {
+bool Image::saveToFile(const std::string& filename, bool isToRGB) {
+    if (!_data || _width <= 0 || _height <= 0 || (_renderFormat != PF::RGBA8888 && _renderFormat != PF::RGB888)) {
         return false;
     }
     const int64_t bpp = _renderFormat == PF::RGBA8888 ? 4 : 3;
@@ -355,22 +326,21 @@ bool Image::saveToFile(const std::string &filename, bool isToRGB) {
         return false;
     }
     std::string lower = filename;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (lower.find(".png") != std::string::npos) {
         return saveImageToPNG(filename, isToRGB);
     }
     return saveImageToJPG(filename);
 }
 
-bool Image::saveImageToPNG(const std::string &filePath, bool isToRGB) {
+bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB) {
     const bool alpha = hasAlpha();
     const bool writeAlpha = alpha && !isToRGB;
     const size_t pixels = size_t(_width) * size_t(_height);
-    unsigned char *converted = nullptr;
-    const unsigned char *src = _data;
+    unsigned char* converted = nullptr;
+    const unsigned char* src = _data;
     if (alpha && !writeAlpha) {
-        converted = static_cast<unsigned char *>(std::malloc(pixels * 3));
+        converted = static_cast<unsigned char*>(std::malloc(pixels * 3));
         if (!converted) {
             return false;
         }
@@ -378,7 +348,7 @@ bool Image::saveImageToPNG(const std::string &filePath, bool isToRGB) {
         src = converted;
     } else if (writeAlpha && _hasPremultipliedAlpha) {
         // PNG holds straight alpha.
-        converted = static_cast<unsigned char *>(std::malloc(pixels * 4));
+        converted = static_cast<unsigned char*>(std::malloc(pixels * 4));
         if (!converted) {
             return false;
         }
@@ -387,19 +357,18 @@ bool Image::saveImageToPNG(const std::string &filePath, bool isToRGB) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok = writeAtomically(filePath, [&](FILE *fp) {
-        return image_detail::writePng(fp, src, width, height, writeAlpha);
-    });
+    const bool ok =
+        writeAtomically(filePath, [&](FILE* fp) { return image_detail::writePng(fp, src, width, height, writeAlpha); });
     std::free(converted);
     return ok;
 }
 
-bool Image::saveImageToJPG(const std::string &filePath) {
+bool Image::saveImageToJPG(const std::string& filePath) {
     const size_t pixels = size_t(_width) * size_t(_height);
-    unsigned char *converted = nullptr;
-    const unsigned char *src = _data;
+    unsigned char* converted = nullptr;
+    const unsigned char* src = _data;
     if (hasAlpha()) {
-        converted = static_cast<unsigned char *>(std::malloc(pixels * 3));
+        converted = static_cast<unsigned char*>(std::malloc(pixels * 3));
         if (!converted) {
             return false;
         }
@@ -408,16 +377,14 @@ bool Image::saveImageToJPG(const std::string &filePath) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok = writeAtomically(filePath, [&](FILE *fp) {
-        return image_detail::writeJpg(fp, src, width, height);
-    });
+    const bool ok = writeAtomically(filePath, [&](FILE* fp) { return image_detail::writeJpg(fp, src, width, height); });
     std::free(converted);
     return ok;
 }
 
 namespace image_detail {
 
-void dropAlpha(const unsigned char *rgba, size_t pixels, unsigned char *rgb) {
+void dropAlpha(const unsigned char* rgba, size_t pixels, unsigned char* rgb) {
     for (size_t i = 0; i < pixels; ++i) {
         rgb[i * 3 + 0] = rgba[i * 4 + 0];
         rgb[i * 3 + 1] = rgba[i * 4 + 1];
@@ -425,7 +392,7 @@ void dropAlpha(const unsigned char *rgba, size_t pixels, unsigned char *rgb) {
     }
 }
 
-void unpremultiply(const unsigned char *src, size_t pixels, unsigned char *dst) {
+void unpremultiply(const unsigned char* src, size_t pixels, unsigned char* dst) {
     for (size_t i = 0; i < pixels; ++i) {
         const unsigned a = src[i * 4 + 3];
         for (int c = 0; c < 3; ++c) {

@@ -62,7 +62,7 @@ public:
     using PixelFormatInfoMap = std::map<PixelFormat, PixelFormatInfo>;
 
     struct MipmapInfo {
-        unsigned char *address;
+        unsigned char* address;
         int offset;
         int len;
     };
@@ -77,64 +77,64 @@ public:
     ~Image() override;
 
     // The rows of every render format this platform produces.
-    static const PixelFormatInfoMap &getPixelFormatInfoMap();
+    static const PixelFormatInfoMap& getPixelFormatInfoMap();
     // The label the device takes the format under; NONE when the device
     // cannot take the data at all (PVRTC without support, ETC1).
     static PixelFormat getDevicePixelFormat(PixelFormat format);
 
-    bool initWithImageFile(const std::string &path);
-    bool initWithImageData(const unsigned char *data, ssize_t dataLen);
+    bool initWithImageFile(const std::string& path);
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
     // RGBA bytes, dataLen at least width × height × 4.
-    bool initWithRawData(const unsigned char *data, ssize_t dataLen, int width, int height,
-                         int bitsPerComponent, bool preMulti = false);
+    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                         bool preMulti = false);
 
     // PNG when the name contains ".png" (any case), else JPEG. True when the
     // file was written.
-    bool saveToFile(const std::string &filename, bool isToRGB = true);
+    bool saveToFile(const std::string& filename, bool isToRGB = true);
 
-    unsigned char *getData() const { return _data; }
+    unsigned char* getData() const { return _data; }
     int64_t getDataLen() const { return _dataLen; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     Format getFileType() const { return _fileType; }
     PixelFormat getRenderFormat() const { return _renderFormat; }
-    const MipmapInfo *getMipmaps() const { return _mipmaps; }
+    const MipmapInfo* getMipmaps() const { return _mipmaps; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
-    const std::string &getFilePath() const { return _filePath; }
+    const std::string& getFilePath() const { return _filePath; }
 
     // Entries of renderFormat's row; an all-zero row for a format without one.
-    const PixelFormatInfo &getPixelFormatInfo() const;
+    const PixelFormatInfo& getPixelFormatInfo() const;
     int getBitPerPixel() const { return getPixelFormatInfo().bpp; }
     bool hasAlpha() const { return getPixelFormatInfo().alpha; }
     bool isCompressed() const { return getPixelFormatInfo().compressed; }
 
     // Readers by container, run by initWithImageData after detection.
-    bool initWithPngData(const unsigned char *data, ssize_t dataLen);
-    bool initWithJpgData(const unsigned char *data, ssize_t dataLen);
-    bool initWithTiffData(const unsigned char *data, ssize_t dataLen);
-    bool initWithWebpData(const unsigned char *data, ssize_t dataLen);
-    bool initWithPVRData(const unsigned char *data, ssize_t dataLen);
-    bool initWithPVRv2Data(const unsigned char *data, ssize_t dataLen);
-    bool initWithPVRv3Data(const unsigned char *data, ssize_t dataLen);
-    bool initWithETCData(const unsigned char *data, ssize_t dataLen);
-    bool initWithETC2Data(const unsigned char *data, ssize_t dataLen);
-    bool initWithS3TCData(const unsigned char *data, ssize_t dataLen);
-    bool initWithTGAData(const unsigned char *data, ssize_t dataLen);
+    bool initWithPngData(const unsigned char* data, ssize_t dataLen);
+    bool initWithJpgData(const unsigned char* data, ssize_t dataLen);
+    bool initWithTiffData(const unsigned char* data, ssize_t dataLen);
+    bool initWithWebpData(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithETCData(const unsigned char* data, ssize_t dataLen);
+    bool initWithETC2Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
+    bool initWithTGAData(const unsigned char* data, ssize_t dataLen);
 
-    static Format detectFormat(const unsigned char *data, ssize_t dataLen);
+    static Format detectFormat(const unsigned char* data, ssize_t dataLen);
 
 private:
-    bool decode(const unsigned char *data, ssize_t dataLen);
+    bool decode(const unsigned char* data, ssize_t dataLen);
     void resetData();
     // Replaces the data by a copy of a compressed payload laid out in
     // `levelCount` levels (offsets into the payload); false when out of memory.
-    bool adoptPayload(const unsigned char *payload, uint64_t length, uint32_t width, uint32_t height,
-                      PixelFormat format, const MipmapInfo *levels, int levelCount);
-    bool saveImageToPNG(const std::string &filePath, bool isToRGB);
-    bool saveImageToJPG(const std::string &filePath);
+    bool adoptPayload(const unsigned char* payload, uint64_t length, uint32_t width, uint32_t height,
+                      PixelFormat format, const MipmapInfo* levels, int levelCount);
+    bool saveImageToPNG(const std::string& filePath, bool isToRGB);
+    bool saveImageToJPG(const std::string& filePath);
 
-    unsigned char *_data = nullptr;
+    unsigned char* _data = nullptr;
     int64_t _dataLen = 0;
     int _width = 0;
     int _height = 0;

@@ -9,8 +9,8 @@
 #include <cstring>
 
 // jpeglib.h needs FILE declared first; jerror.h gives the message codes.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -30,7 +30,7 @@ bool fitsDecodeLimit(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
 // ---- PNG ----
 
 struct PngSource {
-    const unsigned char *data;
+    const unsigned char* data;
     size_t size;
     size_t offset;
 };
@@ -39,8 +39,8 @@ struct PngDecode {
     png_structp png;
     png_infop info;
     PngSource src;
-    unsigned char *pixels;
-    png_bytep *rows;
+    unsigned char* pixels;
+    png_bytep* rows;
     size_t rowBytes;
     uint32_t width;
     uint32_t height;
@@ -48,7 +48,7 @@ struct PngDecode {
 };
 
 void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
-    PngSource *src = static_cast<PngSource *>(png_get_io_ptr(png));
+    PngSource* src = static_cast<PngSource*>(png_get_io_ptr(png));
     if (!src || length > src->size - src->offset) {
         png_error(png, "pngReaderCallback failed");
     }
@@ -56,15 +56,12 @@ void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
     src->offset += length;
 }
 
-[[noreturn]] void pngErrorCallback(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
+[[noreturn]] void pngErrorCallback(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void pngWarningCallback(png_structp, png_const_charp) {}
 
-bool decodePng(PngDecode *st) {
-    st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback,
-                                     pngWarningCallback);
+bool decodePng(PngDecode* st) {
+    st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
     if (!st->png) {
         return false;
     }
@@ -112,8 +109,8 @@ bool decodePng(PngDecode *st) {
         !fitsDecodeLimit(st->width, st->height, 1)) {
         png_error(st->png, "image too large");
     }
-    st->pixels = static_cast<unsigned char *>(std::malloc(st->rowBytes * st->height));
-    st->rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * st->height));
+    st->pixels = static_cast<unsigned char*>(std::malloc(st->rowBytes * st->height));
+    st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * st->height));
     if (!st->pixels || !st->rows) {
         png_error(st->png, "out of memory");
     }
@@ -141,9 +138,9 @@ struct JpegError {
 struct JpegDecode {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    const unsigned char *data;
+    const unsigned char* data;
     unsigned long size;
-    unsigned char *pixels;
+    unsigned char* pixels;
     JSAMPROW row;
     size_t rowBytes;
     uint32_t width;
@@ -152,7 +149,7 @@ struct JpegDecode {
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
-    JpegError *err = reinterpret_cast<JpegError *>(cinfo->err);
+    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
 }
@@ -160,13 +157,13 @@ struct JpegDecode {
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
     // The library pads a truncated stream and goes on; we refuse it instead.
     if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        reinterpret_cast<JpegError *>(cinfo->err)->truncated = true;
+        reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
     }
 }
 
 void jpegOutputMessage(j_common_ptr) {}
 
-bool decodeJpeg(JpegDecode *st) {
+bool decodeJpeg(JpegDecode* st) {
     st->cinfo.err = jpeg_std_error(&st->err.pub);
     st->err.pub.error_exit = jpegErrorExit;
     st->err.pub.emit_message = jpegEmitMessage;
@@ -180,18 +177,16 @@ bool decodeJpeg(JpegDecode *st) {
     jpeg_create_decompress(&st->cinfo);
     jpeg_mem_src(&st->cinfo, st->data, st->size);
     jpeg_read_header(&st->cinfo, TRUE);
-    st->cinfo.out_color_space =
-        st->cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    st->cinfo.out_color_space = st->cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_calc_output_dimensions(&st->cinfo);
     // Checked before start, which allocates whole-image buffers for progressive files.
-    if (!fitsDecodeLimit(st->cinfo.output_width, st->cinfo.output_height,
-                         uint64_t(st->cinfo.out_color_components))) {
+    if (!fitsDecodeLimit(st->cinfo.output_width, st->cinfo.output_height, uint64_t(st->cinfo.out_color_components))) {
         jpeg_destroy_decompress(&st->cinfo);
         return false;
     }
     jpeg_start_decompress(&st->cinfo);
     st->rowBytes = size_t(st->cinfo.output_width) * size_t(st->cinfo.output_components);
-    st->pixels = static_cast<unsigned char *>(std::malloc(st->rowBytes * st->cinfo.output_height));
+    st->pixels = static_cast<unsigned char*>(std::malloc(st->rowBytes * st->cinfo.output_height));
     if (!st->pixels) {
         jpeg_destroy_decompress(&st->cinfo);
         return false;
@@ -219,17 +214,17 @@ bool decodeJpeg(JpegDecode *st) {
 // ---- TIFF ----
 
 struct TiffSource {
-    const unsigned char *data;
+    const unsigned char* data;
     uint64_t size;
     uint64_t offset;
 };
 
-tmsize_t tiffRead(thandle_t handle, void *buf, tmsize_t size) {
-    TiffSource *src = static_cast<TiffSource *>(handle);
+tmsize_t tiffRead(thandle_t handle, void* buf, tmsize_t size) {
+    TiffSource* src = static_cast<TiffSource*>(handle);
     if (size <= 0 || src->offset > src->size || uint64_t(size) > src->size - src->offset) {
         return 0;
     }
-    unsigned char *out = static_cast<unsigned char *>(buf);
+    unsigned char* out = static_cast<unsigned char*>(buf);
     uint64_t left = uint64_t(size);
     while (left > 0) {
         const uint64_t chunk = left < (uint64_t(1) << 31) ? left : (uint64_t(1) << 31);
@@ -241,12 +236,10 @@ tmsize_t tiffRead(thandle_t handle, void *buf, tmsize_t size) {
     return size;
 }
 
-tmsize_t tiffWrite(thandle_t, void *, tmsize_t) {
-    return 0;
-}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
 
 toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
-    TiffSource *src = static_cast<TiffSource *>(handle);
+    TiffSource* src = static_cast<TiffSource*>(handle);
     uint64_t base = 0;
     if (whence == SEEK_CUR) {
         base = src->offset;
@@ -262,21 +255,15 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     return pos;
 }
 
-int tiffClose(thandle_t) {
-    return 0;
-}
+int tiffClose(thandle_t) { return 0; }
 
-toff_t tiffSize(thandle_t handle) {
-    return static_cast<TiffSource *>(handle)->size;
-}
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
 
-int tiffMap(thandle_t, void **, toff_t *) {
-    return 0;
-}
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 
-void tiffUnmap(thandle_t, void *, toff_t) {}
+void tiffUnmap(thandle_t, void*, toff_t) {}
 
-int tiffQuiet(TIFF *, void *, const char *, const char *, va_list) {
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) {
     return 1; // handled: nothing printed
 }
 
@@ -285,13 +272,11 @@ int tiffQuiet(TIFF *, void *, const char *, const char *, va_list) {
 struct PngWrite {
     png_structp png;
     png_infop info;
-    png_bytep *rows;
+    png_bytep* rows;
 };
 
-bool writePngRows(PngWrite *st, FILE *fp, const unsigned char *pixels, int width, int height,
-                  bool alpha) {
-    st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback,
-                                      pngWarningCallback);
+bool writePngRows(PngWrite* st, FILE* fp, const unsigned char* pixels, int width, int height, bool alpha) {
+    st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
     if (!st->png) {
         return false;
     }
@@ -311,7 +296,7 @@ bool writePngRows(PngWrite *st, FILE *fp, const unsigned char *pixels, int width
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(st->png, st->info);
-    st->rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * size_t(height)));
+    st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(height)));
     if (!st->rows) {
         png_error(st->png, "out of memory");
     }
@@ -333,7 +318,7 @@ struct JpegWrite {
     JSAMPROW row;
 };
 
-bool writeJpgRows(JpegWrite *st, FILE *fp, const unsigned char *pixels, int width, int height) {
+bool writeJpgRows(JpegWrite* st, FILE* fp, const unsigned char* pixels, int width, int height) {
     st->cinfo.err = jpeg_std_error(&st->err.pub);
     st->err.pub.error_exit = jpegErrorExit;
     st->err.pub.output_message = jpegOutputMessage;
@@ -364,13 +349,13 @@ bool writeJpgRows(JpegWrite *st, FILE *fp, const unsigned char *pixels, int widt
 
 namespace image_detail {
 
-bool writePng(FILE *fp, const unsigned char *pixels, int width, int height, bool alpha) {
+bool writePng(FILE* fp, const unsigned char* pixels, int width, int height, bool alpha) {
     PngWrite st;
     std::memset(&st, 0, sizeof(st));
     return writePngRows(&st, fp, pixels, width, height, alpha);
 }
 
-bool writeJpg(FILE *fp, const unsigned char *pixels, int width, int height) {
+bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height) {
     JpegWrite st;
     std::memset(&st, 0, sizeof(st));
     return writeJpgRows(&st, fp, pixels, width, height);
@@ -378,7 +363,7 @@ bool writeJpg(FILE *fp, const unsigned char *pixels, int width, int height) {
 
 } // namespace image_detail
 
-bool Image::initWithPngData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < 8 || png_sig_cmp(data, 0, 8) != 0) {
         return false;
     }
@@ -390,21 +375,11 @@ bool Image::initWithPngData(const unsigned char *data, ssize_t dataLen) {
         return false;
     }
     switch (st.colorType) {
-    case PNG_COLOR_TYPE_GRAY:
-        _renderFormat = PixelFormat::I8;
-        break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        _renderFormat = PixelFormat::AI88;
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        _renderFormat = PixelFormat::RGB888;
-        break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        _renderFormat = PixelFormat::RGBA8888;
-        break;
-    default:
-        std::free(st.pixels);
-        return false;
+        case PNG_COLOR_TYPE_GRAY: _renderFormat = PixelFormat::I8; break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: _renderFormat = PixelFormat::AI88; break;
+        case PNG_COLOR_TYPE_RGB: _renderFormat = PixelFormat::RGB888; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: _renderFormat = PixelFormat::RGBA8888; break;
+        default: std::free(st.pixels); return false;
     }
     resetData();
     _data = st.pixels;
@@ -415,11 +390,11 @@ bool Image::initWithPngData(const unsigned char *data, ssize_t dataLen) {
     return true;
 }
 
-bool Image::initWithJpgData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
-    JpegDecode *st = static_cast<JpegDecode *>(std::calloc(1, sizeof(JpegDecode)));
+    JpegDecode* st = static_cast<JpegDecode*>(std::calloc(1, sizeof(JpegDecode)));
     if (!st) {
         return false;
     }
@@ -428,8 +403,7 @@ bool Image::initWithJpgData(const unsigned char *data, ssize_t dataLen) {
     const bool ok = decodeJpeg(st);
     if (ok) {
         resetData();
-        _renderFormat =
-            st->components == 1 ? PixelFormat::I8 : PixelFormat::RGB888;
+        _renderFormat = st->components == 1 ? PixelFormat::I8 : PixelFormat::RGB888;
         _width = int(st->width);
         _height = int(st->height);
         _data = st->pixels;
@@ -440,12 +414,12 @@ bool Image::initWithJpgData(const unsigned char *data, ssize_t dataLen) {
     return ok;
 }
 
-bool Image::initWithTiffData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
     TiffSource src = {data, uint64_t(dataLen), 0};
-    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) {
         return false;
     }
@@ -453,8 +427,8 @@ bool Image::initWithTiffData(const unsigned char *data, ssize_t dataLen) {
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffQuiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MAX_DECODED_BYTES));
-    TIFF *tif = TIFFClientOpenExt("file.tif", "r", &src, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                                  tiffSize, tiffMap, tiffUnmap, opts);
+    TIFF* tif = TIFFClientOpenExt("file.tif", "r", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                                  tiffUnmap, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif) {
         return false;
@@ -470,11 +444,11 @@ bool Image::initWithTiffData(const unsigned char *data, ssize_t dataLen) {
     bool ok = false;
     if (fitsDecodeLimit(w, h, 4)) {
         const size_t bytes = size_t(w) * size_t(h) * 4;
-        uint32_t *raster = static_cast<uint32_t *>(std::malloc(bytes));
+        uint32_t* raster = static_cast<uint32_t*>(std::malloc(bytes));
         // Stop at the first damaged strip or tile: a partial read is a failure.
         if (raster && TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 1)) {
             resetData();
-            _data = reinterpret_cast<unsigned char *>(raster); // R, G, B, A in memory order
+            _data = reinterpret_cast<unsigned char*>(raster); // R, G, B, A in memory order
             _dataLen = int64_t(bytes);
             _width = int(w);
             _height = int(h);
@@ -489,7 +463,7 @@ bool Image::initWithTiffData(const unsigned char *data, ssize_t dataLen) {
     return ok;
 }
 
-bool Image::initWithWebpData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
@@ -511,7 +485,7 @@ bool Image::initWithWebpData(const unsigned char *data, ssize_t dataLen) {
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * size_t(bytesPerPixel);
-    unsigned char *pixels = static_cast<unsigned char *>(std::malloc(bytes));
+    unsigned char* pixels = static_cast<unsigned char*>(std::malloc(bytes));
     if (!pixels) {
         return false;
     }

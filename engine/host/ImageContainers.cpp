@@ -24,28 +24,23 @@ constexpr size_t PKM_HEADER_SIZE = 16;
 constexpr size_t DDS_HEADER_SIZE = 128;
 constexpr uint32_t PVR3_VERSION = 0x03525650;
 
-bool isPowerOfTwo(uint32_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
-}
+bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-const char *formatName(PF f) {
+const char* formatName(PF f) {
     switch (f) {
-    case PF::PVRTC2:
-    case PF::PVRTC2A:
-    case PF::PVRTC4:
-    case PF::PVRTC4A:
-        return "PVRTC";
-    case PF::ETC:
-        return "ETC1";
-    default:
-        return "this";
+        case PF::PVRTC2:
+        case PF::PVRTC2A:
+        case PF::PVRTC4:
+        case PF::PVRTC4A: return "PVRTC";
+        case PF::ETC: return "ETC1";
+        default: return "this";
     }
 }
 
 // The label the device takes, and its bits per pixel; false (with a log line
 // for compressed data the device cannot take) when there is none, or when the
 // data is BGRA and the device has no BGRA textures.
-bool deviceFormat(PF format, Configuration *conf, PF *out, int *bpp) {
+bool deviceFormat(PF format, Configuration* conf, PF* out, int* bpp) {
     if (format == PF::BGRA8888 && !(conf && conf->supportsBGRA8888())) {
         return false;
     }
@@ -54,7 +49,7 @@ bool deviceFormat(PF format, Configuration *conf, PF *out, int *bpp) {
         log("Image: the device has no support for %s compressed textures", formatName(format));
         return false;
     }
-    const auto &map = Image::getPixelFormatInfoMap();
+    const auto& map = Image::getPixelFormatInfoMap();
     auto it = map.find(device);
     if (it == map.end()) {
         return false;
@@ -72,8 +67,8 @@ struct LevelPlan {
 // Lays the PVR levels over `available` bytes. Block counts are raised to 2 each
 // way as PVRTC needs; a level may be shorter than that padded size, but never
 // shorter than the pixels it holds, else the file is truncated.
-bool planPvrLevels(PF format, int bpp, uint32_t width, uint32_t height, uint64_t limit,
-                   int maxLevels, LevelPlan *plan) {
+bool planPvrLevels(PF format, int bpp, uint32_t width, uint32_t height, uint64_t limit, int maxLevels,
+                   LevelPlan* plan) {
     uint64_t offset = 0;
     uint32_t w = width;
     uint32_t h = height;
@@ -83,22 +78,20 @@ bool planPvrLevels(PF format, int bpp, uint32_t width, uint32_t height, uint64_t
         uint64_t hb = h;
         bool compressed = true;
         switch (format) {
-        case PF::PVRTC2:
-        case PF::PVRTC2A:
-            blockSize = 32;
-            wb = w / 8;
-            hb = h / 4;
-            break;
-        case PF::PVRTC4:
-        case PF::PVRTC4A:
-        case PF::ETC:
-            blockSize = 16;
-            wb = w / 4;
-            hb = h / 4;
-            break;
-        default:
-            compressed = false;
-            break;
+            case PF::PVRTC2:
+            case PF::PVRTC2A:
+                blockSize = 32;
+                wb = w / 8;
+                hb = h / 4;
+                break;
+            case PF::PVRTC4:
+            case PF::PVRTC4A:
+            case PF::ETC:
+                blockSize = 16;
+                wb = w / 4;
+                hb = h / 4;
+                break;
+            default: compressed = false; break;
         }
         wb = wb < 2 ? 2 : wb;
         hb = hb < 2 ? 2 : hb;
@@ -124,44 +117,44 @@ uint64_t firstLevelBytes(PF format, int bpp, uint32_t width, uint32_t height) {
     const uint64_t huge = UINT64_MAX / 2;
     planPvrLevels(format, bpp, width, height, huge, 1, &plan);
     const uint64_t padded = uint64_t(plan.levels[0].len);
-    const auto &info = Image::getPixelFormatInfoMap().find(format)->second;
+    const auto& info = Image::getPixelFormatInfoMap().find(format)->second;
     return info.compressed ? padded : uint64_t(width) * height * uint64_t(bpp) / 8;
 }
 
 PF pvr2Format(uint8_t code) {
     switch (code) {
-    case 0x10: return PF::RGBA4444;
-    case 0x11: return PF::RGB5A1;
-    case 0x12: return PF::RGBA8888;
-    case 0x13: return PF::RGB565;
-    case 0x15: return PF::RGB888;
-    case 0x16: return PF::I8;
-    case 0x17: return PF::AI88;
-    case 0x18: return PF::PVRTC2A;
-    case 0x19: return PF::PVRTC4A;
-    case 0x1A: return PF::BGRA8888;
-    case 0x1B: return PF::A8;
-    default: return PF::NONE;
+        case 0x10: return PF::RGBA4444;
+        case 0x11: return PF::RGB5A1;
+        case 0x12: return PF::RGBA8888;
+        case 0x13: return PF::RGB565;
+        case 0x15: return PF::RGB888;
+        case 0x16: return PF::I8;
+        case 0x17: return PF::AI88;
+        case 0x18: return PF::PVRTC2A;
+        case 0x19: return PF::PVRTC4A;
+        case 0x1A: return PF::BGRA8888;
+        case 0x1B: return PF::A8;
+        default: return PF::NONE;
     }
 }
 
 PF pvr3Format(uint64_t code) {
     switch (code) {
-    case 0: return PF::PVRTC2;
-    case 1: return PF::PVRTC2A;
-    case 2: return PF::PVRTC4;
-    case 3: return PF::PVRTC4A;
-    case 6: return PF::ETC;
-    case 0x0808080861726762ULL: return PF::BGRA8888;
-    case 0x0808080861626772ULL: return PF::RGBA8888;
-    case 0x0404040461626772ULL: return PF::RGBA4444;
-    case 0x0105050561626772ULL: return PF::RGB5A1;
-    case 0x0005060500626772ULL: return PF::RGB565;
-    case 0x0008080800626772ULL: return PF::RGB888;
-    case 0x0000000800000061ULL: return PF::A8;
-    case 0x000000080000006CULL: return PF::I8;
-    case 0x000008080000616CULL: return PF::AI88;
-    default: return PF::NONE;
+        case 0: return PF::PVRTC2;
+        case 1: return PF::PVRTC2A;
+        case 2: return PF::PVRTC4;
+        case 3: return PF::PVRTC4A;
+        case 6: return PF::ETC;
+        case 0x0808080861726762ULL: return PF::BGRA8888;
+        case 0x0808080861626772ULL: return PF::RGBA8888;
+        case 0x0404040461626772ULL: return PF::RGBA4444;
+        case 0x0105050561626772ULL: return PF::RGB5A1;
+        case 0x0005060500626772ULL: return PF::RGB565;
+        case 0x0008080800626772ULL: return PF::RGB888;
+        case 0x0000000800000061ULL: return PF::A8;
+        case 0x000000080000006CULL: return PF::I8;
+        case 0x000008080000616CULL: return PF::AI88;
+        default: return PF::NONE;
     }
 }
 
@@ -171,9 +164,9 @@ bool validSize(uint32_t width, uint32_t height) {
 
 } // namespace
 
-bool Image::adoptPayload(const unsigned char *payload, uint64_t length, uint32_t width, uint32_t height,
-                         PixelFormat format, const MipmapInfo *levels, int levelCount) {
-    unsigned char *copy = static_cast<unsigned char *>(std::malloc(length ? length : 1));
+bool Image::adoptPayload(const unsigned char* payload, uint64_t length, uint32_t width, uint32_t height,
+                         PixelFormat format, const MipmapInfo* levels, int levelCount) {
+    unsigned char* copy = static_cast<unsigned char*>(std::malloc(length ? length : 1));
     if (!copy) {
         return false;
     }
@@ -192,16 +185,15 @@ bool Image::adoptPayload(const unsigned char *payload, uint64_t length, uint32_t
     return true;
 }
 
-bool Image::initWithPVRData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen) {
     return initWithPVRv2Data(data, dataLen) || initWithPVRv3Data(data, dataLen);
 }
 
-bool Image::initWithPVRv2Data(const unsigned char *data, ssize_t dataLen) {
-    if (!data || dataLen < ssize_t(PVR_HEADER_SIZE) || dataLen > INT_MAX ||
-        std::memcmp(data + 44, "PVR!", 4) != 0) {
+bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen < ssize_t(PVR_HEADER_SIZE) || dataLen > INT_MAX || std::memcmp(data + 44, "PVR!", 4) != 0) {
         return false;
     }
-    Configuration *conf = image_detail::deviceConfiguration();
+    Configuration* conf = image_detail::deviceConfiguration();
     const uint32_t height = readLE32(data + 4);
     const uint32_t width = readLE32(data + 8);
     const uint8_t code = data[16];
@@ -241,12 +233,11 @@ bool Image::initWithPVRv2Data(const unsigned char *data, ssize_t dataLen) {
     return true;
 }
 
-bool Image::initWithPVRv3Data(const unsigned char *data, ssize_t dataLen) {
-    if (!data || dataLen < ssize_t(PVR_HEADER_SIZE) || dataLen > INT_MAX ||
-        readLE32(data) != PVR3_VERSION) {
+bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen < ssize_t(PVR_HEADER_SIZE) || dataLen > INT_MAX || readLE32(data) != PVR3_VERSION) {
         return false;
     }
-    Configuration *conf = image_detail::deviceConfiguration();
+    Configuration* conf = image_detail::deviceConfiguration();
     const uint32_t flags = readLE32(data + 4);
     const PF format = pvr3Format(readLE64(data + 8));
     const uint32_t height = readLE32(data + 24);
@@ -272,12 +263,11 @@ bool Image::initWithPVRv3Data(const unsigned char *data, ssize_t dataLen) {
         if (available < firstLevelBytes(device, bpp, width, height)) {
             return false;
         }
-    } else if (!planPvrLevels(device, bpp, width, height, available, levels, &plan) ||
-               plan.count < levels) {
+    } else if (!planPvrLevels(device, bpp, width, height, available, levels, &plan) || plan.count < levels) {
         return false; // the data ends before the last level
     }
 
-    const unsigned char *start = data + PVR_HEADER_SIZE + metaLength;
+    const unsigned char* start = data + PVR_HEADER_SIZE + metaLength;
     if (!adoptPayload(start, available, width, height, device, plan.levels, plan.count)) {
         return false;
     }
@@ -285,7 +275,7 @@ bool Image::initWithPVRv3Data(const unsigned char *data, ssize_t dataLen) {
     return true;
 }
 
-bool Image::initWithETCData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     if (data && image_detail::pkmVersion(data, dataLen) == 10) {
         _width = image_detail::readBE16(data + 12);
         _height = image_detail::readBE16(data + 14);
@@ -293,7 +283,7 @@ bool Image::initWithETCData(const unsigned char *data, ssize_t dataLen) {
     return false; // ETC1 is not decoded, and this device takes no ETC1 data
 }
 
-bool Image::initWithETC2Data(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithETC2Data(const unsigned char* data, ssize_t dataLen) {
     if (!data || image_detail::pkmVersion(data, dataLen) != 20) {
         return false;
     }
@@ -309,13 +299,12 @@ bool Image::initWithETC2Data(const unsigned char *data, ssize_t dataLen) {
     if (available < needed) {
         return false; // truncated
     }
-    return adoptPayload(data + PKM_HEADER_SIZE, available, width, height, rgba ? PF::ETC2_RGBA : PF::ETC2_RGB,
-                        nullptr, 0);
+    return adoptPayload(data + PKM_HEADER_SIZE, available, width, height, rgba ? PF::ETC2_RGBA : PF::ETC2_RGB, nullptr,
+                        0);
 }
 
-bool Image::initWithS3TCData(const unsigned char *data, ssize_t dataLen) {
-    if (!data || dataLen < ssize_t(DDS_HEADER_SIZE) || dataLen > INT_MAX ||
-        std::memcmp(data, "DDS", 3) != 0) {
+bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen < ssize_t(DDS_HEADER_SIZE) || dataLen > INT_MAX || std::memcmp(data, "DDS", 3) != 0) {
         return false;
     }
     const uint32_t height = readLE32(data + 12);
@@ -379,12 +368,11 @@ struct TgaRecord {
     uint8_t descriptor = 0;
     int width = 0;
     int height = 0;
-    unsigned char *imageData = nullptr;
+    unsigned char* imageData = nullptr;
     bool flipped = false;
 };
 
-bool tgaReadRle(const unsigned char *data, size_t len, size_t bytesPerPixel, size_t pixels,
-                unsigned char *out) {
+bool tgaReadRle(const unsigned char* data, size_t len, size_t bytesPerPixel, size_t pixels, unsigned char* out) {
     size_t pos = TGA_HEADER_SIZE;
     size_t done = 0;
     while (done < pixels) {
@@ -416,15 +404,15 @@ bool tgaReadRle(const unsigned char *data, size_t len, size_t bytesPerPixel, siz
     return true;
 }
 
-void tgaFlipRows(TgaRecord *rec, size_t rowBytes) {
-    unsigned char *row = static_cast<unsigned char *>(std::malloc(rowBytes));
+void tgaFlipRows(TgaRecord* rec, size_t rowBytes) {
+    unsigned char* row = static_cast<unsigned char*>(std::malloc(rowBytes));
     if (!row) {
         rec->status = TGA_ERROR_MEMORY;
         return;
     }
     for (int y = 0; y < rec->height / 2; ++y) {
-        unsigned char *a = rec->imageData + size_t(y) * rowBytes;
-        unsigned char *b = rec->imageData + size_t(rec->height - 1 - y) * rowBytes;
+        unsigned char* a = rec->imageData + size_t(y) * rowBytes;
+        unsigned char* b = rec->imageData + size_t(rec->height - 1 - y) * rowBytes;
         std::memcpy(row, a, rowBytes);
         std::memcpy(a, b, rowBytes);
         std::memcpy(b, row, rowBytes);
@@ -433,7 +421,7 @@ void tgaFlipRows(TgaRecord *rec, size_t rowBytes) {
     rec->flipped = false;
 }
 
-void tgaLoad(const unsigned char *data, size_t len, TgaRecord *rec) {
+void tgaLoad(const unsigned char* data, size_t len, TgaRecord* rec) {
     if (len < TGA_HEADER_SIZE) {
         rec->status = TGA_ERROR_MEMORY;
         return;
@@ -453,8 +441,7 @@ void tgaLoad(const unsigned char *data, size_t len, TgaRecord *rec) {
         return;
     }
     const size_t bytesPerPixel = rec->pixelDepth / 8;
-    if (rec->width <= 0 || rec->height <= 0 || bytesPerPixel == 0 || rec->pixelDepth % 8 != 0 ||
-        bytesPerPixel > 4) {
+    if (rec->width <= 0 || rec->height <= 0 || bytesPerPixel == 0 || rec->pixelDepth % 8 != 0 || bytesPerPixel > 4) {
         rec->status = TGA_ERROR_MEMORY;
         return;
     }
@@ -462,14 +449,12 @@ void tgaLoad(const unsigned char *data, size_t len, TgaRecord *rec) {
     const size_t bytes = pixels * bytesPerPixel;
     const size_t payload = len - TGA_HEADER_SIZE;
     // A run packet of 1 + bytesPerPixel bytes makes at most 128 pixels.
-    const bool fits = rec->type == 10
-                          ? pixels / 128 <= payload / (1 + bytesPerPixel)
-                          : bytes <= payload;
+    const bool fits = rec->type == 10 ? pixels / 128 <= payload / (1 + bytesPerPixel) : bytes <= payload;
     if (!fits || bytes > size_t(Image::MAX_DECODED_BYTES)) {
         rec->status = TGA_ERROR_READING_FILE;
         return;
     }
-    rec->imageData = static_cast<unsigned char *>(std::malloc(bytes));
+    rec->imageData = static_cast<unsigned char*>(std::malloc(bytes));
     if (!rec->imageData) {
         rec->status = TGA_ERROR_MEMORY;
         return;
@@ -497,7 +482,7 @@ void tgaLoad(const unsigned char *data, size_t len, TgaRecord *rec) {
 
 // TGA stores A1 R5 G5 B5 from the high bit down; GL_UNSIGNED_SHORT_5_5_5_1
 // wants R5 G5 B5 A1. Without declared attribute bits the pixel is opaque.
-void tgaRepack16(unsigned char *pixels, size_t count, bool hasAlphaBits) {
+void tgaRepack16(unsigned char* pixels, size_t count, bool hasAlphaBits) {
     for (size_t i = 0; i < count; ++i) {
         const uint16_t v = uint16_t(pixels[i * 2] | (pixels[i * 2 + 1] << 8));
         const uint16_t r = (v >> 10) & 0x1F;
@@ -511,7 +496,7 @@ void tgaRepack16(unsigned char *pixels, size_t count, bool hasAlphaBits) {
 
 } // namespace
 
-bool Image::initWithTGAData(const unsigned char *data, ssize_t dataLen) {
+bool Image::initWithTGAData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return false;
     }
@@ -524,10 +509,10 @@ bool Image::initWithTGAData(const unsigned char *data, ssize_t dataLen) {
     PF format = PF::NONE;
     if (rec.type == 2 || rec.type == 10) {
         switch (rec.pixelDepth) {
-        case 32: format = PF::RGBA8888; break;
-        case 24: format = PF::RGB888; break;
-        case 16: format = PF::RGB5A1; break;
-        default: break;
+            case 32: format = PF::RGBA8888; break;
+            case 24: format = PF::RGB888; break;
+            case 16: format = PF::RGB5A1; break;
+            default: break;
         }
     } else if (rec.type == 3 && rec.pixelDepth == 8) {
         format = PF::I8;

@@ -12,22 +12,22 @@ namespace image_detail {
 
 // The GL configuration, or null when no GL has been loaded in this process
 // (headless tools, tests): then no optional GL feature is assumed.
-Configuration *deviceConfiguration();
+Configuration* deviceConfiguration();
 
-uint16_t readBE16(const unsigned char *p);
-uint32_t readLE32(const unsigned char *p);
-uint64_t readLE64(const unsigned char *p);
+uint16_t readBE16(const unsigned char* p);
+uint32_t readLE32(const unsigned char* p);
+uint64_t readLE64(const unsigned char* p);
 
 // 10 or 20 for a valid PKM header of that version, else 0.
-int pkmVersion(const unsigned char *data, ssize_t dataLen);
+int pkmVersion(const unsigned char* data, ssize_t dataLen);
 
-void dropAlpha(const unsigned char *rgba, size_t pixels, unsigned char *rgb);
-void unpremultiply(const unsigned char *src, size_t pixels, unsigned char *dst);
+void dropAlpha(const unsigned char* rgba, size_t pixels, unsigned char* rgb);
+void unpremultiply(const unsigned char* src, size_t pixels, unsigned char* dst);
 
 // Straight RGBA (alpha) or RGB rows, top row first.
-bool writePng(FILE *fp, const unsigned char *pixels, int width, int height, bool alpha);
+bool writePng(FILE* fp, const unsigned char* pixels, int width, int height, bool alpha);
 // RGB rows, top row first, at the highest quality.
-bool writeJpg(FILE *fp, const unsigned char *pixels, int width, int height);
+bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height);
 
 } // namespace image_detail
 } // namespace engine

@@ -47,12 +47,9 @@ int32_t MainLoop::rotationFromOrientation(int orientation) {
 }
 
 MainLoop::MainLoop(Application* application)
-    : _fps(60),
-      _systemVersion(std::strtof(platform::Platform::systemVersion().c_str(), nullptr)),
+    : _fps(60), _systemVersion(std::strtof(platform::Platform::systemVersion().c_str(), nullptr)),
       _isAppActive(platform::Platform::applicationState() == platform::ApplicationState::Active),
-      _lastRotation(Device::getDeviceRotation()),
-      _application(application),
-      _scheduler(Application::getScheduler()),
+      _lastRotation(Device::getDeviceRotation()), _application(application), _scheduler(Application::getScheduler()),
       _alive(std::make_shared<bool>(true)) {
     platform::Platform::addObserver(platform::DidBecomeActiveNotification, this, [this] { appDidBecomeActive(); });
     platform::Platform::addObserver(platform::WillResignActiveNotification, this, [this] { appDidBecomeInactive(); });

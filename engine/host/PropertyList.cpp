@@ -137,10 +137,10 @@ bool parseXml(const unsigned char* data, size_t length, Value* root) {
 void appendEscaped(std::string* out, const std::string& text) {
     for (char c : text) {
         switch (c) {
-        case '&': *out += "&amp;"; break;
-        case '<': *out += "&lt;"; break;
-        case '>': *out += "&gt;"; break;
-        default: *out += c; break;
+            case '&': *out += "&amp;"; break;
+            case '<': *out += "&lt;"; break;
+            case '>': *out += "&gt;"; break;
+            default: *out += c; break;
         }
     }
 }
@@ -194,35 +194,26 @@ bool writeXmlObject(const ValueMap& map, int depth, std::string* out) {
 bool writeXmlObject(const Value& v, int depth, std::string* out) {
     const std::string indent(static_cast<size_t>(depth), '\t');
     switch (v.getType()) {
-    case Value::Type::BYTE:
-    case Value::Type::INTEGER:
-        *out += indent + "<integer>" + std::to_string(v.asInt()) + "</integer>\n";
-        return true;
-    case Value::Type::UNSIGNED:
-        *out += indent + "<integer>" + std::to_string(v.asUnsignedInt()) + "</integer>\n";
-        return true;
-    case Value::Type::FLOAT:
-        *out += indent + "<real>" + formatReal(v.asFloat(), 9) + "</real>\n";
-        return true;
-    case Value::Type::DOUBLE:
-        *out += indent + "<real>" + formatReal(v.asDouble(), 17) + "</real>\n";
-        return true;
-    case Value::Type::BOOLEAN:
-        *out += indent + (v.asBool() ? "<true/>\n" : "<false/>\n");
-        return true;
-    case Value::Type::STRING:
-        *out += indent + "<string>";
-        appendEscaped(out, v.asString());
-        *out += "</string>\n";
-        return true;
-    case Value::Type::VECTOR:
-        return writeXmlObject(v.asValueVector(), depth, out);
-    case Value::Type::MAP:
-        return writeXmlObject(v.asValueMap(), depth, out);
-    case Value::Type::NONE:
-    case Value::Type::INT_KEY_MAP:
-    default:
-        return false;
+        case Value::Type::BYTE:
+        case Value::Type::INTEGER:
+            *out += indent + "<integer>" + std::to_string(v.asInt()) + "</integer>\n";
+            return true;
+        case Value::Type::UNSIGNED:
+            *out += indent + "<integer>" + std::to_string(v.asUnsignedInt()) + "</integer>\n";
+            return true;
+        case Value::Type::FLOAT: *out += indent + "<real>" + formatReal(v.asFloat(), 9) + "</real>\n"; return true;
+        case Value::Type::DOUBLE: *out += indent + "<real>" + formatReal(v.asDouble(), 17) + "</real>\n"; return true;
+        case Value::Type::BOOLEAN: *out += indent + (v.asBool() ? "<true/>\n" : "<false/>\n"); return true;
+        case Value::Type::STRING:
+            *out += indent + "<string>";
+            appendEscaped(out, v.asString());
+            *out += "</string>\n";
+            return true;
+        case Value::Type::VECTOR: return writeXmlObject(v.asValueVector(), depth, out);
+        case Value::Type::MAP: return writeXmlObject(v.asValueMap(), depth, out);
+        case Value::Type::NONE:
+        case Value::Type::INT_KEY_MAP:
+        default: return false;
     }
 }
 
@@ -304,106 +295,105 @@ private:
         const uint8_t marker = _data[pos++];
         const uint64_t available = _tableEnd - pos;
         switch (marker & 0xF0) {
-        case 0x00:
-            if (marker == 0x08 || marker == 0x09) {
-                *out = Value(marker == 0x09);
-            } else if (marker == 0x00) {
+            case 0x00:
+                if (marker == 0x08 || marker == 0x09) {
+                    *out = Value(marker == 0x09);
+                } else if (marker == 0x00) {
+                    *out = Value::Null;
+                } else {
+                    return false;
+                }
+                return true;
+            case 0x10: {
+                const size_t size = size_t(1) << (marker & 0x0F);
+                if (size > 16 || size > available) return false;
+                // 16-byte integers carry their value in the low 8 bytes.
+                const uint64_t v = be(_data + pos + (size == 16 ? 8 : 0), size == 16 ? 8 : size);
+                *out = Value(static_cast<int>(static_cast<uint32_t>(v)));
+                return true;
+            }
+            case 0x20: {
+                const size_t size = size_t(1) << (marker & 0x0F);
+                if ((size != 4 && size != 8) || size > available) return false;
+                const uint64_t bits = be(_data + pos, size);
+                if (size == 4) {
+                    const uint32_t b32 = static_cast<uint32_t>(bits);
+                    float f;
+                    memcpy(&f, &b32, sizeof(f));
+                    *out = Value(f);
+                } else {
+                    double d;
+                    memcpy(&d, &bits, sizeof(d));
+                    *out = Value(d);
+                }
+                return true;
+            }
+            case 0x30: // date
+                if (marker != 0x33 || available < 8) return false;
                 *out = Value::Null;
-            } else {
-                return false;
-            }
-            return true;
-        case 0x10: {
-            const size_t size = size_t(1) << (marker & 0x0F);
-            if (size > 16 || size > available) return false;
-            // 16-byte integers carry their value in the low 8 bytes.
-            const uint64_t v = be(_data + pos + (size == 16 ? 8 : 0), size == 16 ? 8 : size);
-            *out = Value(static_cast<int>(static_cast<uint32_t>(v)));
-            return true;
-        }
-        case 0x20: {
-            const size_t size = size_t(1) << (marker & 0x0F);
-            if ((size != 4 && size != 8) || size > available) return false;
-            const uint64_t bits = be(_data + pos, size);
-            if (size == 4) {
-                const uint32_t b32 = static_cast<uint32_t>(bits);
-                float f;
-                memcpy(&f, &b32, sizeof(f));
-                *out = Value(f);
-            } else {
-                double d;
-                memcpy(&d, &bits, sizeof(d));
-                *out = Value(d);
-            }
-            return true;
-        }
-        case 0x30:  // date
-            if (marker != 0x33 || available < 8) return false;
-            *out = Value::Null;
-            return true;
-        case 0x40: {  // data
-            uint64_t count = 0;
-            if (!readCount(marker, &pos, &count) || count > _tableEnd - pos) return false;
-            *out = Value::Null;
-            return true;
-        }
-        case 0x50: {
-            uint64_t count = 0;
-            if (!readCount(marker, &pos, &count) || count > _tableEnd - pos) return false;
-            *out = Value(std::string(reinterpret_cast<const char*>(_data + pos), static_cast<size_t>(count)));
-            return true;
-        }
-        case 0x60: {
-            uint64_t count = 0;
-            if (!readCount(marker, &pos, &count) || count > (_tableEnd - pos) / 2) return false;
-            *out = Value(utf16ToUtf8(_data + pos, static_cast<size_t>(count)));
-            return true;
-        }
-        case 0x80:  // UID
-            if ((marker & 0x0F) + 1u > available) return false;
-            *out = Value::Null;
-            return true;
-        case 0xA0:
-        case 0xC0: {  // array, set
-            uint64_t count = 0;
-            std::vector<uint64_t> refs;
-            if (!readCount(marker, &pos, &count) || !readRefs(pos, count, &refs)) return false;
-            if ((marker & 0xF0) == 0xC0) {
+                return true;
+            case 0x40: { // data
+                uint64_t count = 0;
+                if (!readCount(marker, &pos, &count) || count > _tableEnd - pos) return false;
                 *out = Value::Null;
                 return true;
             }
-            _active[index] = true;
-            out->reset(Value::Type::VECTOR);
-            ValueVector& vec = out->asValueVector();
-            vec.reserve(refs.size());
-            for (uint64_t ref : refs) {
-                vec.emplace_back();
-                if (!readObject(ref, depth + 1, &vec.back())) return false;
+            case 0x50: {
+                uint64_t count = 0;
+                if (!readCount(marker, &pos, &count) || count > _tableEnd - pos) return false;
+                *out = Value(std::string(reinterpret_cast<const char*>(_data + pos), static_cast<size_t>(count)));
+                return true;
             }
-            _active[index] = false;
-            return true;
-        }
-        case 0xD0: {
-            uint64_t count = 0;
-            std::vector<uint64_t> refs;
-            if (!readCount(marker, &pos, &count) || count > UINT64_MAX / 2 || !readRefs(pos, count * 2, &refs)) {
-                return false;
+            case 0x60: {
+                uint64_t count = 0;
+                if (!readCount(marker, &pos, &count) || count > (_tableEnd - pos) / 2) return false;
+                *out = Value(utf16ToUtf8(_data + pos, static_cast<size_t>(count)));
+                return true;
             }
-            _active[index] = true;
-            out->reset(Value::Type::MAP);
-            ValueMap& map = out->asValueMap();
-            for (uint64_t i = 0; i < count; ++i) {
-                Value key;
-                if (!readObject(refs[i], depth + 1, &key) || key.getType() != Value::Type::STRING) return false;
-                Value& value = map[key.asString()];
-                value.clear();
-                if (!readObject(refs[count + i], depth + 1, &value)) return false;
+            case 0x80: // UID
+                if ((marker & 0x0F) + 1u > available) return false;
+                *out = Value::Null;
+                return true;
+            case 0xA0:
+            case 0xC0: { // array, set
+                uint64_t count = 0;
+                std::vector<uint64_t> refs;
+                if (!readCount(marker, &pos, &count) || !readRefs(pos, count, &refs)) return false;
+                if ((marker & 0xF0) == 0xC0) {
+                    *out = Value::Null;
+                    return true;
+                }
+                _active[index] = true;
+                out->reset(Value::Type::VECTOR);
+                ValueVector& vec = out->asValueVector();
+                vec.reserve(refs.size());
+                for (uint64_t ref : refs) {
+                    vec.emplace_back();
+                    if (!readObject(ref, depth + 1, &vec.back())) return false;
+                }
+                _active[index] = false;
+                return true;
             }
-            _active[index] = false;
-            return true;
-        }
-        default:
-            return false;
+            case 0xD0: {
+                uint64_t count = 0;
+                std::vector<uint64_t> refs;
+                if (!readCount(marker, &pos, &count) || count > UINT64_MAX / 2 || !readRefs(pos, count * 2, &refs)) {
+                    return false;
+                }
+                _active[index] = true;
+                out->reset(Value::Type::MAP);
+                ValueMap& map = out->asValueMap();
+                for (uint64_t i = 0; i < count; ++i) {
+                    Value key;
+                    if (!readObject(refs[i], depth + 1, &key) || key.getType() != Value::Type::STRING) return false;
+                    Value& value = map[key.asString()];
+                    value.clear();
+                    if (!readObject(refs[count + i], depth + 1, &value)) return false;
+                }
+                _active[index] = false;
+                return true;
+            }
+            default: return false;
         }
     }
 
@@ -469,11 +459,10 @@ namespace {
 
 template <typename T>
 bool toXmlDocument(const T& root, std::string* xml) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n";
     if (!writeXmlObject(root, 0, &out)) return false;
     out += "</plist>\n";
     xml->swap(out);

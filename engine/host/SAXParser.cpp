@@ -31,8 +31,7 @@ public:
 
     bool Visit(const tinyxml2::XMLText& text) override {
         const char* value = text.Value();
-        SAXParser::textHandler(_parser, reinterpret_cast<const unsigned char*>(value),
-                               static_cast<int>(strlen(value)));
+        SAXParser::textHandler(_parser, reinterpret_cast<const unsigned char*>(value), static_cast<int>(strlen(value)));
         return true;
     }
 
@@ -58,7 +57,8 @@ void SAXParser::setDelegator(SAXDelegator* delegator) { _delegator = delegator; 
 void SAXParser::startElement(void* ctx, const unsigned char* name, const unsigned char** atts) {
     SAXParser* parser = static_cast<SAXParser*>(ctx);
     if (parser->_delegator) {
-        parser->_delegator->startElement(ctx, reinterpret_cast<const char*>(name), reinterpret_cast<const char**>(atts));
+        parser->_delegator->startElement(ctx, reinterpret_cast<const char*>(name),
+                                         reinterpret_cast<const char**>(atts));
     }
 }
 

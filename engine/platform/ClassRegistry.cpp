@@ -22,9 +22,7 @@ std::shared_ptr<const BridgeObject> BridgeObject::other(const std::string& descr
 }
 
 Invocation::Invocation(const MethodSignature& signature)
-    : _signature(signature),
-      _slots(signature.numberOfArguments(), 0),
-      _objects(signature.numberOfArguments()),
+    : _signature(signature), _slots(signature.numberOfArguments(), 0), _objects(signature.numberOfArguments()),
       _returnValue(signature.returnLength, 0) {}
 
 void Invocation::setArgument(size_t index, const void* bytes, size_t size) {
@@ -43,9 +41,7 @@ void Invocation::setObjectArgument(size_t index, ObjectRef object) {
     if (index < _objects.size()) _objects[index] = std::move(object);
 }
 
-ObjectRef Invocation::objectArgument(size_t index) const {
-    return index < _objects.size() ? _objects[index] : nullptr;
-}
+ObjectRef Invocation::objectArgument(size_t index) const { return index < _objects.size() ? _objects[index] : nullptr; }
 
 void Invocation::setReturnValue(const void* bytes, size_t size) {
     std::memcpy(_returnValue.data(), bytes, std::min(size, _returnValue.size()));
@@ -66,8 +62,8 @@ ClassRegistry& ClassRegistry::instance() {
     return registry;
 }
 
-void ClassRegistry::addClassMethod(const std::string& className, const std::string& selector,
-                                   MethodSignature signature, Invoker invoker) {
+void ClassRegistry::addClassMethod(const std::string& className, const std::string& selector, MethodSignature signature,
+                                   Invoker invoker) {
     _classes[className][selector] = Method{std::move(signature), std::move(invoker)};
 }
 

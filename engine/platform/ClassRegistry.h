@@ -111,10 +111,10 @@ using Invoker = std::function<void(Invocation&)>;
 
 template <class T>
 struct TypeCode;
-#define ENGINE_BRIDGE_TYPE_CODE(T, code) \
-    template <>                          \
-    struct TypeCode<T> {                 \
-        static constexpr const char* value = code; \
+#define ENGINE_BRIDGE_TYPE_CODE(T, code)                                                                               \
+    template <>                                                                                                        \
+    struct TypeCode<T> {                                                                                               \
+        static constexpr const char* value = code;                                                                     \
     };
 ENGINE_BRIDGE_TYPE_CODE(int32_t, "i")
 ENGINE_BRIDGE_TYPE_CODE(int64_t, "q")
@@ -169,9 +169,8 @@ private:
         } else {
             sig.returnLength = sizeof(R);
         }
-        addClassMethod(className, selector, std::move(sig), [fn](Invocation& inv) {
-            callTyped<R, A...>(fn, inv, std::index_sequence_for<A...>{});
-        });
+        addClassMethod(className, selector, std::move(sig),
+                       [fn](Invocation& inv) { callTyped<R, A...>(fn, inv, std::index_sequence_for<A...>{}); });
     }
 
     template <class R, class... A, size_t... I>

@@ -39,8 +39,8 @@ std::unique_ptr<EGLContext> EGLContext::create(int esMajorVersion) {
         std::fflush(stdout);
         return nullptr;
     }
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
         report("eglGetPlatformDisplayEXT is missing");
         return nullptr;
@@ -116,9 +116,7 @@ void EGLContext::doneCurrent() {
     if (isCurrent()) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, kNoContext);
 }
 
-bool EGLContext::isCurrent() const {
-    return _context && eglGetCurrentContext() == _context;
-}
+bool EGLContext::isCurrent() const { return _context && eglGetCurrentContext() == _context; }
 
 } // namespace platform
 } // namespace engine

@@ -17,11 +17,16 @@ struct KindName {
 };
 
 const KindName kKinds[] = {
-    {"touch-begin", HostEventKind::TouchBegin}, {"touch-move", HostEventKind::TouchMove},
-    {"touch-end", HostEventKind::TouchEnd},     {"touch-cancel", HostEventKind::TouchCancel},
-    {"pause", HostEventKind::Pause},            {"resume", HostEventKind::Resume},
-    {"background", HostEventKind::Background},  {"foreground", HostEventKind::Foreground},
-    {"orientation", HostEventKind::Orientation}, {"terminate", HostEventKind::Terminate},
+    {"touch-begin", HostEventKind::TouchBegin},
+    {"touch-move", HostEventKind::TouchMove},
+    {"touch-end", HostEventKind::TouchEnd},
+    {"touch-cancel", HostEventKind::TouchCancel},
+    {"pause", HostEventKind::Pause},
+    {"resume", HostEventKind::Resume},
+    {"background", HostEventKind::Background},
+    {"foreground", HostEventKind::Foreground},
+    {"orientation", HostEventKind::Orientation},
+    {"terminate", HostEventKind::Terminate},
     {"motion", HostEventKind::Motion},
 };
 
@@ -70,8 +75,8 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         *error = "missing event kind";
         return false;
     }
-    const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                   [&](const KindName& k) { return words[1] == k.name; });
+    const auto kind =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return words[1] == k.name; });
     if (kind == std::end(kKinds)) {
         *error = "unknown event kind \"" + words[1] + "\"";
         return false;

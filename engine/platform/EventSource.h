@@ -44,9 +44,9 @@ struct HostTouch {
 struct HostEvent {
     uint64_t frame = 0;
     HostEventKind kind = HostEventKind::Pause;
-    std::vector<HostTouch> touches;  // touch kinds
-    int orientation = 0;             // a DeviceOrientation value
-    DeviceMotionSample motion;       // motion
+    std::vector<HostTouch> touches; // touch kinds
+    int orientation = 0;            // a DeviceOrientation value
+    DeviceMotionSample motion;      // motion
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

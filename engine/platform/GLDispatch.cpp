@@ -51,20 +51,18 @@ const char* const kNames[] = {
 };
 } // namespace
 
-const char* entryName(size_t index) {
-    return index < entryCount() ? kNames[index] : nullptr;
-}
+const char* entryName(size_t index) { return index < entryCount() ? kNames[index] : nullptr; }
 
 size_t entryCount() { return sizeof(kNames) / sizeof(kNames[0]); }
 
 bool load() {
     if (detail::loaded) return true;
     bool complete = true;
-#define ENGINE_GL_LOAD(ret, name, params, args)                                                 \
-    detail::table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(eglGetProcAddress("gl" #name)); \
-    if (!detail::table.name) {                                                                  \
-        std::printf("E/gl: missing entry point %s\n", "gl" #name);                              \
-        complete = false;                                                                       \
+#define ENGINE_GL_LOAD(ret, name, params, args)                                                                        \
+    detail::table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(eglGetProcAddress("gl" #name));                    \
+    if (!detail::table.name) {                                                                                         \
+        std::printf("E/gl: missing entry point %s\n", "gl" #name);                                                     \
+        complete = false;                                                                                              \
     }
     ENGINE_GL_FUNCTIONS(ENGINE_GL_LOAD)
 #undef ENGINE_GL_LOAD

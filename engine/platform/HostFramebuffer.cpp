@@ -69,4 +69,3 @@ std::vector<uint8_t> HostFramebuffer::readPixels(int x, int y, int width, int he
 
 } // namespace platform
 } // namespace engine
-

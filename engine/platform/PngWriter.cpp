@@ -33,7 +33,7 @@ bool writePngFromGLPixels(const std::string& path, const uint8_t* rgba, int widt
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = rgba + static_cast<size_t>(height - 1 - y) * width * 4;
         uint8_t* dst = raw.data() + static_cast<size_t>(y) * rowBytes;
-        *dst++ = 0;  // filter: none
+        *dst++ = 0; // filter: none
         for (int x = 0; x < width; ++x, src += 4) {
             *dst++ = src[0];
             *dst++ = src[1];
@@ -48,7 +48,7 @@ bool writePngFromGLPixels(const std::string& path, const uint8_t* rgba, int widt
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter set, no interlace
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, no filter set, no interlace
     chunk(file, "IHDR", header.data(), header.size());
     chunk(file, "IDAT", packed.data(), packedSize);
     chunk(file, "IEND", nullptr, 0);

@@ -115,8 +115,8 @@ int RunLoop::run() {
             auto due = _timers.front()->_due;
             for (FrameTimer* t : _timers) due = std::min(due, t->_due);
             const auto left = due - std::chrono::steady_clock::now();
-            wait = std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0),
-                                                        std::chrono::milliseconds(10));
+            wait =
+                std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0), std::chrono::milliseconds(10));
         }
         if (wait.count() > 0) std::this_thread::sleep_for(wait);
     }
@@ -124,7 +124,8 @@ int RunLoop::run() {
 }
 
 FrameTimer::FrameTimer(const std::function<void()>& target)
-    : _target(std::make_shared<const std::function<void()>>(target)), _period(kRefreshPeriod), _due(std::chrono::steady_clock::now()) {}
+    : _target(std::make_shared<const std::function<void()>>(target)), _period(kRefreshPeriod),
+      _due(std::chrono::steady_clock::now()) {}
 
 FrameTimer::~FrameTimer() { invalidate(); }
 

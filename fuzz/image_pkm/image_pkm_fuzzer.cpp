@@ -3,8 +3,8 @@
 
 #include "fuzz/image_common.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzzImage([&](engine::Image &image) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzImage([&](engine::Image& image) {
         image.initWithETCData(data, ssize_t(size));
         image.initWithETC2Data(data, ssize_t(size));
     });

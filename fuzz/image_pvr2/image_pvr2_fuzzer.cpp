@@ -3,6 +3,6 @@
 
 #include "fuzz/image_common.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzzImage([&](engine::Image &image) { image.initWithPVRv2Data(data, ssize_t(size)); });
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzImage([&](engine::Image& image) { image.initWithPVRv2Data(data, ssize_t(size)); });
 }

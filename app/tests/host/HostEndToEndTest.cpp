@@ -164,14 +164,13 @@ TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
 TEST(HostEvents, TouchesReachTheScriptsAsSlotsWithPoints) {
     GameFolder game;
     writeGame(game);
-    game.write("events.txt",
-               "0 touch-begin 7 10 20\n"
-               "1 touch-begin 9 30.5 40\n"
-               "2 touch-move 7 11 21 9 31 41\n"
-               "3 touch-end 7 12 22\n"
-               "4 touch-begin 5 50 60   # takes the freed slot 0\n"
-               "5 touch-cancel 9 1 2 5 3 4\n"
-               "6 touch-move 9 0 0      # no longer down\n");
+    game.write("events.txt", "0 touch-begin 7 10 20\n"
+                             "1 touch-begin 9 30.5 40\n"
+                             "2 touch-move 7 11 21 9 31 41\n"
+                             "3 touch-end 7 12 22\n"
+                             "4 touch-begin 5 50 60   # takes the freed slot 0\n"
+                             "5 touch-cancel 9 1 2 5 3 4\n"
+                             "6 touch-move 9 0 0      # no longer down\n");
     const HostRun run = runHost({"--frames", "8", "--fast", "--events", game.file("events.txt")}, game);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> touches;
@@ -215,8 +214,8 @@ TEST(HostEvents, OrientationChangesRotateAndResize) {
     writeGame(game);
     game.write("events.txt",
                "1 orientation landscape-right\n"
-               "2 orientation face-up\n"          // the window does not turn
-               "3 orientation portrait\n"         // the window allows landscape only
+               "2 orientation face-up\n"  // the window does not turn
+               "3 orientation portrait\n" // the window allows landscape only
                "4 orientation landscape-left\n");
     const HostRun run = runHost({"--frames", "6", "--fast", "--events", game.file("events.txt")}, game);
     ASSERT_EQ(run.status, 0) << run.err;

@@ -38,14 +38,31 @@ se::Value evaluate(const char* text) {
 }
 
 const char* const kModuleOrder[] = {
-    "jsb_register_global_variables", "JSB_register_opengl", "register_all_engine", "register_all_engine_manual",
-    "register_platform_bindings", "register_all_network", "register_all_network_manual",
-    "register_all_xmlhttprequest", "register_all_extension", "register_all_gfx", "register_all_gfx_manual",
-    "register_all_renderer", "register_all_renderer_manual", "jsb_register_objc_bridge",
-    "register_all_audioengine", "register_all_websocket", "register_all_socketio",
-    "register_all_engine_editor_support", "register_all_engine_spine", "register_all_spine_manual",
-    "register_all_engine_dragonbones", "register_all_dragonbones_manual", "register_all_engine_particle",
-    "register_all_video", "register_all_webview",
+    "jsb_register_global_variables",
+    "JSB_register_opengl",
+    "register_all_engine",
+    "register_all_engine_manual",
+    "register_platform_bindings",
+    "register_all_network",
+    "register_all_network_manual",
+    "register_all_xmlhttprequest",
+    "register_all_extension",
+    "register_all_gfx",
+    "register_all_gfx_manual",
+    "register_all_renderer",
+    "register_all_renderer_manual",
+    "jsb_register_objc_bridge",
+    "register_all_audioengine",
+    "register_all_websocket",
+    "register_all_socketio",
+    "register_all_engine_editor_support",
+    "register_all_engine_spine",
+    "register_all_spine_manual",
+    "register_all_engine_dragonbones",
+    "register_all_dragonbones_manual",
+    "register_all_engine_particle",
+    "register_all_video",
+    "register_all_webview",
 };
 
 TEST(HostInProcess, RegistrationCallbacksRunInTheirFixedOrderAtEveryStart) {
@@ -64,23 +81,22 @@ TEST(HostInProcess, RegistrationCallbacksRunInTheirFixedOrderAtEveryStart) {
     const int status = runInProcess(game, {"--frames", "3", "--fast"});
     jsb_set_module_registration_observer(nullptr);
     EXPECT_EQ(status, 0);
-    ASSERT_EQ(names.size(), 50u);  // the first start and the restart
+    ASSERT_EQ(names.size(), 50u); // the first start and the restart
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], kModuleOrder[i % 25]) << i;
     EXPECT_EQ(windowSizeFirst, std::vector<bool>({true, true}));
 }
 
 TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {
     GameFolder game;
-    game.write("jsb-adapter/jsb-builtin.js",
-               "jsb.onPause = function () { globalThis.scriptPaused = true; };"
-               "jsb.onResume = function () { globalThis.scriptResumed = true; };");
+    game.write("jsb-adapter/jsb-builtin.js", "jsb.onPause = function () { globalThis.scriptPaused = true; };"
+                                             "jsb.onResume = function () { globalThis.scriptResumed = true; };");
     game.write("main.js", "");
     game.write("events.txt", "1 pause\n2 resume\n");
     std::vector<std::string> seen;
     const int pauseId = engine::EventDispatcher::addCustomEventListener(
         engine::EventDispatcher::EVENT_ON_PAUSE, [&](const engine::CustomEvent& e) {
-            const bool scriptFirst = se::ScriptEngine::getInstance()->isValid() &&
-                                     evaluate("globalThis.scriptPaused === true").toBoolean();
+            const bool scriptFirst =
+                se::ScriptEngine::getInstance()->isValid() && evaluate("globalThis.scriptPaused === true").toBoolean();
             seen.push_back(e.name + (scriptFirst ? " after script" : ""));
         });
     const int resumeId = engine::EventDispatcher::addCustomEventListener(
@@ -208,7 +224,7 @@ TEST(HostInProcess, TheViewsFramebufferIsTheMainFramebufferOnceLaidOut) {
     EXPECT_EQ(static_cast<uint32_t>(app.getMainFBO()), view->defaultFramebuffer());
     EXPECT_FALSE(view->isReady());
 
-    view->setFrame(64, 32);  // points; the scale makes 128 x 64 pixels
+    view->setFrame(64, 32); // points; the scale makes 128 x 64 pixels
     view->layoutSubviews();
     EXPECT_TRUE(view->isReady());
     EXPECT_EQ(engine::gl::CheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
@@ -244,7 +260,7 @@ TEST(HostInProcess, LayoutInTheBackgroundLeavesTheViewUnready) {
 TEST(HostInProcess, FirstStartGivesUpWhenTheViewNeverBecomesReady) {
     FreshPlatform fresh;
     PlainApplication app(128, 64);
-    app.start();  // nothing lays the view out
+    app.start(); // nothing lays the view out
     testing::internal::CaptureStdout();
     const int status = engine::platform::RunLoop::main().run();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -316,7 +332,7 @@ TEST(HostInProcess, TheWindowTurnsOnlyToOrientationsItsMaskAllows) {
         int statusBar;
         int pixelWidth;
     } cases[] = {
-        {24, engine::platform::DeviceOrientationLandscapeLeft, 1334},  // the mask at launch
+        {24, engine::platform::DeviceOrientationLandscapeLeft, 1334}, // the mask at launch
         {30, engine::platform::DeviceOrientationPortrait, 750},
     };
     for (const auto& c : cases) {

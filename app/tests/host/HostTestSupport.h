@@ -6,7 +6,7 @@
 #include <vector>
 
 struct HostRun {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1; // exit status, or 128 + signal
     std::string out;
     std::string err;
 };

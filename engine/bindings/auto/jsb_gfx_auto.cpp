@@ -84,13 +84,15 @@ JSB_METHOD(gfx, DeviceGraphics, "setFrameBuffer", setFrameBuffer,
            [](DeviceGraphics* d, FrameBuffer* fb) { d->setFrameBuffer(fb); })
 JSB_METHOD(gfx, DeviceGraphics, "setStencilFunc", setStencilFunc,
            [](DeviceGraphics* d, int32_t func, int32_t ref, uint32_t mask) { d->setStencilFunc(u16(func), ref, mask); })
-JSB_METHOD(gfx, DeviceGraphics, "setBlendColor", setBlendColor,
-           [](DeviceGraphics* d, uint32_t rgba) { d->setBlendColor(rgba); },
-           [](DeviceGraphics* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) { d->setBlendColor(r, g, b, a); })
+JSB_METHOD(
+    gfx, DeviceGraphics, "setBlendColor", setBlendColor,
+    [](DeviceGraphics* d, uint32_t rgba) { d->setBlendColor(rgba); },
+    [](DeviceGraphics* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) { d->setBlendColor(r, g, b, a); })
 JSB_METHOD(gfx, DeviceGraphics, "setScissor", setScissor, &DeviceGraphics::setScissor)
-JSB_METHOD(gfx, DeviceGraphics, "setVertexBuffer", setVertexBuffer,
-           [](DeviceGraphics* d, int32_t stream, VertexBuffer* vb, int32_t start) { d->setVertexBuffer(stream, vb, start); },
-           [](DeviceGraphics* d, int32_t stream, VertexBuffer* vb) { d->setVertexBuffer(stream, vb, 0); })
+JSB_METHOD(
+    gfx, DeviceGraphics, "setVertexBuffer", setVertexBuffer,
+    [](DeviceGraphics* d, int32_t stream, VertexBuffer* vb, int32_t start) { d->setVertexBuffer(stream, vb, start); },
+    [](DeviceGraphics* d, int32_t stream, VertexBuffer* vb) { d->setVertexBuffer(stream, vb, 0); })
 JSB_METHOD(gfx, DeviceGraphics, "enableDepthWrite", enableDepthWrite, &DeviceGraphics::enableDepthWrite)
 JSB_METHOD(gfx, DeviceGraphics, "getCapacity", getCapacity, [](DeviceGraphics*) {})
 JSB_METHOD(gfx, DeviceGraphics, "setStencilOpBack", setStencilOpBack,
@@ -110,13 +112,17 @@ JSB_METHOD(gfx, DeviceGraphics, "getDrawCalls", getDrawCalls, &DeviceGraphics::g
 JSB_METHOD(gfx, DeviceGraphics, "setBlendEquation", setBlendEquation,
            [](DeviceGraphics* d, int32_t mode) { d->setBlendEquation(u16(mode)); })
 JSB_METHOD(gfx, DeviceGraphics, "setStencilFuncFront", setStencilFuncFront,
-           [](DeviceGraphics* d, int32_t func, int32_t ref, uint32_t mask) { d->setStencilFuncFront(u16(func), ref, mask); })
+           [](DeviceGraphics* d, int32_t func, int32_t ref, uint32_t mask) {
+               d->setStencilFuncFront(u16(func), ref, mask);
+           })
 JSB_METHOD(gfx, DeviceGraphics, "setStencilOpFront", setStencilOpFront,
            [](DeviceGraphics* d, int32_t fail, int32_t zFail, int32_t zPass, uint32_t writeMask) {
                d->setStencilOpFront(u16(fail), u16(zFail), u16(zPass), writeMask);
            })
 JSB_METHOD(gfx, DeviceGraphics, "setStencilFuncBack", setStencilFuncBack,
-           [](DeviceGraphics* d, int32_t func, int32_t ref, uint32_t mask) { d->setStencilFuncBack(u16(func), ref, mask); })
+           [](DeviceGraphics* d, int32_t func, int32_t ref, uint32_t mask) {
+               d->setStencilFuncBack(u16(func), ref, mask);
+           })
 JSB_METHOD(gfx, DeviceGraphics, "setBlendFunc", setBlendFunc,
            [](DeviceGraphics* d, int32_t src, int32_t dst) { d->setBlendFunc(u16(src), u16(dst)); })
 JSB_METHOD(gfx, DeviceGraphics, "setCullMode", setCullMode,
@@ -181,11 +187,11 @@ JSB_METHOD(gfx, FrameBuffer, "getWidth", getWidth, [](FrameBuffer* fb) { return 
 JSB_METHOD(gfx, FrameBuffer, "destroy", destroy, &FrameBuffer::destroy)
 
 // ---- registration: (class, script name, parent prototype, constructor, finalizer)
-#define GFX_REGISTER(Cls, scriptName, parentProto, ctor, finalizer)                                           \
-    bool js_register_gfx_##Cls(se::Object* obj) {                                                             \
-        return ::jsb::installClass<jsb_native_gfx_##Cls>(obj, scriptName, parentProto, ctor, finalizer,      \
-                                                          jsb_rows_gfx_##Cls(), &jsb_gfx_##Cls##_class,       \
-                                                          &jsb_gfx_##Cls##_proto);                            \
+#define GFX_REGISTER(Cls, scriptName, parentProto, ctor, finalizer)                                                    \
+    bool js_register_gfx_##Cls(se::Object* obj) {                                                                      \
+        return ::jsb::installClass<jsb_native_gfx_##Cls>(obj, scriptName, parentProto, ctor, finalizer,                \
+                                                         jsb_rows_gfx_##Cls(), &jsb_gfx_##Cls##_class,                 \
+                                                         &jsb_gfx_##Cls##_proto);                                      \
     }
 
 GFX_REGISTER(GraphicsHandle, "GraphicsHandle", nullptr, _SE(js_gfx_GraphicsHandle_constructor),

@@ -13,12 +13,10 @@ class Object;
 // namespace object.
 class Class final {
 public:
-    static Class* create(const std::string& className, Object* obj, Object* parentProto,
-                         v8::FunctionCallback ctor);
+    static Class* create(const std::string& className, Object* obj, Object* parentProto, v8::FunctionCallback ctor);
 
     bool defineFunction(const char* name, v8::FunctionCallback func);
-    bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
-                        v8::AccessorNameSetterCallback setter);
+    bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter, v8::AccessorNameSetterCallback setter);
     bool defineStaticFunction(const char* name, v8::FunctionCallback func);
     bool defineFinalizeFunction(V8FinalizeFunc func);
     bool install();

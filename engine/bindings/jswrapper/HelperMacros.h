@@ -35,8 +35,8 @@ void reportFailedInvoke(const char* name, const char* file, int line);
 // The engine runs every function and accessor callback inside a handle scope
 // of its own, closed when the callback returns; that scope is the entry's.
 
-SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& info, BindingBody body,
-                                   const char* name, const char* file, int line) {
+SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& info, BindingBody body, const char* name,
+                                   const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
     ScopedArguments args;
     jsToSeArgs(info, args.get());
@@ -46,8 +46,8 @@ SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& in
     setReturnValue(state.rval(), info);
 }
 
-SE_ENTRY_INLINE void getterEntry(const v8::PropertyCallbackInfo<v8::Value>& info, BindingBody body,
-                                 const char* name, const char* file, int line) {
+SE_ENTRY_INLINE void getterEntry(const v8::PropertyCallbackInfo<v8::Value>& info, BindingBody body, const char* name,
+                                 const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
     void* nativeThis = getPrivate(isolate, info.This());
     State state(nativeThis);
@@ -78,55 +78,53 @@ void finalizerEntry(void* nativeThisObject, BindingBody body, const char* name, 
 
 #define SE_DECLARE_FUNC(funcName) void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args)
 
-#define SE_BIND_FUNC(funcName)                                                                   \
-    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                \
-        ::se::internal::functionEntry(_v8args, funcName, #funcName, __FILE__, __LINE__);         \
+#define SE_BIND_FUNC(funcName)                                                                                         \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                                      \
+        ::se::internal::functionEntry(_v8args, funcName, #funcName, __FILE__, __LINE__);                               \
     }
 
-#define SE_BIND_PROP_GET(funcName)                                                               \
-    void funcName##Registry(v8::Local<v8::Name> /*property*/,                                    \
-                            const v8::PropertyCallbackInfo<v8::Value>& _v8info) {                \
-        ::se::internal::getterEntry(_v8info, funcName, #funcName, __FILE__, __LINE__);           \
+#define SE_BIND_PROP_GET(funcName)                                                                                     \
+    void funcName##Registry(v8::Local<v8::Name> /*property*/, const v8::PropertyCallbackInfo<v8::Value>& _v8info) {    \
+        ::se::internal::getterEntry(_v8info, funcName, #funcName, __FILE__, __LINE__);                                 \
     }
 
-#define SE_BIND_PROP_SET(funcName)                                                               \
-    void funcName##Registry(v8::Local<v8::Name> /*property*/, v8::Local<v8::Value> _value,       \
-                            const v8::PropertyCallbackInfo<void>& _v8info) {                     \
-        ::se::internal::setterEntry(_value, _v8info, funcName, #funcName, __FILE__, __LINE__);   \
+#define SE_BIND_PROP_SET(funcName)                                                                                     \
+    void funcName##Registry(v8::Local<v8::Name> /*property*/, v8::Local<v8::Value> _value,                             \
+                            const v8::PropertyCallbackInfo<void>& _v8info) {                                           \
+        ::se::internal::setterEntry(_value, _v8info, funcName, #funcName, __FILE__, __LINE__);                         \
     }
 
 // cls: the variable holding the class; finalizeCb: the finalizer body's name.
-#define SE_BIND_CTOR(funcName, cls, finalizeCb)                                                  \
-    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                \
-        ::se::internal::constructorEntry(_v8args, funcName, cls, _SE(finalizeCb), #funcName,     \
-                                         __FILE__, __LINE__);                                    \
+#define SE_BIND_CTOR(funcName, cls, finalizeCb)                                                                        \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                                      \
+        ::se::internal::constructorEntry(_v8args, funcName, cls, _SE(finalizeCb), #funcName, __FILE__, __LINE__);      \
     }
 
 #define SE_BIND_SUB_CLS_CTOR(funcName, cls, finalizeCb) SE_BIND_CTOR(funcName, cls, finalizeCb)
 
 #define SE_DECLARE_FINALIZE_FUNC(funcName) void funcName##Registry(void* nativeThisObject)
 
-#define SE_BIND_FINALIZE_FUNC(funcName)                                                          \
-    void funcName##Registry(void* nativeThisObject) {                                            \
-        ::se::internal::finalizerEntry(nativeThisObject, funcName, #funcName, __FILE__, __LINE__); \
+#define SE_BIND_FINALIZE_FUNC(funcName)                                                                                \
+    void funcName##Registry(void* nativeThisObject) {                                                                  \
+        ::se::internal::finalizerEntry(nativeThisObject, funcName, #funcName, __FILE__, __LINE__);                     \
     }
 
 // Report line: "[ERROR] (file, line): text".
 #define SE_REPORT_ERROR(fmt, ...) ::se::internal::reportError(__FILE__, __LINE__, fmt, ##__VA_ARGS__)
 
 // Precondition report, then return ret_value from the body.
-#define SE_PRECONDITION2(condition, ret_value, fmt, ...)                                         \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            ::se::internal::reportPrecondition(__FILE__, __LINE__, __FUNCTION__, fmt, ##__VA_ARGS__); \
-            return ret_value;                                                                    \
-        }                                                                                        \
+#define SE_PRECONDITION2(condition, ret_value, fmt, ...)                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            ::se::internal::reportPrecondition(__FILE__, __LINE__, __FUNCTION__, fmt, ##__VA_ARGS__);                  \
+            return ret_value;                                                                                          \
+        }                                                                                                              \
     } while (0)
 
-#define SE_PRECONDITION2_VOID(condition, fmt, ...)                                               \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            ::se::internal::reportPrecondition(__FILE__, __LINE__, __FUNCTION__, fmt, ##__VA_ARGS__); \
-            return;                                                                              \
-        }                                                                                        \
+#define SE_PRECONDITION2_VOID(condition, fmt, ...)                                                                     \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            ::se::internal::reportPrecondition(__FILE__, __LINE__, __FUNCTION__, fmt, ##__VA_ARGS__);                  \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (0)

@@ -42,9 +42,7 @@ NativePtrToObjectMap::Map::iterator NativePtrToObjectMap::find(void* nativeObj) 
     return s_map->find(nativeObj);
 }
 
-NativePtrToObjectMap::Map::iterator NativePtrToObjectMap::erase(Map::iterator iter) {
-    return s_map->erase(iter);
-}
+NativePtrToObjectMap::Map::iterator NativePtrToObjectMap::erase(Map::iterator iter) { return s_map->erase(iter); }
 
 size_t NativePtrToObjectMap::erase(void* nativeObj) {
     if (s_map == nullptr) return 0;
@@ -57,7 +55,9 @@ void NativePtrToObjectMap::clear() {
 
 size_t NativePtrToObjectMap::size() { return s_map == nullptr ? 0 : s_map->size(); }
 
-const NativePtrToObjectMap::Map& NativePtrToObjectMap::instance() { return s_map == nullptr ? emptyObjectMap() : *s_map; }
+const NativePtrToObjectMap::Map& NativePtrToObjectMap::instance() {
+    return s_map == nullptr ? emptyObjectMap() : *s_map;
+}
 
 NativePtrToObjectMap::Map::iterator NativePtrToObjectMap::end() {
     return s_map == nullptr ? emptyObjectMap().end() : s_map->end();

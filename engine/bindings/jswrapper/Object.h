@@ -40,8 +40,7 @@ public:
 
     bool getProperty(const char* name, Value* data);
     bool setProperty(const char* name, const Value& data);
-    bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
-                        v8::AccessorNameSetterCallback setter);
+    bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter, v8::AccessorNameSetterCallback setter);
     bool defineFunction(const char* name, v8::FunctionCallback func);
 
     bool getArrayLength(uint32_t* length) const;

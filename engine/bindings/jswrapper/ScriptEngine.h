@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -26,8 +26,7 @@ class Object;
 class ScriptEngine final {
 public:
     struct FileOperationDelegate {
-        std::function<void(const std::string&, const std::function<void(const uint8_t*, size_t)>&)>
-            onReadDataFromFile;
+        std::function<void(const std::string&, const std::function<void(const uint8_t*, size_t)>&)> onReadDataFromFile;
         std::function<std::string(const std::string&)> onGetStringFromFile;
         std::function<bool(const std::string&)> onCheckFileExists;
         std::function<std::string(const std::string&)> onResolveFullPath;

@@ -166,12 +166,8 @@ void objectToSeval(const ObjectRef& obj, se::Value* ret) {
             }
             return;
         }
-        case BridgeObject::Kind::Dictionary:
-            ret->setUndefined();
-            return;
-        case BridgeObject::Kind::Other:
-            ret->setString(obj->text());
-            return;
+        case BridgeObject::Kind::Dictionary: ret->setUndefined(); return;
+        case BridgeObject::Kind::Other: ret->setString(obj->text()); return;
     }
 }
 

@@ -9,7 +9,14 @@
 #include <cstdint>
 #include <unordered_map>
 
-enum class WebGLObjectKind : uint32_t { TEXTURE = 0, BUFFER = 1, RENDERBUFFER = 2, FRAMEBUFFER = 3, PROGRAM = 4, SHADER = 5 };
+enum class WebGLObjectKind : uint32_t {
+    TEXTURE = 0,
+    BUFFER = 1,
+    RENDERBUFFER = 2,
+    FRAMEBUFFER = 3,
+    PROGRAM = 4,
+    SHADER = 5
+};
 
 class WebGLObject : public engine::Ref {
 public:
@@ -22,12 +29,12 @@ protected:
     WebGLObject(uint32_t name, WebGLObjectKind objectKind) : glName(name), kind(objectKind) {}
 };
 
-#define JSB_WEBGL_OBJECT_CLASS(Name, Kind)                                            \
-    class Name final : public WebGLObject {                                            \
-    public:                                                                            \
-        static constexpr WebGLObjectKind kKind = WebGLObjectKind::Kind;              \
-        explicit Name(uint32_t name) : WebGLObject(name, WebGLObjectKind::Kind) {}     \
-        ~Name() override;                                                              \
+#define JSB_WEBGL_OBJECT_CLASS(Name, Kind)                                                                             \
+    class Name final : public WebGLObject {                                                                            \
+    public:                                                                                                            \
+        static constexpr WebGLObjectKind kKind = WebGLObjectKind::Kind;                                                \
+        explicit Name(uint32_t name) : WebGLObject(name, WebGLObjectKind::Kind) {}                                     \
+        ~Name() override;                                                                                              \
     };
 JSB_WEBGL_OBJECT_CLASS(WebGLTexture, TEXTURE)
 JSB_WEBGL_OBJECT_CLASS(WebGLBuffer, BUFFER)

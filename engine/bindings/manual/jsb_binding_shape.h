@@ -50,12 +50,12 @@ inline void reportNotConverted(const Site& site) {
 template <typename T, typename Enable = void>
 struct ArgConverter;
 
-#define JSB_ARG_CONVERTER(Type, convert)                                              \
-    namespace jsb {                                                                   \
-    template <>                                                                       \
-    struct ArgConverter<Type> {                                                       \
-        static bool from(const se::Value& v, Type* out) { return convert(v, out); }   \
-    };                                                                                \
+#define JSB_ARG_CONVERTER(Type, convert)                                                                               \
+    namespace jsb {                                                                                                    \
+    template <>                                                                                                        \
+    struct ArgConverter<Type> {                                                                                        \
+        static bool from(const se::Value& v, Type* out) { return convert(v, out); }                                    \
+    };                                                                                                                 \
     }
 
 template <typename T>
@@ -67,12 +67,12 @@ struct ArgConverter<T*, std::enable_if_t<std::is_class<T>::value>> {
 template <typename T, typename Enable = void>
 struct ResultConverter;
 
-#define JSB_RESULT_CONVERTER(Type, convert)                                           \
-    namespace jsb {                                                                   \
-    template <>                                                                       \
-    struct ResultConverter<Type> {                                                    \
-        static bool to(const Type& v, se::Value* out) { return convert(v, out); }     \
-    };                                                                                \
+#define JSB_RESULT_CONVERTER(Type, convert)                                                                            \
+    namespace jsb {                                                                                                    \
+    template <>                                                                                                        \
+    struct ResultConverter<Type> {                                                                                     \
+        static bool to(const Type& v, se::Value* out) { return convert(v, out); }                                      \
+    };                                                                                                                 \
     }
 
 template <typename T>
@@ -143,7 +143,8 @@ Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::Valu
     (void)args;
     std::tuple<std::decay_t<A>...> values;
     bool ok = true;
-    (void)std::initializer_list<int>{(ok = ArgConverter<std::decay_t<A>>::from(args[I], &std::get<I>(values)) && ok, 0)...};
+    (void)std::initializer_list<int>{
+        (ok = ArgConverter<std::decay_t<A>>::from(args[I], &std::get<I>(values)) && ok, 0)...};
     if (!ok) return Attempt::NotConverted;
     if constexpr (std::is_void<R>::value) {
         call(std::get<I>(values)...);
@@ -170,12 +171,12 @@ bool dispatch(const Site& site, size_t argc, TryOne&& tryOne, const F&... overlo
     if constexpr (sizeof...(F) == 1) {
         const Outcome outcome = tryOne(overloads...);
         switch (outcome.attempt) {
-        case Attempt::Done: return true;
-        case Attempt::WrongCount:
-            se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                      static_cast<int>(argc), static_cast<int>(outcome.expected));
-            return false;
-        default: reportNotConverted(site); return false;
+            case Attempt::Done: return true;
+            case Attempt::WrongCount:
+                se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                          static_cast<int>(argc), static_cast<int>(outcome.expected));
+                return false;
+            default: reportNotConverted(site); return false;
         }
     } else {
         Attempt taken = Attempt::WrongCount;
@@ -300,49 +301,46 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 
 // Declares the bound class Cls of a module: its native type, its rows and the
 // two variables that keep its script class and prototype.
-#define JSB_CLASS(module, Cls, NativeType)                                                      \
-    using jsb_native_##module##_##Cls = NativeType;                                             \
-    static ::jsb::Rows& jsb_rows_##module##_##Cls() {                                           \
-        static ::jsb::Rows rows;                                                                \
-        return rows;                                                                            \
-    }                                                                                           \
-    se::Class* jsb_##module##_##Cls##_class = nullptr;                                          \
+#define JSB_CLASS(module, Cls, NativeType)                                                                             \
+    using jsb_native_##module##_##Cls = NativeType;                                                                    \
+    static ::jsb::Rows& jsb_rows_##module##_##Cls() {                                                                  \
+        static ::jsb::Rows rows;                                                                                       \
+        return rows;                                                                                                   \
+    }                                                                                                                  \
+    se::Class* jsb_##module##_##Cls##_class = nullptr;                                                                 \
     se::Object* jsb_##module##_##Cls##_proto = nullptr;
 
-#define JSB_METHOD(module, Cls, scriptName, method, ...)                                        \
-    static bool js_##module##_##Cls##_##method(se::State& s) {                                  \
-        return ::jsb::methodBody<jsb_native_##module##_##Cls>(                                  \
-            s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__); \
-    }                                                                                           \
-    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                \
-    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(                            \
-        jsb_rows_##module##_##Cls().methods, scriptName, _SE(js_##module##_##Cls##_##method));
+#define JSB_METHOD(module, Cls, scriptName, method, ...)                                                               \
+    static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
+        return ::jsb::methodBody<jsb_native_##module##_##Cls>(                                                         \
+            s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__);                      \
+    }                                                                                                                  \
+    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                                       \
+    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(jsb_rows_##module##_##Cls().methods, scriptName,   \
+                                                                    _SE(js_##module##_##Cls##_##method));
 
-#define JSB_STATIC(module, Cls, scriptName, method, ...)                                        \
-    static bool js_##module##_##Cls##_##method(se::State& s) {                                  \
-        return ::jsb::staticBody(                                                               \
-            s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__); \
-    }                                                                                           \
-    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                \
-    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(                            \
-        jsb_rows_##module##_##Cls().statics, scriptName, _SE(js_##module##_##Cls##_##method));
+#define JSB_STATIC(module, Cls, scriptName, method, ...)                                                               \
+    static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
+        return ::jsb::staticBody(s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__); \
+    }                                                                                                                  \
+    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                                       \
+    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(jsb_rows_##module##_##Cls().statics, scriptName,   \
+                                                                    _SE(js_##module##_##Cls##_##method));
 
 // Constructor and release finalizer of a reference-counted class whose
 // default constructor scripts may call: js_<module>_<Cls>_constructor and
 // js_<ns>_<Cls>_finalize, ns being the native namespace as the names give it.
-#define JSB_REF_CONSTRUCTOR(module, ns, Cls, CtorType)                                          \
-    static bool js_##ns##_##Cls##_finalize(se::State& s) {                                      \
-        return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s);                               \
-    }                                                                                           \
-    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                           \
-    static bool js_##module##_##Cls##_constructor(se::State& s) { return ::jsb::constructRef<jsb_native_##module##_##Cls, CtorType>(s); } \
+#define JSB_REF_CONSTRUCTOR(module, ns, Cls, CtorType)                                                                 \
+    static bool js_##ns##_##Cls##_finalize(se::State& s) { return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s); } \
+    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
+    static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
+        return ::jsb::constructRef<jsb_native_##module##_##Cls, CtorType>(s);                                          \
+    }                                                                                                                  \
     SE_BIND_CTOR(js_##module##_##Cls##_constructor, jsb_##module##_##Cls##_class, js_##ns##_##Cls##_finalize)
 
 // Release finalizer alone, for classes scripts cannot construct.
-#define JSB_REF_FINALIZER(module, ns, Cls)                                                      \
-    static bool js_##ns##_##Cls##_finalize(se::State& s) {                                      \
-        return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s);                               \
-    }                                                                                           \
+#define JSB_REF_FINALIZER(module, ns, Cls)                                                                             \
+    static bool js_##ns##_##Cls##_finalize(se::State& s) { return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s); } \
     SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)
 
 // The plain types every module uses; modules add their own with the same macros.

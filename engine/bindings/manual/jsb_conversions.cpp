@@ -116,8 +116,7 @@ bool seval_to_std_string(const se::Value& v, std::string* ret) {
 }
 
 bool seval_to_std_vector_string(const se::Value& v, std::vector<std::string>* ret) {
-    SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false,
-                     "Convert parameter to vector of String failed!");
+    SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false, "Convert parameter to vector of String failed!");
     return arrayToVector(v, ret, [](const se::Value& e, std::vector<std::string>* out) {
         if (!e.isString()) return false;
         out->push_back(e.toString());
@@ -126,8 +125,7 @@ bool seval_to_std_vector_string(const se::Value& v, std::vector<std::string>* re
 }
 
 bool seval_to_std_vector_float(const se::Value& v, std::vector<float>* ret) {
-    SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false,
-                     "Convert parameter to vector of float failed!");
+    SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false, "Convert parameter to vector of float failed!");
     return arrayToVector(v, ret, [](const se::Value& e, std::vector<float>* out) {
         if (!e.isNumber()) return false;
         out->push_back(e.toFloat());
@@ -346,8 +344,8 @@ bool Data_to_seval(const engine::Data& v, se::Value* ret) {
         ret->setNull();
         return true;
     }
-    se::Object* arr = se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, v.getBytes(),
-                                                   static_cast<size_t>(v.getSize()));
+    se::Object* arr =
+        se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, v.getBytes(), static_cast<size_t>(v.getSize()));
     ret->setObject(arr, true);
     arr->decRef();
     return true;

@@ -20,7 +20,7 @@ namespace {
 // The device layer takes 32-bit lengths; a longer array is only read in part.
 uint32_t clampLength(size_t length) {
     return length > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                          : static_cast<uint32_t>(length);
+                                                         : static_cast<uint32_t>(length);
 }
 
 // Converts the property when the object has it (also when it is undefined).

@@ -116,8 +116,8 @@ bool Size_to_seval(const engine::Size& v, se::Value* ret) {
 }
 
 bool Rect_to_seval(const engine::Rect& v, se::Value* ret) {
-    return numbersToObject(
-        {{"x", v.origin.x}, {"y", v.origin.y}, {"width", v.size.width}, {"height", v.size.height}}, ret);
+    return numbersToObject({{"x", v.origin.x}, {"y", v.origin.y}, {"width", v.size.width}, {"height", v.size.height}},
+                           ret);
 }
 
 bool Color3F_to_seval(const engine::Color3F& v, se::Value* ret) {

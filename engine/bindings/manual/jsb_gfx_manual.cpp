@@ -40,7 +40,7 @@ Bytes typedArrayBytes(const se::Value& v) {
     size_t length = 0;
     if (v.isObject() && v.toObject()->getTypedArrayData(&bytes.data, &length) && bytes.data != nullptr) {
         bytes.length = length > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                      : static_cast<uint32_t>(length);
+                                                                     : static_cast<uint32_t>(length);
     } else {
         bytes.data = nullptr;
     }
@@ -161,12 +161,12 @@ SE_BIND_FUNC(js_gfx_DeviceGraphics_setUniform)
 namespace {
 
 // Precondition report under the callback's name, then `false`.
-#define GFX_BUFFER_CHECK(name, condition, ...)                                                   \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            se::internal::reportPrecondition(__FILE__, __LINE__, name, __VA_ARGS__);             \
-            return false;                                                                        \
-        }                                                                                        \
+#define GFX_BUFFER_CHECK(name, condition, ...)                                                                         \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            se::internal::reportPrecondition(__FILE__, __LINE__, name, __VA_ARGS__);                                   \
+            return false;                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 template <typename Buffer>
@@ -252,8 +252,8 @@ bool bufferFieldSet(se::State& s, const char* name, bool (*convert)(const se::Va
 
 } // namespace
 
-#define GFX_BUFFER_FUNC(Buffer, method, body)                                                    \
-    static bool js_gfx_##Buffer##_##method(se::State& s) { return body(s, __func__); }           \
+#define GFX_BUFFER_FUNC(Buffer, method, body)                                                                          \
+    static bool js_gfx_##Buffer##_##method(se::State& s) { return body(s, __func__); }                                 \
     SE_BIND_FUNC(js_gfx_##Buffer##_##method)
 
 GFX_BUFFER_FUNC(VertexBuffer, init, (bufferInit<VertexBuffer, VertexFormat*>))
@@ -263,14 +263,14 @@ GFX_BUFFER_FUNC(IndexBuffer, update, bufferUpdate<IndexBuffer>)
 GFX_BUFFER_FUNC(VertexBuffer, self, bufferSelf<VertexBuffer>)
 GFX_BUFFER_FUNC(IndexBuffer, self, bufferSelf<IndexBuffer>)
 
-#define GFX_BUFFER_FIELD(Buffer, Prop, Type, convert, getField, setField)                        \
-    static bool js_gfx_##Buffer##_prop_get##Prop(se::State& s) {                                 \
-        return bufferFieldGet<Buffer>(s, __func__, &Buffer::getField);                           \
-    }                                                                                            \
-    SE_BIND_PROP_GET(js_gfx_##Buffer##_prop_get##Prop)                                           \
-    static bool js_gfx_##Buffer##_prop_set##Prop(se::State& s) {                                 \
-        return bufferFieldSet<Buffer, Type>(s, __func__, convert, &Buffer::setField);            \
-    }                                                                                            \
+#define GFX_BUFFER_FIELD(Buffer, Prop, Type, convert, getField, setField)                                              \
+    static bool js_gfx_##Buffer##_prop_get##Prop(se::State& s) {                                                       \
+        return bufferFieldGet<Buffer>(s, __func__, &Buffer::getField);                                                 \
+    }                                                                                                                  \
+    SE_BIND_PROP_GET(js_gfx_##Buffer##_prop_get##Prop)                                                                 \
+    static bool js_gfx_##Buffer##_prop_set##Prop(se::State& s) {                                                       \
+        return bufferFieldSet<Buffer, Type>(s, __func__, convert, &Buffer::setField);                                  \
+    }                                                                                                                  \
     SE_BIND_PROP_SET(js_gfx_##Buffer##_prop_set##Prop)
 
 GFX_BUFFER_FIELD(VertexBuffer, Usage, uint16_t, seval_to_uint16, getUsage, setUsage)
@@ -426,7 +426,8 @@ bool register_all_gfx_manual(se::Object* obj) {
     if (se::Object* proto = prototypeOf(ns, "IndexBuffer", &protoHolder)) {
         proto->defineFunction("init", _SE(js_gfx_IndexBuffer_init));
         proto->defineFunction("update", _SE(js_gfx_IndexBuffer_update));
-        proto->defineProperty("_format", _SE(js_gfx_IndexBuffer_prop_getFormat), _SE(js_gfx_IndexBuffer_prop_setFormat));
+        proto->defineProperty("_format", _SE(js_gfx_IndexBuffer_prop_getFormat),
+                              _SE(js_gfx_IndexBuffer_prop_setFormat));
         proto->defineProperty("_usage", _SE(js_gfx_IndexBuffer_prop_getUsage), _SE(js_gfx_IndexBuffer_prop_setUsage));
         proto->defineProperty("_bytesPerIndex", _SE(js_gfx_IndexBuffer_prop_getBytesPerIndex),
                               _SE(js_gfx_IndexBuffer_prop_setBytesPerIndex));

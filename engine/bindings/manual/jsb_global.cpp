@@ -12,10 +12,10 @@
 #include "engine/host/FileUtils.h"
 
 #include <algorithm>
-#include <ctype.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctype.h>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -63,8 +63,8 @@ DecryptResult decryptScriptFile(const std::string& siblingPath, MallocBlock* out
 
     if (engine::CompressionUtils::isGZipBuffer(decrypted.bytes, static_cast<ssize_t>(decrypted.length))) {
         unsigned char* inflated = nullptr;
-        const ssize_t inflatedLength = engine::CompressionUtils::inflateMemory(
-            decrypted.bytes, static_cast<ssize_t>(decrypted.length), &inflated);
+        const ssize_t inflatedLength =
+            engine::CompressionUtils::inflateMemory(decrypted.bytes, static_cast<ssize_t>(decrypted.length), &inflated);
         if (inflated == nullptr) return DecryptResult::InflateFailed;
         out->bytes = inflated;
         out->length = static_cast<size_t>(inflatedLength);
@@ -127,9 +127,7 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool isAsciiAlnum(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // Index of the ")" closing the "(" just before `start`, skipping nested
 // parentheses, string literals and comments; npos when there is none.
@@ -272,11 +270,10 @@ bool JSB_dumpNativePtrToSeObjectMap(se::State& /*s*/) {
         entries.emplace_back(cls != nullptr ? cls->getName() : "(no class)", entry.first);
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
-                                            [](char x, char y) {
-                                                return std::tolower(static_cast<unsigned char>(x)) <
-                                                       std::tolower(static_cast<unsigned char>(y));
-                                            });
+        return std::lexicographical_compare(
+            a.first.begin(), a.first.end(), b.first.begin(), b.first.end(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+            });
     });
     for (const auto& entry : entries) engine::log("%s: %p", entry.first.c_str(), entry.second);
 
@@ -431,7 +428,6 @@ bool js_performance_now(se::State& s) {
     return true;
 }
 SE_BIND_FUNC(js_performance_now)
-
 
 // Services of the application object.
 

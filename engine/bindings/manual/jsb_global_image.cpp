@@ -59,8 +59,8 @@ struct ImageInfo {
     }
 };
 
-using ImageLoader = std::function<void(const std::string& fullPath, unsigned char* data, int dataLen,
-                                       const std::string& errorMsg)>;
+using ImageLoader =
+    std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
 // Script callbacks wait here, on the main thread, keyed by request id; worker
 // threads carry only the id. Cleared before the script engine cleans up, so

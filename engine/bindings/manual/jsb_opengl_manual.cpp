@@ -147,7 +147,7 @@ bool failRule(const char* binding, int line, GLenum error) {
 struct CommandStream {
     const float* at;
     const float* end;
-    GLenum error = GL_NO_ERROR;  // why the last command stopped the flush
+    GLenum error = GL_NO_ERROR; // why the last command stopped the flush
 
     bool take(float* out) {
         if (at == end) return false;
@@ -318,7 +318,7 @@ struct Wrapper : Obj<T> {
 struct ViewData {
     uint8_t* data = nullptr;
     uint32_t length = 0;
-    bool present = false;  // neither undefined nor null
+    bool present = false; // neither undefined nor null
 };
 
 struct View : Kind {
@@ -485,8 +485,7 @@ const auto textureTargetRule = [](GLenum target, const auto&...) -> GLenum {
 
 const auto blendEquationRule = [](auto... modes) -> GLenum {
     for (GLenum mode : {static_cast<GLenum>(modes)...}) {
-        if (mode != GL_FUNC_ADD && mode != GL_FUNC_SUBTRACT && mode != GL_FUNC_REVERSE_SUBTRACT)
-            return GL_INVALID_ENUM;
+        if (mode != GL_FUNC_ADD && mode != GL_FUNC_SUBTRACT && mode != GL_FUNC_REVERSE_SUBTRACT) return GL_INVALID_ENUM;
     }
     return GL_NO_ERROR;
 };
@@ -642,7 +641,7 @@ int64_t readBytesPerPixel(GLenum format, GLenum type) {
         case 0x8D61: /* GL_HALF_FLOAT_OES */ return components * 2;
         case GL_FLOAT: return components * 4;
         case GL_UNSIGNED_INT_2_10_10_10_REV: return 4;
-        default: return 16;  // the widest pixel GL can write
+        default: return 16; // the widest pixel GL can write
     }
 }
 
@@ -661,8 +660,8 @@ GLenum readPixelsRule(GLint, GLint, GLsizei width, GLsizei height, GLenum format
 
 // Rules 1 and 2 of both uploads, then the size rule: GL reads padded rows
 // of the alignment the upload is about to set.
-GLenum uploadRule(GLsizei width, GLsizei height, GLenum format, GLenum type, const ViewData& pixels,
-                  GLuint alignment, bool sizeRuleWithoutPixels) {
+GLenum uploadRule(GLsizei width, GLsizei height, GLenum format, GLenum type, const ViewData& pixels, GLuint alignment,
+                  bool sizeRuleWithoutPixels) {
     if (!isImageFormat(format)) return GL_INVALID_ENUM;
     if (!isImageType(type)) return GL_INVALID_ENUM;
     if (!pixels.present && !sizeRuleWithoutPixels) return GL_NO_ERROR;
@@ -719,7 +718,8 @@ GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
 }
 
 GLenum attribPointerRule(GLuint, GLint, GLenum type, uint16_t, GLint stride, GLint offset) {
-    if (type != GL_BYTE && type != GL_UNSIGNED_BYTE && type != GL_SHORT && type != GL_UNSIGNED_SHORT && type != GL_FLOAT)
+    if (type != GL_BYTE && type != GL_UNSIGNED_BYTE && type != GL_SHORT && type != GL_UNSIGNED_SHORT &&
+        type != GL_FLOAT)
         return GL_INVALID_ENUM;
     if (static_cast<uint32_t>(stride) >= 256) return GL_INVALID_VALUE;
     if (offset < 0) return GL_INVALID_VALUE;
@@ -998,10 +998,10 @@ se::Value getRenderbufferParameter(GLenum target, GLint pname) {
 // ---------------------------------------------------------------------------
 // The bindings: one per row, then those with bodies of their own.
 
-#define JSB_GL_DEFINE_ROW(script, binding, opcode, kinds, check, call)                            \
-    static bool JSB_gl##binding(se::State& s) {                                                   \
-        return Kinds<JSB_GL_UNPAREN kinds>::run(s, "JSB_gl" #binding, __LINE__, check, call);    \
-    }                                                                                             \
+#define JSB_GL_DEFINE_ROW(script, binding, opcode, kinds, check, call)                                                 \
+    static bool JSB_gl##binding(se::State& s) {                                                                        \
+        return Kinds<JSB_GL_UNPAREN kinds>::run(s, "JSB_gl" #binding, __LINE__, check, call);                          \
+    }                                                                                                                  \
     SE_BIND_FUNC(JSB_gl##binding)
 #define JSB_GL_SKIP_CUSTOM(script, binding, opcode)
 JSB_GL_FUNCTIONS(JSB_GL_DEFINE_ROW, JSB_GL_SKIP_CUSTOM)
@@ -1139,15 +1139,11 @@ se::Value parameterValue(GLenum pname) {
         case GL_STENCIL_BACK_REF:
         case GL_MAX_VERTEX_UNIFORM_VECTORS:
         case GL_MAX_VARYING_VECTORS:
-        case GL_MAX_FRAGMENT_UNIFORM_VECTORS:
-            result.setInt32(getInteger(pname));
-            break;
+        case GL_MAX_FRAGMENT_UNIFORM_VECTORS: result.setInt32(getInteger(pname)); break;
         case GL_STENCIL_VALUE_MASK:
         case GL_STENCIL_WRITEMASK:
         case GL_STENCIL_BACK_VALUE_MASK:
-        case GL_STENCIL_BACK_WRITEMASK:
-            result.setUint32(static_cast<uint32_t>(getInteger(pname)));
-            break;
+        case GL_STENCIL_BACK_WRITEMASK: result.setUint32(static_cast<uint32_t>(getInteger(pname))); break;
         case GL_VENDOR:
         case GL_RENDERER:
         case GL_VERSION:
@@ -1366,7 +1362,8 @@ static bool JSB_glGetAttachedShaders(se::State& s) {
     // The error that GL reports is kept for a real program; a null one is
     // always GL_INVALID_VALUE, whatever older error GL still held.
     if (const GLenum error = gl::GetError())
-        return failRule("JSB_glGetAttachedShaders", __LINE__, std::get<0>(v) == nullptr ? GLenum(GL_INVALID_VALUE) : error);
+        return failRule("JSB_glGetAttachedShaders", __LINE__,
+                        std::get<0>(v) == nullptr ? GLenum(GL_INVALID_VALUE) : error);
     if (count < 0) count = 0;
     std::vector<GLuint> names(static_cast<size_t>(count), 0);
     GLsizei written = 0;
@@ -1402,7 +1399,7 @@ static bool JSB_glGetProgramParameter(se::State& s) {
         case GL_ATTACHED_SHADERS:
         case GL_ACTIVE_UNIFORMS:
         case GL_ACTIVE_ATTRIBUTES: s.rval().setInt32(value); break;
-        default: break;  // stays null
+        default: break; // stays null
     }
     return true;
 }
@@ -1581,8 +1578,8 @@ SE_BIND_FUNC(JSB_glGetUniformfv)
 static bool JSB_glGetParameter(se::State& s) {
     const se::ValueArray& args = s.args();
     if (args.empty()) {
-        se::internal::reportError(kFile, __LINE__, "Wrong argument count passed to gl.getParameter, expected: %d, get: %d",
-                                  1, 0);
+        se::internal::reportError(kFile, __LINE__,
+                                  "Wrong argument count passed to gl.getParameter, expected: %d, get: %d", 1, 0);
         return false;
     }
     // Read without a type test: what is not a number reads as 0.
@@ -1618,8 +1615,8 @@ static bool JSB_glGetShaderPrecisionFormat(se::State& s) {
         se::internal::reportError(kFile, __LINE__, "Unsupported precisiontype: %u", precisionType);
         return false;
     }
-    const PrecisionFormat format = precisionType <= GL_HIGH_FLOAT ? PrecisionFormat{127, 127, 23}
-                                                                  : PrecisionFormat{31, 30, 0};
+    const PrecisionFormat format =
+        precisionType <= GL_HIGH_FLOAT ? PrecisionFormat{127, 127, 23} : PrecisionFormat{31, 30, 0};
     se::Object* obj = se::Object::createPlainObject();
     obj->setProperty("rangeMin", se::Value(format.rangeMin));
     obj->setProperty("rangeMax", se::Value(format.rangeMax));
@@ -1642,7 +1639,8 @@ enum class CommandRule { Ignore, Skip, Stop };
 
 constexpr CommandRule commandRuleOf(int opcode) {
     switch (opcode) {
-        case 4: return CommandRule::Stop;  // bindFramebuffer: GL_FRAMEBUFFER only
+        case 4:
+            return CommandRule::Stop; // bindFramebuffer: GL_FRAMEBUFFER only
         // vertexAttrib1fv to 4fv: GL reads 1 to 4 floats, which the command
         // must hold.
         case 92:
@@ -1708,7 +1706,7 @@ struct CommandRow {
     CommandFn run;
 };
 
-#define JSB_GL_COMMAND_ROW(script, binding, opcode, kinds, check, call) \
+#define JSB_GL_COMMAND_ROW(script, binding, opcode, kinds, check, call)                                                \
     {opcode, [](CommandStream& c) { return Command<opcode, Kinds<JSB_GL_UNPAREN kinds>>::run(c, check, call); }},
 #define JSB_GL_COMMAND_CUSTOM(script, binding, opcode) {opcode, nullptr},
 constexpr CommandRow kCommandRows[] = {JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_CUSTOM)};
@@ -1823,12 +1821,14 @@ bool JSB_register_opengl(se::Object* global) {
         createWebGLClass("WebGLTexture", global, jsb_WebGLObject_class, _SE(JSB_WebGLTexture_finalize));
     jsb_WebGLProgram_class =
         createWebGLClass("WebGLProgram", global, jsb_WebGLObject_class, _SE(JSB_WebGLProgram_finalize));
-    jsb_WebGLBuffer_class = createWebGLClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
+    jsb_WebGLBuffer_class =
+        createWebGLClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
     jsb_WebGLRenderbuffer_class =
         createWebGLClass("WebGLRenderbuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLRenderbuffer_finalize));
     jsb_WebGLFramebuffer_class =
         createWebGLClass("WebGLFramebuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLFramebuffer_finalize));
-    jsb_WebGLShader_class = createWebGLClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
+    jsb_WebGLShader_class =
+        createWebGLClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
     jsb_WebGLActiveInfo_class = createWebGLClass("WebGLActiveInfo", global, nullptr, nullptr);
 
     JSBClassRegistry::emplace<WebGLObject>(jsb_WebGLObject_class);

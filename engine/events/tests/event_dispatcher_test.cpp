@@ -118,8 +118,8 @@ TEST_F(EventTest, PauseAndResumeReachNativeListenersFirst) {
     std::vector<std::string> seen;
     const int32_t pauseId = EventDispatcher::addCustomEventListener(
         "event_on_pause", [&](const engine::CustomEvent& e) { seen.push_back(e.name); });
-    const int32_t resumeId = EventDispatcher::addCustomEventListener(
-        "event_on_resume", [&](const engine::CustomEvent& e) {
+    const int32_t resumeId =
+        EventDispatcher::addCustomEventListener("event_on_resume", [&](const engine::CustomEvent& e) {
             seen.push_back(e.name);
             // The scripts have not heard about it yet.
             if (se::ScriptEngine::getInstance()->isValid()) seen.push_back(run("order.join('|')"));

@@ -60,12 +60,11 @@ struct Color4F {
 
     constexpr Color4F() = default;
     constexpr Color4F(float rr, float gg, float bb, float aa) : r(rr), g(gg), b(bb), a(aa) {}
-    explicit constexpr Color4F(const Color4B &c)
-        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
+    explicit constexpr Color4F(const Color4B& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
 
     // Exact comparison.
-    bool operator!=(const Color4F &o) const { return r != o.r || g != o.g || b != o.b || a != o.a; }
-    bool operator==(const Color4F &o) const { return !(*this != o); }
+    bool operator!=(const Color4F& o) const { return r != o.r || g != o.g || b != o.b || a != o.a; }
+    bool operator==(const Color4F& o) const { return !(*this != o); }
 
     static const Color4F WHITE;
     static const Color4F YELLOW;

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void Rect::merge(const Rect &r) {
+void Rect::merge(const Rect& r) {
     const float minX = std::min(getMinX(), r.getMinX());
     const float minY = std::min(getMinY(), r.getMinY());
     const float maxX = std::max(getMaxX(), r.getMaxX());

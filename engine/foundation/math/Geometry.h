@@ -10,8 +10,8 @@ struct Size {
 
     constexpr Size() = default;
     constexpr Size(float w, float h) : width(w), height(h) {}
-    constexpr Size(const Size &) = default;
-    Size &operator=(const Size &) = default;
+    constexpr Size(const Size&) = default;
+    Size& operator=(const Size&) = default;
 
     void setSize(float w, float h) {
         width = w;
@@ -25,10 +25,9 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(float x, float y, float width, float height)
-        : origin(x, y), size(width, height) {}
-    constexpr Rect(const Rect &) = default;
-    Rect &operator=(const Rect &) = default;
+    constexpr Rect(float x, float y, float width, float height) : origin(x, y), size(width, height) {}
+    constexpr Rect(const Rect&) = default;
+    Rect& operator=(const Rect&) = default;
 
     void setRect(float x, float y, float width, float height) {
         origin.x = x;
@@ -43,15 +42,15 @@ struct Rect {
     float getMaxY() const { return origin.y + size.height; }
 
     // Edges included.
-    bool containsPoint(const Vec2 &p) const {
+    bool containsPoint(const Vec2& p) const {
         return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }
     // Rectangles that only touch intersect.
-    bool intersectsRect(const Rect &r) const {
+    bool intersectsRect(const Rect& r) const {
         return !(getMaxX() < r.getMinX() || r.getMaxX() < getMinX() || getMaxY() < r.getMinY() ||
                  r.getMaxY() < getMinY());
     }
-    void merge(const Rect &r);
+    void merge(const Rect& r);
 };
 
 } // namespace engine

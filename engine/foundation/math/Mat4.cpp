@@ -8,15 +8,12 @@
 namespace engine {
 
 // Constant-initialised: default-constructed matrices of other static objects may copy it.
-const Mat4 Mat4::IDENTITY(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                          0.0f, 0.0f, 0.0f, 1.0f);
+const Mat4 Mat4::IDENTITY(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                          1.0f);
 
-void Mat4::set(const Mat4 &other) {
-    std::memcpy(m, other.m, sizeof(m));
-}
+void Mat4::set(const Mat4& other) { std::memcpy(m, other.m, sizeof(m)); }
 
-void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNear, float zFar,
-                             Mat4 *dst) {
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNear, float zFar, Mat4* dst) {
     const float theta = fieldOfView * MATH_RAD_PER_DEG * 0.5f;
     if (std::fabs(std::fmod(theta, MATH_PIOVER2)) < MATH_EPSILON) {
         return; // the tangent is undefined
@@ -31,8 +28,8 @@ void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNear, 
     dst->m[14] = -2.0f * zFar * zNear / range;
 }
 
-void Mat4::createOrthographicOffCenter(float left, float right, float bottom, float top,
-                                       float zNear, float zFar, Mat4 *dst) {
+void Mat4::createOrthographicOffCenter(float left, float right, float bottom, float top, float zNear, float zFar,
+                                       Mat4* dst) {
     std::memset(dst->m, 0, sizeof(dst->m));
     dst->m[0] = 2.0f / (right - left);
     dst->m[5] = 2.0f / (top - bottom);
@@ -43,21 +40,21 @@ void Mat4::createOrthographicOffCenter(float left, float right, float bottom, fl
     dst->m[15] = 1.0f;
 }
 
-void Mat4::createScale(float x, float y, float z, Mat4 *dst) {
+void Mat4::createScale(float x, float y, float z, Mat4* dst) {
     dst->set(IDENTITY);
     dst->m[0] = x;
     dst->m[5] = y;
     dst->m[10] = z;
 }
 
-void Mat4::createTranslation(const Vec3 &t, Mat4 *dst) {
+void Mat4::createTranslation(const Vec3& t, Mat4* dst) {
     dst->set(IDENTITY);
     dst->m[12] = t.x;
     dst->m[13] = t.y;
     dst->m[14] = t.z;
 }
 
-void Mat4::createRotation(const Quaternion &q, Mat4 *dst) {
+void Mat4::createRotation(const Quaternion& q, Mat4* dst) {
     const float x2 = q.x + q.x;
     const float y2 = q.y + q.y;
     const float z2 = q.z + q.z;
@@ -70,7 +67,7 @@ void Mat4::createRotation(const Quaternion &q, Mat4 *dst) {
     const float wx2 = q.w * x2;
     const float wy2 = q.w * y2;
     const float wz2 = q.w * z2;
-    float *m = dst->m;
+    float* m = dst->m;
     m[0] = 1.0f - yy2 - zz2;
     m[1] = xy2 + wz2;
     m[2] = xz2 - wy2;
@@ -89,9 +86,9 @@ void Mat4::createRotation(const Quaternion &q, Mat4 *dst) {
     m[15] = 1.0f;
 }
 
-void Mat4::multiply(const Mat4 &m1, const Mat4 &m2, Mat4 *dst) {
-    const float *a = m1.m;
-    const float *b = m2.m;
+void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst) {
+    const float* a = m1.m;
+    const float* b = m2.m;
     float r[16];
     for (int c = 0; c < 4; ++c) {
         const float b0 = b[c * 4 + 0];
@@ -106,7 +103,7 @@ void Mat4::multiply(const Mat4 &m1, const Mat4 &m2, Mat4 *dst) {
     std::memcpy(dst->m, r, sizeof(r));
 }
 
-void Mat4::rotate(const Quaternion &q) {
+void Mat4::rotate(const Quaternion& q) {
     Mat4 r(IDENTITY);
     createRotation(q, &r);
     multiply(*this, r, this);
@@ -137,24 +134,18 @@ struct SubDeterminants {
     float a0, a1, a2, a3, a4, a5;
     float b0, b1, b2, b3, b4, b5;
 
-    explicit SubDeterminants(const float *m)
-        : a0(m[0] * m[5] - m[1] * m[4]), a1(m[0] * m[6] - m[2] * m[4]),
-          a2(m[0] * m[7] - m[3] * m[4]), a3(m[1] * m[6] - m[2] * m[5]),
-          a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
-          b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]),
-          b2(m[8] * m[15] - m[11] * m[12]), b3(m[9] * m[14] - m[10] * m[13]),
-          b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14]) {}
+    explicit SubDeterminants(const float* m)
+        : a0(m[0] * m[5] - m[1] * m[4]), a1(m[0] * m[6] - m[2] * m[4]), a2(m[0] * m[7] - m[3] * m[4]),
+          a3(m[1] * m[6] - m[2] * m[5]), a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
+          b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]), b2(m[8] * m[15] - m[11] * m[12]),
+          b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14]) {}
 
-    float determinant() const {
-        return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
-    }
+    float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
 };
 
 } // namespace
 
-float Mat4::determinant() const {
-    return SubDeterminants(m).determinant();
-}
+float Mat4::determinant() const { return SubDeterminants(m).determinant(); }
 
 bool Mat4::inverse() {
     const SubDeterminants s(m);
@@ -163,25 +154,17 @@ bool Mat4::inverse() {
         return false;
     }
     const float inv[16] = {
-        m[5] * s.b5 - m[6] * s.b4 + m[7] * s.b3,
-        -m[1] * s.b5 + m[2] * s.b4 - m[3] * s.b3,
-        m[13] * s.a5 - m[14] * s.a4 + m[15] * s.a3,
-        -m[9] * s.a5 + m[10] * s.a4 - m[11] * s.a3,
+        m[5] * s.b5 - m[6] * s.b4 + m[7] * s.b3,     -m[1] * s.b5 + m[2] * s.b4 - m[3] * s.b3,
+        m[13] * s.a5 - m[14] * s.a4 + m[15] * s.a3,  -m[9] * s.a5 + m[10] * s.a4 - m[11] * s.a3,
 
-        -m[4] * s.b5 + m[6] * s.b2 - m[7] * s.b1,
-        m[0] * s.b5 - m[2] * s.b2 + m[3] * s.b1,
-        -m[12] * s.a5 + m[14] * s.a2 - m[15] * s.a1,
-        m[8] * s.a5 - m[10] * s.a2 + m[11] * s.a1,
+        -m[4] * s.b5 + m[6] * s.b2 - m[7] * s.b1,    m[0] * s.b5 - m[2] * s.b2 + m[3] * s.b1,
+        -m[12] * s.a5 + m[14] * s.a2 - m[15] * s.a1, m[8] * s.a5 - m[10] * s.a2 + m[11] * s.a1,
 
-        m[4] * s.b4 - m[5] * s.b2 + m[7] * s.b0,
-        -m[0] * s.b4 + m[1] * s.b2 - m[3] * s.b0,
-        m[12] * s.a4 - m[13] * s.a2 + m[15] * s.a0,
-        -m[8] * s.a4 + m[9] * s.a2 - m[11] * s.a0,
+        m[4] * s.b4 - m[5] * s.b2 + m[7] * s.b0,     -m[0] * s.b4 + m[1] * s.b2 - m[3] * s.b0,
+        m[12] * s.a4 - m[13] * s.a2 + m[15] * s.a0,  -m[8] * s.a4 + m[9] * s.a2 - m[11] * s.a0,
 
-        -m[4] * s.b3 + m[5] * s.b1 - m[6] * s.b0,
-        m[0] * s.b3 - m[1] * s.b1 + m[2] * s.b0,
-        -m[12] * s.a3 + m[13] * s.a1 - m[14] * s.a0,
-        m[8] * s.a3 - m[9] * s.a1 + m[10] * s.a0,
+        -m[4] * s.b3 + m[5] * s.b1 - m[6] * s.b0,    m[0] * s.b3 - m[1] * s.b1 + m[2] * s.b0,
+        -m[12] * s.a3 + m[13] * s.a1 - m[14] * s.a0, m[8] * s.a3 - m[9] * s.a1 + m[10] * s.a0,
     };
     const float f = 1.0f / det;
     for (int i = 0; i < 16; ++i) {
@@ -196,7 +179,7 @@ Mat4 Mat4::getInversed() const {
     return copy;
 }
 
-bool Mat4::decompose(Vec3 *scale, Quaternion *rotation, Vec3 *translation) const {
+bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const {
     if (translation) {
         translation->set(m[12], m[13], m[14]);
     }
@@ -259,14 +242,14 @@ bool Mat4::decompose(Vec3 *scale, Quaternion *rotation, Vec3 *translation) const
     return true;
 }
 
-void Mat4::getTranslation(Vec3 *dst) const {
+void Mat4::getTranslation(Vec3* dst) const {
     if (!dst) {
         return;
     }
     dst->set(m[12], m[13], m[14]);
 }
 
-void Mat4::transformVector(float x, float y, float z, float w, Vec3 *dst) const {
+void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const {
     const float rx = x * m[0] + y * m[4] + z * m[8] + w * m[12];
     const float ry = x * m[1] + y * m[5] + z * m[9] + w * m[13];
     const float rz = x * m[2] + y * m[6] + z * m[10] + w * m[14];

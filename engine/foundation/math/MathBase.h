@@ -13,12 +13,8 @@ constexpr float MATH_RAD_PER_DEG = 0.017453292f;
 constexpr float MATH_PIOVER2 = 1.5707964f;
 
 // a·(1 - t) + b·t, rounded once at the end.
-inline float lerp(float a, float b, float t) {
-    return std::fma(b, t, a * (1.0f - t));
-}
+inline float lerp(float a, float b, float t) { return std::fma(b, t, a * (1.0f - t)); }
 
-inline void hash_combine(uint64_t &seed, uint64_t value) {
-    seed ^= value + 0x9e3779b9ULL + (seed << 6) + (seed >> 2);
-}
+inline void hash_combine(uint64_t& seed, uint64_t value) { seed ^= value + 0x9e3779b9ULL + (seed << 6) + (seed >> 2); }
 
 } // namespace engine

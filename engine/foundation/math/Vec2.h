@@ -8,8 +8,8 @@ struct Vec2 {
 
     constexpr Vec2() = default;
     constexpr Vec2(float xx, float yy) : x(xx), y(yy) {}
-    constexpr Vec2(const Vec2 &) = default;
-    Vec2 &operator=(const Vec2 &) = default;
+    constexpr Vec2(const Vec2&) = default;
+    Vec2& operator=(const Vec2&) = default;
 
     void set(float xx, float yy) {
         x = xx;

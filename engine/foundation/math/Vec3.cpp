@@ -23,8 +23,8 @@ void Vec3::normalize() {
     z *= n;
 }
 
-void Vec3::transformMat4(const Vec3 &v, const Mat4 &mat) {
-    const float *m = mat.m;
+void Vec3::transformMat4(const Vec3& v, const Mat4& mat) {
+    const float* m = mat.m;
     const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
     const float d = w == 0.0f ? 1.0f : 1.0f / w;
     const float nx = (m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12]) * d;
@@ -35,7 +35,7 @@ void Vec3::transformMat4(const Vec3 &v, const Mat4 &mat) {
     z = nz;
 }
 
-void Vec3::transformQuat(const Quaternion &q) {
+void Vec3::transformQuat(const Quaternion& q) {
     // q · (v, 0) · conj(q) / |q|²; a zero quaternion has no inverse.
     const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (n < MATH_TOLERANCE) {

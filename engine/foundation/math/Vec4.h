@@ -10,8 +10,8 @@ struct Vec4 {
 
     constexpr Vec4() = default;
     constexpr Vec4(float xx, float yy, float zz, float ww) : x(xx), y(yy), z(zz), w(ww) {}
-    constexpr Vec4(const Vec4 &) = default;
-    Vec4 &operator=(const Vec4 &) = default;
+    constexpr Vec4(const Vec4&) = default;
+    Vec4& operator=(const Vec4&) = default;
 
     void set(float xx, float yy, float zz, float ww) {
         x = xx;

@@ -249,8 +249,8 @@ void DeviceGraphics::setDepthFunc(uint16_t func) { _nextState->depthFunc = func;
 void DeviceGraphics::setBlendColor(uint32_t rgba) { _nextState->blendColor = rgba; }
 
 void DeviceGraphics::setBlendColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    _nextState->blendColor = (static_cast<uint32_t>(r) << 24) | (static_cast<uint32_t>(g) << 16) |
-                             (static_cast<uint32_t>(b) << 8) | a;
+    _nextState->blendColor =
+        (static_cast<uint32_t>(r) << 24) | (static_cast<uint32_t>(g) << 16) | (static_cast<uint32_t>(b) << 8) | a;
 }
 
 void DeviceGraphics::setBlendFunc(uint16_t src, uint16_t dst) {
@@ -536,8 +536,7 @@ void DeviceGraphics::applyStencilState() {
         if (c.stencilFuncBack != n.stencilFuncBack || c.stencilRefBack != n.stencilRefBack ||
             c.stencilMaskBack != n.stencilMaskBack)
             gl::StencilFuncSeparate(GL_BACK, n.stencilFuncBack, n.stencilRefBack, n.stencilMaskBack);
-        if (c.stencilWriteMaskBack != n.stencilWriteMaskBack)
-            gl::StencilMaskSeparate(GL_BACK, n.stencilWriteMaskBack);
+        if (c.stencilWriteMaskBack != n.stencilWriteMaskBack) gl::StencilMaskSeparate(GL_BACK, n.stencilWriteMaskBack);
         if (c.stencilFailOpBack != n.stencilFailOpBack || c.stencilZFailOpBack != n.stencilZFailOpBack ||
             c.stencilZPassOpBack != n.stencilZPassOpBack)
             gl::StencilOpSeparate(GL_BACK, n.stencilFailOpBack, n.stencilZFailOpBack, n.stencilZPassOpBack);
@@ -604,8 +603,7 @@ void DeviceGraphics::applyVertexStreams() {
             const uint64_t offset =
                 element->offset + static_cast<uint64_t>(static_cast<int64_t>(start) * element->stride);
             GLStateCache::vertexAttribPointer(static_cast<GLuint>(location), static_cast<GLint>(element->num),
-                                              element->type, element->normalize,
-                                              static_cast<GLsizei>(element->stride),
+                                              element->type, element->normalize, static_cast<GLsizei>(element->stride),
                                               reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
         }
     }

@@ -72,8 +72,7 @@ public:
     void setTexture(size_t nameHash, Texture* texture, int slot);
     void setTextureArray(size_t nameHash, const std::vector<Texture*>& textures, const std::vector<int>& slots);
 
-    void setUniform(size_t nameHash, const void* data, size_t bytes, UniformElementType elementType,
-                    size_t count = 1);
+    void setUniform(size_t nameHash, const void* data, size_t bytes, UniformElementType elementType, size_t count = 1);
     void setUniformInt(size_t nameHash, int32_t value);
     void setUniformFloat(size_t nameHash, float value);
     void setUniformVec4(size_t nameHash, const float* values);

@@ -32,22 +32,22 @@ struct Init {
 
 int bytesPerPixel(GLenum format) {
     switch (format) {
-    case GL_RGB: return 3;
-    case GL_RGBA: return 4;
-    case GL_LUMINANCE: return 1;
-    case GL_LUMINANCE_ALPHA: return 2;
-    default: return 0;
+        case GL_RGB: return 3;
+        case GL_RGBA: return 4;
+        case GL_LUMINANCE: return 1;
+        case GL_LUMINANCE_ALPHA: return 2;
+        default: return 0;
     }
 }
 
 int componentBytes(GLenum type) {
     switch (type) {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_FLOAT: return 4;
-    default: return 0;
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE: return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT: return 2;
+        case GL_FLOAT: return 4;
+        default: return 0;
     }
 }
 
@@ -56,7 +56,8 @@ const uint8_t* table() {
         premultiplyTable = static_cast<uint8_t*>(std::malloc(256 * 256));
         if (!premultiplyTable) return nullptr;
         for (unsigned a = 0; a < 256; ++a)
-            for (unsigned c = 0; c < 256; ++c) premultiplyTable[a * 256 + c] = static_cast<uint8_t>((a * c + 254) / 255);
+            for (unsigned c = 0; c < 256; ++c)
+                premultiplyTable[a * 256 + c] = static_cast<uint8_t>((a * c + 254) / 255);
     }
     return premultiplyTable;
 }
@@ -101,8 +102,7 @@ void setFramebufferRedirect(bool offscreenRender, GLuint mainName, GLuint redire
 }
 
 void bindFramebuffer(GLenum target, GLuint framebuffer) {
-    if (target == GL_FRAMEBUFFER && offscreenRoute && framebuffer == mainFramebuffer)
-        framebuffer = redirectFramebuffer;
+    if (target == GL_FRAMEBUFFER && offscreenRoute && framebuffer == mainFramebuffer) framebuffer = redirectFramebuffer;
     gl::BindFramebuffer(target, framebuffer);
 }
 
@@ -183,16 +183,16 @@ void setScissor(GLint x, GLint y, GLsizei width, GLsizei height) { gl::Scissor(x
 
 void pixelStorei(GLenum pname, GLint param) {
     switch (pname) {
-    case GL_UNPACK_ALIGNMENT:
-        if (unpackAlignment != param) {
-            gl::PixelStorei(GL_UNPACK_ALIGNMENT, param);
-            unpackAlignment = param;
-        }
-        break;
-    case UNPACK_FLIP_Y_WEBGL: flipY = param != 0; break;
-    case UNPACK_PREMULTIPLY_ALPHA_WEBGL: premultiply = param != 0; break;
-    case UNPACK_COLORSPACE_CONVERSION_WEBGL: break;
-    default: gl::PixelStorei(pname, param); break;
+        case GL_UNPACK_ALIGNMENT:
+            if (unpackAlignment != param) {
+                gl::PixelStorei(GL_UNPACK_ALIGNMENT, param);
+                unpackAlignment = param;
+            }
+            break;
+        case UNPACK_FLIP_Y_WEBGL: flipY = param != 0; break;
+        case UNPACK_PREMULTIPLY_ALPHA_WEBGL: premultiply = param != 0; break;
+        case UNPACK_COLORSPACE_CONVERSION_WEBGL: break;
+        default: gl::PixelStorei(pname, param); break;
     }
 }
 
@@ -221,8 +221,7 @@ void flipYAndPremultiplyIfNeeded(GLenum format, GLsizei width, GLsizei height, u
     if (premultiply) premultiplyAlpha(pixels, pixels, format, width, height, length);
 }
 
-void premultiplyAlpha(const uint8_t* src, uint8_t* dst, GLenum format, GLsizei width, GLsizei height,
-                      uint64_t length) {
+void premultiplyAlpha(const uint8_t* src, uint8_t* dst, GLenum format, GLsizei width, GLsizei height, uint64_t length) {
     const uint8_t* t = table();
     if (!t || !src || !dst) return;
     if (width <= 0 || height <= 0) return;

@@ -22,10 +22,10 @@ bool IndexBuffer::init(DeviceGraphics* device, uint16_t format, uint16_t usage, 
     _numIndices = numIndices;
     _needExpandDataStore = true;
     switch (format) {
-    case GL_UNSIGNED_BYTE: _bytesPerIndex = 1; break;
-    case GL_UNSIGNED_SHORT: _bytesPerIndex = 2; break;
-    case GL_UNSIGNED_INT: _bytesPerIndex = 4; break;
-    default: _bytesPerIndex = 0; break;
+        case GL_UNSIGNED_BYTE: _bytesPerIndex = 1; break;
+        case GL_UNSIGNED_SHORT: _bytesPerIndex = 2; break;
+        case GL_UNSIGNED_INT: _bytesPerIndex = 4; break;
+        default: _bytesPerIndex = 0; break;
     }
     _bytes = numIndices * _bytesPerIndex;
     // A second init replaces the GL buffer instead of losing it.

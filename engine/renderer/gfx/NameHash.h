@@ -21,7 +21,7 @@ constexpr uint64_t kMul = 0x9ddfea08eb382d69ULL;
 inline uint64_t load64(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof(v));
-    return v;  // little-endian host
+    return v; // little-endian host
 }
 
 inline uint32_t load32(const char* p) {
@@ -30,9 +30,7 @@ inline uint32_t load32(const char* p) {
     return v;
 }
 
-inline uint64_t rotate(uint64_t v, int shift) {
-    return shift == 0 ? v : ((v >> shift) | (v << (64 - shift)));
-}
+inline uint64_t rotate(uint64_t v, int shift) { return shift == 0 ? v : ((v >> shift) | (v << (64 - shift))); }
 
 inline uint64_t shiftMix(uint64_t v) { return v ^ (v >> 47); }
 

@@ -34,35 +34,35 @@ void setMat4(GLint l, GLsizei c, const void* d, uint8_t) { gl::UniformMatrix4fv(
 
 Program::SetUniformCallback singleValueSetter(GLenum type) {
     switch (type) {
-    case GL_INT:
-    case GL_BOOL:
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_CUBE: return setScalarInt;
-    case GL_FLOAT: return setScalarFloat;
-    case GL_FLOAT_VEC2: return set2fv;
-    case GL_FLOAT_VEC3: return set3fv;
-    case GL_FLOAT_VEC4: return set4fv;
-    case GL_INT_VEC2:
-    case GL_BOOL_VEC2: return set2iv;
-    case GL_INT_VEC3:
-    case GL_BOOL_VEC3: return set3iv;
-    case GL_INT_VEC4:
-    case GL_BOOL_VEC4: return set4iv;
-    case GL_FLOAT_MAT2: return setMat2;
-    case GL_FLOAT_MAT3: return setMat3;
-    case GL_FLOAT_MAT4: return setMat4;
-    default: return nullptr;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE: return setScalarInt;
+        case GL_FLOAT: return setScalarFloat;
+        case GL_FLOAT_VEC2: return set2fv;
+        case GL_FLOAT_VEC3: return set3fv;
+        case GL_FLOAT_VEC4: return set4fv;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: return set2iv;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: return set3iv;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: return set4iv;
+        case GL_FLOAT_MAT2: return setMat2;
+        case GL_FLOAT_MAT3: return setMat3;
+        case GL_FLOAT_MAT4: return setMat4;
+        default: return nullptr;
     }
 }
 
 Program::SetUniformCallback arraySetter(GLenum type) {
     switch (type) {
-    case GL_INT:
-    case GL_BOOL:
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_CUBE: return set1iv;
-    case GL_FLOAT: return set1fv;
-    default: return singleValueSetter(type);
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE: return set1iv;
+        case GL_FLOAT: return set1fv;
+        default: return singleValueSetter(type);
     }
 }
 
@@ -85,24 +85,24 @@ std::string infoLog(bool program, GLuint name) {
 
 uint32_t Program::uniformElementValues(GLenum type) {
     switch (type) {
-    case GL_INT:
-    case GL_BOOL:
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_CUBE:
-    case GL_FLOAT: return 1;
-    case GL_FLOAT_VEC2:
-    case GL_INT_VEC2:
-    case GL_BOOL_VEC2: return 2;
-    case GL_FLOAT_VEC3:
-    case GL_INT_VEC3:
-    case GL_BOOL_VEC3: return 3;
-    case GL_FLOAT_VEC4:
-    case GL_INT_VEC4:
-    case GL_BOOL_VEC4:
-    case GL_FLOAT_MAT2: return 4;
-    case GL_FLOAT_MAT3: return 9;
-    case GL_FLOAT_MAT4: return 16;
-    default: return 0;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE:
+        case GL_FLOAT: return 1;
+        case GL_FLOAT_VEC2:
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: return 2;
+        case GL_FLOAT_VEC3:
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: return 3;
+        case GL_FLOAT_VEC4:
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4:
+        case GL_FLOAT_MAT2: return 4;
+        case GL_FLOAT_MAT3: return 9;
+        case GL_FLOAT_MAT4: return 16;
+        default: return 0;
     }
 }
 
@@ -121,9 +121,7 @@ void Program::Uniform::setUniform(const void* data, uint8_t elementType, size_t 
     callback(location, static_cast<GLsizei>(elements), data, elementType);
 }
 
-Program::~Program() {
-    gl::DeleteProgram(_glID);
-}
+Program::~Program() { gl::DeleteProgram(_glID); }
 
 bool Program::init(DeviceGraphics* device, const char* vertexSource, const char* fragmentSource) {
     _device = device;
@@ -215,8 +213,7 @@ void Program::link() {
             GLint size = 0;
             GLenum type = 0;
             nameBuffer[0] = '\0';
-            gl::GetActiveUniform(program, static_cast<GLuint>(i), maxLength, nullptr, &size, &type,
-                                 nameBuffer.data());
+            gl::GetActiveUniform(program, static_cast<GLuint>(i), maxLength, nullptr, &size, &type, nameBuffer.data());
             nameBuffer[static_cast<size_t>(maxLength)] = '\0';
             std::string name = nameBuffer.data();
             bool isArray = false;

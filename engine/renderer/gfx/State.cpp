@@ -90,9 +90,7 @@ void State::setTexture(size_t index, Texture* texture) {
     assign(textureUnits[index], texture);
 }
 
-Texture* State::getTexture(size_t index) const {
-    return index < textureUnits.size() ? textureUnits[index] : nullptr;
-}
+Texture* State::getTexture(size_t index) const { return index < textureUnits.size() ? textureUnits[index] : nullptr; }
 
 void State::setIndexBuffer(IndexBuffer* buffer) { assign(_indexBuffer, buffer); }
 void State::setProgram(Program* program) { assign(_program, program); }

@@ -16,45 +16,45 @@ bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 // Bytes of one pixel as GL unpacks it, or 0 when the pair is unknown.
 uint32_t unpackPixelBytes(GLenum format, GLenum type) {
     switch (type) {
-    case GL_UNSIGNED_SHORT_5_6_5:
-    case GL_UNSIGNED_SHORT_4_4_4_4:
-    case GL_UNSIGNED_SHORT_5_5_5_1: return 2;
-    case GL_UNSIGNED_INT_24_8:
-    case GL_UNSIGNED_INT_2_10_10_10_REV:
-    case GL_UNSIGNED_INT_10F_11F_11F_REV:
-    case GL_UNSIGNED_INT_5_9_9_9_REV: return 4;
-    case GL_FLOAT_32_UNSIGNED_INT_24_8_REV: return 8;
-    default: break;
+        case GL_UNSIGNED_SHORT_5_6_5:
+        case GL_UNSIGNED_SHORT_4_4_4_4:
+        case GL_UNSIGNED_SHORT_5_5_5_1: return 2;
+        case GL_UNSIGNED_INT_24_8:
+        case GL_UNSIGNED_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_10F_11F_11F_REV:
+        case GL_UNSIGNED_INT_5_9_9_9_REV: return 4;
+        case GL_FLOAT_32_UNSIGNED_INT_24_8_REV: return 8;
+        default: break;
     }
     uint32_t componentBytes = 0;
     switch (type) {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE: componentBytes = 1; break;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT:
-    case GL_HALF_FLOAT:
-    case 0x8D61: /* GL_HALF_FLOAT_OES */ componentBytes = 2; break;
-    case GL_INT:
-    case GL_UNSIGNED_INT:
-    case GL_FLOAT: componentBytes = 4; break;
-    default: return 0;
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE: componentBytes = 1; break;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT:
+        case 0x8D61: /* GL_HALF_FLOAT_OES */ componentBytes = 2; break;
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+        case GL_FLOAT: componentBytes = 4; break;
+        default: return 0;
     }
     uint32_t components = 0;
     switch (format) {
-    case GL_ALPHA:
-    case GL_LUMINANCE:
-    case GL_RED:
-    case GL_RED_INTEGER:
-    case GL_DEPTH_COMPONENT: components = 1; break;
-    case GL_LUMINANCE_ALPHA:
-    case GL_RG:
-    case GL_RG_INTEGER: components = 2; break;
-    case GL_RGB:
-    case GL_RGB_INTEGER: components = 3; break;
-    case GL_RGBA:
-    case GL_RGBA_INTEGER:
-    case 0x80E1: /* GL_BGRA_EXT */ components = 4; break;
-    default: return 0;
+        case GL_ALPHA:
+        case GL_LUMINANCE:
+        case GL_RED:
+        case GL_RED_INTEGER:
+        case GL_DEPTH_COMPONENT: components = 1; break;
+        case GL_LUMINANCE_ALPHA:
+        case GL_RG:
+        case GL_RG_INTEGER: components = 2; break;
+        case GL_RGB:
+        case GL_RGB_INTEGER: components = 3; break;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER:
+        case 0x80E1: /* GL_BGRA_EXT */ components = 4; break;
+        default: return 0;
     }
     return components * componentBytes;
 }
@@ -186,8 +186,8 @@ void Texture2D::uploadImage(const ImageOption& option) {
         gl::CompressedTexImage2D(GL_TEXTURE_2D, option.level, _glInternalFormat, option.width, option.height, 0,
                                  static_cast<GLsizei>(option.length), option.data);
     } else {
-        gl::TexImage2D(GL_TEXTURE_2D, option.level, static_cast<GLint>(_glInternalFormat), option.width,
-                       option.height, 0, _glFormat, _glType, option.data);
+        gl::TexImage2D(GL_TEXTURE_2D, option.level, static_cast<GLint>(_glInternalFormat), option.width, option.height,
+                       0, _glFormat, _glType, option.data);
     }
 }
 
@@ -201,9 +201,8 @@ void Texture2D::uploadSubImage(const SubImageOption& option) {
         uint64_t needed = 0;
         // GL reads the sub-image from the data even when none was passed.
         const bool empty = option.width == 0 || option.height == 0;
-        if (!empty && (!option.imageData ||
-                       !holdsImage(option.imageDataLength, _glFormat, _glType, option.width, option.height,
-                                   alignment, &needed))) {
+        if (!empty && (!option.imageData || !holdsImage(option.imageDataLength, _glFormat, _glType, option.width,
+                                                        option.height, alignment, &needed))) {
             engine::log("E/renderer: Texture data of level %d is too short: %u bytes, %llu needed",
                         static_cast<int>(option.level), option.imageDataLength,
                         static_cast<unsigned long long>(needed));

@@ -8,16 +8,14 @@ namespace renderer {
 
 uint32_t VertexFormat::attributeTypeBytes(uint16_t type) {
     switch (type) {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_INT:
-    case GL_UNSIGNED_INT:
-    case GL_FLOAT: return 4;
-    default:
-        engine::log("W/renderer (47): Unknown ATTR_TYPE: %u", static_cast<unsigned>(type));
-        return 0;
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE: return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT: return 2;
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+        case GL_FLOAT: return 4;
+        default: engine::log("W/renderer (47): Unknown ATTR_TYPE: %u", static_cast<unsigned>(type)); return 0;
     }
 }
 

@@ -16,7 +16,7 @@ class VertexFormat : public Ref {
 public:
     struct Info {
         Info(const std::string& name_, uint32_t num_, uint16_t type_, bool normalize_ = false)
-        : name(name_), num(num_), type(type_), normalize(normalize_) {}
+            : name(name_), num(num_), type(type_), normalize(normalize_) {}
         std::string name;
         uint32_t num = 0;
         uint16_t type = 0;

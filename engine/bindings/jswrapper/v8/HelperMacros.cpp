@@ -56,8 +56,8 @@ void reportPrecondition(const char* file, int line, const char* function, const 
     va_start(ap, format);
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
-    std::fprintf(stderr, "jsb: ERROR: File %s: Line: %d, Function: %s\n%s", sourcePath(file).c_str(), line,
-                 function, text);
+    std::fprintf(stderr, "jsb: ERROR: File %s: Line: %d, Function: %s\n%s", sourcePath(file).c_str(), line, function,
+                 text);
     std::fflush(stderr);
 }
 

@@ -460,7 +460,7 @@ void Object::cleanup() {
     // Finalizers do not run when the isolate goes away: release here what
     // the pointer map still holds.
     std::vector<std::pair<void*, Object*>> bound(NativePtrToObjectMap::instance().begin(),
-                                                  NativePtrToObjectMap::instance().end());
+                                                 NativePtrToObjectMap::instance().end());
     for (auto& entry : bound) {
         Object* obj = entry.second;
         // A finalizer run earlier in this loop may have released it.

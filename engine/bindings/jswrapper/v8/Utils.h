@@ -122,7 +122,5 @@ Class* privateDataClass();
 // Drops the engine strings cached for the current isolate.
 void resetCachedKeys();
 
-
-
 } // namespace internal
 } // namespace se

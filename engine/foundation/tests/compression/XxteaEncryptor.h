@@ -21,8 +21,7 @@ inline void encryptWords(uint32_t* v, size_t n, const uint32_t k[4]) {
         const uint32_t e = (sum >> 2) & 3;
         for (size_t p = 0; p < n; ++p) {
             const uint32_t y = v[(p + 1) % n];
-            const uint32_t mix = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^
-                                 ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
+            const uint32_t mix = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
             v[p] += mix;
             z = v[p];
         }

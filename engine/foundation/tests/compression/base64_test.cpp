@@ -30,13 +30,13 @@ TEST(Base64Test, DecodesTable) {
         {"QQ=", "A"},
         {"QQ==", "A"},
         {"QUI=", "AB"},
-        {"QUJDRQ=", "ABCE"},                    // fills the whole block
+        {"QUJDRQ=", "ABCE"}, // fills the whole block
         {"QUJDRA==", "ABCD"},
-        {"QU\nJD\r\n RA==", "ABCD"},           // line breaks and spaces skipped
-        {"QUJ", ""},                            // unfinished group, no '='
+        {"QU\nJD\r\n RA==", "ABCD"}, // line breaks and spaces skipped
+        {"QUJ", ""},                 // unfinished group, no '='
         {"QUJDRE", "ABC"},
         {"", ""},
-        {"QUJD=QUJD", "ABC"},                   // stops at the first '='
+        {"QUJD=QUJD", "ABC"}, // stops at the first '='
         {"AAEC/w==", std::string("\x00\x01\x02\xff", 4)},
         {"+/+/", "\xfb\xff\xbf"},
         {"=", ""},

@@ -34,12 +34,22 @@ uint32_t wordAt(const std::vector<unsigned char>& b, size_t offset) {
 
 std::vector<unsigned char> makeEcz(char kind, uint16_t type, uint16_t version, uint32_t declared,
                                    const std::vector<unsigned char>& stream) {
-    const unsigned char header[16] = {'C', 'C', 'Z', static_cast<unsigned char>(kind),
-                                      static_cast<unsigned char>(type >> 8), static_cast<unsigned char>(type),
-                                      static_cast<unsigned char>(version >> 8), static_cast<unsigned char>(version),
-                                      0xAA, 0xBB, 0xCC, 0xDD,
-                                      static_cast<unsigned char>(declared >> 24), static_cast<unsigned char>(declared >> 16),
-                                      static_cast<unsigned char>(declared >> 8), static_cast<unsigned char>(declared)};
+    const unsigned char header[16] = {'C',
+                                      'C',
+                                      'Z',
+                                      static_cast<unsigned char>(kind),
+                                      static_cast<unsigned char>(type >> 8),
+                                      static_cast<unsigned char>(type),
+                                      static_cast<unsigned char>(version >> 8),
+                                      static_cast<unsigned char>(version),
+                                      0xAA,
+                                      0xBB,
+                                      0xCC,
+                                      0xDD,
+                                      static_cast<unsigned char>(declared >> 24),
+                                      static_cast<unsigned char>(declared >> 16),
+                                      static_cast<unsigned char>(declared >> 8),
+                                      static_cast<unsigned char>(declared)};
     std::vector<unsigned char> b(16 + stream.size());
     for (size_t i = 0; i < 16; ++i) b[i] = header[i];
     for (size_t i = 0; i < stream.size(); ++i) b[16 + i] = stream[i];
@@ -99,7 +109,7 @@ TEST(EczTest, BadHeadersAndLengthsAreRefused) {
     };
     auto wrongMagic = makeEcz('!', 0, 0, 3000, z);
     wrongMagic[1] = 'D';
-    auto plainCipher = makeEcz('p', 0, 0, 3000, z);  // not enciphered, so deciphering garbles it
+    auto plainCipher = makeEcz('p', 0, 0, 3000, z); // not enciphered, so deciphering garbles it
     const std::vector<Case> cases = {
         {"plain version 3", makeEcz('!', 0, 3, 3000, z)},
         {"plain compression type 1", makeEcz('!', 1, 0, 3000, z)},
@@ -144,7 +154,7 @@ TEST(EczTest, EncipheredContainersUnpack) {
 
 TEST(EczTest, KeyStreamCoversTheHeadThenEverySixtyFourthWord) {
     const auto& ks = expectedKeyStream();
-    const size_t count = 512 + 513 * 64;  // long enough for the key stream to wrap
+    const size_t count = 512 + 513 * 64; // long enough for the key stream to wrap
     std::vector<unsigned char> words(count * 4, 0);
     CompressionUtils::decipherECZContent(words.data(), count);
     for (size_t i = 0; i < 512; ++i) ASSERT_EQ(wordAt(words, i * 4), ks[i]) << i;
@@ -157,7 +167,7 @@ TEST(EczTest, KeyStreamCoversTheHeadThenEverySixtyFourthWord) {
             ASSERT_EQ(wordAt(words, i * 4), 0u) << i;
         }
     }
-    EXPECT_EQ(k, 1025u);  // the last enciphered word used key-stream word 0 again
+    EXPECT_EQ(k, 1025u); // the last enciphered word used key-stream word 0 again
 
     // Short content: every word, key stream from its start.
     std::vector<unsigned char> shortWords(10 * 4, 0);

@@ -13,9 +13,9 @@ namespace {
 // Decrypts and returns the text, or "<null>".
 std::string decrypt(const std::vector<unsigned char>& data, const std::string& key, uint32_t* length = nullptr) {
     uint32_t n = 12345;
-    unsigned char* out = xxtea_decrypt(data.data(), static_cast<uint32_t>(data.size()),
-                                       reinterpret_cast<const unsigned char*>(key.data()),
-                                       static_cast<uint32_t>(key.size()), &n);
+    unsigned char* out =
+        xxtea_decrypt(data.data(), static_cast<uint32_t>(data.size()),
+                      reinterpret_cast<const unsigned char*>(key.data()), static_cast<uint32_t>(key.size()), &n);
     if (length) *length = n;
     if (!out) {
         EXPECT_EQ(n, 0u);
@@ -55,7 +55,7 @@ TEST(XxteaTest, DecryptsWhatTheToolEncrypts) {
         EXPECT_EQ(decrypt(encrypt(text, key), key, &outLength), text) << len;
         EXPECT_EQ(outLength, len);
     }
-    EXPECT_EQ(decrypt(encrypt("", key), key), "<null>");  // one word of data: never decrypted
+    EXPECT_EQ(decrypt(encrypt("", key), key), "<null>"); // one word of data: never decrypted
 }
 
 TEST(XxteaTest, KeysArePaddedOrCut) {

@@ -33,11 +33,11 @@ TEST(StringUtilsUTF8, GetValidUTF8StringSkipsBadBytesOneByOne) {
     const std::vector<Case> cases = {
         {bytes({0x61, 0xFF, 0x62}), bytes({0x61, 0x62})},
         {bytes({0xC3, 0xA9}), bytes({0xC3, 0xA9})},
-        {bytes({0xE0, 0x80, 0x80}), ""},                                  // overlong
-        {bytes({0xE0, 0x80, 0x41}), "A"},                                 // scan resumes at the next byte
-        {bytes({0xED, 0xA0, 0x80, 0x7A}), "z"},                           // surrogate
-        {bytes({0xF4, 0x90, 0x80, 0x80}), ""},                            // above U+10FFFF
-        {bytes({0x41, 0xE2, 0x82}), "A"},                                 // truncated at the end
+        {bytes({0xE0, 0x80, 0x80}), ""},        // overlong
+        {bytes({0xE0, 0x80, 0x41}), "A"},       // scan resumes at the next byte
+        {bytes({0xED, 0xA0, 0x80, 0x7A}), "z"}, // surrogate
+        {bytes({0xF4, 0x90, 0x80, 0x80}), ""},  // above U+10FFFF
+        {bytes({0x41, 0xE2, 0x82}), "A"},       // truncated at the end
         {bytes({0xF0, 0x9F, 0x98, 0x80}), bytes({0xF0, 0x9F, 0x98, 0x80})},
     };
     for (const auto& c : cases) {
@@ -63,10 +63,10 @@ TEST(StringUtilsUTF8, WellFormedSequences) {
     };
     const std::vector<Case> cases = {
         {bytes({0x41}), true},
-        {bytes({0x80}), false},                   // stray trailing byte
-        {bytes({0xC1, 0xBF}), false},             // overlong two-byte
+        {bytes({0x80}), false},       // stray trailing byte
+        {bytes({0xC1, 0xBF}), false}, // overlong two-byte
         {bytes({0xC2, 0x80}), true},
-        {bytes({0xE0, 0x9F, 0x80}), false},       // overlong three-byte
+        {bytes({0xE0, 0x9F, 0x80}), false}, // overlong three-byte
         {bytes({0xE0, 0xA0, 0x80}), true},
         {bytes({0xED, 0x9F, 0xBF}), true},        // U+D7FF
         {bytes({0xED, 0xA0, 0x80}), false},       // U+D800
@@ -74,8 +74,8 @@ TEST(StringUtilsUTF8, WellFormedSequences) {
         {bytes({0xF4, 0x8F, 0xBF, 0xBF}), true},  // U+10FFFF
         {bytes({0xF4, 0x90, 0x80, 0x80}), false}, // above U+10FFFF
         {bytes({0xF5, 0x80, 0x80, 0x80}), false},
-        {bytes({0xC3, 0x41}), false},             // bad trailing byte
-        {bytes({0xE2, 0x82}), false},             // runs past the end
+        {bytes({0xC3, 0x41}), false}, // bad trailing byte
+        {bytes({0xE2, 0x82}), false}, // runs past the end
         {bytes({0xF8, 0x80, 0x80, 0x80, 0x80}), false},
     };
     for (const auto& c : cases) {
@@ -122,8 +122,8 @@ TEST(StringUtilsUTF8, DecodeReportsWhereItStopped) {
         const auto* src = reinterpret_cast<const uint8_t*>(c.input.data());
         const uint8_t* srcBegin = src;
         char32_t* dst = out.data();
-        const auto r = engine::StringUtils::decodeUTF8ToUTF32(&src, srcBegin + c.input.size(), &dst,
-                                                              out.data() + c.outRoom, true);
+        const auto r =
+            engine::StringUtils::decodeUTF8ToUTF32(&src, srcBegin + c.input.size(), &dst, out.data() + c.outRoom, true);
         EXPECT_EQ(r, c.result) << c.input;
         EXPECT_EQ(static_cast<size_t>(src - srcBegin), c.consumed) << c.input;
         EXPECT_EQ(static_cast<size_t>(dst - out.data()), c.written) << c.input;

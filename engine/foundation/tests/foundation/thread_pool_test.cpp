@@ -336,7 +336,8 @@ TEST(AsyncTaskPool, CallbacksAreDroppedWhenTheSchedulerIsGone) {
     pool->enqueue(
         1, [&](void*) { orphanCallback = true; }, nullptr, [&]() { orphanTask = true; });
     // The queue runs one task at a time: when the marker runs, the first callback was handled.
-    pool->enqueue(1, [](void*) {}, nullptr, [&]() { marker = true; });
+    pool->enqueue(
+        1, [](void*) {}, nullptr, [&]() { marker = true; });
     const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (!marker.load() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);

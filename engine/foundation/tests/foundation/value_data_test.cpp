@@ -172,8 +172,7 @@ TEST(Value, CopyIsDeepAndMoveTransfers) {
 
 TEST(Value, SelfAssignmentKeepsPayload) {
     const std::vector<Value> values = {Value("text"), Value(ValueVector{Value(1), Value(2)}),
-                                       Value(ValueMap{{"a", Value(1.5)}}),
-                                       Value(ValueMapIntKey{{3, Value(true)}})};
+                                       Value(ValueMap{{"a", Value(1.5)}}), Value(ValueMapIntKey{{3, Value(true)}})};
     for (const auto& v : values) {
         Value x(v);
         Value& alias = x;

@@ -26,13 +26,13 @@ Mat4 fromRows(const float (&rows)[4][4]) {
     return out;
 }
 
-void expectMatNear(const Mat4 &a, const Mat4 &b, float tol = 1e-5f) {
+void expectMatNear(const Mat4& a, const Mat4& b, float tol = 1e-5f) {
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
     }
 }
 
-void expectMatEq(const Mat4 &a, const Mat4 &b) {
+void expectMatEq(const Mat4& a, const Mat4& b) {
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(a.m[i], b.m[i]) << "element " << i;
     }
@@ -71,10 +71,9 @@ TEST(Mat4Test, MultiplyTable) {
     const Mat4 a = fromRows({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
     const Mat4 b = fromRows({{2, 0, 0, 1}, {0, 3, 0, 2}, {1, 0, 4, 3}, {0, 0, 0, 1}});
     // a·b computed by hand, row by row.
-    const Mat4 ab = fromRows(
-        {{5, 6, 12, 18}, {17, 18, 28, 46}, {29, 30, 44, 74}, {41, 42, 60, 102}});
+    const Mat4 ab = fromRows({{5, 6, 12, 18}, {17, 18, 28, 46}, {29, 30, 44, 74}, {41, 42, 60, 102}});
     struct Case {
-        const char *name;
+        const char* name;
         Mat4 m1, m2, expected;
     };
     const std::vector<Case> cases = {
@@ -82,7 +81,7 @@ TEST(Mat4Test, MultiplyTable) {
         {"identity*a", Mat4::IDENTITY, a, a},
         {"a*identity", a, Mat4::IDENTITY, a},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Mat4 out;
         Mat4::multiply(c.m1, c.m2, &out);
@@ -145,13 +144,13 @@ TEST(Mat4Test, InverseTable) {
     affine.scale(2, 0.5f, 4);
     Mat4 persp;
     Mat4::createPerspective(60, 1.5f, 0.1f, 100, &persp);
-    const std::vector<std::pair<const char *, Mat4>> cases = {
+    const std::vector<std::pair<const char*, Mat4>> cases = {
         {"identity", Mat4::IDENTITY},
         {"affine", affine},
         {"perspective", persp},
         {"general", fromRows({{2, 0, 1, 3}, {1, 3, 0, 1}, {0, 1, 4, 2}, {1, 0, 2, 5}})},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Mat4 inv = c.second;
         ASSERT_TRUE(inv.inverse());
@@ -164,9 +163,9 @@ TEST(Mat4Test, InverseTable) {
 
 TEST(Mat4Test, SingularInverseLeavesMatrixUnchanged) {
     Mat4 zero;
-    for (float &v : zero.m) v = 0;
+    for (float& v : zero.m) v = 0;
     const Mat4 rankTwo = fromRows({{1, 2, 3, 0}, {2, 4, 6, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
-    for (const Mat4 &m : {zero, rankTwo}) {
+    for (const Mat4& m : {zero, rankTwo}) {
         Mat4 copy = m;
         EXPECT_FALSE(copy.inverse());
         expectMatEq(copy, m);
@@ -176,8 +175,7 @@ TEST(Mat4Test, SingularInverseLeavesMatrixUnchanged) {
 
 TEST(Mat4Test, Determinant) {
     EXPECT_FLOAT_EQ(Mat4::IDENTITY.determinant(), 1);
-    EXPECT_FLOAT_EQ(fromRows({{2, 0, 1, 3}, {1, 3, 0, 1}, {0, 1, 4, 2}, {1, 0, 2, 5}}).determinant(),
-                    68);
+    EXPECT_FLOAT_EQ(fromRows({{2, 0, 1, 3}, {1, 3, 0, 1}, {0, 1, 4, 2}, {1, 0, 2, 5}}).determinant(), 68);
     Mat4 s;
     Mat4::createScale(2, 3, -4, &s);
     EXPECT_FLOAT_EQ(s.determinant(), -24);
@@ -192,15 +190,15 @@ TEST(Mat4Test, DecomposeRoundTrip) {
     const std::vector<Case> cases = {
         {{1, 1, 1}, Quaternion(), {0, 0, 0}},
         {{2, 3, 4}, axisAngle(0, 0, 1, 30), {1, 2, 3}},
-        {{0.5f, 0.5f, 2}, axisAngle(1, 1, 0, 170), {-4, 0, 9}},   // trace near zero
-        {{1, 2, 1}, axisAngle(1, 0, 0, 180), {0, 0, 0}},          // X dominant
-        {{1, 1, 3}, axisAngle(0, 1, 0, 180), {0, 0, 0}},          // Y dominant
-        {{2, 1, 1}, axisAngle(0, 0, 1, 180), {0, 0, 0}},          // Z dominant
-        {{1, 1, -2}, axisAngle(0, 1, 0, 45), {5, 6, 7}},          // negative determinant
+        {{0.5f, 0.5f, 2}, axisAngle(1, 1, 0, 170), {-4, 0, 9}}, // trace near zero
+        {{1, 2, 1}, axisAngle(1, 0, 0, 180), {0, 0, 0}},        // X dominant
+        {{1, 1, 3}, axisAngle(0, 1, 0, 180), {0, 0, 0}},        // Y dominant
+        {{2, 1, 1}, axisAngle(0, 0, 1, 180), {0, 0, 0}},        // Z dominant
+        {{1, 1, -2}, axisAngle(0, 1, 0, 45), {5, 6, 7}},        // negative determinant
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        const Case &c = cases[i];
+        const Case& c = cases[i];
         Mat4 m;
         m.translate(c.trans);
         m.rotate(c.rot);
@@ -246,7 +244,7 @@ TEST(Mat4Test, Perspective) {
     Mat4 p;
     Mat4::createPerspective(90, 2, 1, 11, &p);
     Mat4 expected;
-    for (float &v : expected.m) v = 0;
+    for (float& v : expected.m) v = 0;
     expected.m[0] = 0.5f;
     expected.m[5] = 1;
     expected.m[10] = -1.2f;
@@ -281,7 +279,7 @@ TEST(Mat4Test, Orthographic) {
         {{100, 50, 1}, {0, 0, -1}},
         {{100, 50, -1}, {0, 0, 1}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         Vec3 v;
         v.transformMat4(c.in, o);
         EXPECT_NEAR(v.x, c.out.x, 1e-6);
@@ -329,7 +327,7 @@ TEST(Vec3Test, NormalizeAndProducts) {
         {{3, 0, 4}, {0.6f, 0, 0.8f}},
         {{1e-38f, 0, 0}, {1e-38f, 0, 0}}, // length below the tolerance
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         Vec3 v = c.in;
         v.normalize();
         EXPECT_FLOAT_EQ(v.x, c.out.x);
@@ -349,7 +347,7 @@ TEST(Vec3Test, NormalizeAndProducts) {
 TEST(Vec3Test, TransformQuatMatchesRotationMatrix) {
     const Quaternion qs[] = {axisAngle(0, 0, 1, 90), axisAngle(1, 2, 3, 33),
                              Quaternion(0, 0, 0, 2) /* non-unit: still a pure rotation */};
-    for (const auto &q : qs) {
+    for (const auto& q : qs) {
         Mat4 r;
         Quaternion unit = q;
         const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -381,13 +379,13 @@ TEST(QuaternionTest, MultiplyAndEuler) {
         Vec3 euler;
     } cases[] = {
         {Quaternion(), {0, 0, 0}},
-        {Quaternion(0.5f, 0.5f, 0.5f, 0.5f), {0, 90, 90}},       // test exactly 0.5
-        {Quaternion(0.5f, -0.5f, 0.5f, -0.5f), {0, -270, -90}},  // test exactly -0.5
+        {Quaternion(0.5f, 0.5f, 0.5f, 0.5f), {0, 90, 90}},      // test exactly 0.5
+        {Quaternion(0.5f, -0.5f, 0.5f, -0.5f), {0, -270, -90}}, // test exactly -0.5
         {axisAngle(1, 0, 0, 30), {30, 0, 0}},
         {axisAngle(0, 1, 0, 40), {0, 40, 0}},
         {axisAngle(0, 0, 1, 50), {0, 0, 50}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         Vec3 e;
         Quaternion::toEuler(c.q, &e);
         EXPECT_NEAR(e.x, c.euler.x, 1e-3);
@@ -405,20 +403,20 @@ TEST(GeometryTest, RectQueries) {
     const struct {
         Vec2 p;
         bool inside;
-    } points[] = {{{10, 20}, true}, {{40, 60}, true}, {{25, 30}, true},
+    } points[] = {{{10, 20}, true},      {{40, 60}, true},     {{25, 30}, true},
                   {{40.01f, 30}, false}, {{9.99f, 30}, false}, {{25, 60.01f}, false}};
-    for (const auto &c : points) {
+    for (const auto& c : points) {
         EXPECT_EQ(r.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
     }
     const struct {
         Rect other;
         bool hit;
-    } rects[] = {{{40, 20, 5, 5}, true},   // shares the right edge
-                 {{0, 60, 100, 1}, true},  // shares the top edge
+    } rects[] = {{{40, 20, 5, 5}, true},  // shares the right edge
+                 {{0, 60, 100, 1}, true}, // shares the top edge
                  {{41, 20, 5, 5}, false},
                  {{0, 0, 5, 5}, false},
                  {{15, 25, 1, 1}, true}};
-    for (const auto &c : rects) {
+    for (const auto& c : rects) {
         EXPECT_EQ(r.intersectsRect(c.other), c.hit);
         EXPECT_EQ(c.other.intersectsRect(r), c.hit);
     }
@@ -443,7 +441,7 @@ TEST(GeometryTest, RectQueries) {
 
 TEST(ColorTest, NamedConstants) {
     struct Row {
-        const char *name;
+        const char* name;
         Color3B c3;
         Color4B c4;
         Color4F f4;
@@ -457,12 +455,30 @@ TEST(ColorTest, NamedConstants) {
         {"GREEN", Color3B::GREEN, Color4B::GREEN, Color4F::GREEN, {0, 255, 0}, {0, 255, 0, 255}, {0, 1, 0, 1}},
         {"BLUE", Color3B::BLUE, Color4B::BLUE, Color4F::BLUE, {0, 0, 255}, {0, 0, 255, 255}, {0, 0, 1, 1}},
         {"RED", Color3B::RED, Color4B::RED, Color4F::RED, {255, 0, 0}, {255, 0, 0, 255}, {1, 0, 0, 1}},
-        {"MAGENTA", Color3B::MAGENTA, Color4B::MAGENTA, Color4F::MAGENTA, {255, 0, 255}, {255, 0, 255, 255}, {1, 0, 1, 1}},
+        {"MAGENTA",
+         Color3B::MAGENTA,
+         Color4B::MAGENTA,
+         Color4F::MAGENTA,
+         {255, 0, 255},
+         {255, 0, 255, 255},
+         {1, 0, 1, 1}},
         {"BLACK", Color3B::BLACK, Color4B::BLACK, Color4F::BLACK, {0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 1}},
-        {"ORANGE", Color3B::ORANGE, Color4B::ORANGE, Color4F::ORANGE, {255, 127, 0}, {255, 127, 0, 255}, {1, 0.5f, 0, 1}},
-        {"GRAY", Color3B::GRAY, Color4B::GRAY, Color4F::GRAY, {166, 166, 166}, {166, 166, 166, 255}, {0.65f, 0.65f, 0.65f, 1}},
+        {"ORANGE",
+         Color3B::ORANGE,
+         Color4B::ORANGE,
+         Color4F::ORANGE,
+         {255, 127, 0},
+         {255, 127, 0, 255},
+         {1, 0.5f, 0, 1}},
+        {"GRAY",
+         Color3B::GRAY,
+         Color4B::GRAY,
+         Color4F::GRAY,
+         {166, 166, 166},
+         {166, 166, 166, 255},
+         {0.65f, 0.65f, 0.65f, 1}},
     };
-    for (const auto &r : rows) {
+    for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.c3.r, r.e3.r);
         EXPECT_EQ(r.c3.g, r.e3.g);
@@ -500,8 +516,8 @@ TEST(MathFunctions, LerpAndHashCombine) {
     uint64_t seed2 = 0x8000000000000001ULL;
     hash_combine(seed2, 5);
     // Shifts are on 64-bit words: the high bit shifts out to the left.
-    EXPECT_EQ(seed2, 0x8000000000000001ULL ^ (5 + 0x9e3779b9ULL + (0x8000000000000001ULL << 6) +
-                                              (0x8000000000000001ULL >> 2)));
+    EXPECT_EQ(seed2, 0x8000000000000001ULL ^
+                         (5 + 0x9e3779b9ULL + (0x8000000000000001ULL << 6) + (0x8000000000000001ULL >> 2)));
     // Order matters.
     uint64_t ab = 0, ba = 0;
     hash_combine(ab, 1);

@@ -55,7 +55,7 @@ TEST(ConfigurationTest, GathersFromTheRealContextOnce) {
     Configuration* config = Configuration::getInstance();
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config, Configuration::getInstance());
-    EXPECT_TRUE(config->isOpenglES3());  // llvmpipe answers ES 3.x
+    EXPECT_TRUE(config->isOpenglES3()); // llvmpipe answers ES 3.x
     EXPECT_GT(config->getMaxTextureSize(), 0);
     EXPECT_EQ(config->getValue("gl.max_texture_size").asInt(), config->getMaxTextureSize());
     EXPECT_EQ(config->getValue("gl.version").asString().rfind("OpenGL ES 3", 0), 0u);
@@ -68,7 +68,8 @@ TEST(ConfigurationTest, GathersFromTheRealContextOnce) {
 
 TEST_F(FakeConfigurationTest, Es2FollowsTheExtensionTextAndRecordsTheKeys) {
     FakeGL::version = "OpenGL ES 2.0 Fake";
-    FakeGL::extensions = "GL_OES_standard_derivatives GL_IMG_texture_format_BGRA8888 GL_OES_compressed_ETC1_RGB8_texture";
+    FakeGL::extensions =
+        "GL_OES_standard_derivatives GL_IMG_texture_format_BGRA8888 GL_OES_compressed_ETC1_RGB8_texture";
     FakeGL::compressedFormats = {GL_COMPRESSED_RGB8_ETC2};
     Configuration config;
     config.init();
@@ -76,9 +77,9 @@ TEST_F(FakeConfigurationTest, Es2FollowsTheExtensionTextAndRecordsTheKeys) {
     EXPECT_TRUE(config.supportsStandardDerivatives());
     EXPECT_FALSE(config.supportsFloatTexture());
     EXPECT_FALSE(config.supportsVertexArrayObject());
-    EXPECT_TRUE(config.supportsBGRA8888());  // substring of the longer name
-    EXPECT_FALSE(config.supportsETC2());      // one of the two formats only
-    EXPECT_FALSE(config.supportsETC());       // even with the ETC1 extension
+    EXPECT_TRUE(config.supportsBGRA8888()); // substring of the longer name
+    EXPECT_FALSE(config.supportsETC2());    // one of the two formats only
+    EXPECT_FALSE(config.supportsETC());     // even with the ETC1 extension
     EXPECT_TRUE(config.getValue("gl.supports_ETC1").asBool());
     EXPECT_TRUE(config.getValue("gl.supports_standard_derivatives").asBool());
     EXPECT_EQ(config.getValues().count("gl.supports_float_texture"), 1u);
@@ -97,8 +98,8 @@ TEST_F(FakeConfigurationTest, Es3SetsTheThreeFlagsWithoutKeysAndBothEtc2FormatsC
     EXPECT_TRUE(config.supportsFloatTexture());
     EXPECT_TRUE(config.supportsVertexArrayObject());
     EXPECT_TRUE(config.supportsETC2());
-    for (const char* key : {"gl.supports_standard_derivatives", "gl.supports_float_texture",
-                            "gl.supports_vertex_array_object"})
+    for (const char* key :
+         {"gl.supports_standard_derivatives", "gl.supports_float_texture", "gl.supports_vertex_array_object"})
         EXPECT_EQ(config.getValues().count(key), 0u) << key;
     EXPECT_EQ(config.getValue("gl.max_samples_allowed").asInt(), 2048);
 }

@@ -1,6 +1,6 @@
 // Device queries over the platform, the motion dispatcher and reachability.
-#include "engine/foundation/AutoreleasePool.h"
 #include "engine/host/Device.h"
+#include "engine/foundation/AutoreleasePool.h"
 #include "engine/host/EngineMotionDispatcher.h"
 #include "engine/host/Reachability.h"
 #include "engine/platform/IdleTimer.h"
@@ -95,7 +95,7 @@ TEST_F(DeviceTest, RotationFollowsTheStatusBar) {
 }
 
 TEST_F(DeviceTest, TheStatusBarTurnsOnlyToOrientationsTheWindowAllows) {
-    int mask = 24;  // landscape only
+    int mask = 24; // landscape only
     Platform::setSupportedInterfaceOrientationsQuery([&mask] { return mask; });
     Platform::setDeviceOrientation(engine::platform::DeviceOrientationPortrait);
     EXPECT_EQ(Platform::deviceOrientation(), engine::platform::DeviceOrientationPortrait);
@@ -269,8 +269,8 @@ int networkTypeInNamespace(const std::string& setup, std::string* output) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (n <= 0) return -1;
     self[n] = '\0';
-    const std::string command = std::string("unshare -rn sh -c '") + setup + " && " + kProbeVariable + "=1 exec \"" +
-                                self + "\"' 2>&1";
+    const std::string command =
+        std::string("unshare -rn sh -c '") + setup + " && " + kProbeVariable + "=1 exec \"" + self + "\"' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[256];

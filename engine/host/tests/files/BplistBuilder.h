@@ -72,8 +72,8 @@ public:
             for (int i = 3; i >= 0; --i) out.push_back(static_cast<unsigned char>(off >> (8 * i)));
         }
         Bytes trailer(32, 0);
-        trailer[6] = 4;  // offset size
-        trailer[7] = 2;  // reference size
+        trailer[6] = 4; // offset size
+        trailer[7] = 2; // reference size
         put64(trailer, 8, objects.size());
         put64(trailer, 16, top);
         put64(trailer, 24, tableOffset);
@@ -99,7 +99,7 @@ private:
             b.push_back(static_cast<unsigned char>(kind | count));
         } else {
             b.push_back(static_cast<unsigned char>(kind | 0x0F));
-            b.push_back(0x12);  // 4-byte integer
+            b.push_back(0x12); // 4-byte integer
             for (int i = 3; i >= 0; --i) b.push_back(static_cast<unsigned char>(count >> (8 * i)));
         }
         b.insert(b.end(), body.begin(), body.end());

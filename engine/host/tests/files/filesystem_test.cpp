@@ -34,8 +34,8 @@ TEST_F(FileTest, ListFilesRecursivelyIsDepthFirstWithoutDotEntries) {
     put(d + "/sub/deeper/e.txt", "e");
     std::vector<std::string> files;
     fu->listFilesRecursively("D", &files);
-    EXPECT_EQ(sorted(files), sorted({d + "/a.txt", d + "/sub/", d + "/sub/b.txt", d + "/sub/deeper/",
-                                     d + "/sub/deeper/e.txt"}));
+    EXPECT_EQ(sorted(files),
+              sorted({d + "/a.txt", d + "/sub/", d + "/sub/b.txt", d + "/sub/deeper/", d + "/sub/deeper/e.txt"}));
     // A folder's contents follow it directly.
     const auto sub = std::find(files.begin(), files.end(), d + "/sub/");
     const auto b = std::find(files.begin(), files.end(), d + "/sub/b.txt");
@@ -66,7 +66,7 @@ TEST_F(FileTest, DirectoryChecksAndCache) {
     EXPECT_FALSE(fu->isDirectoryExist("res/none"));
     fu->setSearchPaths({docs + "hot/"});
     EXPECT_TRUE(fu->isDirectoryExist("onlyhot"));
-    EXPECT_EQ(fu->fullPathForFilename("onlyhot"), docs + "hot/onlyhot");  // cached by the check
+    EXPECT_EQ(fu->fullPathForFilename("onlyhot"), docs + "hot/onlyhot"); // cached by the check
 }
 
 TEST_F(FileTest, CreateAndRemoveDirectories) {
@@ -84,7 +84,7 @@ TEST_F(FileTest, CreateAndRemoveDirectories) {
     EXPECT_FALSE(fu->removeDirectory(""));
     EXPECT_TRUE(fu->removeDirectory(docs + "a"));
     EXPECT_FALSE(fu->isDirectoryExist(docs + "a"));
-    EXPECT_TRUE(fu->isFileExist(bundle + "keep.txt"));  // links are not followed
+    EXPECT_TRUE(fu->isFileExist(bundle + "keep.txt")); // links are not followed
     EXPECT_FALSE(fu->removeDirectory(docs + "a"));
 }
 

@@ -49,10 +49,10 @@ TEST_F(FileTest, SearchPathsAndResolutionsTable) {
         std::string expected;
     };
     const Case cases[] = {
-        {"both.js", docs + "hot/both.js"},        // the writable copy wins
-        {"bundleonly.js", bundle + "bundleonly.js"},  // the default root comes last
-        {"img/a.png", bundle + "img/hd/a.png"},   // resolution between the folder and the name
-        {"img/b.png", docs + "hot/img/hd/b.png"}, // search paths outer, resolutions inner
+        {"both.js", docs + "hot/both.js"},           // the writable copy wins
+        {"bundleonly.js", bundle + "bundleonly.js"}, // the default root comes last
+        {"img/a.png", bundle + "img/hd/a.png"},      // resolution between the folder and the name
+        {"img/b.png", docs + "hot/img/hd/b.png"},    // search paths outer, resolutions inner
         {"img/c.png", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(fu->fullPathForFilename(c.name), c.expected) << c.name;
@@ -138,10 +138,10 @@ TEST_F(FileTest, LookupDictionaryFiles) {
     fu->loadFilenameLookupDictionaryFromFile("missing.plist");
     EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "a.png");
 
-    fu->loadFilenameLookupDictionaryFromFile("v1.plist");  // clears the cache
+    fu->loadFilenameLookupDictionaryFromFile("v1.plist"); // clears the cache
     EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");
     unlink((bundle + "b.png").c_str());
-    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");  // cached under a.png
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png"); // cached under a.png
     EXPECT_EQ(fu->fullPathFromRelativeFile("a.png", "src/x/main.js"), "src/x/b.png");
     EXPECT_EQ(fu->fullPathFromRelativeFile("c.png", "main.js"), "c.png");
 }
@@ -158,7 +158,7 @@ TEST_F(FileTest, NormalizePathTable) {
         {"a/../b", "a/../b"},
         {"../a", "../a"},
         {"ab/../c", "ab/../c"},
-        {"ab/cd..ef", "ab/cd..ef"},   // two dots inside a name are a name
+        {"ab/cd..ef", "ab/cd..ef"}, // two dots inside a name are a name
         {"a/b/...", "a/b/..."},
         {"a/./b/./c", "a/b/c"},
         {"a/././b", "a/b"},

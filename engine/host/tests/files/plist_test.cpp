@@ -53,8 +53,8 @@ TEST_F(FileTest, XmlRoundTripKeepsTypes) {
     EXPECT_EQ(back.at("int").getType(), Value::Type::INTEGER);
     EXPECT_EQ(back.at("int").asInt(), 7);
     EXPECT_EQ(back.at("byte").asInt(), 200);
-    EXPECT_EQ(back.at("unsigned").asInt(), static_cast<int>(4000000000u));  // read as int
-    EXPECT_EQ(back.at("float").getType(), Value::Type::DOUBLE);  // XML reals are doubles
+    EXPECT_EQ(back.at("unsigned").asInt(), static_cast<int>(4000000000u)); // read as int
+    EXPECT_EQ(back.at("float").getType(), Value::Type::DOUBLE);            // XML reals are doubles
     EXPECT_EQ(back.at("float").asDouble(), 1.5);
     EXPECT_EQ(back.at("double").asDouble(), 0.1);
     EXPECT_EQ(back.at("yes").getType(), Value::Type::BOOLEAN);
@@ -69,10 +69,11 @@ TEST_F(FileTest, XmlRoundTripKeepsTypes) {
 }
 
 TEST_F(FileTest, NoneValuesAreCompactedFromMapsButFailVectors) {
-    ValueMap dict{{"keep", Value(1)}, {"drop", Value()},
+    ValueMap dict{{"keep", Value(1)},
+                  {"drop", Value()},
                   {"inner", Value(ValueVector{Value(), Value(2), Value(ValueMap{{"x", Value()}})})}};
     ASSERT_TRUE(fu->writeValueMapToFile(dict, docs + "c.plist"));
-    EXPECT_EQ(dict.count("drop"), 0u);  // the caller's map changed too
+    EXPECT_EQ(dict.count("drop"), 0u); // the caller's map changed too
     EXPECT_EQ(dict.at("inner").asValueVector().size(), 2u);
     const ValueMap back = fu->getValueMapFromFile(docs + "c.plist");
     EXPECT_EQ(back.count("drop"), 0u);
@@ -88,7 +89,7 @@ TEST_F(FileTest, NoneValuesAreCompactedFromMapsButFailVectors) {
     const ValueVector vec = fu->getValueVectorFromFile(docs + "v.plist");
     ASSERT_EQ(vec.size(), 2u);
     EXPECT_EQ(vec[1].asString(), "a");
-    EXPECT_TRUE(fu->getValueMapFromFile(docs + "v.plist").empty());  // root is an array
+    EXPECT_TRUE(fu->getValueMapFromFile(docs + "v.plist").empty()); // root is an array
     EXPECT_TRUE(fu->getValueVectorFromFile(docs + "c.plist").empty());
     EXPECT_TRUE(fu->getValueVectorFromFile("missing.plist").empty());
 }
@@ -103,18 +104,19 @@ TEST_F(FileTest, WritesReplaceAtomically) {
     struct stat st;
     ASSERT_EQ(stat((docs + "a.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(filesIn(docs), 1);  // no temporary file left behind
+    EXPECT_EQ(filesIn(docs), 1); // no temporary file left behind
     EXPECT_FALSE(fu->writeValueMapToFile(first, docs + "missing/a.plist"));
     EXPECT_EQ(filesIn(docs), 1);
 }
 
 TEST_F(FileTest, XmlReadingTable) {
     const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    const ValueMap types = mapFrom(fu, head +
-        "<dict><key>b</key><true/><key>i</key><integer>7</integer><key>r</key><real>1.5</real>"
-        "<key>s</key><string>a&amp;b</string><key>d</key><date>2020-01-01T00:00:00Z</date>"
-        "<key>data</key><data>AAEC</data><key>h</key><integer>0x10</integer><key>neg</key><integer>-5</integer>"
-        "</dict></plist>");
+    const ValueMap types = mapFrom(
+        fu, head +
+                "<dict><key>b</key><true/><key>i</key><integer>7</integer><key>r</key><real>1.5</real>"
+                "<key>s</key><string>a&amp;b</string><key>d</key><date>2020-01-01T00:00:00Z</date>"
+                "<key>data</key><data>AAEC</data><key>h</key><integer>0x10</integer><key>neg</key><integer>-5</integer>"
+                "</dict></plist>");
     ASSERT_EQ(types.size(), 8u);
     EXPECT_EQ(types.at("b").getType(), Value::Type::BOOLEAN);
     EXPECT_EQ(types.at("i").getType(), Value::Type::INTEGER);
@@ -128,8 +130,8 @@ TEST_F(FileTest, XmlReadingTable) {
     EXPECT_EQ(types.at("neg").asInt(), -5);
 
     const char* broken[] = {
-        "<plist><array><integer>1</integer></array></plist>",  // root is not a dictionary
-        "<plist><dict><key>a</key></dict></plist>",             // key without value
+        "<plist><array><integer>1</integer></array></plist>", // root is not a dictionary
+        "<plist><dict><key>a</key></dict></plist>",           // key without value
         "<plist><dict><string>a</string><true/></dict></plist>",
         "<plist><dict><key>a</key><integer>x</integer></dict></plist>",
         "<plist><dict><key>a</key><unknown/></dict></plist>",
@@ -199,15 +201,15 @@ TEST_F(FileTest, MalformedBinaryListsGiveEmptyMaps) {
 
     std::vector<std::vector<unsigned char>> cases = {
         cyclic.build(top),
-        std::vector<unsigned char>(goodBytes.begin(), goodBytes.end() - 1),  // truncated trailer
+        std::vector<unsigned char>(goodBytes.begin(), goodBytes.end() - 1), // truncated trailer
         std::vector<unsigned char>(goodBytes.begin(), goodBytes.begin() + 8),
         badKey.build(bk),
     };
     auto badTop = goodBytes;
-    badTop[badTop.size() - 9] = 0x7F;  // top object beyond the object count
+    badTop[badTop.size() - 9] = 0x7F; // top object beyond the object count
     cases.push_back(badTop);
     auto badOffset = goodBytes;
-    badOffset[badOffset.size() - 1] = 0xFF;  // offset table outside the file
+    badOffset[badOffset.size() - 1] = 0xFF; // offset table outside the file
     cases.push_back(badOffset);
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_TRUE(mapFrom(fu, cases[i]).empty()) << i;
     EXPECT_EQ(mapFrom(fu, goodBytes).size(), 1u);

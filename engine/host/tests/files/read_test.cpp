@@ -25,7 +25,7 @@ TEST_F(FileTest, ReadStatusTable) {
         {"empty.txt", FileUtils::ReadStatus::Ok, ""},
         {"", FileUtils::ReadStatus::NotFound, ""},
         {"missing.txt", FileUtils::ReadStatus::NotFound, ""},
-        {bundle + "missing.txt", FileUtils::ReadStatus::OpenFailed, ""},  // absolute: no existence check
+        {bundle + "missing.txt", FileUtils::ReadStatus::OpenFailed, ""}, // absolute: no existence check
         {"folder", FileUtils::ReadStatus::ReadFailed, ""},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(FileTest, ReadZipEntryTable) {
     patchCentralSize(absurd, 0xFFFFFFF0u);
     put(root + "absurd.zip", absurd);
     std::string corrupt = slurp(root + "stored.zip");
-    corrupt[corrupt.find("stored bytes")] = 'S';  // CRC no longer matches
+    corrupt[corrupt.find("stored bytes")] = 'S'; // CRC no longer matches
     put(root + "corrupt.zip", corrupt);
 
     struct Case {
@@ -132,7 +132,7 @@ TEST_F(FileTest, ReadZipEntryTable) {
         {root + "a.zip", "dir/One.txt", "first"},
         {root + "a.zip", "big.bin", big},
         {root + "a.zip", "empty", ""},
-        {root + "a.zip", "dir/one.txt", "<null>"},  // case-sensitive
+        {root + "a.zip", "dir/one.txt", "<null>"}, // case-sensitive
         {root + "a.zip", "nothing", "<null>"},
         {root + "stored.zip", "s.txt", "stored bytes"},
         {root + "lying.zip", "s.txt", "<null>"},

@@ -58,6 +58,6 @@ TEST(SAXParserTest, ErrorsAreNotReported) {
     // The walk covers what was parsed and still succeeds.
     EXPECT_TRUE(walk("<a><b>").size() <= 4u);
     EXPECT_TRUE(walk("").empty());
-    engine::SAXParser parser;  // no delegator
+    engine::SAXParser parser; // no delegator
     EXPECT_TRUE(parser.parse("<a>t</a>", 8));
 }

@@ -17,9 +17,9 @@ using namespace image_fixtures;
 
 namespace {
 
-Bytes readFile(const std::string &path) {
+Bytes readFile(const std::string& path) {
     Bytes out;
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    FILE* fp = std::fopen(path.c_str(), "rb");
     if (!fp) return out;
     unsigned char buf[4096];
     size_t n;
@@ -28,15 +28,15 @@ Bytes readFile(const std::string &path) {
     return out;
 }
 
-void writeFile(const std::string &path, const Bytes &b) {
-    FILE *fp = std::fopen(path.c_str(), "wb");
+void writeFile(const std::string& path, const Bytes& b) {
+    FILE* fp = std::fopen(path.c_str(), "wb");
     ASSERT_NE(fp, nullptr);
     std::fwrite(b.data(), 1, b.size(), fp);
     std::fclose(fp);
 }
 
 // Every strict prefix of a valid file must be refused, never decoded partly.
-void expectPrefixesFail(const Bytes &file, size_t step) {
+void expectPrefixesFail(const Bytes& file, size_t step) {
     for (size_t n = 0; n < file.size(); n += step) {
         ImageHolder img;
         EXPECT_FALSE(img->initWithImageData(file.data(), ssize_t(n))) << "prefix " << n << " of " << file.size();
@@ -49,7 +49,7 @@ void expectPrefixesFail(const Bytes &file, size_t step) {
 
 TEST(ImageDetect, FrontDoorTable) {
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
         Fmt expected;
     } cases[] = {
@@ -69,7 +69,7 @@ TEST(ImageDetect, FrontDoorTable) {
         {"dds short", Bytes{'D', 'D', 'S', ' ', 0, 0}, Fmt::UNKNOWN},
         {"four bytes", {1, 2, 3, 4}, Fmt::UNKNOWN},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(Image::detectFormat(c.bytes.data(), ssize_t(c.bytes.size())), c.expected) << c.name;
     }
 }
@@ -120,7 +120,7 @@ TEST(ImagePng, KindsDecodeToTheirFormats) {
         {PngKind::PaletteWithAlpha, PF::RGBA8888, 4},
         {PngKind::Gray16, PF::I8, 1},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         const Bytes png = makePng(c.kind, 5, 3);
         ImageHolder img;
@@ -319,7 +319,7 @@ TEST(ImageSave, PngAndJpegRoundTrip) {
     EXPECT_EQ(jback->getRenderFormat(), PF::RGB888);
     EXPECT_EQ(jback->getWidth(), 4);
 
-    for (const char *name : {"/Shot.PNG.tmp", "/rgb.png", "/a.jpg"}) std::remove((dir + name).c_str());
+    for (const char* name : {"/Shot.PNG.tmp", "/rgb.png", "/a.jpg"}) std::remove((dir + name).c_str());
     EXPECT_EQ(rmdir(dir.c_str()), 0) << "no temporary files left behind";
 }
 

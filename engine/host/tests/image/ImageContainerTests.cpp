@@ -16,10 +16,10 @@ using namespace image_fixtures;
 
 namespace {
 
-std::vector<int> levelLengths(Image *img) {
+std::vector<int> levelLengths(Image* img) {
     std::vector<int> out;
     for (int i = 0; i < img->getNumberOfMipmaps(); ++i) {
-        const auto &m = img->getMipmaps()[i];
+        const auto& m = img->getMipmaps()[i];
         EXPECT_EQ(m.address, img->getData() + m.offset);
         EXPECT_LE(int64_t(m.offset) + m.len, img->getDataLen()) << "level " << i << " past the data";
         out.push_back(m.len);
@@ -27,9 +27,7 @@ std::vector<int> levelLengths(Image *img) {
     return out;
 }
 
-bool load(ImageHolder &img, const Bytes &b) {
-    return img->initWithImageData(b.data(), ssize_t(b.size()));
-}
+bool load(ImageHolder& img, const Bytes& b) { return img->initWithImageData(b.data(), ssize_t(b.size())); }
 
 constexpr uint64_t PVR3_RGBA8888 = 0x0808080861626772ULL;
 
@@ -37,7 +35,7 @@ constexpr uint64_t PVR3_RGBA8888 = 0x0808080861626772ULL;
 
 TEST(ImagePvr2, LevelTables) {
     const struct {
-        const char *name;
+        const char* name;
         uint32_t dataLength;
         size_t payload;
         std::vector<int> levels;
@@ -49,7 +47,7 @@ TEST(ImagePvr2, LevelTables) {
         {"real chain", 84, 84, {64, 16, 4}},
         {"no length", 0, 64, {}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageHolder img;
         ASSERT_TRUE(load(img, pvr2(4, 4, 0x12, c.dataLength, c.payload)));
@@ -65,7 +63,7 @@ TEST(ImagePvr2, LevelTables) {
 
 TEST(ImagePvr2, HostileHeadersFail) {
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
     } cases[] = {
         {"length field past the data", pvr2(4, 4, 0x12, 112, 64)},
@@ -76,7 +74,7 @@ TEST(ImagePvr2, HostileHeadersFail) {
         {"negative width", pvr2(0x80000000u, 4, 0x12, 64, 64)},
         {"BGRA without device support", pvr2(4, 4, 0x1A, 64, 64)},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ImageHolder img;
         EXPECT_FALSE(load(img, c.bytes)) << c.name;
         EXPECT_EQ(img->getData(), nullptr) << c.name;
@@ -93,16 +91,16 @@ TEST(ImagePvr2, LevelsCappedAtTheTable) {
 
 TEST(ImagePvr, PvrtcWithoutDeviceSupportFailsWithALogLine) {
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
-        const char *kind;
+        const char* kind;
     } cases[] = {
         {"v2 PVRTC 4bpp", pvr2(8, 8, 0x19, 32, 32), "PVRTC"},
         {"v2 PVRTC 2bpp", pvr2(16, 8, 0x18, 32, 32), "PVRTC"},
         {"v3 PVRTC", pvr3(8, 8, 2, 1, 0, 0, 32), "PVRTC"},
         {"v3 ETC1", pvr3(8, 8, 6, 1, 0, 0, 32), "ETC1"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         ImageHolder img;
         const bool ok = load(img, c.bytes);
@@ -133,12 +131,11 @@ TEST(ImagePvr3, HeaderFields) {
         uint64_t code;
         PF format;
     } formats[] = {
-        {0x0404040461626772ULL, PF::RGBA4444}, {0x0105050561626772ULL, PF::RGB5A1},
-        {0x0005060500626772ULL, PF::RGB565},   {0x0008080800626772ULL, PF::RGB888},
-        {0x0000000800000061ULL, PF::A8},       {0x000000080000006CULL, PF::I8},
+        {0x0404040461626772ULL, PF::RGBA4444}, {0x0105050561626772ULL, PF::RGB5A1}, {0x0005060500626772ULL, PF::RGB565},
+        {0x0008080800626772ULL, PF::RGB888},   {0x0000000800000061ULL, PF::A8},     {0x000000080000006CULL, PF::I8},
         {0x000008080000616CULL, PF::AI88},
     };
-    for (const auto &f : formats) {
+    for (const auto& f : formats) {
         ImageHolder img;
         ASSERT_TRUE(load(img, pvr3(2, 2, f.code, 1, 0, 0, 64))) << f.code;
         EXPECT_EQ(img->getRenderFormat(), f.format);
@@ -147,17 +144,19 @@ TEST(ImagePvr3, HeaderFields) {
 
 TEST(ImagePvr3, HostileHeadersFail) {
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
     } cases[] = {
         {"code 7", pvr3(4, 4, 7, 1, 0, 0, 64)},
         {"code 4", pvr3(4, 4, 4, 1, 0, 0, 64)},
-        {"metadata past the end", [] {
+        {"metadata past the end",
+         [] {
              Bytes b = pvr3(4, 4, PVR3_RGBA8888, 1, 0, 0, 64);
              putLE32(b, 48, 1000);
              return b;
          }()},
-        {"metadata length wraps", [] {
+        {"metadata length wraps",
+         [] {
              Bytes b = pvr3(4, 4, PVR3_RGBA8888, 1, 0, 0, 64);
              putLE32(b, 48, 0xFFFFFFF0u);
              return b;
@@ -168,7 +167,7 @@ TEST(ImagePvr3, HostileHeadersFail) {
         {"BGRA without device support", pvr3(4, 4, 0x0808080861726762ULL, 1, 0, 0, 64)},
         {"header only", Bytes(pvr3(4, 4, PVR3_RGBA8888, 1, 0, 0, 0))},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ImageHolder img;
         EXPECT_FALSE(load(img, c.bytes)) << c.name;
     }
@@ -201,7 +200,7 @@ TEST(ImagePkm, Etc1AndEtc2) {
     EXPECT_EQ(rgb->getBitPerPixel(), 4);
 
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
     } bad[] = {
         {"encoded width 4 past", pkm("20", 3, 34, 4, 30, 4, 256)},
@@ -210,7 +209,7 @@ TEST(ImagePkm, Etc1AndEtc2) {
         {"truncated", pkm("20", 3, 32, 4, 30, 4, 127)},
         {"format 2", pkm("20", 2, 4, 4, 4, 4, 16)},
     };
-    for (const auto &c : bad) {
+    for (const auto& c : bad) {
         ImageHolder img;
         EXPECT_FALSE(load(img, c.bytes)) << c.name;
     }
@@ -218,9 +217,9 @@ TEST(ImagePkm, Etc1AndEtc2) {
 
 TEST(ImageDds, LevelTables) {
     const struct {
-        const char *name;
+        const char* name;
         uint32_t w, h, count;
-        const char *fourcc;
+        const char* fourcc;
         size_t payload;
         PF format;
         std::vector<int> levels;
@@ -230,10 +229,9 @@ TEST(ImageDds, LevelTables) {
         {"DXT3 count 1", 4, 4, 1, "DXT3", 16, PF::S3TC_DXT3, {16}},
         // The chain ends at 1×1: a larger count adds no empty levels.
         {"count past 1x1", 2, 2, 9, "DXT1", 16, PF::S3TC_DXT1, {8, 8}},
-        {"count past the table", 65535, 1, 40, "DXT1", 400000, PF::S3TC_DXT1,
-         {}},
+        {"count past the table", 65535, 1, 40, "DXT1", 400000, PF::S3TC_DXT1, {}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageHolder img;
         ASSERT_TRUE(load(img, dds(c.w, c.h, c.count, c.fourcc, c.payload)));
@@ -248,7 +246,7 @@ TEST(ImageDds, LevelTables) {
         }
     }
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
     } bad[] = {
         {"unknown code", dds(4, 4, 1, "ATI2", 16)},
@@ -256,7 +254,7 @@ TEST(ImageDds, LevelTables) {
         {"zero size", dds(0, 0, 1, "DXT1", 16)},
         {"no data", dds(4, 4, 1, "DXT5", 0)},
     };
-    for (const auto &c : bad) {
+    for (const auto& c : bad) {
         ImageHolder img;
         EXPECT_FALSE(load(img, c.bytes)) << c.name;
     }
@@ -296,7 +294,7 @@ TEST(ImageTga, SixteenBitIsRepackedForGl) {
         {0x00, uint16_t((31 << 11) | (1 << 6) | (2 << 1) | 1)}, // no attribute bits: opaque
         {0x01, uint16_t((31 << 11) | (1 << 6) | (2 << 1) | 0)}, // one alpha bit, clear
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ImageHolder img;
         ASSERT_TRUE(load(img, tga(2, 1, 1, 16, c.descriptor, px)));
         EXPECT_EQ(img->getRenderFormat(), PF::RGB5A1);
@@ -308,7 +306,7 @@ TEST(ImageTga, SixteenBitIsRepackedForGl) {
 
 TEST(ImageTga, HostileHeadersFail) {
     const struct {
-        const char *name;
+        const char* name;
         Bytes bytes;
     } cases[] = {
         {"short header", Bytes(17, 0)},
@@ -325,7 +323,7 @@ TEST(ImageTga, HostileHeadersFail) {
         {"rle raw packet short", tga(10, 2, 1, 24, 0, {0x01, 1, 2, 3, 4})},
         {"rle huge", tga(10, 32767, 32767, 32, 0, {0xFF, 1, 2, 3, 4})},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ImageHolder img;
         EXPECT_FALSE(load(img, c.bytes)) << c.name;
         EXPECT_EQ(img->getData(), nullptr) << c.name;
@@ -333,7 +331,7 @@ TEST(ImageTga, HostileHeadersFail) {
 }
 
 TEST(ImageInfo, Table) {
-    const auto &map = Image::getPixelFormatInfoMap();
+    const auto& map = Image::getPixelFormatInfoMap();
     EXPECT_EQ(map.size(), 19u);
     EXPECT_EQ(map.count(PF::NONE), 0u);
     EXPECT_EQ(map.count(PF::AUTO), 0u);
@@ -363,7 +361,7 @@ TEST(ImageInfo, Table) {
         {PF::S3TC_DXT3, 0x83F2, 0xFFFFFFFF, 0xFFFFFFFF, 8, true, true},
         {PF::S3TC_DXT5, 0x83F3, 0xFFFFFFFF, 0xFFFFFFFF, 8, true, true},
     };
-    for (const auto &r : rows) {
+    for (const auto& r : rows) {
         SCOPED_TRACE(int(r.format));
         auto it = map.find(r.format);
         ASSERT_NE(it, map.end());
@@ -391,7 +389,7 @@ TEST(ImageDevice, ReadsTheGlConfigurationWhenGlIsUp) {
     if (!context) {
         GTEST_SKIP() << "no EGL context on this machine";
     }
-    engine::Configuration *conf = engine::Configuration::getInstance();
+    engine::Configuration* conf = engine::Configuration::getInstance();
     ASSERT_NE(conf, nullptr);
     ImageHolder rgba;
     EXPECT_TRUE(load(rgba, pvr2(4, 4, 0x12, 64, 64)));

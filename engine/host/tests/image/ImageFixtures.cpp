@@ -36,39 +36,39 @@ Bytes makePng(PngKind kind, int width, int height) {
     Bytes pixels;
     Bytes colormap;
     switch (kind) {
-    case PngKind::Gray:
-        image.format = PNG_FORMAT_GRAY;
-        for (size_t i = 0; i < rgba.size(); i += 4) pixels.push_back(rgba[i]);
-        break;
-    case PngKind::GrayAlpha:
-        image.format = PNG_FORMAT_GA;
-        for (size_t i = 0; i < rgba.size(); i += 4) {
-            pixels.push_back(rgba[i]);
-            pixels.push_back(rgba[i + 3]);
+        case PngKind::Gray:
+            image.format = PNG_FORMAT_GRAY;
+            for (size_t i = 0; i < rgba.size(); i += 4) pixels.push_back(rgba[i]);
+            break;
+        case PngKind::GrayAlpha:
+            image.format = PNG_FORMAT_GA;
+            for (size_t i = 0; i < rgba.size(); i += 4) {
+                pixels.push_back(rgba[i]);
+                pixels.push_back(rgba[i + 3]);
+            }
+            break;
+        case PngKind::Rgb:
+            image.format = PNG_FORMAT_RGB;
+            for (size_t i = 0; i < rgba.size(); i += 4) pixels.insert(pixels.end(), &rgba[i], &rgba[i] + 3);
+            break;
+        case PngKind::Rgba:
+            image.format = PNG_FORMAT_RGBA;
+            pixels = rgba;
+            break;
+        case PngKind::PaletteWithAlpha:
+            // Two entries, the second half transparent: written as PLTE + tRNS.
+            image.format = PNG_FORMAT_RGBA_COLORMAP;
+            image.colormap_entries = 2;
+            colormap = {255, 0, 0, 255, 0, 0, 255, 128};
+            for (int i = 0; i < width * height; ++i) pixels.push_back(uint8_t(i % 2));
+            break;
+        case PngKind::Gray16: {
+            image.format = PNG_FORMAT_LINEAR_Y;
+            pixels.resize(size_t(width) * height * 2);
+            uint16_t* p = reinterpret_cast<uint16_t*>(pixels.data());
+            for (int i = 0; i < width * height; ++i) p[i] = i % 2 ? 65535 : 0;
+            break;
         }
-        break;
-    case PngKind::Rgb:
-        image.format = PNG_FORMAT_RGB;
-        for (size_t i = 0; i < rgba.size(); i += 4) pixels.insert(pixels.end(), &rgba[i], &rgba[i] + 3);
-        break;
-    case PngKind::Rgba:
-        image.format = PNG_FORMAT_RGBA;
-        pixels = rgba;
-        break;
-    case PngKind::PaletteWithAlpha:
-        // Two entries, the second half transparent: written as PLTE + tRNS.
-        image.format = PNG_FORMAT_RGBA_COLORMAP;
-        image.colormap_entries = 2;
-        colormap = {255, 0, 0, 255, 0, 0, 255, 128};
-        for (int i = 0; i < width * height; ++i) pixels.push_back(uint8_t(i % 2));
-        break;
-    case PngKind::Gray16: {
-        image.format = PNG_FORMAT_LINEAR_Y;
-        pixels.resize(size_t(width) * height * 2);
-        uint16_t *p = reinterpret_cast<uint16_t *>(pixels.data());
-        for (int i = 0; i < width * height; ++i) p[i] = i % 2 ? 65535 : 0;
-        break;
-    }
     }
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0,
@@ -82,12 +82,12 @@ Bytes makePng(PngKind kind, int width, int height) {
     return out;
 }
 
-Bytes makeJpeg(const Bytes &pixels, int width, int height, int components) {
+Bytes makeJpeg(const Bytes& pixels, int width, int height, int components) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_compress(&cinfo);
-    unsigned char *buf = nullptr;
+    unsigned char* buf = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buf, &size);
     cinfo.image_width = JDIMENSION(width);
@@ -108,9 +108,9 @@ Bytes makeJpeg(const Bytes &pixels, int width, int height, int components) {
     return out;
 }
 
-Bytes makeTiff(const Bytes &rgba, int width, int height, const std::string &dir) {
+Bytes makeTiff(const Bytes& rgba, int width, int height, const std::string& dir) {
     const std::string path = dir + "/fixture.tif";
-    TIFF *tif = TIFFOpen(path.c_str(), "w");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) throw std::runtime_error("TIFFOpen");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -122,10 +122,10 @@ Bytes makeTiff(const Bytes &rgba, int width, int height, const std::string &dir)
     const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     for (int y = 0; y < height; ++y) {
-        TIFFWriteScanline(tif, const_cast<unsigned char *>(rgba.data() + size_t(y) * width * 4), uint32_t(y), 0);
+        TIFFWriteScanline(tif, const_cast<unsigned char*>(rgba.data() + size_t(y) * width * 4), uint32_t(y), 0);
     }
     TIFFClose(tif);
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    FILE* fp = std::fopen(path.c_str(), "rb");
     Bytes out;
     unsigned char buf[4096];
     size_t n;
@@ -135,8 +135,8 @@ Bytes makeTiff(const Bytes &rgba, int width, int height, const std::string &dir)
     return out;
 }
 
-Bytes makeWebp(const Bytes &pixels, int width, int height, bool alpha) {
-    uint8_t *out = nullptr;
+Bytes makeWebp(const Bytes& pixels, int width, int height, bool alpha) {
+    uint8_t* out = nullptr;
     const size_t size = alpha ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
                               : WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
     Bytes b(out, out + size);
@@ -144,12 +144,12 @@ Bytes makeWebp(const Bytes &pixels, int width, int height, bool alpha) {
     return b;
 }
 
-Bytes gzip(const Bytes &in) {
+Bytes gzip(const Bytes& in) {
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
     deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&zs, uLong(in.size())) + 32);
-    zs.next_in = const_cast<Bytef *>(in.data());
+    zs.next_in = const_cast<Bytef*>(in.data());
     zs.avail_in = uInt(in.size());
     zs.next_out = out.data();
     zs.avail_out = uInt(out.size());
@@ -159,17 +159,17 @@ Bytes gzip(const Bytes &in) {
     return out;
 }
 
-void putLE16(Bytes &b, size_t at, uint16_t v) {
+void putLE16(Bytes& b, size_t at, uint16_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
-void putLE32(Bytes &b, size_t at, uint32_t v) {
+void putLE32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
-void putLE64(Bytes &b, size_t at, uint64_t v) {
+void putLE64(Bytes& b, size_t at, uint64_t v) {
     for (int i = 0; i < 8; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
-void putBE16(Bytes &b, size_t at, uint16_t v) {
+void putBE16(Bytes& b, size_t at, uint16_t v) {
     b[at] = uint8_t(v >> 8);
     b[at + 1] = uint8_t(v);
 }
@@ -192,8 +192,8 @@ Bytes pvr2(uint32_t width, uint32_t height, uint8_t code, uint32_t dataLength, s
     return b;
 }
 
-Bytes pvr3(uint32_t width, uint32_t height, uint64_t code, uint32_t mipCount, uint32_t flags,
-           uint32_t metaLength, size_t payload) {
+Bytes pvr3(uint32_t width, uint32_t height, uint64_t code, uint32_t mipCount, uint32_t flags, uint32_t metaLength,
+           size_t payload) {
     Bytes b = payloadAfter(52 + metaLength, payload);
     putLE32(b, 0, 0x03525650);
     putLE32(b, 4, flags);
@@ -209,8 +209,8 @@ Bytes pvr3(uint32_t width, uint32_t height, uint64_t code, uint32_t mipCount, ui
     return b;
 }
 
-Bytes pkm(const char version[2], uint16_t format, uint16_t encW, uint16_t encH, uint16_t w,
-          uint16_t h, size_t payload) {
+Bytes pkm(const char version[2], uint16_t format, uint16_t encW, uint16_t encH, uint16_t w, uint16_t h,
+          size_t payload) {
     Bytes b = payloadAfter(16, payload);
     std::memcpy(&b[0], "PKM ", 4);
     b[4] = uint8_t(version[0]);
@@ -234,8 +234,7 @@ Bytes dds(uint32_t width, uint32_t height, uint32_t mipCount, const char fourcc[
     return b;
 }
 
-Bytes tga(uint8_t type, int16_t width, int16_t height, uint8_t depth, uint8_t descriptor,
-          const Bytes &pixels) {
+Bytes tga(uint8_t type, int16_t width, int16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels) {
     Bytes b(18 + pixels.size(), 0);
     if (!pixels.empty()) std::memcpy(&b[18], pixels.data(), pixels.size());
     b[2] = type;

@@ -1,5 +1,5 @@
-#include "engine/platform/EGLContext.h"
 #include "engine/platform/GLDispatch.h"
+#include "engine/platform/EGLContext.h"
 #include "engine/platform/HostFramebuffer.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST_F(GLFixture, RecordModeKeepsNamesAndArgumentsInCallOrder) {
     gl::GetAttribLocation(program, "a_position");
     gl::Finish();
     gl::setMode(gl::Mode::Off);
-    gl::BindBuffer(GL_ARRAY_BUFFER, 0);  // not recorded
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0); // not recorded
 
     ASSERT_EQ(gl::calls().size(), 5u) << gl::callsText();
     EXPECT_EQ(gl::calls()[0].text(), "glBindBuffer(34962, " + std::to_string(buffer) + ")");

@@ -32,10 +32,11 @@ TEST(VertexFormatTest, BuiltInFormatsHaveTheirOffsetsAndStrides) {
         std::vector<std::pair<const char*, uint64_t>> offsets;
         uint32_t bytes;
     };
-    for (const Case& c : {Case{VertexFormat::PosUvColorColor0,
-                               {{"a_position", 0}, {"a_uv0", 8}, {"a_color", 16}, {"a_color0", 20}}, 24},
-                          Case{VertexFormat::PosUvColor, {{"a_position", 0}, {"a_uv0", 8}, {"a_color", 16}}, 20},
-                          Case{VertexFormat::PosColor, {{"a_position", 0}, {"a_color", 8}}, 12}}) {
+    for (const Case& c :
+         {Case{
+              VertexFormat::PosUvColorColor0, {{"a_position", 0}, {"a_uv0", 8}, {"a_color", 16}, {"a_color0", 20}}, 24},
+          Case{VertexFormat::PosUvColor, {{"a_position", 0}, {"a_uv0", 8}, {"a_color", 16}}, 20},
+          Case{VertexFormat::PosColor, {{"a_position", 0}, {"a_color", 8}}, 12}}) {
         EXPECT_EQ(c.format->getBytes(), c.bytes);
         for (auto& [name, offset] : c.offsets) {
             const auto* e = c.format->getElement(hashName(name));
@@ -51,7 +52,8 @@ TEST(VertexFormatTest, BuiltInFormatsHaveTheirOffsetsAndStrides) {
 
 TEST(VertexFormatTest, RepeatedNameKeepsTheLastElementAndUnknownTypeCountsZero) {
     testing::internal::CaptureStdout();
-    VertexFormat* format = new VertexFormat({{"a_x", 2, GL_FLOAT}, {"a_x", 4, GL_UNSIGNED_BYTE, true}, {"a_h", 3, 5131}});
+    VertexFormat* format =
+        new VertexFormat({{"a_x", 2, GL_FLOAT}, {"a_x", 4, GL_UNSIGNED_BYTE, true}, {"a_h", 3, 5131}});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "W/renderer (47): Unknown ATTR_TYPE: 5131\n");
     EXPECT_EQ(format->getBytes(), 12u);

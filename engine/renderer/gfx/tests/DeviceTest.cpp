@@ -40,9 +40,9 @@ TEST_F(DeviceTest, ViewportIsCachedUntilTheFrameBufferChanges) {
 
     testing::internal::CaptureStdout();
     device->setFrameBuffer(fb);
-    testing::internal::GetCapturedStdout();  // no attachments: incomplete
+    testing::internal::GetCapturedStdout(); // no attachments: incomplete
     record();
-    device->setFrameBuffer(fb);  // already current: nothing at all
+    device->setFrameBuffer(fb); // already current: nothing at all
     device->setViewport(0, 0, 16, 16);
     device->setFrameBuffer(nullptr);
     device->setViewport(0, 0, 16, 16);
@@ -70,12 +70,11 @@ TEST_F(DeviceTest, FrameBufferAttachesTextureColourAndRenderBufferDepth) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const auto calls = recorded();
     const std::string fbName = std::to_string(fb->getHandle());
-    EXPECT_EQ(calls, (Strings{"glBindFramebuffer(36160, " + fbName + ")",
-                              "glFramebufferTexture2D(36160, 36064, 3553, " + std::to_string(color->getHandle()) +
-                                  ", 0)",
-                              "glFramebufferRenderbuffer(36160, 36096, 36161, " + std::to_string(depth->getHandle()) +
-                                  ")",
-                              "glCheckFramebufferStatus(36160)"}));
+    EXPECT_EQ(calls,
+              (Strings{"glBindFramebuffer(36160, " + fbName + ")",
+                       "glFramebufferTexture2D(36160, 36064, 3553, " + std::to_string(color->getHandle()) + ", 0)",
+                       "glFramebufferRenderbuffer(36160, 36096, 36161, " + std::to_string(depth->getHandle()) + ")",
+                       "glCheckFramebufferStatus(36160)"}));
     EXPECT_EQ(device->getFrameBuffer(), fb);
     device->setFrameBuffer(nullptr);
     color->release();

@@ -170,8 +170,7 @@ TEST_F(DrawTest, DepthWriteWithoutTestTurnsTheTestOnWithAlways) {
     drawColored(vb);
     record();
     drawWith(vb, [&] { device->enableDepthWrite(); });
-    EXPECT_EQ(recorded(),
-              (Strings{"glDepthMask(1)", "glEnable(2929)", "glDepthFunc(519)", "glDrawArrays(4, 0, 6)"}));
+    EXPECT_EQ(recorded(), (Strings{"glDepthMask(1)", "glEnable(2929)", "glDepthFunc(519)", "glDrawArrays(4, 0, 6)"}));
     EXPECT_TRUE(device->getCurrentState().depthTest);
     record();
     drawColored(vb);
@@ -184,8 +183,8 @@ TEST_F(DrawTest, StencilChangesSendOnlyTheChangedGroups) {
     record();
     drawWith(vb, [&] {
         device->enableStencilTest();
-        device->setStencilFuncBack(GL_ALWAYS, 5, 0xFF);  // separate mode
-        device->setStencilFunc(GL_ALWAYS, 0, 0xFF);      // both faces, separate off again
+        device->setStencilFuncBack(GL_ALWAYS, 5, 0xFF); // separate mode
+        device->setStencilFunc(GL_ALWAYS, 0, 0xFF);     // both faces, separate off again
     });
     EXPECT_EQ(recorded(), (Strings{"glDrawArrays(4, 0, 6)"}));
     record();
@@ -235,9 +234,8 @@ TEST_F(DrawTest, MissingAttributeIsReportedAndItsLocationStaysOff) {
     device->setVertexBuffer(1, vb);
     device->setProgram(colorProgram);
     device->draw(0, 6);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "W/renderer (1046): Can not find vertex attribute: a_color\n"
-              "W/renderer (1046): Can not find vertex attribute: a_color\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "W/renderer (1046): Can not find vertex attribute: a_color\n"
+                                                      "W/renderer (1046): Can not find vertex attribute: a_color\n");
     const GLint colorLocation = gl::GetAttribLocation(colorProgram->getHandle(), "a_color");
     EXPECT_EQ(gl::countOf("glEnableVertexAttribArray"), 1u);
     for (const auto& c : gl::calls()) {
@@ -301,7 +299,7 @@ TEST_F(DrawTest, SameTextureOnAUnitIsNotBoundAgain) {
 TEST_F(DrawTest, UniformsAreSentWhenSetOrWhenTheProgramChanges) {
     VertexBuffer* vb = quad(-1, -1, 1, 1, 255, 0, 0);
     const float white[4] = {1, 1, 1, 1};
-    drawColored(vb);  // sends everything once
+    drawColored(vb); // sends everything once
     record();
     device->setUniformVec4(hashName("u_tint"), white);
     drawColored(vb);
@@ -333,7 +331,7 @@ TEST_F(DrawTest, UnlinkedProgramOrNoVertexBufferWarnsAndStillDraws) {
     device->draw(0, 3);
     device->setProgram(colorProgram);
     device->draw(0, 3);
-    device->draw(0, 3);  // no program, no vertex buffer
+    device->draw(0, 3); // no program, no vertex buffer
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "W/renderer (396): Failed to use program: has not linked yet.\n"
               "W/renderer (1002): VertexBuffer not assigned, please call setVertexBuffer before every draw.\n"
@@ -453,9 +451,9 @@ TEST_F(DrawTest, DepthTestKeepsTheNearerQuad) {
         });
     };
     depthDraw(quad(-1, -1, 1, 1, 255, 0, 0), 0.0f);
-    depthDraw(quad(-1, -1, 1, 1, 0, 255, 0), 0.5f);  // behind: fails GL_LESS
+    depthDraw(quad(-1, -1, 1, 1, 0, 255, 0), 0.5f); // behind: fails GL_LESS
     EXPECT_TRUE(same(readPixel(16, 16), 255, 0, 0)) << str(readPixel(16, 16));
-    depthDraw(quad(-1, -1, 1, 1, 0, 0, 255), -0.5f);  // in front
+    depthDraw(quad(-1, -1, 1, 1, 0, 0, 255), -0.5f); // in front
     EXPECT_TRUE(same(readPixel(16, 16), 0, 0, 255)) << str(readPixel(16, 16));
 }
 

@@ -48,7 +48,7 @@ TEST_F(GLStateCacheTest, TextureUnitOutOfRangeReachesGlButKeepsTheRememberedUnit
     record();
     GLStateCache::activeTexture(GL_TEXTURE0 + 40);
     GLStateCache::bindTexture(GL_TEXTURE_2D, tex);
-    GLStateCache::bindTexture(GL_TEXTURE_2D, tex);  // same pair: still a GL call
+    GLStateCache::bindTexture(GL_TEXTURE_2D, tex); // same pair: still a GL call
     EXPECT_EQ(recorded(), (Strings{"glActiveTexture(34024)", "glBindTexture(3553, " + std::to_string(tex) + ")",
                                    "glBindTexture(3553, " + std::to_string(tex) + ")"}));
     EXPECT_EQ(GLStateCache::boundTextureOfUnit(3).texture, tex);
@@ -62,7 +62,7 @@ TEST_F(GLStateCacheTest, AttributeEnablesAreElidedAndIndex16IsDropped) {
     record();
     GLStateCache::enableVertexAttribArray(3);
     GLStateCache::enableVertexAttribArray(3);
-    GLStateCache::disableVertexAttribArray(4);  // not enabled
+    GLStateCache::disableVertexAttribArray(4); // not enabled
     GLStateCache::enableVertexAttribArray(16);
     GLStateCache::vertexAttribPointer(16, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     GLStateCache::disableVertexAttribArray(3);
@@ -109,7 +109,7 @@ TEST_F(GLStateCacheTest, BoundAttributeBytesCountsEnabledAttributesOfTheBoundBuf
     ASSERT_TRUE(GLStateCache::attributePointer(1, &p));
     EXPECT_EQ(p.buffer, names[0]);
     EXPECT_EQ(p.pointer, 8u);
-    EXPECT_FALSE(GLStateCache::attributePointer(5, &p));  // recorded but disabled
+    EXPECT_FALSE(GLStateCache::attributePointer(5, &p)); // recorded but disabled
 
     for (GLuint i = 0; i < 3; ++i) GLStateCache::disableVertexAttribArray(i);
     GLStateCache::deleteBuffers(2, names);
@@ -143,7 +143,7 @@ TEST(GLStateCacheTransform, FlipSwapsTightlyPackedRowsOfByteFormatsOnly) {
 TEST(GLStateCacheTransform, FlipAndPremultiplyTogether) {
     GLStateCache::pixelStorei(GLStateCache::UNPACK_FLIP_Y_WEBGL, 1);
     GLStateCache::pixelStorei(GLStateCache::UNPACK_PREMULTIPLY_ALPHA_WEBGL, 1);
-    std::vector<uint8_t> rgba = {9, 9, 9, 255, 255, 128, 1, 128};  // bottom row last
+    std::vector<uint8_t> rgba = {9, 9, 9, 255, 255, 128, 1, 128}; // bottom row last
     GLStateCache::flipYAndPremultiplyIfNeeded(GL_RGBA, 1, 2, 8, rgba.data());
     EXPECT_EQ(rgba, (std::vector<uint8_t>{128, 65, 1, 128, 9, 9, 9, 255}));
 
@@ -161,8 +161,8 @@ TEST(GLStateCacheTransform, PremultiplyTableRoundsUp) {
     struct Case {
         uint8_t a, c, expected;
     };
-    for (const Case& k : {Case{255, 77, 77}, Case{0, 200, 0}, Case{1, 1, 1}, Case{128, 255, 128},
-                          Case{128, 128, 65}, Case{64, 255, 64}}) {
+    for (const Case& k : {Case{255, 77, 77}, Case{0, 200, 0}, Case{1, 1, 1}, Case{128, 255, 128}, Case{128, 128, 65},
+                          Case{64, 255, 64}}) {
         uint8_t px[4] = {k.c, k.c, k.c, k.a};
         GLStateCache::premultiplyAlpha(px, px, GL_RGBA, 1, 1);
         EXPECT_EQ(px[0], k.expected) << int(k.a) << "," << int(k.c);

@@ -7,9 +7,7 @@
 
 using engine::renderer::hashName;
 
-TEST(NameHash, EmptyNameGivesTheSeedConstant) {
-    EXPECT_EQ(hashName(""), 0x9ae16a3b2f90404fULL);
-}
+TEST(NameHash, EmptyNameGivesTheSeedConstant) { EXPECT_EQ(hashName(""), 0x9ae16a3b2f90404fULL); }
 
 TEST(NameHash, EveryLengthBranchIsStableAndSpreads) {
     // Lengths 1..200 walk the 0-16, 17-32, 33-64 and long-block paths.

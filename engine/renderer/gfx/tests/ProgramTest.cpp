@@ -80,10 +80,10 @@ TEST_F(ProgramTest, ArrayUniformSendsAtMostItsSizeAndNeverMoreThanTheData) {
     ASSERT_NE(colors, nullptr);
     float values[24] = {};
     record();
-    colors->setUniform(values, 0, 6, sizeof(values));  // capped at 4
+    colors->setUniform(values, 0, 6, sizeof(values)); // capped at 4
     colors->setUniform(values, 0, 2, sizeof(values));
-    colors->setUniform(values, 0, 4, 8 * sizeof(float));  // data for 2 vectors only
-    colors->setUniform(values, 0, 4, 3 * sizeof(float));  // not one whole vector
+    colors->setUniform(values, 0, 4, 8 * sizeof(float)); // data for 2 vectors only
+    colors->setUniform(values, 0, 4, 3 * sizeof(float)); // not one whole vector
     const auto calls = recorded();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_NE(calls[0].find("glUniform4fv(" + std::to_string(colors->location) + ", 4,"), std::string::npos);

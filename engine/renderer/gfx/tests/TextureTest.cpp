@@ -45,9 +45,9 @@ TEST(TextureFilter, MapsFilterAndMipFilterCodes) {
         uint8_t filter, mip;
         GLenum expected;
     };
-    for (const Case& c : {Case{0, 255, GL_NEAREST}, Case{0, 0, GL_NEAREST_MIPMAP_NEAREST},
-                          Case{0, 1, GL_NEAREST_MIPMAP_LINEAR}, Case{1, 255, GL_LINEAR},
-                          Case{1, 0, GL_LINEAR_MIPMAP_NEAREST}, Case{1, 1, GL_LINEAR_MIPMAP_LINEAR}}) {
+    for (const Case& c :
+         {Case{0, 255, GL_NEAREST}, Case{0, 0, GL_NEAREST_MIPMAP_NEAREST}, Case{0, 1, GL_NEAREST_MIPMAP_LINEAR},
+          Case{1, 255, GL_LINEAR}, Case{1, 0, GL_LINEAR_MIPMAP_NEAREST}, Case{1, 1, GL_LINEAR_MIPMAP_LINEAR}}) {
         EXPECT_EQ(Texture::glFilter(c.filter, c.mip), c.expected) << int(c.filter) << "/" << int(c.mip);
     }
     testing::internal::CaptureStdout();
@@ -163,10 +163,10 @@ TEST_F(TextureTest, UploadsShorterThanTheImageAreRefusedBeforeGlReadsThem) {
         uint32_t length;
         bool accepted;
     };
-    for (const Case& c : {Case{GL_RGBA, GL_UNSIGNED_BYTE, 4, 4, 64, true}, Case{GL_RGB, GL_UNSIGNED_BYTE, 3, 2, 18, true},
-                          Case{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 4, 4, 31, false},
-                          Case{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 4, 4, 32, true},
-                          Case{GL_RGBA, GL_UNSIGNED_BYTE, 0xFFFF, 0xFFFF, 64, false}}) {
+    for (const Case& c :
+         {Case{GL_RGBA, GL_UNSIGNED_BYTE, 4, 4, 64, true}, Case{GL_RGB, GL_UNSIGNED_BYTE, 3, 2, 18, true},
+          Case{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 4, 4, 31, false}, Case{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 4, 4, 32, true},
+          Case{GL_RGBA, GL_UNSIGNED_BYTE, 0xFFFF, 0xFFFF, 64, false}}) {
         TextureImageOption image;
         image.data = pixels.data();
         image.length = c.length;
@@ -209,7 +209,7 @@ TEST_F(TextureTest, FloatUploadPassesAQuarterOfTheLengthToTheFlip) {
     EXPECT_EQ(pixels[0], before[2]);
     EXPECT_EQ(pixels[1], before[3]);
     EXPECT_EQ(pixels[2], before[0]);
-    EXPECT_EQ(pixels[4], before[4]);  // past the quarter length: untouched
+    EXPECT_EQ(pixels[4], before[4]); // past the quarter length: untouched
     GLStateCache::invalidate();
     texture->release();
 }
@@ -225,7 +225,7 @@ TEST_F(TextureTest, FrameBufferSlotsAndTargetsAreRetainedBeforeRelease) {
     EXPECT_EQ(fb->getColorBuffers()[1], nullptr);
     fb->setColorBuffers({});
     fb->setDepthBuffer(depth);
-    depth->release();  // the frame buffer holds the only reference now
+    depth->release(); // the frame buffer holds the only reference now
     fb->setDepthBuffer(depth);
     EXPECT_EQ(depth->getReferenceCount(), 1u);
     EXPECT_EQ(fb->getDepthBuffer(), depth);

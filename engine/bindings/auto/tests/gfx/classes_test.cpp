@@ -8,23 +8,30 @@
 
 namespace {
 
+using engine::renderer::DeviceGraphics;
 using gfxbind::Capture;
 using gfxbind::GfxBindingTest;
 using gfxbind::lines;
-using engine::renderer::DeviceGraphics;
 
 class ClassesTest : public GfxBindingTest {};
 
 TEST_F(ClassesTest, EveryClassInheritsFromItsParentsPrototype) {
     struct Chain {
         const char* cls;
-        const char* parent;  // null: a root class
+        const char* parent; // null: a root class
     };
     const Chain chains[] = {
-        {"GraphicsHandle", nullptr}, {"RenderTarget", "GraphicsHandle"}, {"RenderBuffer", "RenderTarget"},
-        {"VertexBuffer", "GraphicsHandle"}, {"Device", nullptr}, {"Texture", "RenderTarget"},
-        {"Program", "GraphicsHandle"}, {"Texture2D", "Texture"}, {"IndexBuffer", "GraphicsHandle"},
-        {"FrameBuffer", "GraphicsHandle"}, {"VertexFormatNative", nullptr},
+        {"GraphicsHandle", nullptr},
+        {"RenderTarget", "GraphicsHandle"},
+        {"RenderBuffer", "RenderTarget"},
+        {"VertexBuffer", "GraphicsHandle"},
+        {"Device", nullptr},
+        {"Texture", "RenderTarget"},
+        {"Program", "GraphicsHandle"},
+        {"Texture2D", "Texture"},
+        {"IndexBuffer", "GraphicsHandle"},
+        {"FrameBuffer", "GraphicsHandle"},
+        {"VertexFormatNative", nullptr},
     };
     for (const Chain& c : chains) {
         const std::string expected =

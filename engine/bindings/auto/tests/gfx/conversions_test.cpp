@@ -59,7 +59,7 @@ TEST_F(ConversionsTest, VectorsNeedObjectsOfNumbers) {
         {"{x: 1, y: 2.5, z: -3}", true, 1, 2.5f, -3, ""},
         {"{x: 1}", false, 0, 0, 0, ""},
         {"{x: '1', y: 2, z: 3}", false, 0, 0, 0, ""},
-        {"{x: 1, y: 2}", false, 0, 0, 0, ""},  // no z: a Vec3 fails, a Vec2 does not
+        {"{x: 1, y: 2}", false, 0, 0, 0, ""}, // no z: a Vec3 fails, a Vec2 does not
         {"5", false, 9, 9, 9, "Convert parameter to Vec"},
         {"null", false, 9, 9, 9, "Convert parameter to Vec"},
     };
@@ -106,8 +106,7 @@ TEST_F(ConversionsTest, Color4BKeepsLowBitsAndFallsBackToBlack) {
         EXPECT_EQ((std::vector<int>{c.expected.r, c.expected.g, c.expected.b, c.expected.a}),
                   (std::vector<int>{color.r, color.g, color.b, color.a}))
             << c.script;
-        EXPECT_EQ(c.message ? message(kMathFile, "seval_to_Color4B", "Convert parameter to Color4B failed!") : "",
-                  err)
+        EXPECT_EQ(c.message ? message(kMathFile, "seval_to_Color4B", "Convert parameter to Color4B failed!") : "", err)
             << c.script;
     }
 }
@@ -136,7 +135,8 @@ TEST_F(ConversionsTest, Mat4FromTypedArraysAndNumberedMembers) {
          "[ERROR] (" + std::string(kMathFile) + ", N): 3, not supported type in matrix\n"},
         {"5", false, marker, message(kMathFile, "seval_to_Mat4", "Convert parameter to Matrix4 failed!")},
         // Too short to fill the matrix: refused, nothing written.
-        {"new Float32Array(4)", false, marker, message(kMathFile, "seval_to_Mat4", "Convert parameter to Matrix4 failed!")},
+        {"new Float32Array(4)", false, marker,
+         message(kMathFile, "seval_to_Mat4", "Convert parameter to Matrix4 failed!")},
     };
     for (const auto& c : cases) {
         bool ok = true;
@@ -171,18 +171,18 @@ TEST_F(ConversionsTest, NativeValuesBecomePlainObjectsAndArrays) {
 TEST_F(ConversionsTest, TextureOptionsReadPresentAndDefinedKeys) {
     const struct {
         const char* script;
-        const char* fields;  // images,width,height,anisotropy,minFilter,wrapS,genMipmaps,glType,flipY,compressed
+        const char* fields; // images,width,height,anisotropy,minFilter,wrapS,genMipmaps,glType,flipY,compressed
         std::string err;
     } cases[] = {
         {"{}", "0,4,4,1,1,33071,0,5121,0,0", ""},
         {"{images: [null, new Uint8Array(4), 5]}", "2,4,4,1,1,33071,0,5121,0,0",
          "Texture image isn't a typed array object or null!"},
-        {"{images: 'none', width: undefined, height: 'x', genMipmaps: 1, glType: 5126}",
-         "0,0,0,1,1,33071,1,5126,0,0", ""},
+        {"{images: 'none', width: undefined, height: 'x', genMipmaps: 1, glType: 5126}", "0,0,0,1,1,33071,1,5126,0,0",
+         ""},
         {"{anisotropy: undefined, minFilter: undefined, wrapS: undefined, flipY: undefined}",
          "0,4,4,1,1,33071,0,5121,0,0", ""},
-        {"{anisotropy: 8, minFilter: -1, wrapS: 10497, flipY: 'yes', compressed: 0}",
-         "0,4,4,8,255,10497,0,5121,1,0", ""},
+        {"{anisotropy: 8, minFilter: -1, wrapS: 10497, flipY: 'yes', compressed: 0}", "0,4,4,8,255,10497,0,5121,1,0",
+         ""},
         {"{anisotropy: null, wrapS: 'x'}", "0,4,4,0,1,0,0,5121,0,0", ""},
     };
     for (const auto& c : cases) {
@@ -265,11 +265,11 @@ TEST_F(ConversionsTest, TextureSubImageOptionIsReadInPlace) {
     EXPECT_EQ(12u, o.imageDataLength);
     EXPECT_EQ(data + 32, o.imageData);
 
-    const std::string failed = message(kGfxFile, "seval_to_TextureSubImageOption",
-                                       "Convert parameter to TextureSubImageOption failed!");
+    const std::string failed =
+        message(kGfxFile, "seval_to_TextureSubImageOption", "Convert parameter to TextureSubImageOption failed!");
     const char* refused[] = {
         "new Uint8Array(16)",
-        "new Uint32Array([0, 0, 1, 1, 0, 0, 0, 13, 0, 0, 0])",  // 13 pixel bytes claimed, 12 present
+        "new Uint32Array([0, 0, 1, 1, 0, 0, 0, 13, 0, 0, 0])", // 13 pixel bytes claimed, 12 present
         "[1, 2, 3, 4, 0, 0, 0, 0]",
         "new ArrayBuffer(64)",
     };

@@ -13,9 +13,7 @@ using gfxbind::kViewSize;
 using gfxbind::Pixel;
 using gfxbind::readPixel;
 
-std::string str(const Pixel& p) {
-    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
-}
+std::string str(const Pixel& p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
 
 class DrawTest : public GfxBindingTest {
 protected:

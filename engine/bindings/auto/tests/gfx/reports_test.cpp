@@ -90,7 +90,8 @@ TEST_F(ReportsTest, EveryKindOfFailureHasItsText) {
     } cases[] = {
         {"tex.updateNative(5)",
          [&] {
-             auto r = precondition(a, "js_gfx_Texture2D_update", "js_gfx_Texture2D_update : Error processing arguments");
+             auto r =
+                 precondition(a, "js_gfx_Texture2D_update", "js_gfx_Texture2D_update : Error processing arguments");
              r.insert(r.begin(), {"jsb: ERROR: File engine/bindings/manual/jsb_conversions_gfx: Line: N, Function: "
                                   "seval_to_TextureOptions"});
              r[1] = "Convert parameter to TextureOption failed!" + r[1];
@@ -108,9 +109,11 @@ TEST_F(ReportsTest, EveryKindOfFailureHasItsText) {
         {"device.getCapacity(1)",
          count(a, "js_gfx_DeviceGraphics_getCapacity", "wrong number of arguments: 1, was expecting 0")},
         {"device.setBlendColor(1, 2)", count(a, "js_gfx_DeviceGraphics_setBlendColor", "wrong number of arguments: 2")},
-        {"device.setVertexBuffer(0)", count(a, "js_gfx_DeviceGraphics_setVertexBuffer", "wrong number of arguments: 1")},
+        {"device.setVertexBuffer(0)",
+         count(a, "js_gfx_DeviceGraphics_setVertexBuffer", "wrong number of arguments: 1")},
         {"device.clear()", count(m, "js_gfx_DeviceGraphics_clear", "wrong number of arguments: 0, was expecting 1")},
-        {"device.clear({}, 1)", count(m, "js_gfx_DeviceGraphics_clear", "wrong number of arguments: 2, was expecting 1")},
+        {"device.clear({}, 1)",
+         count(m, "js_gfx_DeviceGraphics_clear", "wrong number of arguments: 2, was expecting 1")},
         {"vb.update(0)", count(m, "js_gfx_VertexBuffer_update", "wrong number of arguments: 1, was expecting 2")},
         {"vb.update(0, new Uint8Array(4), 1)",
          count(m, "js_gfx_VertexBuffer_update", "wrong number of arguments: 3, was expecting 2")},
@@ -120,7 +123,8 @@ TEST_F(ReportsTest, EveryKindOfFailureHasItsText) {
          precondition(m, "js_gfx_VertexBuffer_update", "Convert arg0 offset failed!")},
         {"gfx.VertexBuffer.prototype.self.call({})",
          precondition(m, "js_gfx_VertexBuffer_self", "js_gfx_VertexBuffer_self : Invalid Native Object")},
-        {"fb.init(device, 256, 256, 5)", precondition(m, "js_gfx_FrameBuffer_init", "options argument isn't an object!")},
+        {"fb.init(device, 256, 256, 5)",
+         precondition(m, "js_gfx_FrameBuffer_init", "options argument isn't an object!")},
         {"fb.init('x', 256, 256, {})",
          precondition(m, "js_gfx_FrameBuffer_init", "js_gfx_FrameBuffer_init : Error processing arguments")},
         {"fb.init(device, 256, 256)",

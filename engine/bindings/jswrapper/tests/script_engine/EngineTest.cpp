@@ -152,9 +152,7 @@ TEST_F(ScriptEngineTest, UnhandledRejectionReachesCallbacksOnly) {
     EXPECT_EQ("Error: r\nstacktrace: \n[0]reject@p.js:1\n[1]anonymous@p.js:2\n", nativeReports[0].stack);
 }
 
-TEST_F(ScriptEngineTest, CurrentStackTraceIsEmptyOutsideScript) {
-    EXPECT_EQ("", engine->getCurrentStackTrace());
-}
+TEST_F(ScriptEngineTest, CurrentStackTraceIsEmptyOutsideScript) { EXPECT_EQ("", engine->getCurrentStackTrace()); }
 
 TEST_F(ScriptEngineTest, UnrootedObjectsAreCollectedRootedOnesSurvive) {
     se::AutoHandleScope scope;
@@ -354,11 +352,10 @@ TEST_F(ScriptEngineTest, ObjectArgumentsAreRootedForTheCallOnly) {
 
 TEST_F(ScriptEngineTest, NativeSubclassBecomesItsScriptClassAndIsCached) {
     int before = setest::Sprite::liveCount;
-    EXPECT_EQ("SubSprite|true|true|true",
-              eval("var a = test.makeSubSprite();"
-                   "[a.kind(), a instanceof test.SubSprite, a instanceof test.Sprite,"
-                   " new test.Counter().takeSprite(a) === 'SubSprite'].join('|')")
-                  .toString());
+    EXPECT_EQ("SubSprite|true|true|true", eval("var a = test.makeSubSprite();"
+                                               "[a.kind(), a instanceof test.SubSprite, a instanceof test.Sprite,"
+                                               " new test.Counter().takeSprite(a) === 'SubSprite'].join('|')")
+                                              .toString());
     EXPECT_EQ(before + 1, setest::Sprite::liveCount);
 
     se::AutoHandleScope scope;

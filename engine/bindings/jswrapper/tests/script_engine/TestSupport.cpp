@@ -2,9 +2,7 @@
 
 namespace setest {
 
-void EngineTest::SetUp() {
-    ASSERT_TRUE(startEngine({registerTestBindings}, true));
-}
+void EngineTest::SetUp() { ASSERT_TRUE(startEngine({registerTestBindings}, true)); }
 
 void EngineTest::TearDown() {
     engine->setExceptionCallback(nullptr);

@@ -162,7 +162,6 @@ protected:
         }
         return out;
     }
-
 };
 
 TEST_F(BridgeTest, EachArgumentTypeCodeConvertsTheScriptValue) {
@@ -238,12 +237,14 @@ TEST_F(BridgeTest, UnsupportedArgumentsFailBeforeTheMethodRuns) {
         EXPECT_EQ(r.out, c.log);
         EXPECT_EQ(withoutLines(r.err), failure("TestBridge", c.method, -1) + "\n" +
                                            "[ERROR] Failed to invoke JavaScriptObjCBridge_callStaticMethod, "
-                                           "location: " + kSource + ":@\n");
+                                           "location: " +
+                                           kSource + ":@\n");
     }
 }
 
 TEST_F(BridgeTest, ArgumentCountMustMatchTheMethod) {
-    for (const char* args : {"'TestBridge', 'add:to:', 1", "'TestBridge', 'add:to:', 1, 2, 3", "'TestBridge', 'ping', 1"}) {
+    for (const char* args :
+         {"'TestBridge', 'add:to:', 1", "'TestBridge', 'add:to:', 1, 2, 3", "'TestBridge', 'ping', 1"}) {
         SCOPED_TRACE(args);
         calls().clear();
         Result r = call(args);
@@ -289,9 +290,9 @@ TEST_F(BridgeTest, ExceptionFromTheMethodGivesMinusFour) {
     EXPECT_EQ(r.value, "undefined:undefined");
     EXPECT_EQ(calls(), std::vector<std::string>{"fail"});
     EXPECT_EQ(r.out, "EXCEPTION THROW: *** -[TestBridge fail:]: index 9 beyond bounds\n");
-    EXPECT_EQ(withoutLines(r.err), failure("TestBridge", "fail:", -4) + "\n" +
-                                       "[ERROR] Failed to invoke JavaScriptObjCBridge_callStaticMethod, location: " +
-                                       kSource + ":@\n");
+    EXPECT_EQ(withoutLines(r.err),
+              failure("TestBridge", "fail:", -4) + "\n" +
+                  "[ERROR] Failed to invoke JavaScriptObjCBridge_callStaticMethod, location: " + kSource + ":@\n");
     // The script goes on after the failed call.
     EXPECT_EQ(call("'TestBridge', 'echo_i:', 1").value, "number:1");
 }
@@ -331,11 +332,13 @@ TEST_F(BridgeTest, UnsupportedReturnTypeFailsAfterTheMethodRan) {
 TEST_F(BridgeTest, EveryInstanceCallsTheSameWayAndCtorRuns) {
     EXPECT_EQ(run("new JavaScriptObjCBridge().callStaticMethod('TestBridge', 'add:to:', 2, 3)").value, "number:5");
     EXPECT_EQ(run("bridge.callStaticMethod.call({}, 'TestBridge', 'add:to:', 2, 3)").value, "number:5");
-    EXPECT_EQ(run("(function(){ var seen = [];"
-                  " JavaScriptObjCBridge.prototype._ctor = function(a, b) { seen.push(a, b, this instanceof JavaScriptObjCBridge); };"
-                  " new JavaScriptObjCBridge(1, 2); delete JavaScriptObjCBridge.prototype._ctor; return seen.join(); })()")
-                  .value,
-              "string:1,2,true");
+    EXPECT_EQ(
+        run("(function(){ var seen = [];"
+            " JavaScriptObjCBridge.prototype._ctor = function(a, b) { seen.push(a, b, this instanceof "
+            "JavaScriptObjCBridge); };"
+            " new JavaScriptObjCBridge(1, 2); delete JavaScriptObjCBridge.prototype._ctor; return seen.join(); })()")
+            .value,
+        "string:1,2,true");
 }
 
 TEST_F(BridgeTest, ClassesRemovedFromTheRegistryAreGone) {

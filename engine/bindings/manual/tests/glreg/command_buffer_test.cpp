@@ -52,9 +52,9 @@ var X = null;
 
 struct Row {
     int opcode;
-    const char* direct;  // the script call
-    const char* words;   // the command, as a script array expression
-    const char* setup;   // run before each of the two (makes X), or null
+    const char* direct; // the script call
+    const char* words;  // the command, as a script array expression
+    const char* setup;  // run before each of the two (makes X), or null
 };
 
 const Row kRows[] = {
@@ -238,7 +238,7 @@ TEST_F(CommandBufferTest, StopsAtTheFirstBadCommandAndKeepsWhatRan) {
     struct Case {
         const char* script;
         GLenum error;
-        size_t callsBefore;  // GL calls the flush made before it stopped
+        size_t callsBefore; // GL calls the flush made before it stopped
     } cases[] = {
         // Operands beyond the word count: clearColor needs 4.
         {"flush([14, 16384, 15, 1, 0], 5)", GL_INVALID_VALUE, 1},
@@ -255,7 +255,7 @@ TEST_F(CommandBufferTest, StopsAtTheFirstBadCommandAndKeepsWhatRan) {
         // Opcodes that name nothing.
         {"flush([14, 16384, 12, 14, 16384])", GL_INVALID_ENUM, 1},
         {"flush([14, 16384, 98])", GL_INVALID_ENUM, 1},
-        {"flush([14, 16384, NaN, 0x84C0])", GL_NO_ERROR, 2},  // NaN reads as 0: activeTexture
+        {"flush([14, 16384, NaN, 0x84C0])", GL_NO_ERROR, 2}, // NaN reads as 0: activeTexture
         {"flush([14, 16384, 4, 36161, 7, 14, 16384])", GL_INVALID_ENUM, 1},
     };
     for (const auto& c : cases) {
@@ -268,9 +268,10 @@ TEST_F(CommandBufferTest, StopsAtTheFirstBadCommandAndKeepsWhatRan) {
         EXPECT_EQ(c.callsBefore, calls.size()) << engine::gl::callsText();
         EXPECT_EQ(std::to_string(c.error), evalText("gl.getError()"));
         if (c.error != GL_NO_ERROR) {
-            EXPECT_EQ("jsb: ERROR: File engine/bindings/manual/jsb_opengl_manual: Line: #, Function: JSB_glFlushCommand\n"
-                      "[ERROR] Failed to invoke JSB_glFlushCommand, location: engine/bindings/manual/jsb_opengl_manual:#\n",
-                      err);
+            EXPECT_EQ(
+                "jsb: ERROR: File engine/bindings/manual/jsb_opengl_manual: Line: #, Function: JSB_glFlushCommand\n"
+                "[ERROR] Failed to invoke JSB_glFlushCommand, location: engine/bindings/manual/jsb_opengl_manual:#\n",
+                err);
         } else {
             EXPECT_EQ("", err);
         }
@@ -350,7 +351,8 @@ TEST_F(CommandBufferTest, ViewsAtAnyOffsetAndOfAnyTypeAreReadAsFloats) {
 TEST_F(CommandBufferTest, DeletesDropMapEntriesButKeepShaderScriptObjects) {
     eval("var p = gl.createProgram(); var s = gl.createShader(0x8B31); gl.attachShader(p, s);"
          "var t = gl.createTexture(); var f = gl.createFramebuffer();");
-    const uint32_t s = std::stoul(evalText("s._id")), t = std::stoul(evalText("t._id")), f = std::stoul(evalText("f._id"));
+    const uint32_t s = std::stoul(evalText("s._id")), t = std::stoul(evalText("t._id")),
+                   f = std::stoul(evalText("f._id"));
     eval("flush([30, s._id, 31, t._id, 27, f._id]);");
     EXPECT_EQ(0u, glShaderObjectMap.count(s));
     EXPECT_EQ(1u, shaderScriptObjectMap().count(s));
@@ -370,7 +372,8 @@ TEST_F(CommandBufferTest, DeletesDropMapEntriesButKeepShaderScriptObjects) {
 TEST_F(CommandBufferTest, RulesThatGuardMemoryHoldInsideTheBuffer) {
     // A draw past the bound buffer's vertices is skipped with the binding's
     // error, and the flush goes on; so does an unknown pixelStorei name.
-    eval("gl.bindBuffer(0x8892, B); gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 4, 0x1406, false, 16, 0);");
+    eval(
+        "gl.bindBuffer(0x8892, B); gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 4, 0x1406, false, 16, 0);");
     record();
     eval("flush([38, 4, 0, 300, 51, 0x0CF2, 5, 14, 16384])");
     const auto calls = recorded();

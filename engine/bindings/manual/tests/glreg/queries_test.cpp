@@ -101,25 +101,49 @@ TEST_F(QueryTest, GetParameterAnswersWhatGLReports) {
         GLenum pname;
         Answer answer;
     } rows[] = {
-        {GL_LINE_WIDTH, Answer::Float}, {GL_DEPTH_CLEAR_VALUE, Answer::Float}, {GL_POLYGON_OFFSET_UNITS, Answer::Float},
-        {GL_POLYGON_OFFSET_FACTOR, Answer::Float}, {GL_SAMPLE_COVERAGE_VALUE, Answer::Float},
-        {GL_CULL_FACE, Answer::Bool}, {GL_DEPTH_TEST, Answer::Bool}, {GL_DEPTH_WRITEMASK, Answer::Bool},
-        {GL_BLEND, Answer::Bool}, {GL_DITHER, Answer::Bool}, {GL_SCISSOR_TEST, Answer::Bool},
+        {GL_LINE_WIDTH, Answer::Float},
+        {GL_DEPTH_CLEAR_VALUE, Answer::Float},
+        {GL_POLYGON_OFFSET_UNITS, Answer::Float},
+        {GL_POLYGON_OFFSET_FACTOR, Answer::Float},
+        {GL_SAMPLE_COVERAGE_VALUE, Answer::Float},
+        {GL_CULL_FACE, Answer::Bool},
+        {GL_DEPTH_TEST, Answer::Bool},
+        {GL_DEPTH_WRITEMASK, Answer::Bool},
+        {GL_BLEND, Answer::Bool},
+        {GL_DITHER, Answer::Bool},
+        {GL_SCISSOR_TEST, Answer::Bool},
         {GL_SAMPLE_COVERAGE_INVERT, Answer::Bool},
-        {GL_MAX_TEXTURE_SIZE, Answer::Int}, {GL_MAX_VERTEX_ATTRIBS, Answer::Int}, {GL_MAX_RENDERBUFFER_SIZE, Answer::Int},
-        {GL_MAX_CUBE_MAP_TEXTURE_SIZE, Answer::Int}, {GL_MAX_TEXTURE_IMAGE_UNITS, Answer::Int},
-        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, Answer::Int}, {GL_MAX_VERTEX_UNIFORM_VECTORS, Answer::Int},
-        {GL_MAX_VARYING_VECTORS, Answer::Int}, {GL_MAX_FRAGMENT_UNIFORM_VECTORS, Answer::Int},
-        {GL_STENCIL_BITS, Answer::Int}, {GL_UNPACK_ALIGNMENT, Answer::Int}, {GL_ACTIVE_TEXTURE, Answer::Int},
-        {GL_BLEND_SRC_RGB, Answer::Int}, {GL_FRONT_FACE, Answer::Int}, {GL_NUM_COMPRESSED_TEXTURE_FORMATS, Answer::Int},
-        {GL_STENCIL_WRITEMASK, Answer::UInt}, {GL_STENCIL_VALUE_MASK, Answer::UInt},
+        {GL_MAX_TEXTURE_SIZE, Answer::Int},
+        {GL_MAX_VERTEX_ATTRIBS, Answer::Int},
+        {GL_MAX_RENDERBUFFER_SIZE, Answer::Int},
+        {GL_MAX_CUBE_MAP_TEXTURE_SIZE, Answer::Int},
+        {GL_MAX_TEXTURE_IMAGE_UNITS, Answer::Int},
+        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, Answer::Int},
+        {GL_MAX_VERTEX_UNIFORM_VECTORS, Answer::Int},
+        {GL_MAX_VARYING_VECTORS, Answer::Int},
+        {GL_MAX_FRAGMENT_UNIFORM_VECTORS, Answer::Int},
+        {GL_STENCIL_BITS, Answer::Int},
+        {GL_UNPACK_ALIGNMENT, Answer::Int},
+        {GL_ACTIVE_TEXTURE, Answer::Int},
+        {GL_BLEND_SRC_RGB, Answer::Int},
+        {GL_FRONT_FACE, Answer::Int},
+        {GL_NUM_COMPRESSED_TEXTURE_FORMATS, Answer::Int},
+        {GL_STENCIL_WRITEMASK, Answer::UInt},
+        {GL_STENCIL_VALUE_MASK, Answer::UInt},
         {GL_STENCIL_BACK_WRITEMASK, Answer::UInt},
-        {GL_VENDOR, Answer::String}, {GL_RENDERER, Answer::String}, {GL_VERSION, Answer::String},
+        {GL_VENDOR, Answer::String},
+        {GL_RENDERER, Answer::String},
+        {GL_VERSION, Answer::String},
         {GL_SHADING_LANGUAGE_VERSION, Answer::String},
-        {GL_DEPTH_RANGE, Answer::Float32x2}, {GL_ALIASED_POINT_SIZE_RANGE, Answer::Float32x2},
-        {GL_ALIASED_LINE_WIDTH_RANGE, Answer::Float32x2}, {GL_COLOR_CLEAR_VALUE, Answer::Float32x4},
-        {GL_BLEND_COLOR, Answer::Float32x4}, {GL_VIEWPORT, Answer::Int32x4}, {GL_SCISSOR_BOX, Answer::Int32x4},
-        {GL_MAX_VIEWPORT_DIMS, Answer::Int32x2}, {GL_COLOR_WRITEMASK, Answer::Bools4},
+        {GL_DEPTH_RANGE, Answer::Float32x2},
+        {GL_ALIASED_POINT_SIZE_RANGE, Answer::Float32x2},
+        {GL_ALIASED_LINE_WIDTH_RANGE, Answer::Float32x2},
+        {GL_COLOR_CLEAR_VALUE, Answer::Float32x4},
+        {GL_BLEND_COLOR, Answer::Float32x4},
+        {GL_VIEWPORT, Answer::Int32x4},
+        {GL_SCISSOR_BOX, Answer::Int32x4},
+        {GL_MAX_VIEWPORT_DIMS, Answer::Int32x2},
+        {GL_COLOR_WRITEMASK, Answer::Bools4},
     };
     for (const auto& row : rows) {
         const std::string expected = expectedFor(row.pname, row.answer);
@@ -150,11 +174,10 @@ TEST_F(QueryTest, GetParameterAnswersObjectsSwitchesAndNull) {
                        " gl.getParameter(0x9243)].map(describe))"));
     eval("gl.pixelStorei(0x9240, 0);");
     OutputCapture capture;
-    const std::string answers =
-        evalText("[gl.getParameter(0x80A9), gl.getParameter(0x1F03), gl.getParameter('x'), gl.getParameter()].map(describe)");
+    const std::string answers = evalText(
+        "[gl.getParameter(0x80A9), gl.getParameter(0x1F03), gl.getParameter('x'), gl.getParameter()].map(describe)");
     EXPECT_EQ("null,null,null,undefined", answers);
-    EXPECT_EQ("glGetIntegerv: pname: 0x80a9\nglGetIntegerv: pname: 0x1f03\nglGetIntegerv: pname: 0x0\n",
-              capture.out());
+    EXPECT_EQ("glGetIntegerv: pname: 0x80a9\nglGetIntegerv: pname: 0x1f03\nglGetIntegerv: pname: 0x0\n", capture.out());
     EXPECT_EQ("[ERROR] (engine/bindings/manual/jsb_opengl_manual, #): Wrong argument count passed to gl.getParameter,"
               " expected: 1, get: 0\n"
               "[ERROR] Failed to invoke JSB_glGetParameter, location: engine/bindings/manual/jsb_opengl_manual:#\n",
@@ -164,7 +187,7 @@ TEST_F(QueryTest, GetParameterAnswersObjectsSwitchesAndNull) {
 TEST_F(QueryTest, ExtensionsArePlatformNamesPlusTheConfigurations) {
     std::vector<std::string> expected;
     std::string name;
-    for (const char* c = reinterpret_cast<const char*>(gl::GetString(GL_EXTENSIONS)); ; ++c) {
+    for (const char* c = reinterpret_cast<const char*>(gl::GetString(GL_EXTENSIONS));; ++c) {
         if (*c == ' ' || *c == ',' || *c == '\0') {
             if (!name.empty()) {
                 if (name == "GL_EXT_texture_compression_s3tc") name = "WEBGL_compressed_texture_s3tc";
@@ -194,7 +217,8 @@ TEST_F(QueryTest, PrecisionFormatsComeFromTheFixedTable) {
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r[1], evalText(std::string("(function (f) { return [f.rangeMin, f.rangeMax, f.precision]; })"
-                                             "(gl.getShaderPrecisionFormat(") + r[0] + "))"))
+                                             "(gl.getShaderPrecisionFormat(") +
+                                 r[0] + "))"))
             << r[0];
     }
     OutputCapture capture;
@@ -226,9 +250,10 @@ TEST_F(QueryTest, ShaderAndProgramState) {
     EXPECT_EQ("void main() {}", evalText("gl.getShaderSource(bad)"));
     // Null or a refused object: null, and the parameter queries refuse null.
     OutputCapture capture;
-    const std::string answers = evalText("[gl.getShaderParameter(null, 0x8B81), gl.getProgramParameter(undefined, 0x8B82),"
-                                         " gl.getShaderInfoLog(3), gl.getShaderSource(p), gl.getProgramInfoLog(null)]"
-                                         ".map(describe)");
+    const std::string answers =
+        evalText("[gl.getShaderParameter(null, 0x8B81), gl.getProgramParameter(undefined, 0x8B82),"
+                 " gl.getShaderInfoLog(3), gl.getShaderSource(p), gl.getProgramInfoLog(null)]"
+                 ".map(describe)");
     capture.err();
     EXPECT_EQ("null,null,null,null,String:", answers);
     EXPECT_NE(std::string::npos, capture.err().find("Error processing arguments")) << capture.err();
@@ -255,9 +280,9 @@ TEST_F(QueryTest, ActiveAttributesUniformsAndAttachedShaders) {
             }
             const std::string call = std::string(uniform ? "gl.getActiveUniform" : "gl.getActiveAttrib") + "(p, " +
                                      std::to_string(index) + ")";
-            EXPECT_EQ(std::to_string(size) + "," + std::to_string(type) + "," + name + ",size,type,name",
-                      evalText("(function (i) { return [i.size, i.type, i.name].concat(Object.keys(i)); })(" + call +
-                               ")"));
+            EXPECT_EQ(
+                std::to_string(size) + "," + std::to_string(type) + "," + name + ",size,type,name",
+                evalText("(function (i) { return [i.size, i.type, i.name].concat(Object.keys(i)); })(" + call + ")"));
         }
     }
     EXPECT_EQ("null,0", evalText("[describe(gl.getActiveAttrib(p, 99)), gl.getError() === 1281 ? 0 : 0]"));
@@ -285,8 +310,13 @@ TEST_F(QueryTest, UniformValuesByType) {
          "gl.uniform3iv(at('u_i3'), [4, -5, 6]); gl.uniform2iv(at('u_b2'), [0, 3]); gl.uniform1i(at('u_b'), 1);"
          "gl.uniform1fv(at('u_arr'), [0.5, 1.5]); gl.uniform1i(at('u_tex'), 2); gl.uniform3f(at('u_v3'), 1, 0.5, 0);");
     const char* rows[][2] = {
-        {"u_m3", "Float32Array:1,2,3,4,5,6,7,8,9"}, {"u_i3", "Int32Array:4,-5,6"}, {"u_b2", "Array:false,true"},
-        {"u_b", "Boolean:true"}, {"u_arr", "Number:0.5"}, {"u_tex", "Number:2"}, {"u_v3", "Float32Array:1,0.5,0"},
+        {"u_m3", "Float32Array:1,2,3,4,5,6,7,8,9"},
+        {"u_i3", "Int32Array:4,-5,6"},
+        {"u_b2", "Array:false,true"},
+        {"u_b", "Boolean:true"},
+        {"u_arr", "Number:0.5"},
+        {"u_tex", "Number:2"},
+        {"u_v3", "Float32Array:1,0.5,0"},
     };
     for (const auto& r : rows) EXPECT_EQ(r[1], evalText(std::string("describe(gl.getUniform(p, at('") + r[0] + "')))"));
     OutputCapture capture;
@@ -297,18 +327,20 @@ TEST_F(QueryTest, UniformValuesByType) {
 }
 
 TEST_F(QueryTest, ObjectParameters) {
-    eval("var t = gl.createTexture(); gl.bindTexture(0x0DE1, t); gl.texParameteri(0x0DE1, 0x2801, 0x2600);"
-         "var b = gl.createBuffer(); gl.bindBuffer(0x8892, b); gl.bufferData(0x8892, 24, 0x88E8);"
-         "var r = gl.createRenderbuffer(); gl.bindRenderbuffer(0x8D41, r); gl.renderbufferStorage(0x8D41, 0x81A5, 8, 4);"
-         "var f = gl.createFramebuffer(); gl.bindFramebuffer(0x8D40, f);"
-         "gl.texImage2D(0x0DE1, 0, 0x1908, 8, 4, 0, 0x1908, 0x1401, null, 0);"
-         "gl.framebufferTexture2D(0x8D40, 0x8CE0, 0x0DE1, t, 0);"
-         "gl.framebufferRenderbuffer(0x8D40, 0x8D00, 0x8D41, r);");
-    EXPECT_EQ("9728,10497,24,35048,8,4,33189", evalText("[gl.getTexParameter(0x0DE1, 0x2801), gl.getTexParameter(0x0DE1, 0x2802),"
-                                            " gl.getBufferParameter(0x8892, 0x8764), gl.getBufferParameter(0x8892, 0x8765),"
-                                            " gl.getRenderbufferParameter(0x8D41, 0x8D42),"
-                                            " gl.getRenderbufferParameter(0x8D41, 0x8D43),"
-                                            " gl.getRenderbufferParameter(0x8D41, 0x8D44)]"));
+    eval(
+        "var t = gl.createTexture(); gl.bindTexture(0x0DE1, t); gl.texParameteri(0x0DE1, 0x2801, 0x2600);"
+        "var b = gl.createBuffer(); gl.bindBuffer(0x8892, b); gl.bufferData(0x8892, 24, 0x88E8);"
+        "var r = gl.createRenderbuffer(); gl.bindRenderbuffer(0x8D41, r); gl.renderbufferStorage(0x8D41, 0x81A5, 8, 4);"
+        "var f = gl.createFramebuffer(); gl.bindFramebuffer(0x8D40, f);"
+        "gl.texImage2D(0x0DE1, 0, 0x1908, 8, 4, 0, 0x1908, 0x1401, null, 0);"
+        "gl.framebufferTexture2D(0x8D40, 0x8CE0, 0x0DE1, t, 0);"
+        "gl.framebufferRenderbuffer(0x8D40, 0x8D00, 0x8D41, r);");
+    EXPECT_EQ("9728,10497,24,35048,8,4,33189",
+              evalText("[gl.getTexParameter(0x0DE1, 0x2801), gl.getTexParameter(0x0DE1, 0x2802),"
+                       " gl.getBufferParameter(0x8892, 0x8764), gl.getBufferParameter(0x8892, 0x8765),"
+                       " gl.getRenderbufferParameter(0x8D41, 0x8D42),"
+                       " gl.getRenderbufferParameter(0x8D41, 0x8D43),"
+                       " gl.getRenderbufferParameter(0x8D41, 0x8D44)]"));
     EXPECT_EQ("5890,true,36161,true,0,null",
               evalText("[gl.getFramebufferAttachmentParameter(0x8D40, 0x8CE0, 0x8CD0),"
                        " gl.getFramebufferAttachmentParameter(0x8D40, 0x8CE0, 0x8CD1) === t,"

@@ -172,8 +172,8 @@ TEST_F(ScriptImageTest, LoadsAFileAndDeliversTheResultObject) {
         EXPECT_EQ(eval("calls").value, "0"); // delivered later, on the main thread
         EXPECT_EQ(waitForCallback(), "");
         EXPECT_EQ(eval("calls + ':' + got.length").value, "1:1");
-        EXPECT_EQ(describeResult(), std::string(kKeys) + "|2x1|32,true,false,false,0|6408,6408,5121|true:" +
-                                        "10,20,30,255,40,50,60,128");
+        EXPECT_EQ(describeResult(),
+                  std::string(kKeys) + "|2x1|32,true,false,false,0|6408,6408,5121|true:" + "10,20,30,255,40,50,60,128");
     }
 }
 
@@ -274,8 +274,8 @@ TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
 
 TEST_F(ScriptImageTest, SavedPngLoadsBackExactly) {
     const std::string out = root + "out.png";
-    Captured saved = eval("jsb.saveImageData(new Uint8Array([255,0,0,255, 0,255,0,128, 0,0,255,0, 9,8,7,6]), 2, 2, '" +
-                          out + "')");
+    Captured saved =
+        eval("jsb.saveImageData(new Uint8Array([255,0,0,255, 0,255,0,128, 0,0,255,0, 9,8,7,6]), 2, 2, '" + out + "')");
     EXPECT_EQ(saved.value, "true");
     EXPECT_EQ(saved.err, "");
     eval("jsb.loadImage('" + out + "', keep)");
@@ -287,7 +287,8 @@ TEST_F(ScriptImageTest, SavedPngLoadsBackExactly) {
 TEST_F(ScriptImageTest, SavedJpegLoadsBackClose) {
     const std::string out = root + "out.jpg";
     EXPECT_EQ(eval("var px = []; for (var i = 0; i < 16; i++) px.push(200, 100, 50, 255);"
-                   "jsb.saveImageData(new Uint8Array(px), 4, 4, '" + out + "')")
+                   "jsb.saveImageData(new Uint8Array(px), 4, 4, '" +
+                   out + "')")
                   .value,
               "true");
     eval("jsb.loadImage('" + out + "', keep)");

@@ -52,8 +52,7 @@ void RuntimeTest::restartEngine() {
 
 void RuntimeTest::put(const std::string& relPath, const std::string& content) { writeFile(bundle + relPath, content); }
 
-void RuntimeTest::putEncrypted(const std::string& relPath, const std::string& text, bool gzip,
-                               const std::string& key) {
+void RuntimeTest::putEncrypted(const std::string& relPath, const std::string& text, bool gzip, const std::string& key) {
     writeFile(bundle + relPath, encryptScript(text, key, gzip));
 }
 

@@ -122,8 +122,8 @@ TEST_F(ApplicationTest, LanguageCodes) {
         const char* languageCode;
     };
     const Case cases[] = {
-        {"nl_NL", "du", "nl-NL"}, {"nb", "no", "nb"},       {"zh_CN", "zh", "zh-CN"},
-        {"en_GB", "en", "en-GB"}, {"xx", "en", "xx"},       {"bg", "bg", "bg"},
+        {"nl_NL", "du", "nl-NL"}, {"nb", "no", "nb"}, {"zh_CN", "zh", "zh-CN"},
+        {"en_GB", "en", "en-GB"}, {"xx", "en", "xx"}, {"bg", "bg", "bg"},
     };
     for (const Case& c : cases) {
         setenv("LANGUAGE", c.language, 1);

@@ -63,32 +63,40 @@ TEST_F(ConversionsTest, IntegerReadings) {
                            {"1e12", std::numeric_limits<int32_t>::max(), true},
                            {"-1e12", std::numeric_limits<int32_t>::min(), true}},
                           seval_to_int32, "seval_to_int32");
-    checkScalars<uint32_t>(this, v, {{"true", 1, true}, {"4000000000.7", 4000000000u, true}, {"'1'", 0, false},
-                                     {"-5", 0, true}},
+    checkScalars<uint32_t>(this, v,
+                           {{"true", 1, true}, {"4000000000.7", 4000000000u, true}, {"'1'", 0, false}, {"-5", 0, true}},
                            seval_to_uint32, "seval_to_uint32");
     checkScalars<int8_t>(this, v, {{"true", 1, true}, {"300", 44, true}, {"-1", -1, true}, {"null", 0, false}},
                          seval_to_int8, "seval_to_int8");
     checkScalars<uint8_t>(this, v, {{"true", 1, true}, {"300", 44, true}, {"255.9", 255, true}, {"[]", 0, false}},
                           seval_to_uint8, "seval_to_uint8");
-    checkScalars<uint16_t>(this, v, {{"false", 0, true}, {"40000", 40000, true}, {"70000", 4464, true},
-                                     {"'x'", 0, false}},
+    checkScalars<uint16_t>(this, v,
+                           {{"false", 0, true}, {"40000", 40000, true}, {"70000", 4464, true}, {"'x'", 0, false}},
                            seval_to_uint16, "seval_to_uint16");
-    checkScalars<int64_t>(this, v, {{"true", 0, false}, {"-3.5", -3, true}, {"9007199254740993", 9007199254740992, true},
-                                    {"'7'", 0, false}},
-                          seval_to_long, "seval_to_long");
-    checkScalars<uint64_t>(this, v, {{"true", 0, false}, {"12.9", 12, true}, {"undefined", 0, false}},
-                           seval_to_ulong, "seval_to_ulong");
+    checkScalars<int64_t>(
+        this, v,
+        {{"true", 0, false}, {"-3.5", -3, true}, {"9007199254740993", 9007199254740992, true}, {"'7'", 0, false}},
+        seval_to_long, "seval_to_long");
+    checkScalars<uint64_t>(this, v, {{"true", 0, false}, {"12.9", 12, true}, {"undefined", 0, false}}, seval_to_ulong,
+                           "seval_to_ulong");
 }
 
 TEST_F(ConversionsTest, FloatingReadings) {
     se::AutoHandleScope scope;
     const auto v = &ConversionsTest::value;
-    checkScalars<float>(this, v, {{"true", 0.0f, false}, {"NaN", 0.0f, false}, {"1.5", 1.5f, true},
-                                  {"Infinity", std::numeric_limits<float>::infinity(), true}, {"'2'", 0.0f, false}},
+    checkScalars<float>(this, v,
+                        {{"true", 0.0f, false},
+                         {"NaN", 0.0f, false},
+                         {"1.5", 1.5f, true},
+                         {"Infinity", std::numeric_limits<float>::infinity(), true},
+                         {"'2'", 0.0f, false}},
                         seval_to_float, "seval_to_float");
-    checkScalars<double>(this, v, {{"true", 0.0, false}, {"NaN", 0.0, false}, {"0.1", 0.1, true},
-                                   {"-Infinity", -std::numeric_limits<double>::infinity(), true},
-                                   {"null", 0.0, false}},
+    checkScalars<double>(this, v,
+                         {{"true", 0.0, false},
+                          {"NaN", 0.0, false},
+                          {"0.1", 0.1, true},
+                          {"-Infinity", -std::numeric_limits<double>::infinity(), true},
+                          {"null", 0.0, false}},
                          seval_to_double, "seval_to_double");
 }
 
@@ -111,8 +119,13 @@ TEST_F(ConversionsTest, BooleanReadingAlwaysSucceeds) {
 TEST_F(ConversionsTest, StringReadingForcesText) {
     se::AutoHandleScope scope;
     const std::pair<const char*, const char*> cases[] = {
-        {"0.1", "0.10000000000000001"}, {"null", "null"}, {"undefined", "undefined"}, {"true", "true"},
-        {"'text'", "text"},             {"5", "5"},       {"[1,2]", "1,2"},
+        {"0.1", "0.10000000000000001"},
+        {"null", "null"},
+        {"undefined", "undefined"},
+        {"true", "true"},
+        {"'text'", "text"},
+        {"5", "5"},
+        {"[1,2]", "1,2"},
     };
     for (const auto& c : cases) {
         std::string out = "old";
@@ -180,15 +193,30 @@ TEST_F(ConversionsTest, RefusedValuesPrintTheirMessages) {
     };
     const Case cases[] = {
         {"'abc'", "seval_to_std_vector_string", "Convert parameter to vector of String failed!",
-         [](const se::Value& v) { std::vector<std::string> out; return seval_to_std_vector_string(v, &out); }},
+         [](const se::Value& v) {
+             std::vector<std::string> out;
+             return seval_to_std_vector_string(v, &out);
+         }},
         {"({length: 1, 0: 'a'})", "seval_to_std_vector_string", "Convert parameter to vector of String failed!",
-         [](const se::Value& v) { std::vector<std::string> out; return seval_to_std_vector_string(v, &out); }},
+         [](const se::Value& v) {
+             std::vector<std::string> out;
+             return seval_to_std_vector_string(v, &out);
+         }},
         {"null", "seval_to_std_vector_float", "Convert parameter to vector of float failed!",
-         [](const se::Value& v) { std::vector<float> out; return seval_to_std_vector_float(v, &out); }},
+         [](const se::Value& v) {
+             std::vector<float> out;
+             return seval_to_std_vector_float(v, &out);
+         }},
         {"new ArrayBuffer(4)", "seval_to_Data", "Convert parameter to Data failed!",
-         [](const se::Value& v) { engine::Data out; return seval_to_Data(v, &out); }},
+         [](const se::Value& v) {
+             engine::Data out;
+             return seval_to_Data(v, &out);
+         }},
         {"[1, 2]", "seval_to_Data", "Convert parameter to Data failed!",
-         [](const se::Value& v) { engine::Data out; return seval_to_Data(v, &out); }},
+         [](const se::Value& v) {
+             engine::Data out;
+             return seval_to_Data(v, &out);
+         }},
     };
     for (const Case& c : cases) {
         se::Value v = value(c.expr);
@@ -262,8 +290,9 @@ TEST_F(ConversionsTest, TaggedValuesToScript) {
     map[""] = engine::Value(9); // skipped
     EXPECT_TRUE(valuemap_to_seval(map, &out));
     engine->getGlobalObject()->setProperty("__probe", out);
-    EXPECT_EQ(run("Object.keys(__probe).sort().map(function(k){ return k + '=' + JSON.stringify(__probe[k]); }).join(' ')"),
-              "b=true d=2.25 f=0.5 i=-3 s=\"txt\" u=7 v=[1,null]");
+    EXPECT_EQ(
+        run("Object.keys(__probe).sort().map(function(k){ return k + '=' + JSON.stringify(__probe[k]); }).join(' ')"),
+        "b=true d=2.25 f=0.5 i=-3 s=\"txt\" u=7 v=[1,null]");
 
     engine::ValueMapIntKey intMap{{-1, engine::Value("minus")}, {4, engine::Value(4)}};
     EXPECT_TRUE(valuemapintkey_to_seval(intMap, &out));

@@ -30,14 +30,30 @@ protected:
 };
 
 TEST_F(GlobalTest, RegistersJsbGlAndGlobals) {
-    const char* jsbFunctions[] = {"garbageCollect", "dumpNativePtrToSeObjectMap", "setDebugViewText",
-                                  "openDebugView", "disableBatchGLCommandsToNative", "openURL",
-                                  "copyTextToClipboard", "setPreferredFramesPerSecond", "showInputBox",
-                                  "hideInputBox", "updateInputBoxRect"};
+    const char* jsbFunctions[] = {"garbageCollect",
+                                  "dumpNativePtrToSeObjectMap",
+                                  "setDebugViewText",
+                                  "openDebugView",
+                                  "disableBatchGLCommandsToNative",
+                                  "openURL",
+                                  "copyTextToClipboard",
+                                  "setPreferredFramesPerSecond",
+                                  "showInputBox",
+                                  "hideInputBox",
+                                  "updateInputBoxRect"};
     for (const char* name : jsbFunctions) EXPECT_EQ(run(std::string("typeof jsb.") + name), "function") << name;
-    const char* globals[] = {"require", "requireModule", "__getPlatform", "__getOS", "__getOSVersion",
-                             "__getCurrentLanguage", "__getCurrentLanguageCode", "__getVersion", "__restartVM",
-                             "__cleanScript", "__isObjectValid", "close"};
+    const char* globals[] = {"require",
+                             "requireModule",
+                             "__getPlatform",
+                             "__getOS",
+                             "__getOSVersion",
+                             "__getCurrentLanguage",
+                             "__getCurrentLanguageCode",
+                             "__getVersion",
+                             "__restartVM",
+                             "__cleanScript",
+                             "__isObjectValid",
+                             "close"};
     for (const char* name : globals) EXPECT_EQ(run(std::string("typeof ") + name), "function") << name;
     EXPECT_EQ(run("typeof performance.now"), "function");
     EXPECT_EQ(run("__gl instanceof WebGLRenderingContext"), "true");
@@ -48,9 +64,9 @@ TEST_F(GlobalTest, RegistersJsbGlAndGlobals) {
 
 TEST_F(GlobalTest, FixedAnswers) {
     EXPECT_EQ(run("__getOS()"), "iOS");
-    const char* noEffect[] = {"__getVersion()", "__cleanScript(1, 2)", "jsb.openDebugView('x')",
-                              "jsb.disableBatchGLCommandsToNative({})", "jsb.hideInputBox(3)",
-                              "jsb.garbageCollect()"};
+    const char* noEffect[] = {"__getVersion()",         "__cleanScript(1, 2)",
+                              "jsb.openDebugView('x')", "jsb.disableBatchGLCommandsToNative({})",
+                              "jsb.hideInputBox(3)",    "jsb.garbageCollect()"};
     for (const char* call : noEffect) {
         Output quiet;
         EXPECT_EQ(run(std::string("String(") + call + ")"), "undefined") << call;
@@ -83,10 +99,10 @@ TEST_F(GlobalTest, CloseWithoutApplicationExitsWithStatusZero) {
 }
 
 TEST_F(GlobalTest, PerformanceNowCountsWholeMicroseconds) {
-    const std::string r = run(
-        "var a = performance.now(), b = performance.now(), ok = b >= a && a >= 0;"
-        "[a, b].forEach(function(v) { var us = v * 1000; if (Math.abs(us - Math.round(us)) > 1e-6) ok = false; });"
-        "ok");
+    const std::string r =
+        run("var a = performance.now(), b = performance.now(), ok = b >= a && a >= 0;"
+            "[a, b].forEach(function(v) { var us = v * 1000; if (Math.abs(us - Math.round(us)) > 1e-6) ok = false; });"
+            "ok");
     EXPECT_EQ(r, "true");
 }
 
@@ -135,8 +151,8 @@ TEST_F(GlobalTest, ArgumentChecks) {
          R + "N): wrong number of arguments: 0, was expecting 1\n" + F + "JSB_setPreferredFramesPerSecond" + L},
         {"jsb.setPreferredFramesPerSecond(true)", ""},
         {"jsb.setPreferredFramesPerSecond(30, 'extra')", ""},
-        {"jsb.setPreferredFramesPerSecond('30')",
-         P + "N, Function: JSB_setPreferredFramesPerSecond\nfps is invalid!" + F + "JSB_setPreferredFramesPerSecond" + L},
+        {"jsb.setPreferredFramesPerSecond('30')", P + "N, Function: JSB_setPreferredFramesPerSecond\nfps is invalid!" +
+                                                      F + "JSB_setPreferredFramesPerSecond" + L},
         {"jsb.updateInputBoxRect(1, 2, 3, 4)", ""},
         {"jsb.updateInputBoxRect(1, 2, 3)",
          R + "N): wrong number of arguments: 3, was expecting 4\n" + F + "JSB_updateInputBoxRect" + L},
@@ -161,8 +177,9 @@ TEST_F(GlobalTest, ShowInputBoxKeys) {
     const std::string base = "defaultValue: '', maxLength: 10, multiple: false";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{" + base + "}", ""},
-        {"{" + base + ", confirmHold: true, confirmType: 'done', inputType: 'text', originX: 1, originY: 2,"
-                      " width: 3, height: 4}",
+        {"{" + base +
+             ", confirmHold: true, confirmType: 'done', inputType: 'text', originX: 1, originY: 2,"
+             " width: 3, height: 4}",
          ""},
         {"Object.create({" + base + "})", ""}, // inherited keys count
         {"{maxLength: 10, multiple: false}", "defaultValue is invalid!"},

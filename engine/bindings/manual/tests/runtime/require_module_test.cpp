@@ -139,9 +139,8 @@ TEST_F(RequireModuleTest, MissingModuleLeavesTheResultAlone) {
     Output output;
     EXPECT_FALSE(doModuleRequire("none", &result, ""));
     EXPECT_EQ(result.toStringForce(), "7");
-    EXPECT_EQ(output.err(),
-              "ScriptEngine::onGetStringFromFile none.js not found, possible missing file.\n"
-              "doModuleRequire none, buffer is empty!\n");
+    EXPECT_EQ(output.err(), "ScriptEngine::onGetStringFromFile none.js not found, possible missing file.\n"
+                            "doModuleRequire none, buffer is empty!\n");
 }
 
 } // namespace

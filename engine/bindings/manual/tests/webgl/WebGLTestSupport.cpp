@@ -115,8 +115,7 @@ void WebGLTest::SetUp() {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl::Viewport(0, 0, 16, 16);
     // Earlier tests may leave any state behind.
-    for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE})
-        gl::Disable(cap);
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) gl::Disable(cap);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::BlendFunc(GL_ONE, GL_ZERO);
     gl::BlendEquation(GL_FUNC_ADD);

@@ -185,8 +185,8 @@ TEST_F(WebGLTest, ObjectArgumentsAreCheckedForTheirClass) {
          "var s = gl.createShader(35633); var f = glt.foreign();");
     const uint32_t tex = numberOf(eval("t._id"));
     const char* refused[] = {
-        "gl.deleteTexture(b)", "gl.useProgram(s)", "gl.attachShader(s, p)", "gl.bindBuffer(0x8892, t)",
-        "gl.bindTexture(0x0DE1, f)", "gl.isBuffer(f)", "gl.compileShader({})", "gl.isTexture(5)",
+        "gl.deleteTexture(b)",       "gl.useProgram(s)", "gl.attachShader(s, p)", "gl.bindBuffer(0x8892, t)",
+        "gl.bindTexture(0x0DE1, f)", "gl.isBuffer(f)",   "gl.compileShader({})",  "gl.isTexture(5)",
     };
     for (const char* script : refused) {
         SCOPED_TRACE(script);
@@ -212,8 +212,7 @@ TEST_F(WebGLTest, VertexAttribBufferBindingAnswersTheScriptObject) {
     EXPECT_EQ("8", evalText("gl.getVertexAttribOffset(0, 0x8645)"));
     EXPECT_EQ("undefined", evalText("gl.getVertexAttribOffset(0, 0x8622)"));
     EXPECT_EQ("false", evalText("gl.getVertexAttrib(0, 0x8622)"));
-    EXPECT_EQ("[object Float32Array],4",
-              evalText("(function(){ var v = gl.getVertexAttrib(0, 0x8626);"
-                       " return Object.prototype.toString.call(v) + ',' + v.length; })()"));
+    EXPECT_EQ("[object Float32Array],4", evalText("(function(){ var v = gl.getVertexAttrib(0, 0x8626);"
+                                                  " return Object.prototype.toString.call(v) + ',' + v.length; })()"));
     EXPECT_EQ("0", evalText("gl.getError()"));
 }

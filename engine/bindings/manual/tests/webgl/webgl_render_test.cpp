@@ -70,7 +70,8 @@ TEST_F(WebGLTest, ReadPixelsFillsExactlyTheRowsGLPacks) {
     EXPECT_EQ("1282", evalText("gl.getError()"));
     EXPECT_EQ("0", evalText("shortRows.reduce(function(a, b) { return a + b; }, 0)"));
     // Tight rows fit a tight array with an alignment of 4.
-    eval("gl.pixelStorei(0x0D05, 4); var tight = new Uint8Array(24); gl.readPixels(0, 0, 3, 2, 0x1908, 0x1401, tight);");
+    eval(
+        "gl.pixelStorei(0x0D05, 4); var tight = new Uint8Array(24); gl.readPixels(0, 0, 3, 2, 0x1908, 0x1401, tight);");
     EXPECT_EQ("0", evalText("gl.getError()"));
     EXPECT_EQ("255,255", evalText("[tight[0], tight[23]].join(',')"));
 }
@@ -119,7 +120,7 @@ TEST_F(WebGLTest, DrawsArraysAndElementsIntoATextureFramebuffer) {
     EXPECT_EQ("0", evalText("gl.getError()"));
 
     eval("gl.drawElements(4, 6, 0x1403, 0);");
-    EXPECT_EQ("1282", evalText("gl.getError()"));  // no element buffer
+    EXPECT_EQ("1282", evalText("gl.getError()")); // no element buffer
     eval("var ib = gl.createBuffer(); gl.bindBuffer(0x8893, ib);"
          "gl.bufferData(0x8893, new Uint16Array([0, 1, 2, 3, 4, 5]), 0x88E4);"
          "gl.uniform4fv(loc, new Float32Array([0, 1, 0, 1])); gl.drawElements(4, 6, 0x1403, null);");

@@ -14,11 +14,11 @@ enum class Report { None, Count, Convert, Rule };
 
 struct RuleCase {
     const char* script;
-    const char* binding;   // the name in the report lines
+    const char* binding; // the name in the report lines
     Report report;
-    const char* result;    // String() of what the script gets
-    unsigned error;        // what getError answers afterwards
-    const char* before = "";  // a converter's own message, written first
+    const char* result;      // String() of what the script gets
+    unsigned error;          // what getError answers afterwards
+    const char* before = ""; // a converter's own message, written first
 };
 
 std::string expectedReport(const RuleCase& c) {
@@ -62,7 +62,7 @@ const RuleCase kCases[] = {
     {"gl.enable(null)", "JSB_glEnable", Report::Rule, "undefined", 1280},
     {"gl.enable(0x0DE1)", "JSB_glEnable", Report::Rule, "undefined", 1280},
     {"gl.enable(0x0C11)", "", Report::None, "undefined", 0},
-    {"gl.disable(0x0DE1)", "", Report::None, "undefined", 1280},  // GL's own error
+    {"gl.disable(0x0DE1)", "", Report::None, "undefined", 1280}, // GL's own error
     {"gl.isEnabled(0x0C11)", "", Report::None, "true", 0},
     {"gl.blendFunc(0x8001, 0x8004)", "JSB_glBlendFunc", Report::Rule, "undefined", 1282},
     {"gl.blendFunc(0x8003, 0x8001)", "JSB_glBlendFunc", Report::Rule, "undefined", 1282},
@@ -102,19 +102,18 @@ const RuleCase kCases[] = {
      "undefined", 1280},
     {"gl.texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, new Uint8Array(15), 0)", "JSB_glTexImage2D",
      Report::Rule, "undefined", 1282},
-    {"gl.texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, new Uint8Array(16), 0)", "", Report::None,
-     "undefined", 0},
+    {"gl.texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, new Uint8Array(16), 0)", "", Report::None, "undefined",
+     0},
     {"gl.texImage2D(0x0DE1, 0, 0x190A, 2, 2, 0, 0x190A, 0x1401, new Uint8Array(7), 0)", "JSB_glTexImage2D",
      Report::Rule, "undefined", 1282},
-    {"gl.texImage2D(0x0DE1, 0, 0x1907, 2, 2, 0, 0x1907, 0x8363, new Uint8Array(8), 0)", "", Report::None,
-     "undefined", 0},
+    {"gl.texImage2D(0x0DE1, 0, 0x1907, 2, 2, 0, 0x1907, 0x8363, new Uint8Array(8), 0)", "", Report::None, "undefined",
+     0},
     {"gl.texImage2D(0x0DE1, 0, 0x1907, 2, 2, 0, 0x1907, 0x8363, new Uint8Array(7), 0)", "JSB_glTexImage2D",
      Report::Rule, "undefined", 1282},
     // Uniforms, attributes, draws.
     {"gl.uniformMatrix4fv(0, true, [1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1])", "JSB_glUniformMatrix4fv", Report::Rule,
      "undefined", 1281},
-    {"gl.uniformMatrix4fv(0, false, new Float32Array(15))", "JSB_glUniformMatrix4fv", Report::Rule, "undefined",
-     1281},
+    {"gl.uniformMatrix4fv(0, false, new Float32Array(15))", "JSB_glUniformMatrix4fv", Report::Rule, "undefined", 1281},
     {"gl.vertexAttribPointer(0, 3, 0x1406, false, 256, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
      1281},
     {"gl.vertexAttribPointer(0, 3, 0x1406, false, -4, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
@@ -123,8 +122,7 @@ const RuleCase kCases[] = {
      1281},
     {"gl.vertexAttribPointer(0, 3, 0x1406, false, 12, 2)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
      1282},
-    {"gl.vertexAttribPointer(0, 3, 0x1403, false, 3, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
-     1282},
+    {"gl.vertexAttribPointer(0, 3, 0x1403, false, 3, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined", 1282},
     {"gl.vertexAttribPointer(0, 3, 0x1404, false, 12, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
      1280},
     {"gl.vertexAttribPointer(0, 3, 0x1401, false, 3, 3)", "", Report::None, "undefined", 0},
@@ -147,8 +145,8 @@ const RuleCase kCases[] = {
      1282},
     {"gl.texImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, new Uint8Array(18), 4)", "JSB_glTexImage2D",
      Report::Rule, "undefined", 1282},
-    {"gl.texImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, new Uint8Array(21), 4)", "", Report::None,
-     "undefined", 0},
+    {"gl.texImage2D(0x0DE1, 0, 0x1907, 3, 2, 0, 0x1907, 0x1401, new Uint8Array(21), 4)", "", Report::None, "undefined",
+     0},
     {"gl.texImage2D(0x0DE1, 0, 0x1908, 1, 2, 0, 0x1908, 0x8033, new Uint8Array(4), 0)", "JSB_glTexImage2D",
      Report::Rule, "undefined", 1282},
     {"gl.texSubImage2D(0x0DE1, 0, 0, 0, 2, 2, 0x1908, 0x1401, null, 0)", "JSB_glTexSubImage2D", Report::Rule,
@@ -195,7 +193,7 @@ TEST_F(WebGLTest, GetErrorDrainsTheBindingsCodeBeforeAskingGL) {
     OutputCapture quiet;
     eval("gl.enable(null); gl.depthRange(1, 0); gl.disable(0x0DE1);");
     EXPECT_EQ("1282", evalText("gl.getError()"));
-    EXPECT_EQ("1280", evalText("gl.getError()"));  // GL's own, kept until now
+    EXPECT_EQ("1280", evalText("gl.getError()")); // GL's own, kept until now
     EXPECT_EQ("0", evalText("gl.getError()"));
     // A refused getError leaves the code in place.
     eval("gl.enable(null); gl.getError(1);");
@@ -209,7 +207,7 @@ TEST_F(WebGLTest, ArgumentsReachGLAsTheirKindsSay) {
     const std::string p = evalText("p._id");
     struct CallCase {
         const char* script;
-        std::vector<std::string> calls;  // each a prefix of the recorded call text
+        std::vector<std::string> calls; // each a prefix of the recorded call text
     };
     const CallCase cases[] = {
         {"gl.colorMask(true, false, 256, 257)", {"glColorMask(1, 0, 0, 1)"}},
