@@ -1,5 +1,6 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Ref.h"
+#include "engine/foundation/RefVector.h"
 
 #include <gtest/gtest.h>
 
@@ -93,3 +94,55 @@ TEST(AutoreleasePool, AutoreleaseDuringDrainWaitsForNextDrain) {
 }
 
 } // namespace
+
+TEST(RefVector, HoldsOneReferencePerEntry) {
+    std::vector<std::string> journal;
+    auto* a = new Tracked(&journal, "a");
+    auto* b = new Tracked(&journal, "b");
+    {
+        engine::RefVector<Tracked> list;
+        list.pushBack(a);
+        list.pushBack(b);
+        list.pushBack(a);
+        list.pushBack(nullptr);
+        EXPECT_EQ(list.size(), 3u);
+        EXPECT_EQ(a->getReferenceCount(), 3u);
+        {
+            engine::RefVector<Tracked> copy = list;
+            EXPECT_EQ(a->getReferenceCount(), 5u);
+            EXPECT_EQ(b->getReferenceCount(), 3u);
+            copy = copy; // self-assignment keeps every reference
+            EXPECT_EQ(a->getReferenceCount(), 5u);
+            engine::RefVector<Tracked> moved = std::move(copy);
+            EXPECT_TRUE(copy.empty());
+            EXPECT_EQ(a->getReferenceCount(), 5u);
+        }
+        EXPECT_EQ(a->getReferenceCount(), 3u);
+        list.eraseObject(a); // the first occurrence only
+        EXPECT_EQ(list.indexOf(a), 1u);
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+        list.replace(1, b);
+        EXPECT_EQ(a->getReferenceCount(), 1u);
+        EXPECT_EQ(b->getReferenceCount(), 3u);
+    }
+    EXPECT_EQ(b->getReferenceCount(), 1u);
+    a->release();
+    b->release();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(RefVector, AssignmentBetweenListsSharingElementsKeepsThemAlive) {
+    std::vector<std::string> journal;
+    auto* a = new Tracked(&journal, "a");
+    engine::RefVector<Tracked> one;
+    engine::RefVector<Tracked> two;
+    one.pushBack(a);
+    two.pushBack(a);
+    a->release(); // the lists own it now
+    one = two;
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(a->getReferenceCount(), 2u);
+    one.clear();
+    two.popBack();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a"}));
+}
