@@ -16,15 +16,7 @@ namespace {
 
 class BufferTest : public GfxTest {};
 
-GLint bufferSize(GLenum target, GLuint name) {
-    GLint previous = 0;
-    gl::GetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING, &previous);
-    gl::BindBuffer(target, name);
-    GLint size = 0;
-    gl::GetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    gl::BindBuffer(target, static_cast<GLuint>(previous));
-    return size;
-}
+using testsupport::bufferSize;
 
 TEST(VertexFormatTest, BuiltInFormatsHaveTheirOffsetsAndStrides) {
     struct Case {
