@@ -36,6 +36,23 @@ bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
 // Where the function lives when the game gives no "jsb.registerNativeRef".
 const char* const kCallbackProperty = "__texParamCallback";
 
+// Sets a property that scripts do not enumerate (Object.defineProperty), or
+// a plain one when that function is missing.
+void setHiddenProperty(se::Object* obj, const char* name, const se::Value& value) {
+    se::Value objectClass, define;
+    se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
+    if (!global->getProperty("Object", &objectClass) || !objectClass.isObject() ||
+        !objectClass.toObject()->getProperty("defineProperty", &define) || !define.isObject()) {
+        obj->setProperty(name, value);
+        return;
+    }
+    se::ScopedObjectRoot descriptor(se::Object::createPlainObject());
+    descriptor->setProperty("value", value);
+    descriptor->setProperty("writable", se::Value(true));
+    descriptor->setProperty("configurable", se::Value(true));
+    define.toObject()->call({se::Value(obj), se::Value(name), se::Value(descriptor)}, objectClass.toObject());
+}
+
 // The native callback a script function becomes. It holds counted references
 // to the function and the texture's script object but roots neither: a root
 // would keep a closure over the texture alive for good. The function lives as
@@ -64,7 +81,7 @@ public:
         if (_held->attached) {
             _held->texture->detachObject(_held->fn);
         } else {
-            _held->texture->setProperty(kCallbackProperty, se::Value::Undefined);
+            setHiddenProperty(_held->texture, kCallbackProperty, se::Value::Undefined);
         }
     }
 
@@ -101,7 +118,7 @@ void setScriptCallback(Texture2D* texture, const ScriptFunction& arg) {
     }
     // attachObject is false when the game defines no "jsb.registerNativeRef".
     const bool attached = self->attachObject(arg.fn);
-    if (!attached) self->setProperty(kCallbackProperty, se::Value(arg.fn));
+    if (!attached) setHiddenProperty(self, kCallbackProperty, se::Value(arg.fn));
     texture->setTexParamCallback(ScriptTexParamCallback(self, arg.fn, attached));
 }
 

@@ -73,8 +73,8 @@ TEST_F(MiddlewareBindingTest, TextureStartsAtZeroAndKeepsSignedIntegers) {
     const struct {
         const char* value;
         const char* expected;
-    } cases[] = {{"-5", "-5"}, {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}, {"3.7", "3"},
-                 {"true", "1"}};
+    } cases[] = {
+        {"-5", "-5"}, {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}, {"3.7", "3"}, {"true", "1"}};
     for (const auto& c : cases) {
         for (const char* property : {"PixelsWide", "PixelsHigh", "RealTextureIndex"}) {
             const std::string script = std::string("{ const t = new middleware.Texture2D(); t.set") + property + "(" +
@@ -156,9 +156,9 @@ TEST_F(MiddlewareBindingTest, NativeSetTexParametersCallsTheScriptWithTheTexture
         {"var jsb = { refs: [], registerNativeRef(o, f) { jsb.refs.push(f); },"
          "  unregisterNativeRef(o, f) { jsb.refs.splice(jsb.refs.indexOf(f), 1); } };",
          "jsb.refs.length + ' ' + (t.__texParamCallback === undefined)"},
-        {"var jsb = undefined;", "'' + (t.__texParamCallback === first)"},
+        {"var jsb = undefined;", "(t.__texParamCallback === first) + ' ' + Object.keys(t).length"},
     };
-    const std::vector<std::pair<std::string, std::string>> expectedKept = {{"1 true", "0 true"}, {"true", "false"}};
+    const std::vector<std::pair<std::string, std::string>> expectedKept = {{"1 true", "0 true"}, {"true 0", "false 0"}};
     for (size_t m = 0; m < 2; ++m) {
         run(modes[m].setup);
         run("var calls = [], t = new middleware.Texture2D(); t.setRealTextureIndex(-4);"
@@ -229,8 +229,7 @@ TEST_F(MiddlewareBindingTest, GetInstanceWrapsTheSingletonAndDestroyInstanceLeav
         EXPECT_EQ(run("middleware.MiddlewareManager.destroyInstance(); m.update(0.5); 'done'"), "done");
         err = cap.err();
     }
-    EXPECT_NE(err.find("js_engine_editor_support_MiddlewareManager_update : Invalid Native Object"),
-              std::string::npos)
+    EXPECT_NE(err.find("js_engine_editor_support_MiddlewareManager_update : Invalid Native Object"), std::string::npos)
         << err;
     EXPECT_EQ(MiddlewareManager::peekInstance(), nullptr);
     EXPECT_EQ(run("var fresh = middleware.MiddlewareManager.getInstance(); fresh.update(0); fresh === m"), "false");
