@@ -44,8 +44,8 @@ TEST(IOBufferTest, CheckSpaceRewindsPastTheMaximumAndGrowsToWholeKilobytes) {
     for (const Case& c : cases) {
         Filled f(c.capacity, c.maxSize, c.written);
         f.buffer.checkSpace(c.n);
-        const std::string where = std::to_string(c.capacity) + "/" + std::to_string(c.written) + "+" +
-                                  std::to_string(c.n);
+        const std::string where =
+            std::to_string(c.capacity) + "/" + std::to_string(c.written) + "+" + std::to_string(c.n);
         EXPECT_EQ(f.buffer.getCapacity(), c.capacityAfter) << where;
         EXPECT_EQ(f.buffer.getWritePos(), c.writePosAfter) << where;
         EXPECT_EQ(f.fullCalls, c.fullCalls) << where;

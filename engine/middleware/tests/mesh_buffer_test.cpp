@@ -17,8 +17,8 @@ using namespace engine;
 using middleware::IOBuffer;
 using middleware::MeshBuffer;
 using middleware::MiddlewareManager;
-using testsupport::bufferSize;
 using mwtest::FakeProducer;
+using testsupport::bufferSize;
 using Strings = std::vector<std::string>;
 
 class MeshBufferTest : public mwtest::GLTest {};
