@@ -7,10 +7,12 @@ namespace middleware {
 
 IOTypedArray::IOTypedArray(se::Object::TypedArrayType arrayType, std::size_t size, bool usePool)
     : IOBuffer(0), _arrayType(arrayType), _usePool(usePool) {
+    TypedArrayPool::getInstance()->track(this);
     take(obtain(size));
 }
 
 IOTypedArray::~IOTypedArray() {
+    TypedArrayPool::getInstance()->untrack(this);
     giveBack(_typedArray, _capacity);
     _typedArray = nullptr;
     // The bytes belong to the typed array, not to IOBuffer.
@@ -35,6 +37,12 @@ void IOTypedArray::take(se::Object* array) {
     _buffer = nullptr;
     _capacity = 0;
     if (array != nullptr) array->getTypedArrayData(&_buffer, &_capacity);
+}
+
+void IOTypedArray::dropArray() {
+    if (_typedArray != nullptr) releaseRootedTypedArray(_typedArray);
+    take(nullptr);
+    reset();
 }
 
 void IOTypedArray::resize(std::size_t newLen, bool needCopy) {

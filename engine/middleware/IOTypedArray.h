@@ -19,6 +19,9 @@ public:
 
     se::Object* getTypedArray() const { return _typedArray; }
 
+    // Releases the array and empties the buffer (the engine is stopping).
+    void dropArray();
+
 private:
     se::Object* obtain(std::size_t size) const;
     void giveBack(se::Object* array, std::size_t size) const;

@@ -3,6 +3,7 @@
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/middleware/IOBuffer.h"
+#include "engine/middleware/IOTypedArray.h"
 
 #include <algorithm>
 
@@ -36,6 +37,9 @@ TypedArrayPool::TypedArrayPool() {
 // The engine empties each hook list after running it: re-register every time.
 void TypedArrayPool::afterCleanup() {
     _allowPush = false;
+    // A copy: nothing untracks during the loop, but stay safe if it did.
+    const std::vector<IOTypedArray*> live = _liveBuffers;
+    for (IOTypedArray* buffer : live) buffer->dropArray();
     clearPool();
     se::ScriptEngine::getInstance()->addAfterInitHook([this] { afterInit(); });
 }
@@ -78,6 +82,13 @@ void TypedArrayPool::push(ArrayType type, std::size_t size, se::Object* array) {
     } else {
         releaseRootedTypedArray(array);
     }
+}
+
+void TypedArrayPool::track(IOTypedArray* buffer) { _liveBuffers.push_back(buffer); }
+
+void TypedArrayPool::untrack(IOTypedArray* buffer) {
+    auto it = std::find(_liveBuffers.begin(), _liveBuffers.end(), buffer);
+    if (it != _liveBuffers.end()) _liveBuffers.erase(it);
 }
 
 void TypedArrayPool::clearPool() {

@@ -10,6 +10,8 @@
 namespace engine {
 namespace middleware {
 
+class IOTypedArray;
+
 // Recycles script typed arrays by kind and exact size so that producers do
 // not create new ones every frame. Every pooled array is rooted and holds one
 // reference of the pool. Follows the script engine's life: at clean-up the
@@ -34,6 +36,11 @@ public:
     std::size_t bucketSize(ArrayType type, std::size_t size) const;
     bool isPushAllowed() const { return _allowPush; }
 
+    // Buffers over typed arrays that are alive: at clean-up they let go of
+    // their arrays, whose bytes die with the engine.
+    void track(IOTypedArray* buffer);
+    void untrack(IOTypedArray* buffer);
+
 private:
     using Bucket = std::vector<se::Object*>;
     TypedArrayPool();
@@ -42,6 +49,7 @@ private:
     void afterCleanup();
 
     std::map<int32_t, std::map<std::size_t, Bucket>> _pool;
+    std::vector<IOTypedArray*> _liveBuffers;
     bool _allowPush = true;
 };
 

@@ -149,6 +149,35 @@ TEST_F(TypedArrayTest, PooledBuffersTakeRoundedArraysAndGiveThemBack) {
     EXPECT_EQ(again.getTypedArray(), first);
 }
 
+// The array's bytes die with the engine: a buffer that outlives it keeps no
+// pointer into them and takes a new array when it grows in the next run.
+TEST_F(TypedArrayTest, ABufferThatOutlivesTheEngineLetsGoOfItsArray) {
+    for (bool usePool : {false, true}) {
+        IOTypedArray buffer(Kind::FLOAT32, 1024, usePool);
+        buffer.writeFloat32(1);
+        stopEngine();
+        EXPECT_EQ(buffer.getTypedArray(), nullptr);
+        EXPECT_EQ(buffer.getCapacity(), 0u);
+        EXPECT_EQ(buffer.getWritePos(), 0u);
+        EXPECT_EQ(se::Object::_instanceCount(), instancesBefore);
+        buffer.writeFloat32(2);
+        EXPECT_TRUE(buffer.isOutOfRange());
+        // Growth is refused while the engine is down.
+        buffer.checkSpace(4);
+        EXPECT_EQ(buffer.getCapacity(), 0u);
+
+        ASSERT_TRUE(startEngine({registerNothing}));
+        buffer.checkSpace(8);
+        ASSERT_NE(buffer.getTypedArray(), nullptr);
+        EXPECT_EQ(buffer.getCapacity(), 1024u);
+        EXPECT_FALSE(buffer.isOutOfRange());
+        buffer.writeFloat32(3);
+        engine->getGlobalObject()->setProperty("shared", se::Value(buffer.getTypedArray()));
+        EXPECT_EQ(run("shared[0]"), "3");
+        run("shared = undefined");
+    }
+}
+
 TEST_F(TypedArrayTest, RefusedKindsGiveNoBytesAndEveryWriteIsOutOfRange) {
     for (Kind kind : {Kind::NONE, Kind::UINT8_CLAMPED}) {
         for (bool usePool : {false, true}) {
