@@ -1,6 +1,7 @@
 #include "engine/bindings/manual/jsb_global_image.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"
@@ -17,7 +18,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
@@ -62,47 +62,26 @@ struct ImageInfo {
 using ImageLoader =
     std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
-// Script callbacks wait here, on the main thread, keyed by request id; worker
-// threads carry only the id. Cleared before the script engine cleans up, so
-// a late result never reaches a callback of an engine that is gone.
-struct PendingCallbacks {
-    std::unordered_map<uint64_t, se::Value> byId;
-    uint64_t nextId = 1;
-    bool cleanupHookAdded = false;
-};
-
-PendingCallbacks& pending() {
-    static PendingCallbacks p;
+// Script callbacks wait here until their image arrives; cleared before the
+// script engine cleans up.
+jsb::PendingCallbacks& pending() {
+    static jsb::PendingCallbacks p;
     return p;
 }
 
 uint64_t keepCallback(const se::Value& callback) {
-    PendingCallbacks& p = pending();
-    if (!p.cleanupHookAdded) {
-        p.cleanupHookAdded = true;
+    static bool cleanupHookAdded = false;
+    if (!cleanupHookAdded) {
+        cleanupHookAdded = true;
         se::ScriptEngine::getInstance()->addBeforeCleanupHook([] {
-            pending().byId.clear();
-            pending().cleanupHookAdded = false;
+            pending().clear();
+            cleanupHookAdded = false;
         });
     }
-    const uint64_t id = p.nextId++;
-    se::Value& kept = p.byId[id];
-    if (callback.isObject()) {
-        kept.setObject(callback.toObject(), true); // rooted until the result arrives
-    } else {
-        kept = callback;
-    }
-    return id;
+    return pending().keep(callback);
 }
 
-se::Value takeCallback(uint64_t id) {
-    PendingCallbacks& p = pending();
-    auto it = p.byId.find(id);
-    if (it == p.byId.end()) return se::Value::Undefined;
-    se::Value callback = it->second;
-    p.byId.erase(it);
-    return callback;
-}
+se::Value takeCallback(uint64_t id) { return pending().take(id); }
 
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
