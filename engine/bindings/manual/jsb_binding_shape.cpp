@@ -21,7 +21,8 @@ void addRowsTo(const ClassRows& rows, se::Class* cls) {
 
 void install(ClassRows& rows, se::Object* ns) {
     se::Class* parent = rows.parentClass != nullptr ? rows.parentClass() : nullptr;
-    se::Class* cls = se::Class::create(rows.scriptName, ns, parent != nullptr ? parent->getProto() : nullptr, rows.ctor);
+    se::Class* cls =
+        se::Class::create(rows.scriptName, ns, parent != nullptr ? parent->getProto() : nullptr, rows.ctor);
     if (cls == nullptr) return;
     for (const auto& row : rows.rows) {
         switch (row.kind) {

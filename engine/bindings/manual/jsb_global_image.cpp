@@ -21,8 +21,8 @@
 
 namespace {
 
-// These functions belong to the global script functions, and their reports
-// name that file.
+// These functions belong to the global script functions: their rows are in
+// that file, and their reports name it.
 const char kGlobalSource[] = "engine/bindings/manual/jsb_global.cpp";
 
 #define GLOBAL_REPORT_ERROR(fmt, ...) ::se::internal::reportError(kGlobalSource, __LINE__, fmt, ##__VA_ARGS__)
@@ -314,7 +314,7 @@ bool jsb_global_load_image(const std::string& path, const se::Value& callback) {
     return true;
 }
 
-static bool js_loadImage(se::State& s) {
+bool js_loadImage(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2) {
@@ -326,11 +326,7 @@ static bool js_loadImage(se::State& s) {
     return jsb_global_load_image(path, args[1]);
 }
 
-void js_loadImageRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_loadImage, "js_loadImage", kGlobalSource, __LINE__);
-}
-
-static bool js_saveImageData(se::State& s) {
+bool js_saveImageData(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 4) {
@@ -368,8 +364,4 @@ static bool js_saveImageData(se::State& s) {
     }
     s.rval().setBoolean(saved);
     return saved;
-}
-
-void js_saveImageDataRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_saveImageData, "js_saveImageData", kGlobalSource, __LINE__);
 }
