@@ -218,12 +218,13 @@ bool bufferUpdate(se::State& s, const jsb::Site& site) {
     return true;
 }
 
-// self(): the native address, as a number.
+// self(): an id that tells the buffer apart from every other one; never its
+// address, which would let scripts learn the heap's layout.
 template <typename Buffer>
 bool bufferSelf(se::State& s, const jsb::Site& site) {
     auto* cobj = bufferThis<Buffer>(s, site);
     if (cobj == nullptr) return false;
-    s.rval().setUlong(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cobj)));
+    s.rval().setUlong(cobj->getSerial());
     return true;
 }
 

@@ -97,9 +97,9 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {
     EXPECT_EQ(run("[new rows.Counter().value, new rows.Counter(7).value].join()"), "0,7");
     const std::string at = std::string(", location: ") + kFile + ":N\n";
-    EXPECT_EQ(reportsOf("new rows.Counter(1, 2)"),
-              std::string("[ERROR] (") + kFile + ", N): wrong number of arguments: 2\n" +
-                  "[ERROR] Failed to invoke js_rows_Counter_constructor" + at);
+    EXPECT_EQ(reportsOf("new rows.Counter(1, 2)"), std::string("[ERROR] (") + kFile +
+                                                       ", N): wrong number of arguments: 2\n" +
+                                                       "[ERROR] Failed to invoke js_rows_Counter_constructor" + at);
     EXPECT_EQ(reportsOf("new rows.Tally('x')"),
               std::string("jsb: ERROR: File ") + kFile + ": Line: N, Function: js_rows_Tally_constructor\n" +
                   "js_rows_Tally_constructor : Error processing arguments[ERROR] Failed to invoke "
@@ -111,18 +111,21 @@ TEST_F(RowsTest, PropertiesConvertTheirValueAndReportUnderTheirOwnNames) {
     EXPECT_EQ(run("var c = new rows.Counter(1); c.value = 4; c.add(1)"), "5");
     const std::string at = std::string(", location: ") + kFile + ":N\n";
     const std::string where = std::string("jsb: ERROR: File ") + kFile + ": Line: N, Function: ";
-    EXPECT_EQ(reportsOf("c.value = {}"), where + "js_rows_Counter_set_value\njs_rows_Counter_set_value : Error "
-                                                 "processing new value[ERROR] Failed to invoke "
-                                                 "js_rows_Counter_set_value" +
+    EXPECT_EQ(reportsOf("c.value = {}"), where +
+                                             "js_rows_Counter_set_value\njs_rows_Counter_set_value : Error "
+                                             "processing new value[ERROR] Failed to invoke "
+                                             "js_rows_Counter_set_value" +
                                              at);
     EXPECT_EQ(run("c.value"), "5");
     EXPECT_EQ(reportsOf("Object.create(rows.Counter.prototype).value"),
-              where + "js_rows_Counter_get_value\njs_rows_Counter_get_value : Invalid Native Object[ERROR] Failed to "
-                      "invoke js_rows_Counter_get_value" +
+              where +
+                  "js_rows_Counter_get_value\njs_rows_Counter_get_value : Invalid Native Object[ERROR] Failed to "
+                  "invoke js_rows_Counter_get_value" +
                   at);
     EXPECT_EQ(reportsOf("rows.Counter.prototype.describe.call({})"),
-              where + "js_rows_Counter_describe\njs_rows_Counter_describe : Invalid Native Object[ERROR] Failed to "
-                      "invoke js_rows_Counter_describe" +
+              where +
+                  "js_rows_Counter_describe\njs_rows_Counter_describe : Invalid Native Object[ERROR] Failed to "
+                  "invoke js_rows_Counter_describe" +
                   at);
 }
 
