@@ -3,19 +3,26 @@
 // The shape of a generated binding, written once: native-this check, argument
 // count, conversion of every argument before the verdict, the call, the result
 // conversion, and the reports each failure writes. A module file then lists
-// its bindings one row each:
+// its classes (each once, with script name and parent) and its bindings one
+// row each:
 //
-//     JSB_CLASS(gfx, Texture, engine::renderer::Texture)
+//     JSB_MODULE_ROWS()
+//     JSB_CLASS(gfx, Texture, engine::renderer::Texture, "Texture", RenderTarget)
 //     JSB_METHOD(gfx, Texture, "getWidth", getWidth, &Texture::getWidth)
 //     JSB_METHOD(gfx, DeviceGraphics, "setBlendColor", setBlendColor,
 //                [](DeviceGraphics* d, uint32_t rgba) { d->setBlendColor(rgba); },
 //                [](DeviceGraphics* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) { ... })
+//     JSB_PROPERTY(gfx, VertexBuffer, "_usage", prop_getUsage, &VertexBuffer::getUsage,
+//                  prop_setUsage, &VertexBuffer::setUsage)
+//     JSB_FUNCTION("jsb", "garbageCollect", JSB_garbageCollect)
 //
-// A row defines the body js_<module>_<Class>_<method>, whose reports carry
-// that name and the row's file and line, and adds it under the script name to
-// the class's rows, from which installClass() defines the script functions.
-// The C++ parameter types of a row's callable (after the native object) pick
-// the converters; several callables are overloads tried in order.
+// A row defines the body js_<module>_<Class>_<method> (or binds the
+// hand-written body it names), whose reports carry that name and the row's
+// file and line, and adds it under the script name to the class's rows. The
+// module's registration callback walks the rows in declaration order
+// (Module::installClasses, Module::defineFunctions). The C++ parameter types
+// of a row's callable (after the native object) pick the converters; several
+// callables are overloads tried in order.
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Ref.h"
