@@ -143,7 +143,9 @@ JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
 
 // ---- MiddlewareManager: not reference counted; the finalizer deletes only
 // managers that the script constructor made, never the singleton.
-JSB_CLASS(engine_editor_support, MiddlewareManager, MiddlewareManager)
+JSB_MODULE_ROWS()
+
+JSB_CLASS(engine_editor_support, MiddlewareManager, MiddlewareManager, "MiddlewareManager", void)
 static bool js_engine_middleware_MiddlewareManager_finalize(se::State& s) {
     auto made = se::CtorCreatedNativePtrMap::find(s.nativeThisObject());
     if (made != se::CtorCreatedNativePtrMap::end()) {
@@ -152,7 +154,6 @@ static bool js_engine_middleware_MiddlewareManager_finalize(se::State& s) {
     }
     return true;
 }
-SE_BIND_FINALIZE_FUNC(js_engine_middleware_MiddlewareManager_finalize)
 static bool js_engine_editor_support_MiddlewareManager_constructor(se::State& s) {
     auto* manager = new (std::nothrow) MiddlewareManager();
     if (manager == nullptr) return false;
@@ -160,8 +161,8 @@ static bool js_engine_editor_support_MiddlewareManager_constructor(se::State& s)
     se::CtorCreatedNativePtrMap::emplace(manager);
     return true;
 }
-SE_BIND_CTOR(js_engine_editor_support_MiddlewareManager_constructor, jsb_engine_editor_support_MiddlewareManager_class,
-             js_engine_middleware_MiddlewareManager_finalize)
+JSB_CUSTOM_CONSTRUCTOR(engine_editor_support, MiddlewareManager, js_engine_editor_support_MiddlewareManager_constructor,
+                       js_engine_middleware_MiddlewareManager_finalize)
 JSB_METHOD(engine_editor_support, MiddlewareManager, "render", render, &MiddlewareManager::render)
 JSB_METHOD(engine_editor_support, MiddlewareManager, "update", update, &MiddlewareManager::update)
 JSB_STATIC(engine_editor_support, MiddlewareManager, "getInstance", getInstance, &MiddlewareManager::getInstance)
@@ -171,17 +172,16 @@ JSB_STATIC(engine_editor_support, MiddlewareManager, "generateModuleID", generat
 
 // ---- Texture2D: the finalizer drops a script callback before releasing, since
 // atlases may keep the native texture after its script object is gone.
-JSB_CLASS(engine_editor_support, Texture2D, Texture2D)
+JSB_CLASS(engine_editor_support, Texture2D, Texture2D, "Texture2D", void)
 static bool js_engine_middleware_Texture2D_finalize(se::State& s) {
     auto* texture = static_cast<Texture2D*>(s.nativeThisObject());
     if (scriptCallbackOf(texture) != nullptr) texture->setTexParamCallback(nullptr);
     texture->release();
     return true;
 }
-SE_BIND_FINALIZE_FUNC(js_engine_middleware_Texture2D_finalize)
 static bool js_engine_editor_support_Texture2D_constructor(se::State& s) { return ::jsb::constructRef<Texture2D>(s); }
-SE_BIND_CTOR(js_engine_editor_support_Texture2D_constructor, jsb_engine_editor_support_Texture2D_class,
-             js_engine_middleware_Texture2D_finalize)
+JSB_CUSTOM_CONSTRUCTOR(engine_editor_support, Texture2D, js_engine_editor_support_Texture2D_constructor,
+                       js_engine_middleware_Texture2D_finalize)
 JSB_METHOD(engine_editor_support, Texture2D, "getRealTextureIndex", getRealTextureIndex,
            &Texture2D::getRealTextureIndex)
 JSB_METHOD(engine_editor_support, Texture2D, "setRealTextureIndex", setRealTextureIndex,
@@ -196,23 +196,8 @@ JSB_METHOD(engine_editor_support, Texture2D, "setTexParamCallback", setTexParamC
 JSB_METHOD(engine_editor_support, Texture2D, "setTexParameters", setTexParameters, &Texture2D::setTexParameters)
 
 // ---- registration: neither class has a parent
-#define EDITOR_SUPPORT_REGISTER(Cls, scriptName, ctor, finalizer)                                                      \
-    bool js_register_engine_editor_support_##Cls(se::Object* obj) {                                                    \
-        return ::jsb::installClass<jsb_native_engine_editor_support_##Cls>(                                            \
-            obj, scriptName, nullptr, ctor, finalizer, jsb_rows_engine_editor_support_##Cls(),                         \
-            &jsb_engine_editor_support_##Cls##_class, &jsb_engine_editor_support_##Cls##_proto);                       \
-    }
-
-EDITOR_SUPPORT_REGISTER(MiddlewareManager, "MiddlewareManager",
-                        _SE(js_engine_editor_support_MiddlewareManager_constructor),
-                        _SE(js_engine_middleware_MiddlewareManager_finalize))
-EDITOR_SUPPORT_REGISTER(Texture2D, "Texture2D", _SE(js_engine_editor_support_Texture2D_constructor),
-                        _SE(js_engine_middleware_Texture2D_finalize))
-
 bool register_all_engine_editor_support(se::Object* obj) {
     se::Value holder;
-    se::Object* ns = jsb::namespaceObject(obj, "middleware", &holder);
-    js_register_engine_editor_support_MiddlewareManager(ns);
-    js_register_engine_editor_support_Texture2D(ns);
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "middleware", &holder));
     return true;
 }

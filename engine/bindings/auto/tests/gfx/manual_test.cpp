@@ -189,6 +189,20 @@ TEST_F(ManualTest, BufferFieldsAreProperties) {
     EXPECT_EQ(12u, vb->getFormat()->getBytes());
 }
 
+// self() tells buffers apart without giving away where they live.
+TEST_F(ManualTest, BufferSelfIsAnOpaqueIdNotAnAddress) {
+    EXPECT_EQ("true,true,true", run(R"(
+        var v1 = new gfx.VertexBuffer(), v2 = new gfx.VertexBuffer(), i1 = new gfx.IndexBuffer();
+        var ids = [v1.self(), v2.self(), i1.self()];
+        [v1.self() === ids[0] && i1.self() === ids[2], new Set(ids).size === 3,
+         ids.every(function (id) { return id > 0 && Number.isSafeInteger(id); })].join())"));
+    for (const char* name : {"v1", "i1"}) {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(native<engine::Ref>(name));
+        ASSERT_NE(0u, address);
+        EXPECT_NE(static_cast<double>(address), eval(std::string(name) + ".self()").toNumber()) << name;
+    }
+}
+
 TEST_F(ManualTest, FrameBufferInitAttachesTheOptionTargets) {
     eval(R"(
         var device = gfx.Device.getInstance();
