@@ -140,10 +140,9 @@ TechniqueParameter::TechniqueParameter(const TechniqueParameter& other) { copyVa
 
 TechniqueParameter& TechniqueParameter::operator=(const TechniqueParameter& other) {
     if (this != &other) {
-        // Take the other's references first: both may hold the same objects.
-        TechniqueParameter keep(other);
+        // A texture or array both hold survives: other keeps its own reference.
         freeValue();
-        copyValue(keep);
+        copyValue(other);
     }
     return *this;
 }
