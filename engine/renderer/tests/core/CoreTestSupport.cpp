@@ -15,6 +15,7 @@ void CoreTest::SetUp() {
     engine::gl::setMode(engine::gl::Mode::Off);
     GLStateCache::invalidate();
     device = new DeviceGraphics();
+    scriptObjectsBefore = se::Object::_instanceCount();
     ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
 }
 
@@ -23,6 +24,8 @@ void CoreTest::TearDown() {
     owned.clear();
     engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
     stopEngine();
+    // Every typed array a parameter attached has been let go.
+    EXPECT_EQ(se::Object::_instanceCount(), scriptObjectsBefore);
     if (device != nullptr) device->release();
     device = nullptr;
     engine::gl::setMode(engine::gl::Mode::Off);

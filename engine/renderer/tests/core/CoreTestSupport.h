@@ -30,6 +30,7 @@ protected:
 
     engine::renderer::DeviceGraphics* device = nullptr;
     std::vector<engine::Ref*> owned;
+    size_t scriptObjectsBefore = 0;
 };
 
 } // namespace coretest

@@ -81,6 +81,7 @@ protected:
         ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
         testsupport::hostFramebuffer().bind();
         GLStateCache::invalidate();
+        scriptObjectsBefore = se::Object::_instanceCount();
         ASSERT_TRUE(startEngine({register_all_gfx}, true));
         ASSERT_TRUE(evalOk(kPrelude));
     }
@@ -89,6 +90,8 @@ protected:
         owned.clear();
         AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
         stopEngine();
+        // Shared typed arrays and textures were all let go.
+        EXPECT_EQ(se::Object::_instanceCount(), scriptObjectsBefore);
         while (gl::GetError() != GL_NO_ERROR) {
         }
     }
@@ -121,6 +124,7 @@ protected:
     }
 
     std::vector<Ref*> owned;
+    size_t scriptObjectsBefore = 0;
 };
 
 TEST_F(RendererConversionsTest, TechniqueArraysBecomeWorkingEffects) {
