@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <regex>
 #include <string>
 
 using namespace engine;
@@ -71,6 +74,66 @@ TEST(ShaderSourceTest, LoopsUnrollByTheTable) {
         {"no loops", "no loops"},
     };
     for (const auto& c : cases) EXPECT_EQ(unrollLoops(c.source), c.expected) << c.source;
+}
+
+// The loop rules written as the ECMAScript pattern, for comparison only.
+std::string unrollWithRegex(const std::string& source) {
+    static const std::regex loop(R"(#pragma for (\w+) in range\(\s*(\d+)\s*,\s*(\d+)\s*\)([\s\S]+?)#pragma endFor)",
+                                 std::regex::ECMAScript);
+    std::string out;
+    auto last = source.cbegin();
+    for (std::sregex_iterator it(source.cbegin(), source.cend(), loop), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        out.append(last, m[0].first);
+        const std::string mark = "{" + m[1].str() + "}";
+        for (int v = std::atoi(m[2].str().c_str()); v < std::atoi(m[3].str().c_str()); ++v) {
+            std::string body = m[4].str();
+            for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at)) {
+                body.replace(at, mark.size(), std::to_string(v));
+                at += std::to_string(v).size();
+            }
+            out += body;
+        }
+        last = m[0].second;
+    }
+    out.append(last, source.cend());
+    return out;
+}
+
+TEST(ShaderSourceTest, ScannerAgreesWithThePatternOnRandomTemplates) {
+    // Whole headers (some broken), bodies and closings, so loops form often.
+    const char* pieces[] = {"#pragma for i in range(0, 3)",
+                            "#pragma for j in range( 2 ,4 )",
+                            "#pragma for i in range(1,1)",
+                            "#pragma for k_2 in range(0,\n2\t)",
+                            "#pragma for i in range(a, 2)",
+                            "#pragma for  i in range(0, 2)",
+                            "#pragma for i in range(0 2)",
+                            "#pragma for ",
+                            "x{i}",
+                            "{j}\n",
+                            "{k_2}",
+                            "y",
+                            " ",
+                            "\n",
+                            "#pragma endFor",
+                            "#pragma end",
+                            "#pragma",
+                            "{i",
+                            "i}"};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<size_t> pick(0, sizeof(pieces) / sizeof(pieces[0]) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    int withLoops = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string source;
+        for (int k = length(random); k > 0; --k) source += pieces[pick(random)];
+        const std::string expected = unrollWithRegex(source);
+        if (expected != source) ++withLoops;
+        ASSERT_EQ(unrollLoops(source), expected) << source;
+    }
+    // The sample holds enough loops to mean something.
+    EXPECT_GT(withLoops, 30);
 }
 
 TEST(ShaderSourceTest, HugeBoundsSaturateAndOversizedLoopsAreDropped) {
