@@ -9,9 +9,9 @@
 namespace engine {
 
 struct CanvasFontMatch {
-    bool bold = false;   // group 1 matched "bold"
-    std::string size;    // group 2: digits with an optional fraction
-    std::string family;  // group 5: a word, or a double-quoted name ending the text
+    bool bold = false;  // group 1 matched "bold"
+    std::string size;   // group 2: digits with an optional fraction
+    std::string family; // group 5: a word, or a double-quoted name ending the text
 };
 
 // First match of (bold)?\s*((\d+)([\.]\d+)?)px\s+([\w-]+|"[\w -]+"$) in text.

@@ -13,14 +13,23 @@ namespace engine::platform {
 namespace {
 
 // FreeType's own texts for its error codes (its error-string function is
-// compiled out in distribution builds).
-const char* freeTypeErrorText(FT_Error error) {
+// compiled out in distribution builds), from its list of errors.
+struct FreeTypeError {
+    int code;
+    const char* text;
+};
+// clang-format off
 #undef FTERRORS_H_
-#define FT_ERROR_START_LIST switch (error) {
-#define FT_ERRORDEF(e, v, s)                                                                                           \
-    case v: return s;
-#define FT_ERROR_END_LIST }
+#define FT_ERROR_START_LIST const FreeTypeError kFreeTypeErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST {0, nullptr}};
 #include FT_ERRORS_H
+// clang-format on
+
+const char* freeTypeErrorText(FT_Error error) {
+    for (const FreeTypeError* e = kFreeTypeErrors; e->text != nullptr; ++e) {
+        if (e->code == error) return e->text;
+    }
     return "unknown error";
 }
 
@@ -62,7 +71,8 @@ bool FontManager::hasFamily(const std::string& family) {
     return std::find(found.begin(), found.end(), family) != found.end();
 }
 
-bool FontManager::registerFontFile(const std::string& path, const unsigned char* bytes, size_t size, std::string* error) {
+bool FontManager::registerFontFile(const std::string& path, const unsigned char* bytes, size_t size,
+                                   std::string* error) {
     FT_Library library = nullptr;
     FT_Error ftError = FT_Init_FreeType(&library);
     if (ftError == 0) {

@@ -1,6 +1,8 @@
 // The family lists that tell which family a font registration added.
 #include "engine/canvas/FontLoading.h"
 
+#include "engine/canvas/tests/CanvasTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 
 namespace {
 
-const bool privateFonts = setenv("FONTCONFIG_FILE", CANVAS_TEST_FONTS_CONF, 1) == 0;
+const bool privateFonts = canvastest::privateFonts;
 
 using List = std::vector<std::string>;
 

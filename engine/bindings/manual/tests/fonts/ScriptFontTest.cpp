@@ -2,6 +2,7 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_platfrom_apple.h"
+#include "engine/canvas/CanvasRenderingContext2DImpl.h"
 #include "engine/canvas/FontLoading.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -88,6 +89,16 @@ TEST_F(ScriptFontTest, NewFamilyIsReturnedAndRememberedWithoutTheFile) {
     Result r = call("jsb.loadFont('Title', \"url( 'fonts/wide.ttf' )\")");
     EXPECT_EQ(r.value, "Canvas Wide Fixture");
     EXPECT_EQ(r.err, "");
+
+    // Canvas text asked for by the script's name is set in the new family.
+    engine::CanvasRenderingContext2DImpl surface;
+    const float fallback = surface.measureText("Wide text").width;
+    surface.updateFontWithName("Title", 30, false);
+    EXPECT_EQ(surface.resolvedFamily(), "Canvas Wide Fixture");
+    EXPECT_GT(surface.measureText("Wide text").width, fallback * 1.5f);
+    surface.updateFontWithName("Title", 30, true); // no bold for a loaded family
+    EXPECT_EQ(surface.resolvedFamily(), "Canvas Wide Fixture");
+
     ASSERT_EQ(std::remove((bundle + "fonts/wide.ttf").c_str()), 0);
     r = call("jsb.loadFont('Title', 'anything at all')");
     EXPECT_EQ(r.value, "Canvas Wide Fixture");
