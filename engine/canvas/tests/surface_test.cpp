@@ -20,9 +20,7 @@ class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(canvastest::privateFonts); }
 
-    Rgba at(int x, int y) {
-        return canvastest::surfacePixel(surface.getDataRef().getBytes(), surface.width(), x, y);
-    }
+    Rgba at(int x, int y) { return canvastest::surfacePixel(surface.getDataRef().getBytes(), surface.width(), x, y); }
     Rows pixels() {
         const unsigned char* bytes = surface.getDataRef().getBytes();
         return canvastest::table(surface.width(), surface.height(),
@@ -61,8 +59,9 @@ TEST_F(SurfaceTest, BitmapSizes) {
         bool logged;
     };
     const Case cases[] = {
-        {0, 0, 1, 1, false},         {-5, 3, 1, 3, false},          {7, 2, 7, 2, false},
-        {40000, 10, 1, 1, true},     {32767, 2, 32767, 2, false},   {5000, 5000, 1, 1, true},
+        {0, 0, 1, 1, false},         {-5, 3, 1, 3, false},
+        {7, 2, 7, 2, false},         {40000, 10, 1, 1, true},
+        {32767, 2, 32767, 2, false}, {5000, 5000, 1, 1, true},
         {1000000000, 1, 1, 1, true}, {INT64_MAX, INT64_MAX, 1, 1, true},
     };
     for (const Case& c : cases) {
@@ -86,8 +85,8 @@ TEST_F(SurfaceTest, FillRectAndClearRect) {
                               "0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0"}));
     surface.setFillStyleWithRed(0, 0, 1, 0.5);
     surface.fillRect(0, 0, 2, 2);
-    EXPECT_EQ(pixels(), (Rows{"0,0,128,128 0,0,128,128 0,0,0,0 0,0,0,0", "0,0,128,128 127,0,128,255 255,0,0,255 0,0,0,0",
-                              "0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0"}));
+    EXPECT_EQ(pixels(), (Rows{"0,0,128,128 0,0,128,128 0,0,0,0 0,0,0,0",
+                              "0,0,128,128 127,0,128,255 255,0,0,255 0,0,0,0", "0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0"}));
     // A half-covered pixel is half painted.
     surface.recreateBufferWithWidth(2, 1);
     surface.setFillStyleWithRed(1, 1, 1, 1);
@@ -99,7 +98,10 @@ TEST_F(SurfaceTest, FillRectAndClearRect) {
         bool clears;
     };
     const Clear clears[] = {
-        {0, 0, 0.5, 100, false}, {0, 0, -3, -3, false}, {0, 0, NAN, 5, false}, {10, 10, 1, 1, true},
+        {0, 0, 0.5, 100, false},
+        {0, 0, -3, -3, false},
+        {0, 0, NAN, 5, false},
+        {10, 10, 1, 1, true},
     };
     for (const Clear& c : clears) {
         surface.fillRect(0, 0, 2, 1);
@@ -126,10 +128,10 @@ TEST_F(SurfaceTest, LinesAndThePersistentPath) {
     surface.stroke();
     EXPECT_EQ(surface.pathSegmentCount(), 4u);
     // Both lines are two pixels wide now: the horizontal one half covers rows 0 and 2.
-    EXPECT_EQ(pixels(), (Rows{"0,0,128,128 0,0,255,255 0,0,255,255 0,0,128,128",
-                              "0,0,255,255 0,0,255,255 0,0,255,255 0,0,255,255",
-                              "0,0,128,128 0,0,255,255 0,0,255,255 0,0,128,128",
-                              "0,0,0,0 0,0,255,255 0,0,255,255 0,0,0,0"}));
+    EXPECT_EQ(
+        pixels(),
+        (Rows{"0,0,128,128 0,0,255,255 0,0,255,255 0,0,128,128", "0,0,255,255 0,0,255,255 0,0,255,255 0,0,255,255",
+              "0,0,128,128 0,0,255,255 0,0,255,255 0,0,128,128", "0,0,0,0 0,0,255,255 0,0,255,255 0,0,0,0"}));
 }
 
 TEST_F(SurfaceTest, PathKeepsABoundedNumberOfSegments) {
@@ -159,14 +161,10 @@ TEST_F(SurfaceTest, FontResolution) {
         double storedSize;
     };
     const Case cases[] = {
-        {"DejaVu Sans", 12, false, "DejaVu Sans", 12},
-        {"DejaVu Sans", 12, true, "sans-serif", 12},
-        {"dejavu sans", 12, false, "sans-serif", 12},
-        {"Helvetica", 24, true, "sans-serif", 24},
-        {"\"DejaVu Sans\"", 24, false, "sans-serif", 24},
-        {"DejaVu Serif", 1e9, false, "DejaVu Serif", 1024},
-        {"DejaVu Serif", -4, false, "DejaVu Serif", 0},
-        {"DejaVu Serif", NAN, false, "DejaVu Serif", 0},
+        {"DejaVu Sans", 12, false, "DejaVu Sans", 12},    {"DejaVu Sans", 12, true, "sans-serif", 12},
+        {"dejavu sans", 12, false, "sans-serif", 12},     {"Helvetica", 24, true, "sans-serif", 24},
+        {"\"DejaVu Sans\"", 24, false, "sans-serif", 24}, {"DejaVu Serif", 1e9, false, "DejaVu Serif", 1024},
+        {"DejaVu Serif", -4, false, "DejaVu Serif", 0},   {"DejaVu Serif", NAN, false, "DejaVu Serif", 0},
     };
     surface.recreateBufferWithWidth(8, 8);
     for (const Case& c : cases) {
