@@ -28,6 +28,17 @@ uint8_t unpremultiplied(uint32_t c, uint32_t a) {
     return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
 }
 
+// Every (alpha, channel) pair worked out once with the same arithmetic:
+// deliveries walk a megabyte per operation.
+struct UnpremultiplyTable {
+    uint8_t values[256][256];
+    UnpremultiplyTable() {
+        for (uint32_t a = 1; a < 256; ++a) {
+            for (uint32_t c = 0; c < 256; ++c) values[a][c] = unpremultiplied(c, a);
+        }
+    }
+};
+
 } // namespace
 
 CanvasGradient::CanvasGradient() {
@@ -46,6 +57,7 @@ void CanvasGradient::addColorStop(float /*offset*/, const std::string& /*color*/
 }
 
 void canvasPixelsToRGBA(const unsigned char* src, unsigned char* dst, size_t pixelCount, bool premultiplied) {
+    static const UnpremultiplyTable table;
     for (size_t i = 0; i < pixelCount; ++i, src += 4, dst += 4) {
         uint32_t v;
         std::memcpy(&v, src, 4);
@@ -55,9 +67,9 @@ void canvasPixelsToRGBA(const unsigned char* src, unsigned char* dst, size_t pix
             dst[1] = static_cast<uint8_t>(g);
             dst[2] = static_cast<uint8_t>(b);
         } else {
-            dst[0] = unpremultiplied(r, a);
-            dst[1] = unpremultiplied(g, a);
-            dst[2] = unpremultiplied(b, a);
+            dst[0] = table.values[a][r];
+            dst[1] = table.values[a][g];
+            dst[2] = table.values[a][b];
         }
         dst[3] = static_cast<uint8_t>(a);
     }

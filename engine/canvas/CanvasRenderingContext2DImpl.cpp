@@ -225,9 +225,16 @@ void CanvasRenderingContext2DImpl::fillRect(double x, double y, double width, do
 void CanvasRenderingContext2DImpl::clearRect(double /*x*/, double /*y*/, double width, double height) {
     if (_imageData.isNull()) return;
     if (!(std::floor(width) >= 1.0 && std::floor(height) >= 1.0)) return;
-    if (_surface) cairo_surface_flush(_surface);
+    if (drawable()) {
+        // cairo knows when its surface is already clear and skips the work.
+        cairo_save(_context);
+        cairo_set_operator(_context, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(_context);
+        cairo_restore(_context);
+        cairo_surface_flush(_surface);
+        return;
+    }
     std::memset(_imageData.getBytes(), 0, static_cast<size_t>(_imageData.getSize()));
-    if (_surface) cairo_surface_mark_dirty(_surface);
 }
 
 void CanvasRenderingContext2DImpl::saveContext() {

@@ -40,8 +40,8 @@ protected:
     }
     Rows delivered(int width) {
         const int height = static_cast<int>(got.last.size() / 4 / size_t(width));
-        return canvastest::table(width, height,
-                                 [&](int x, int y) { return canvastest::deliveredPixel(got.last.data(), width, x, y); });
+        return canvastest::table(
+            width, height, [&](int x, int y) { return canvastest::deliveredPixel(got.last.data(), width, x, y); });
     }
 
     Deliveries got;
@@ -112,8 +112,8 @@ TEST_F(ContextTest, AlignAndBaselineCodes) {
         int align, baseline; // after setting value on both, starting from 2 and 0
     };
     const Case cases[] = {
-        {"left", 0, 0},   {"center", 1, 0}, {"middle", 1, 1}, {"right", 2, 0}, {"start", 2, 0}, {"end", 2, 0},
-        {"top", 2, 0},    {"bottom", 2, 2}, {"alphabetic", 2, 2}, {"hanging", 2, 0}, {"Left", 2, 0}, {"", 2, 0},
+        {"left", 0, 0}, {"center", 1, 0}, {"middle", 1, 1},     {"right", 2, 0},   {"start", 2, 0}, {"end", 2, 0},
+        {"top", 2, 0},  {"bottom", 2, 2}, {"alphabetic", 2, 2}, {"hanging", 2, 0}, {"Left", 2, 0},  {"", 2, 0},
     };
     for (const Case& k : cases) {
         auto c = make(2, 2);
@@ -192,8 +192,8 @@ TEST_F(ContextTest, SizesIncludingHostileOnes) {
         bool logged;
     };
     const Case cases[] = {
-        {0, 0, 1, 1, false},        {3.9f, 2.2f, 3, 2, false}, {NAN, 4, 1, 4, false},     {-5, -5, 1, 1, false},
-        {1e9f, 1e9f, 1, 1, true},   {40000, 10, 1, 1, true},   {INFINITY, 2, 1, 2, false}, {1e30f, 1, 1, 1, true},
+        {0, 0, 1, 1, false},      {3.9f, 2.2f, 3, 2, false}, {NAN, 4, 1, 4, false},      {-5, -5, 1, 1, false},
+        {1e9f, 1e9f, 1, 1, true}, {40000, 10, 1, 1, true},   {INFINITY, 2, 1, 2, false}, {1e30f, 1, 1, 1, true},
     };
     for (const Case& k : cases) {
         testsupport::OutputCapture capture;
@@ -228,8 +228,7 @@ TEST_F(ContextTest, UnpremultiplyTable) {
         engine::canvasPixelsToRGBA(src, dst, 1, false);
         EXPECT_EQ(canvastest::text(canvastest::deliveredPixel(dst, 1, 0, 0)), k.straight);
         engine::canvasPixelsToRGBA(src, dst, 1, true);
-        EXPECT_EQ(canvastest::text(canvastest::deliveredPixel(dst, 1, 0, 0)),
-                  canvastest::text({k.r, k.g, k.b, k.a}));
+        EXPECT_EQ(canvastest::text(canvastest::deliveredPixel(dst, 1, 0, 0)), canvastest::text({k.r, k.g, k.b, k.a}));
     }
 }
 
@@ -274,7 +273,8 @@ TEST_F(ContextTest, FirstDrawDeliversTwiceAndDropsEarlierStrokes) {
     c->stroke();
     EXPECT_EQ(delivered(2), (Rows{"255,0,0,255 255,0,0,255"}));
     std::vector<std::vector<unsigned char>> seen;
-    c->setCanvasBufferUpdatedCallback([&](const engine::Data& d) { seen.emplace_back(d.getBytes(), d.getBytes() + 8); });
+    c->setCanvasBufferUpdatedCallback(
+        [&](const engine::Data& d) { seen.emplace_back(d.getBytes(), d.getBytes() + 8); });
     c->setFillStyle("blue");
     c->fillRect(0, 0, 1, 1);
     ASSERT_EQ(seen.size(), 2u);
@@ -323,9 +323,10 @@ TEST(CanvasGradientTest, ReportsItsLifeOnStandardOutput) {
         engine::CanvasGradient g;
         g.addColorStop(0.5f, "red");
         const void* p = &g;
-        std::snprintf(expected, sizeof expected,
-                      "CanvasGradient constructor: %p\nCanvasGradient::addColorStop: %p\nCanvasGradient destructor: %p\n",
-                      p, p, p);
+        std::snprintf(
+            expected, sizeof expected,
+            "CanvasGradient constructor: %p\nCanvasGradient::addColorStop: %p\nCanvasGradient destructor: %p\n", p, p,
+            p);
     }
     EXPECT_EQ(capture.out(), expected);
 }
