@@ -39,18 +39,30 @@ void draw(CanvasRenderingContext2D& c, const std::string& ops) {
         const std::vector<std::string> p = split(line);
         auto n = [&](size_t i) { return std::strtof(p[i].c_str(), nullptr); };
         const std::string& op = p[0];
-        if (op == "fillStyle") c.setFillStyle(p[1]);
-        else if (op == "strokeStyle") c.setStrokeStyle(p[1]);
-        else if (op == "lineWidth") c.setLineWidth(n(1));
-        else if (op == "font") c.setFont(p[1]);
-        else if (op == "textAlign") c.setTextAlign(p[1]);
-        else if (op == "fillRect") c.fillRect(n(1), n(2), n(3), n(4));
-        else if (op == "clearRect") c.clearRect(n(1), n(2), n(3), n(4));
-        else if (op == "moveTo") c.moveTo(n(1), n(2));
-        else if (op == "lineTo") c.lineTo(n(1), n(2));
-        else if (op == "stroke") c.stroke();
-        else if (op == "fillText") c.fillText(p[1], n(2), n(3));
-        else ADD_FAILURE() << "unknown operation " << op;
+        if (op == "fillStyle")
+            c.setFillStyle(p[1]);
+        else if (op == "strokeStyle")
+            c.setStrokeStyle(p[1]);
+        else if (op == "lineWidth")
+            c.setLineWidth(n(1));
+        else if (op == "font")
+            c.setFont(p[1]);
+        else if (op == "textAlign")
+            c.setTextAlign(p[1]);
+        else if (op == "fillRect")
+            c.fillRect(n(1), n(2), n(3), n(4));
+        else if (op == "clearRect")
+            c.clearRect(n(1), n(2), n(3), n(4));
+        else if (op == "moveTo")
+            c.moveTo(n(1), n(2));
+        else if (op == "lineTo")
+            c.lineTo(n(1), n(2));
+        else if (op == "stroke")
+            c.stroke();
+        else if (op == "fillText")
+            c.fillText(p[1], n(2), n(3));
+        else
+            ADD_FAILURE() << "unknown operation " << op;
     }
 }
 
@@ -95,7 +107,8 @@ Difference compare(const std::string& a, const std::string& b) {
     Difference d;
     for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
         int worst = 0;
-        for (size_t k = 0; k < 4; ++k) worst = std::max(worst, std::abs(int(uint8_t(a[i + k])) - int(uint8_t(b[i + k]))));
+        for (size_t k = 0; k < 4; ++k)
+            worst = std::max(worst, std::abs(int(uint8_t(a[i + k])) - int(uint8_t(b[i + k]))));
         d.maxChannel = std::max(d.maxChannel, worst);
         d.pixelsOverOne += worst > 1;
     }

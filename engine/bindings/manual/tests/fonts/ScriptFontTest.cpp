@@ -116,6 +116,7 @@ TEST_F(ScriptFontTest, KnownFamiliesAndNonFontsRegisterNothing) {
     copyInto(DEJAVU_SANS, "copy.ttf");
     ASSERT_TRUE(testsupport::writeFile(bundle + "fonts/garbage.ttf", std::string(4096, 'x')));
     ASSERT_TRUE(testsupport::writeFile(bundle + "fonts/empty.ttf", ""));
+    ASSERT_TRUE(testsupport::writeFile(bundle + "fonts/cut.ttf", testsupport::readFile(FIXTURE_FONT).substr(0, 600)));
     const std::vector<std::string> before = engine::collectFontFamilyNames();
 
     Result r = call("String(jsb.loadFont('Copy', \"url('fonts/copy.ttf')\"))");
@@ -124,12 +125,15 @@ TEST_F(ScriptFontTest, KnownFamiliesAndNonFontsRegisterNothing) {
     r = call("String(jsb.loadFont('Garbage', \"url('fonts/garbage.ttf')\"))");
     EXPECT_EQ(r.value, "null");
     EXPECT_EQ(r.err, "Failed to load font: unknown file format");
+    r = call("String(jsb.loadFont('Cut', \"url('fonts/cut.ttf')\"))");
+    EXPECT_EQ(r.value, "null");
+    EXPECT_EQ(r.err, "Failed to load font: locations (loca) table missing");
     r = call("String(jsb.loadFont('Empty', \"url('fonts/empty.ttf')\"))");
     EXPECT_EQ(r.value, "null");
     EXPECT_EQ(r.err, "load font (url('fonts/empty.ttf')) failed!");
 
     EXPECT_EQ(engine::collectFontFamilyNames(), before);
-    for (const char* family : {"Copy", "Garbage", "Empty"}) {
+    for (const char* family : {"Copy", "Garbage", "Cut", "Empty"}) {
         EXPECT_EQ(engine::getRegisteredFontFamilies().count(family), 0u) << family;
     }
 }
