@@ -86,13 +86,14 @@ TEST_F(ScriptFontTest, MissingFilesAndUnreadableSourcesGiveNull) {
 
 TEST_F(ScriptFontTest, NewFamilyIsReturnedAndRememberedWithoutTheFile) {
     copyInto(FIXTURE_FONT, "wide.ttf");
+    // A canvas made before the load sees the new family too.
+    engine::CanvasRenderingContext2DImpl surface;
+    const float fallback = surface.measureText("Wide text").width;
     Result r = call("jsb.loadFont('Title', \"url( 'fonts/wide.ttf' )\")");
     EXPECT_EQ(r.value, "Canvas Wide Fixture");
     EXPECT_EQ(r.err, "");
 
     // Canvas text asked for by the script's name is set in the new family.
-    engine::CanvasRenderingContext2DImpl surface;
-    const float fallback = surface.measureText("Wide text").width;
     surface.updateFontWithName("Title", 30, false);
     EXPECT_EQ(surface.resolvedFamily(), "Canvas Wide Fixture");
     EXPECT_GT(surface.measureText("Wide text").width, fallback * 1.5f);
