@@ -9,7 +9,6 @@
 
 PENDING_REGISTRATION(register_all_engine)
 PENDING_REGISTRATION(register_all_engine_manual)
-PENDING_REGISTRATION(register_platform_bindings)
 PENDING_REGISTRATION(register_all_network)
 PENDING_REGISTRATION(register_all_network_manual)
 PENDING_REGISTRATION(register_all_xmlhttprequest)
