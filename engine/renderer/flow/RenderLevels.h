@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/foundation/math/Mat4.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+namespace renderer {
+
+// The nodes of each depth of the node tree, so that a pass can finish the
+// parents of a level before its children. The render flow owns one table and
+// installs it as the current one; with none installed the node proxies keep
+// no level bookkeeping.
+class RenderLevels {
+public:
+    // Addresses of one node's records; all point into the node arrays except
+    // the two effective opacities, which live in the node proxies.
+    struct LevelEntry {
+        uint32_t* dirty = nullptr;
+        uint32_t* parentDirty = nullptr;
+        Mat4* parentWorldMatrix = nullptr;
+        uint8_t* parentEffectiveOpacity = nullptr;
+        Mat4* localMatrix = nullptr;
+        Mat4* worldMatrix = nullptr;
+        uint8_t* opacity = nullptr;
+        uint8_t* effectiveOpacity = nullptr;
+    };
+    using Level = std::vector<LevelEntry>;
+
+    // The level of a node in no table.
+    static constexpr uint64_t NO_LEVEL = 0xFFFFFFFF;
+
+    RenderLevels();
+    ~RenderLevels();
+    RenderLevels(const RenderLevels&) = delete;
+    RenderLevels& operator=(const RenderLevels&) = delete;
+
+    static RenderLevels* getCurrent() { return _current; }
+    // The table destroyed last uninstalls itself.
+    static void setCurrent(RenderLevels* levels) { _current = levels; }
+
+    // Grows the table to level + 1 levels when needed and appends the entry.
+    // NO_LEVEL and beyond never grow it.
+    void addLevelEntry(uint64_t level, const LevelEntry& entry);
+    // Erases the first entry of that level with this world-matrix address.
+    void removeLevelEntry(uint64_t level, const Mat4* worldMatrix);
+    // Erases the first entry of that level owned by the node whose effective
+    // opacity lives at this address: unlike world matrices, that address is
+    // unique to one proxy for its whole life.
+    void removeNodeEntry(uint64_t level, const uint8_t* effectiveOpacity);
+
+    size_t getLevelCount() const { return _levels.size(); }
+    // The levels with removals applied; main thread, before a pass reads them.
+    const std::vector<Level>& getLevels();
+
+private:
+    // Removals only mark an entry (worldMatrix and effectiveOpacity null) and
+    // compaction keeps the order, so the result equals erasing each at once.
+    struct LevelState {
+        size_t firstLive = 0;
+        size_t removed = 0;
+    };
+
+    template <typename Match>
+    void removeFirst(uint64_t level, Match match);
+    void compact(size_t level);
+
+    std::vector<Level> _levels;
+    std::vector<LevelState> _states;
+    static RenderLevels* _current;
+};
+
+} // namespace renderer
+} // namespace engine

@@ -1,0 +1,122 @@
+#include "engine/renderer/tests/flow/FlowTestSupport.h"
+
+namespace flowtest {
+
+namespace {
+
+const char* const PRELUDE = R"JS(
+var units = [];
+function makeUnit(n) {
+  var u = {
+    dirty: new Uint32Array(n), trs: new Float32Array(n * 10), local: new Float32Array(n * 16),
+    world: new Float32Array(n * 16), parent: new Uint32Array(n * 2), zOrder: new Int32Array(n),
+    culling: new Uint32Array(n), opacity: new Uint8Array(n), is3D: new Uint8Array(n),
+    node: new Uint32Array(n * 2), skew: new Float32Array(n * 2),
+    header: new Uint16Array(2), slots: new Uint16Array(n * 2)
+  };
+  u.header[1] = n;
+  for (var i = 0; i < n; ++i) {
+    u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+    u.opacity[i] = 255;
+    u.slots[i * 2 + 1] = 1;
+    u.dirty[i] = 0x4 | 0x20;
+  }
+  return u;
+}
+function setParent(u, i, pu, pi) { u.parent[i * 2] = pu; u.parent[i * 2 + 1] = pi; }
+function setTRS(u, i, t, q, s) { u.trs.set(t.concat(q, s), i * 10); u.dirty[i] |= 0x4; }
+// Column-major, as the native side: T * R * S, then parent * local.
+function mul(a, b) {
+  var o = new Array(16);
+  for (var c = 0; c < 4; ++c) for (var r = 0; r < 4; ++r) {
+    var s = 0;
+    for (var k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+    o[c * 4 + r] = s;
+  }
+  return o;
+}
+function localOf(u, i) {
+  var t = u.trs.subarray(i * 10, i * 10 + 10), is3D = u.is3D[i] !== 0;
+  var x = t[3], y = t[4], z = t[5], w = t[6];
+  var R = [1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0,
+           2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0,
+           2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1];
+  var T = [1,0,0,0, 0,1,0,0, 0,0,1,0, t[0], t[1], is3D ? t[2] : 0, 1];
+  var S = [t[7],0,0,0, 0,t[8],0,0, 0,0,is3D ? t[9] : 1,0, 0,0,0,1];
+  return mul(mul(T, R), S);
+}
+)JS";
+
+} // namespace
+
+void FlowTest::SetUp() {
+    // The bindings come later: an empty registration is enough to start.
+    ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
+    ASSERT_TRUE(evalOk(PRELUDE, "flow-prelude.js"));
+    pool.reset(new NodeMemPool());
+    RenderLevels::setCurrent(&levels);
+}
+
+void FlowTest::TearDown() {
+    for (NodeProxy* p : _proxies) p->release();
+    _proxies.clear();
+    pool.reset();
+    RenderLevels::setCurrent(nullptr);
+    _objects.clear();
+    stopEngine();
+}
+
+se::Object* FlowTest::object(const std::string& expression) {
+    auto it = _objects.find(expression);
+    if (it == _objects.end()) {
+        se::AutoHandleScope scope;
+        it = _objects.emplace(expression, eval(expression)).first;
+    }
+    return it->second.isObject() ? it->second.toObject() : nullptr;
+}
+
+void FlowTest::makeUnit(uint64_t id, int n) {
+    ASSERT_TRUE(evalOk("units[" + std::to_string(id) + "] = makeUnit(" + std::to_string(n) + ");"));
+    attachUnit(id);
+}
+
+void FlowTest::attachUnit(uint64_t id) {
+    const std::string u = "units[" + std::to_string(id) + "].";
+    pool->updateCommonData(id, object(u + "header"), object(u + "slots"));
+    pool->updateNodeData(id, object(u + "dirty"), object(u + "trs"), object(u + "local"), object(u + "world"),
+                         object(u + "parent"), object(u + "zOrder"), object(u + "culling"), object(u + "opacity"),
+                         object(u + "is3D"), object(u + "node"), object(u + "skew"));
+}
+
+NodeProxy* FlowTest::proxy(uint64_t unitID, uint64_t index, const std::string& name) {
+    NodeProxy* p = new NodeProxy(unitID, index, name, name);
+    _proxies.push_back(p);
+    return p;
+}
+
+void FlowTest::reparent(NodeProxy* child, uint64_t parentUnit, uint64_t parentIndex) {
+    ASSERT_TRUE(evalOk("setParent(units[" + std::to_string(child->getUnitID()) + "], " +
+                       std::to_string(child->getIndex()) + ", " + std::to_string(parentUnit) + ", " +
+                       std::to_string(parentIndex) + ");"));
+    child->notifyUpdateParent();
+}
+
+void FlowTest::makeRoot(NodeProxy* child) { reparent(child, 0xFFFFFFFF, 0xFFFFFFFF); }
+
+double FlowTest::number(const std::string& expression) {
+    se::AutoHandleScope scope;
+    se::Value v = eval(expression);
+    EXPECT_TRUE(v.isNumber()) << expression;
+    return v.isNumber() ? v.toNumber() : -1;
+}
+
+bool FlowTest::inLevel(const NodeProxy* node, size_t n) {
+    const auto& all = levels.getLevels();
+    if (n >= all.size() || !node->isValid()) return false;
+    for (const auto& entry : all[n]) {
+        if (entry.worldMatrix == node->getWorldMatrix()) return true;
+    }
+    return false;
+}
+
+} // namespace flowtest
