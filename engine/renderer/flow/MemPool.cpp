@@ -53,14 +53,16 @@ NodeProxy* UnitNode::getProxyAt(uint64_t index) const {
 }
 
 void UnitNode::addProxy(NodeProxy* proxy, uint64_t index) {
+    proxy->_unitSlot = _proxies.size();
     _proxies.push_back(proxy);
     _proxyByIndex[index] = proxy;
 }
 
 void UnitNode::removeProxy(NodeProxy* proxy, uint64_t index) {
-    auto it = std::find(_proxies.begin(), _proxies.end(), proxy);
-    if (it != _proxies.end()) {
-        *it = _proxies.back();
+    const size_t slot = proxy->_unitSlot;
+    if (slot < _proxies.size() && _proxies[slot] == proxy) {
+        _proxies[slot] = _proxies.back();
+        _proxies[slot]->_unitSlot = slot;
         _proxies.pop_back();
     }
     auto named = _proxyByIndex.find(index);
@@ -119,9 +121,8 @@ void NodeMemPool::updateNodeData(uint64_t unitID, se::Object* dirty, se::Object*
     UnitNode* unit = findOrCreateUnit(_nodeUnitList, unitID, &created);
     if (unit == nullptr) return;
     unit->unitID = unitID;
-    se::Object* const objects[UnitNode::ARRAY_COUNT] = {dirty,  trs,         localMatrix, worldMatrix,
-                                                        parent, zOrder,      cullingMask, opacity,
-                                                        is3D,   node,        skew};
+    se::Object* const objects[UnitNode::ARRAY_COUNT] = {dirty,       trs,     localMatrix, worldMatrix, parent, zOrder,
+                                                        cullingMask, opacity, is3D,        node,        skew};
     bool changed = created;
     for (size_t i = 0; i < UnitNode::ARRAY_COUNT; ++i) changed = unit->arrays[i].attach(objects[i]) || changed;
     if (changed) unitChanged(unit);

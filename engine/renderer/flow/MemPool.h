@@ -53,8 +53,20 @@ public:
 // record i of every array.
 class UnitNode : public UnitBase {
 public:
-    enum Array { DIRTY, TRS, LOCAL_MATRIX, WORLD_MATRIX, PARENT, Z_ORDER, CULLING_MASK, OPACITY, IS_3D, NODE, SKEW,
-                 ARRAY_COUNT };
+    enum Array {
+        DIRTY,
+        TRS,
+        LOCAL_MATRIX,
+        WORLD_MATRIX,
+        PARENT,
+        Z_ORDER,
+        CULLING_MASK,
+        OPACITY,
+        IS_3D,
+        NODE,
+        SKEW,
+        ARRAY_COUNT
+    };
     static const size_t RECORD_SIZE[ARRAY_COUNT];
 
     ~UnitNode() override;

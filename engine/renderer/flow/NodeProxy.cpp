@@ -142,10 +142,17 @@ void NodeProxy::addChild(NodeProxy* child) {
 }
 
 void NodeProxy::removeChild(NodeProxy* child) {
-    const size_t index = _children.indexOf(child);
-    if (index >= _children.size()) return;
-    child->_parent = nullptr;
-    _children.erase(index);
+    // A child is in the list once: searching from both ends finds it as soon
+    // as from the front, and a node's first or last children go fast.
+    const std::vector<NodeProxy*>& list = _children.data();
+    for (size_t front = 0, back = list.size(); front < back; ++front) {
+        --back;
+        const size_t index = list[front] == child ? front : list[back] == child ? back : list.size();
+        if (index == list.size()) continue;
+        child->_parent = nullptr;
+        _children.erase(index);
+        return;
+    }
 }
 
 NodeProxy* NodeProxy::getChildByName(const std::string& name) const {
@@ -203,7 +210,7 @@ void NodeProxy::destroyImmediately() {
 
 void NodeProxy::dropLevelEntry() {
     if (_entryTable != nullptr && _entryTable == RenderLevels::getCurrent()) {
-        _entryTable->removeNodeEntry(_level, &_effectiveOpacity);
+        _entryTable->removeNodeEntry(_level, &_effectiveOpacity, _entryHint);
     }
     _entryTable = nullptr;
 }
@@ -230,7 +237,7 @@ void NodeProxy::relevel(RenderLevels* levels) {
     entry.worldMatrix = _worldMatrix;
     entry.opacity = _opacity;
     entry.effectiveOpacity = &_effectiveOpacity;
-    levels->addLevelEntry(_level, entry);
+    _entryHint = levels->addNodeEntry(_level, entry);
     _entryTable = levels;
 }
 
@@ -416,8 +423,8 @@ void NodeProxy::computeEffectiveOpacity() {
             return;
         }
         // Truncates, as the scripts' own formula does.
-        _effectiveOpacity = static_cast<uint8_t>(static_cast<int>(
-            static_cast<float>(parent->_effectiveOpacity * *_opacity) / 255.0f));
+        _effectiveOpacity =
+            static_cast<uint8_t>(static_cast<int>(static_cast<float>(parent->_effectiveOpacity * *_opacity) / 255.0f));
     } else {
         if ((dirty & NodeDirtyFlag::OPACITY_DIRTY) == 0) return;
         _effectiveOpacity = *_opacity;

@@ -104,6 +104,7 @@ public:
 
 private:
     friend class NodeMemPool;
+    friend class UnitNode;
 
     void addChild(NodeProxy* child);
     void removeChild(NodeProxy* child);
@@ -157,7 +158,9 @@ private:
     uint32_t _traversalOrder = 0;
 
     UnitNode* _unit = nullptr;
+    size_t _unitSlot = 0; // place in the unit's proxy list
     RenderLevels* _entryTable = nullptr;
+    size_t _entryHint = RenderLevels::NO_HINT;
     uint32_t _mark = 0;
 
     static uint32_t _globalTraversalOrder;

@@ -31,30 +31,55 @@ void RenderLevels::addLevelEntry(uint64_t level, const LevelEntry& entry) {
     _levels[level].push_back(entry);
 }
 
+size_t RenderLevels::addNodeEntry(uint64_t level, const LevelEntry& entry) {
+    const size_t before = level < _levels.size() ? _levels[level].size() : 0;
+    addLevelEntry(level, entry);
+    return level < _levels.size() && _levels[level].size() > before ? before : NO_HINT;
+}
+
 template <typename Match>
 void RenderLevels::removeFirst(uint64_t level, Match match) {
     if (level >= _levels.size()) return;
+    const Level& entries = _levels[level];
+    for (size_t i = _states[level].firstLive; i < entries.size(); ++i) {
+        if (!isRemoved(entries[i]) && match(entries[i])) {
+            markRemoved(level, i);
+            return;
+        }
+    }
+}
+
+void RenderLevels::markRemoved(size_t level, size_t position) {
     Level& entries = _levels[level];
     LevelState& state = _states[level];
-    for (size_t i = state.firstLive; i < entries.size(); ++i) {
-        LevelEntry& entry = entries[i];
-        if (isRemoved(entry) || !match(entry)) continue;
-        entry.worldMatrix = nullptr;
-        entry.effectiveOpacity = nullptr;
-        ++state.removed;
-        while (state.firstLive < entries.size() && isRemoved(entries[state.firstLive])) ++state.firstLive;
-        // Keeps the dead entries at most as many as the live ones.
-        if (state.removed * 2 > entries.size()) compact(level);
-        return;
-    }
+    entries[position].worldMatrix = nullptr;
+    entries[position].effectiveOpacity = nullptr;
+    ++state.removed;
+    while (state.firstLive < entries.size() && isRemoved(entries[state.firstLive])) ++state.firstLive;
+    // Keeps the dead entries at most as many as the live ones.
+    if (state.removed * 2 > entries.size()) compact(level);
 }
 
 void RenderLevels::removeLevelEntry(uint64_t level, const Mat4* worldMatrix) {
     removeFirst(level, [worldMatrix](const LevelEntry& entry) { return entry.worldMatrix == worldMatrix; });
 }
 
-void RenderLevels::removeNodeEntry(uint64_t level, const uint8_t* effectiveOpacity) {
-    if (effectiveOpacity == nullptr) return;
+void RenderLevels::removeNodeEntry(uint64_t level, const uint8_t* effectiveOpacity, size_t hint) {
+    if (effectiveOpacity == nullptr || level >= _levels.size()) return;
+    const Level& entries = _levels[level];
+    const size_t firstLive = _states[level].firstLive;
+    if (hint != NO_HINT && !entries.empty()) {
+        // Down from the hint and up from the first live entry, in turn: both
+        // ends of a level are found at once.
+        for (size_t low = firstLive, high = std::min(hint, entries.size() - 1) + 1; low < high; ++low) {
+            size_t found = entries[low].effectiveOpacity == effectiveOpacity ? low : NO_HINT;
+            if (found == NO_HINT && entries[--high].effectiveOpacity == effectiveOpacity) found = high;
+            if (found != NO_HINT) {
+                markRemoved(level, found);
+                return;
+            }
+        }
+    }
     removeFirst(level,
                 [effectiveOpacity](const LevelEntry& entry) { return entry.effectiveOpacity == effectiveOpacity; });
 }

@@ -46,10 +46,15 @@ public:
     void addLevelEntry(uint64_t level, const LevelEntry& entry);
     // Erases the first entry of that level with this world-matrix address.
     void removeLevelEntry(uint64_t level, const Mat4* worldMatrix);
-    // Erases the first entry of that level owned by the node whose effective
-    // opacity lives at this address: unlike world matrices, that address is
-    // unique to one proxy for its whole life.
-    void removeNodeEntry(uint64_t level, const uint8_t* effectiveOpacity);
+    // For the node proxies: each owns at most one entry, known by the address
+    // of its effective opacity (unique to one proxy for its whole life, unlike
+    // world matrices). addNodeEntry gives the position the entry went in at;
+    // removals only ever move entries towards the front, so removeNodeEntry
+    // searches between the first live entry and there. Without a hint it
+    // takes the first match.
+    static constexpr size_t NO_HINT = ~static_cast<size_t>(0);
+    size_t addNodeEntry(uint64_t level, const LevelEntry& entry);
+    void removeNodeEntry(uint64_t level, const uint8_t* effectiveOpacity, size_t hint = NO_HINT);
 
     size_t getLevelCount() const { return _levels.size(); }
     // The levels with removals applied; main thread, before a pass reads them.
@@ -65,6 +70,7 @@ private:
 
     template <typename Match>
     void removeFirst(uint64_t level, Match match);
+    void markRemoved(size_t level, size_t position);
     void compact(size_t level);
 
     std::vector<Level> _levels;

@@ -31,12 +31,8 @@ TEST_F(MemPoolTest, AttachReplaceAndDetachMoveRootsAndReferences) {
         size_t length;
     };
     const Step steps[] = {
-        {"attach a", a, 1, 0, 1, 0, 4},
-        {"a again", a, 1, 0, 1, 0, 4},
-        {"replace by b", b, 0, 1, 0, 1, 8},
-        {"detach", nullptr, 0, 0, 0, 0, 0},
-        {"b again", b, 0, 1, 0, 1, 8},
-        {"not a typed array", plain, 0, 0, 0, 0, 0},
+        {"attach a", a, 1, 0, 1, 0, 4},     {"a again", a, 1, 0, 1, 0, 4}, {"replace by b", b, 0, 1, 0, 1, 8},
+        {"detach", nullptr, 0, 0, 0, 0, 0}, {"b again", b, 0, 1, 0, 1, 8}, {"not a typed array", plain, 0, 0, 0, 0, 0},
     };
     for (const Step& step : steps) {
         pool->updateCommonData(0, step.attach, object("slots"));
@@ -131,8 +127,8 @@ TEST_F(MemPoolTest, SmallArraysKeepWritesBothWaysAcrossCollections) {
                              std::to_string(length - 1) + "]"),
                       value)
                 << name;
-            ASSERT_TRUE(evalOk("new Uint8Array(" + name + ".buffer, " + name + ".byteOffset)[0] = " +
-                               std::to_string(value + 1) + "; __jsb_gc__();"));
+            ASSERT_TRUE(evalOk("new Uint8Array(" + name + ".buffer, " + name +
+                               ".byteOffset)[0] = " + std::to_string(value + 1) + "; __jsb_gc__();"));
             EXPECT_EQ(bytes[0], value + 1) << name;
             EXPECT_EQ(unit->header.data(), bytes);
         }

@@ -84,9 +84,8 @@ TEST_F(NodeProxyTest, SpriteBitFollowsTheAssembler) {
         bool clear;
         bool spriteBit;
     };
-    const Step steps[] = {{sprite, false, true}, {custom, false, false}, {mask, false, true},
-                          {plain, false, false}, {sprite, false, true},  {nullptr, true, false},
-                          {mask, false, true},   {nullptr, false, false}};
+    const Step steps[] = {{sprite, false, true}, {custom, false, false}, {mask, false, true}, {plain, false, false},
+                          {sprite, false, true}, {nullptr, true, false}, {mask, false, true}, {nullptr, false, false}};
     for (const Step& step : steps) {
         if (step.clear) {
             node->clearAssembler();

@@ -54,7 +54,7 @@ TEST(RenderLevelsTest, RemovalTakesTheFirstMatchOnly) {
     Nodes nodes;
     levels.addLevelEntry(1, nodes.entry(0, 0));
     levels.addLevelEntry(1, nodes.entry(1, 1));
-    levels.addLevelEntry(1, nodes.entry(0, 2)); // same world matrix as the first
+    levels.addLevelEntry(1, nodes.entry(0, 2));   // same world matrix as the first
     levels.removeLevelEntry(1, &nodes.worlds[9]); // unknown address
     levels.removeLevelEntry(7, &nodes.worlds[0]); // past the table
     levels.removeLevelEntry(2, &nodes.worlds[0]); // other level
@@ -62,8 +62,7 @@ TEST(RenderLevelsTest, RemovalTakesTheFirstMatchOnly) {
     EXPECT_EQ(nodesOf(levels.getLevels()[1]),
               (std::vector<const uint8_t*>{&nodes.opacities[0], &nodes.opacities[1], &nodes.opacities[2]}));
     levels.removeLevelEntry(1, &nodes.worlds[0]);
-    EXPECT_EQ(nodesOf(levels.getLevels()[1]),
-              (std::vector<const uint8_t*>{&nodes.opacities[1], &nodes.opacities[2]}));
+    EXPECT_EQ(nodesOf(levels.getLevels()[1]), (std::vector<const uint8_t*>{&nodes.opacities[1], &nodes.opacities[2]}));
     levels.removeNodeEntry(1, &nodes.opacities[2]);
     levels.removeNodeEntry(1, &nodes.opacities[2]);
     EXPECT_EQ(nodesOf(levels.getLevels()[1]), (std::vector<const uint8_t*>{&nodes.opacities[1]}));
@@ -98,6 +97,34 @@ TEST(RenderLevelsTest, MarkedRemovalsMatchErasingInPlace) {
                 ASSERT_EQ(level[i].effectiveOpacity, expected[i].effectiveOpacity) << step;
             }
         }
+    }
+}
+
+TEST(RenderLevelsTest, HintedRemovalsFindTheirEntryInAnyOrder) {
+    Nodes nodes;
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        RenderLevels levels;
+        std::vector<size_t> hints(64);
+        std::vector<const uint8_t*> expected;
+        for (size_t node = 0; node < 64; ++node) {
+            hints[node] = levels.addNodeEntry(2, nodes.entry(node % 8, node));
+            expected.push_back(&nodes.opacities[node]);
+        }
+        EXPECT_EQ(hints[5], 5u);
+        std::vector<size_t> removal(64);
+        for (size_t i = 0; i < 64; ++i) removal[i] = order == 1 ? 63 - i : i;
+        if (order == 2) std::shuffle(removal.begin(), removal.end(), std::mt19937(3));
+        for (size_t k = 0; k < removal.size(); ++k) {
+            const size_t node = removal[k];
+            levels.removeNodeEntry(2, &nodes.opacities[node], hints[node]);
+            expected.erase(std::find(expected.begin(), expected.end(), &nodes.opacities[node]));
+            // Reading compacts; in between, removals only mark.
+            if (k % 5 == 4) {
+                ASSERT_EQ(nodesOf(levels.getLevels()[2]), expected);
+            }
+        }
+        EXPECT_TRUE(levels.getLevels()[2].empty());
     }
 }
 
