@@ -57,7 +57,7 @@ struct Scene {
         script.replace(script.find("NODES);"), 5, std::to_string(NODES));
         se::AutoHandleScope scope;
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
-        const char* names[] = {"header", "slots", "dirty",  "trs",     "local", "world", "parent",
+        const char* names[] = {"header", "slots",   "dirty",   "trs",  "local", "world", "parent",
                                "zOrder", "culling", "opacity", "is3D", "node",  "skew"};
         for (const char* name : names) {
             se::Value value;
@@ -66,10 +66,9 @@ struct Scene {
             arrays.push_back(value);
         }
         pool.updateCommonData(0, arrays[0].toObject(), arrays[1].toObject());
-        pool.updateNodeData(0, arrays[2].toObject(), arrays[3].toObject(), arrays[4].toObject(),
-                            arrays[5].toObject(), arrays[6].toObject(), arrays[7].toObject(), arrays[8].toObject(),
-                            arrays[9].toObject(), arrays[10].toObject(), arrays[11].toObject(),
-                            arrays[12].toObject());
+        pool.updateNodeData(0, arrays[2].toObject(), arrays[3].toObject(), arrays[4].toObject(), arrays[5].toObject(),
+                            arrays[6].toObject(), arrays[7].toObject(), arrays[8].toObject(), arrays[9].toObject(),
+                            arrays[10].toObject(), arrays[11].toObject(), arrays[12].toObject());
     }
 
     NodeMemPool pool;
@@ -116,9 +115,8 @@ void BM_NodeMatrices(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * NODES);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * NODES,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * NODES,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     RenderLevels::setCurrent(nullptr);
 }
 BENCHMARK(BM_NodeMatrices)->Arg(1)->Arg(0)->ArgName("dirty");
@@ -134,8 +132,8 @@ void BM_ContiguousFloor(benchmark::State& state) {
     std::vector<TRS> trs(NODES);
     for (int i = 0; i < NODES; ++i) {
         const float a = i * 0.001f;
-        trs[i] = {{static_cast<float>(i % 100), i / 100.0f, 0}, Quaternion(0, 0, std::sin(a), std::cos(a)),
-                  {1 + a, 1, 1}};
+        trs[i] = {
+            {static_cast<float>(i % 100), i / 100.0f, 0}, Quaternion(0, 0, std::sin(a), std::cos(a)), {1 + a, 1, 1}};
     }
     std::vector<Mat4> local(NODES), world(NODES);
     for (auto _ : state) {
@@ -159,9 +157,8 @@ void BM_ContiguousFloor(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * NODES);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * NODES,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * NODES,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ContiguousFloor);
 
