@@ -58,6 +58,7 @@ void FlowTest::SetUp() {
 }
 
 void FlowTest::TearDown() {
+    walkLevels();
     for (NodeProxy* p : _proxies) p->release();
     _proxies.clear();
     pool.reset();
@@ -108,6 +109,24 @@ double FlowTest::number(const std::string& expression) {
     se::Value v = eval(expression);
     EXPECT_TRUE(v.isNumber()) << expression;
     return v.isNumber() ? v.toNumber() : -1;
+}
+
+void FlowTest::walkLevels() {
+    for (const RenderLevels::Level& level : levels.getLevels()) {
+        for (const RenderLevels::LevelEntry& e : level) {
+            const bool hasParent = e.parentDirty != nullptr;
+            EXPECT_EQ(hasParent, e.parentWorldMatrix != nullptr);
+            EXPECT_EQ(hasParent, e.parentEffectiveOpacity != nullptr);
+            if (hasParent) {
+                *e.dirty |= *e.parentDirty & 0;
+                engine::Mat4::multiply(*e.parentWorldMatrix, *e.localMatrix, e.worldMatrix);
+                *e.effectiveOpacity = static_cast<uint8_t>(*e.parentEffectiveOpacity * *e.opacity / 255);
+            } else {
+                *e.worldMatrix = *e.localMatrix;
+                *e.effectiveOpacity = *e.opacity;
+            }
+        }
+    }
 }
 
 bool FlowTest::inLevel(const NodeProxy* node, size_t n) {

@@ -45,6 +45,10 @@ protected:
     // Entries of a level, with removals applied.
     const RenderLevels::Level& level(size_t n) { return levels.getLevels().at(n); }
     bool inLevel(const NodeProxy* node, size_t n);
+    // Reads and writes through every address of every entry, as the render
+    // flow's level pass does; under AddressSanitizer a stale one fails. Runs
+    // at the end of every test.
+    void walkLevels();
 
     std::unique_ptr<NodeMemPool> pool;
     RenderLevels levels;

@@ -122,6 +122,10 @@ TEST_F(HostileTest, ReplacedArraysRepointProxiesAndLevelEntries) {
     EXPECT_EQ(number("units[0].world[28]"), 6); // b at 5 + 1 in the new array
     EXPECT_EQ(number("units[1].world[12]"), 6);
     EXPECT_EQ(number("old.world[28]"), -1); // the old array is left alone
+    // Once the scripts drop the old arrays, their memory goes: nothing may still point there.
+    ASSERT_TRUE(evalOk("old = null; __jsb_gc__(); __jsb_gc__();"));
+    walkLevels();
+    NodeProxy::visit(a, nullptr, nullptr);
 
     // A shorter trs pulls b out; its child in unit 1 becomes a root.
     ASSERT_TRUE(evalOk("units[0].trs = new Float32Array(10);"));
@@ -153,6 +157,10 @@ TEST_F(HostileTest, RemovedUnitsAndPoolInvalidateTheirProxies) {
     reparent(b, 0, 0);
     reparent(c, 1, 0);
     pool->removeNodeData(1);
+    ASSERT_TRUE(evalOk("units[1] = null; __jsb_gc__(); __jsb_gc__();"));
+    forgetObjects();
+    walkLevels();
+    NodeProxy::visit(a, nullptr, nullptr);
     EXPECT_TRUE(a->isValid());
     EXPECT_FALSE(b->isValid());
     EXPECT_EQ(b->getParent(), a);
@@ -161,6 +169,7 @@ TEST_F(HostileTest, RemovedUnitsAndPoolInvalidateTheirProxies) {
     EXPECT_TRUE(inLevel(c, 0));
     exercise(b);
     // The same id made again is a new unit: b stays invalid.
+    ASSERT_TRUE(evalOk("units[1] = makeUnit(2);"));
     attachUnit(1);
     EXPECT_FALSE(b->isValid());
 
@@ -169,7 +178,7 @@ TEST_F(HostileTest, RemovedUnitsAndPoolInvalidateTheirProxies) {
     pool.reset();
     EXPECT_FALSE(c->isValid());
     for (const auto& l : levels.getLevels()) EXPECT_TRUE(l.empty());
-    for (const char* name : {"units[0].trs", "units[1].world", "units[2].dirty"}) {
+    for (const char* name : {"units[0].trs", "units[1].world", "units[2].dirty"}) { // all attached above
         EXPECT_EQ(nativeRoots(name), 0u) << name;
     }
     b->destroyImmediately();
@@ -185,6 +194,7 @@ TEST_F(HostileTest, ParentFreedBeforeItsChildren) {
     reparent(child, 0, 0);
     reparent(grandchild, 0, 1);
     parent->release(); // the child outlives it
+    walkLevels();
     EXPECT_EQ(child->getParent(), nullptr);
     ASSERT_TRUE(inLevel(child, 0));
     EXPECT_TRUE(inLevel(grandchild, 1));
@@ -201,6 +211,41 @@ TEST_F(HostileTest, ParentFreedBeforeItsChildren) {
     other->release();
     EXPECT_EQ(child->getParent(), nullptr);
     NodeProxy::visit(child, nullptr, nullptr);
+}
+
+TEST_F(HostileTest, AssemblerDirtyArrayTooShortForAWord) {
+    makeUnit(0, 1);
+    NodeProxy* node = proxy(0, 0, "n");
+    auto* assembler = new Assembler();
+    ASSERT_TRUE(evalOk("var bytes = new Uint8Array(4); var two = bytes.subarray(0, 2);"));
+    assembler->setDirty(object("two"));
+    node->setAssembler(assembler);
+    assembler->release();
+    makeRoot(node);
+    for (uint32_t bits : {0x80u, 0u, 0x80u}) { // each a change of RENDER
+        ASSERT_TRUE(evalOk("units[0].dirty[0] = " + std::to_string(bits) + ";"));
+        NodeProxy::visit(node, nullptr, nullptr);
+        EXPECT_EQ(number("bytes.join('') === '0000' ? 1 : 0"), 1);
+    }
+}
+
+TEST_F(HostileTest, WithoutATableThereIsNoLevelBookkeeping) {
+    makeUnit(0, 3);
+    RenderLevels::setCurrent(nullptr);
+    NodeProxy* a = proxy(0, 0, "a");
+    NodeProxy* b = proxy(0, 1, "b");
+    makeRoot(a);
+    reparent(b, 0, 0);
+    EXPECT_EQ(b->getLevel(), 1u);
+    NodeProxy::visit(a, nullptr, nullptr);
+    RenderLevels::setCurrent(&levels);
+    for (const auto& l : levels.getLevels()) EXPECT_TRUE(l.empty());
+    NodeProxy* c = proxy(0, 2, "c");
+    reparent(c, 0, 1); // joins the installed table; the others only when they move
+    EXPECT_TRUE(inLevel(c, 2));
+    a->destroyImmediately();
+    EXPECT_TRUE(inLevel(b, 0));
+    EXPECT_TRUE(inLevel(c, 1));
 }
 
 TEST_F(HostileTest, DeepChainsNeitherRecurseNorOverflow) {
