@@ -50,6 +50,7 @@ function localOf(u, i) {
 } // namespace
 
 void FlowTest::SetUp() {
+    scriptObjectsBefore = se::Object::_instanceCount();
     // The bindings come later: an empty registration is enough to start.
     ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
     ASSERT_TRUE(evalOk(PRELUDE, "flow-prelude.js"));
@@ -65,6 +66,9 @@ void FlowTest::TearDown() {
     RenderLevels::setCurrent(nullptr);
     _objects.clear();
     stopEngine();
+    // Every array a unit or an assembler attached has been let go.
+    EXPECT_EQ(se::Object::_instanceCount(), scriptObjectsBefore);
+    EXPECT_EQ(se::Object::_liveObjectCount(), -1);
 }
 
 se::Object* FlowTest::object(const std::string& expression) {

@@ -55,6 +55,7 @@ protected:
 
 private:
     std::map<std::string, se::Value> _objects;
+    size_t scriptObjectsBefore = 0;
     std::vector<NodeProxy*> _proxies;
 };
 
