@@ -7,6 +7,7 @@
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/RenderLevels.h"
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,25 +27,14 @@ using engine::renderer::RenderLevels;
 
 const int NODES = 10000;
 
-const char* const SCRIPT = R"JS(
-function makeUnit(n) {
-  var u = {
-    dirty: new Uint32Array(n), trs: new Float32Array(n * 10), local: new Float32Array(n * 16),
-    world: new Float32Array(n * 16), parent: new Uint32Array(n * 2), zOrder: new Int32Array(n),
-    culling: new Uint32Array(n), opacity: new Uint8Array(n), is3D: new Uint8Array(n),
-    node: new Uint32Array(n * 2), skew: new Float32Array(n * 2),
-    header: new Uint16Array(2), slots: new Uint16Array(n * 2)
-  };
-  u.header[1] = n;
-  for (var i = 0; i < n; ++i) {
-    var a = i * 0.001;
-    u.trs.set([i % 100, i / 100, 0, 0, 0, Math.sin(a), Math.cos(a), 1 + a, 1, 1], i * 10);
-    u.opacity[i] = 255;
-    u.slots[i * 2 + 1] = 1;
-  }
-  return u;
-}
+// Varied poses, so no product is trivial.
+const char* const POSES = R"JS(
 var unit = makeUnit(NODES);
+for (var i = 0; i < NODES; ++i) {
+  var a = i * 0.001;
+  unit.trs.set([i % 100, i / 100, 0, 0, 0, Math.sin(a), Math.cos(a), 1 + a, 1, 1], i * 10);
+}
+unit.dirty.fill(0);
 )JS";
 
 // One engine, one unit of NODES nodes: a root and NODES - 1 children.
@@ -53,13 +43,12 @@ struct Scene {
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         engine->addRegisterCallback([](se::Object*) { return true; });
         engine->start();
-        std::string script = SCRIPT;
-        script.replace(script.find("NODES);"), 5, std::to_string(NODES));
+        std::string script = POSES;
+        for (size_t at; (at = script.find("NODES")) != std::string::npos;) script.replace(at, 5, std::to_string(NODES));
         se::AutoHandleScope scope;
+        engine->evalString(flowtest::nodeUnitScript());
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
-        const char* names[] = {"header", "slots",   "dirty",   "trs",  "local", "world", "parent",
-                               "zOrder", "culling", "opacity", "is3D", "node",  "skew"};
-        for (const char* name : names) {
+        for (const char* name : flowtest::UNIT_ARRAYS) {
             se::Value value;
             std::string expr = std::string("unit.") + name;
             engine->evalString(expr.c_str(), -1, &value);

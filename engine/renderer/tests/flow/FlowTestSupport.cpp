@@ -1,28 +1,13 @@
 #include "engine/renderer/tests/flow/FlowTestSupport.h"
 
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
+
 namespace flowtest {
 
 namespace {
 
 const char* const PRELUDE = R"JS(
 var units = [];
-function makeUnit(n) {
-  var u = {
-    dirty: new Uint32Array(n), trs: new Float32Array(n * 10), local: new Float32Array(n * 16),
-    world: new Float32Array(n * 16), parent: new Uint32Array(n * 2), zOrder: new Int32Array(n),
-    culling: new Uint32Array(n), opacity: new Uint8Array(n), is3D: new Uint8Array(n),
-    node: new Uint32Array(n * 2), skew: new Float32Array(n * 2),
-    header: new Uint16Array(2), slots: new Uint16Array(n * 2)
-  };
-  u.header[1] = n;
-  for (var i = 0; i < n; ++i) {
-    u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
-    u.opacity[i] = 255;
-    u.slots[i * 2 + 1] = 1;
-    u.dirty[i] = 0x4 | 0x20;
-  }
-  return u;
-}
 function setParent(u, i, pu, pi) { u.parent[i * 2] = pu; u.parent[i * 2 + 1] = pi; }
 function setTRS(u, i, t, q, s) { u.trs.set(t.concat(q, s), i * 10); u.dirty[i] |= 0x4; }
 // Column-major, as the native side: T * R * S, then parent * local.
@@ -53,6 +38,7 @@ void FlowTest::SetUp() {
     scriptObjectsBefore = se::Object::_instanceCount();
     // The bindings come later: an empty registration is enough to start.
     ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
+    ASSERT_TRUE(evalOk(nodeUnitScript(), "node-unit.js"));
     ASSERT_TRUE(evalOk(PRELUDE, "flow-prelude.js"));
     pool.reset(new NodeMemPool());
     RenderLevels::setCurrent(&levels);
@@ -86,11 +72,21 @@ void FlowTest::makeUnit(uint64_t id, int n) {
 }
 
 void FlowTest::attachUnit(uint64_t id) {
-    const std::string u = "units[" + std::to_string(id) + "].";
-    pool->updateCommonData(id, object(u + "header"), object(u + "slots"));
-    pool->updateNodeData(id, object(u + "dirty"), object(u + "trs"), object(u + "local"), object(u + "world"),
-                         object(u + "parent"), object(u + "zOrder"), object(u + "culling"), object(u + "opacity"),
-                         object(u + "is3D"), object(u + "node"), object(u + "skew"));
+    se::Object* arrays[13];
+    for (int i = 0; i < 13; ++i) arrays[i] = object("units[" + std::to_string(id) + "]." + UNIT_ARRAYS[i]);
+    pool->updateCommonData(id, arrays[0], arrays[1]);
+    pool->updateNodeData(id, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                         arrays[10], arrays[11], arrays[12]);
+}
+
+NodeProxy* FlowTest::node(uint64_t unitID, uint64_t index, const std::string& name, NodeProxy* parent) {
+    NodeProxy* p = proxy(unitID, index, name);
+    if (parent != nullptr) {
+        reparent(p, parent->getUnitID(), parent->getIndex());
+    } else {
+        makeRoot(p);
+    }
+    return p;
 }
 
 NodeProxy* FlowTest::proxy(uint64_t unitID, uint64_t index, const std::string& name) {

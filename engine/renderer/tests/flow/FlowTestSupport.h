@@ -38,6 +38,8 @@ protected:
     void attachUnit(uint64_t id);
     // A proxy released at the end of the test.
     NodeProxy* proxy(uint64_t unitID, uint64_t index, const std::string& name = "");
+    // A proxy placed in the tree: under parent, or a root.
+    NodeProxy* node(uint64_t unitID, uint64_t index, const std::string& name, NodeProxy* parent = nullptr);
     // Sets the parent record in script and notifies the proxy.
     void reparent(NodeProxy* child, uint64_t parentUnit, uint64_t parentIndex);
     void makeRoot(NodeProxy* child);

@@ -67,9 +67,8 @@ TEST_F(HostileTest, ProxiesOutsideTheirUnitAreInvalid) {
 
 TEST_F(HostileTest, GarbageRecordsNeverLeadAnywhere) {
     makeUnit(0, 4);
-    NodeProxy* a = proxy(0, 0, "a");
+    NodeProxy* a = node(0, 0, "a");
     NodeProxy* b = proxy(0, 1, "b");
-    makeRoot(a);
     // Parent records naming nothing that lives: no parent.
     const std::pair<uint32_t, uint32_t> nowhere[] = {{0, 3}, {9, 0}, {0xFFFFFFFE, 0xFFFFFFFE}, {0, 0xFFFFFFF0}};
     for (const auto& record : nowhere) {
@@ -150,12 +149,9 @@ TEST_F(HostileTest, ReplacedArraysRepointProxiesAndLevelEntries) {
 
 TEST_F(HostileTest, RemovedUnitsAndPoolInvalidateTheirProxies) {
     for (int id = 0; id < 3; ++id) makeUnit(id, 2);
-    NodeProxy* a = proxy(0, 0, "a");
-    NodeProxy* b = proxy(1, 0, "b");
-    NodeProxy* c = proxy(2, 0, "c");
-    makeRoot(a);
-    reparent(b, 0, 0);
-    reparent(c, 1, 0);
+    NodeProxy* a = node(0, 0, "a");
+    NodeProxy* b = node(1, 0, "b", a);
+    NodeProxy* c = node(2, 0, "c", b);
     pool->removeNodeData(1);
     ASSERT_TRUE(evalOk("units[1] = null; __jsb_gc__(); __jsb_gc__();"));
     forgetObjects();
@@ -232,16 +228,13 @@ TEST_F(HostileTest, AssemblerDirtyArrayTooShortForAWord) {
 TEST_F(HostileTest, WithoutATableThereIsNoLevelBookkeeping) {
     makeUnit(0, 3);
     RenderLevels::setCurrent(nullptr);
-    NodeProxy* a = proxy(0, 0, "a");
-    NodeProxy* b = proxy(0, 1, "b");
-    makeRoot(a);
-    reparent(b, 0, 0);
+    NodeProxy* a = node(0, 0, "a");
+    NodeProxy* b = node(0, 1, "b", a);
     EXPECT_EQ(b->getLevel(), 1u);
     NodeProxy::visit(a, nullptr, nullptr);
     RenderLevels::setCurrent(&levels);
     for (const auto& l : levels.getLevels()) EXPECT_TRUE(l.empty());
-    NodeProxy* c = proxy(0, 2, "c");
-    reparent(c, 0, 1); // joins the installed table; the others only when they move
+    NodeProxy* c = node(0, 2, "c", b); // joins the installed table; the others only when they move
     EXPECT_TRUE(inLevel(c, 2));
     a->destroyImmediately();
     EXPECT_TRUE(inLevel(b, 0));
@@ -259,8 +252,7 @@ TEST_F(HostileTest, DeepChainsNeitherRecurseNorOverflow) {
     for (int i = 1; i < depth; ++i) chain[i]->release(); // the parents hold them now
 
     // Moving the whole chain one level down walks all of it.
-    NodeProxy* holder = proxy(0, depth, "holder");
-    makeRoot(holder);
+    node(0, depth, "holder");
     ASSERT_TRUE(evalOk("setParent(units[0], 0, 0, " + std::to_string(depth) + ");"));
     chain[0]->notifyUpdateParent();
     chain[0]->release();

@@ -107,14 +107,10 @@ TEST_F(NodeProxyTest, SpriteBitFollowsTheAssembler) {
 }
 
 TEST_F(NodeProxyTest, ReparentingMovesWholeSubtrees) {
-    NodeProxy* a = proxy(0, 0, "a");
-    NodeProxy* b = proxy(0, 1, "b");
-    NodeProxy* c = proxy(0, 2, "c");
-    NodeProxy* d = proxy(0, 3, "d");
-    makeRoot(a);
-    makeRoot(d);
-    reparent(b, 0, 0);
-    reparent(c, 0, 1);
+    NodeProxy* a = node(0, 0, "a");
+    NodeProxy* d = node(0, 3, "d");
+    NodeProxy* b = node(0, 1, "b", a);
+    NodeProxy* c = node(0, 2, "c", b);
     struct Expect {
         NodeProxy* node;
         uint64_t level;
@@ -153,12 +149,9 @@ TEST_F(NodeProxyTest, ReparentingMovesWholeSubtrees) {
 }
 
 TEST_F(NodeProxyTest, DestroyImmediatelyLeavesTheTableAndFreesTheChildren) {
-    NodeProxy* a = proxy(0, 0, "a");
-    NodeProxy* b = proxy(0, 1, "b");
-    NodeProxy* c = proxy(0, 2, "c");
-    makeRoot(a);
-    reparent(b, 0, 0);
-    reparent(c, 0, 1);
+    NodeProxy* a = node(0, 0, "a");
+    NodeProxy* b = node(0, 1, "b", a);
+    NodeProxy* c = node(0, 2, "c", b);
     auto* assembler = new Assembler();
     b->setAssembler(assembler);
     b->destroyImmediately();
@@ -184,15 +177,13 @@ TEST_F(NodeProxyTest, DestroyImmediatelyLeavesTheTableAndFreesTheChildren) {
 }
 
 TEST_F(NodeProxyTest, SkewIsRecomputedOnEveryVisitOnly) {
-    NodeProxy* node = proxy(0, 0, "n");
-    NodeProxy* still = proxy(0, 1, "s");
-    makeRoot(node);
-    reparent(still, 0, 0);
+    NodeProxy* skewed = node(0, 0, "n");
+    node(0, 1, "s", skewed);
     ASSERT_TRUE(evalOk("units[0].skew[0] = 45; units[0].dirty.fill(0); units[0].local.fill(0);"));
-    NodeProxy::render(node, nullptr, nullptr);
+    NodeProxy::render(skewed, nullptr, nullptr);
     EXPECT_EQ(number("units[0].local[4]"), 0); // render does no matrix work
     for (int round = 0; round < 2; ++round) {
-        NodeProxy::visit(node, nullptr, nullptr);
+        NodeProxy::visit(skewed, nullptr, nullptr);
         EXPECT_NEAR(number("units[0].local[4]"), 1.0, 1e-5);
         EXPECT_NEAR(number("units[0].local[0]"), 1.0, 1e-5);
         EXPECT_EQ(number("units[0].local[16]"), 0); // clean and unskewed: untouched
@@ -237,10 +228,9 @@ TEST_F(NodeProxyTest, RenderToggleMarksTheAssemblerOncePerChange) {
 }
 
 TEST_F(NodeProxyTest, ReorderSortsChildrenBySignedZOrder) {
-    NodeProxy* parent = proxy(0, 0, "p");
-    makeRoot(parent);
+    NodeProxy* parent = node(0, 0, "p");
     const char* names[] = {"a", "b", "c", "d", "e"};
-    for (int i = 0; i < 5; ++i) reparent(proxy(0, i + 1, names[i]), 0, 0);
+    for (int i = 0; i < 5; ++i) node(0, i + 1, names[i], parent);
     ASSERT_TRUE(evalOk("units[0].zOrder.set([0, 5, -3, 2147483647, -2147483648, 0], 0);"));
     setDirty(0, 0x1000);
     NodeProxy::visit(parent, nullptr, nullptr);
@@ -253,14 +243,10 @@ TEST_F(NodeProxyTest, ReorderSortsChildrenBySignedZOrder) {
 
 TEST_F(NodeProxyTest, WorldMatricesAndOpacitiesMatchTheScriptsMath) {
     // root > mid > leaf, plus a 2D sibling whose z translation and z scale are ignored.
-    NodeProxy* root = proxy(0, 0, "root");
-    NodeProxy* mid = proxy(0, 1, "mid");
-    NodeProxy* leaf = proxy(0, 2, "leaf");
-    NodeProxy* flat = proxy(0, 3, "flat");
-    makeRoot(root);
-    reparent(mid, 0, 0);
-    reparent(leaf, 0, 1);
-    reparent(flat, 0, 1);
+    NodeProxy* root = node(0, 0, "root");
+    NodeProxy* mid = node(0, 1, "mid", root);
+    NodeProxy* leaf = node(0, 2, "leaf", mid);
+    NodeProxy* flat = node(0, 3, "flat", mid);
     ASSERT_TRUE(evalOk(R"JS(
       var U = units[0];
       U.is3D.set([1, 1, 1, 0]);
@@ -291,8 +277,7 @@ TEST_F(NodeProxyTest, WorldMatricesAndOpacitiesMatchTheScriptsMath) {
         EXPECT_EQ(dirty(i), expected);
     }
     // A zero opacity still takes a traversal order; its subtree does not.
-    NodeProxy* under = proxy(0, 4, "under");
-    reparent(under, 0, 3);
+    NodeProxy* under = node(0, 4, "under", flat);
     ASSERT_TRUE(evalOk("U.opacity[3] = 0; U.dirty[3] |= 0x20;"));
     NodeProxy::resetGlobalTraversalOrder();
     NodeProxy::visit(root, nullptr, nullptr);
@@ -305,10 +290,8 @@ TEST_F(NodeProxyTest, WorldMatricesAndOpacitiesMatchTheScriptsMath) {
 }
 
 TEST_F(NodeProxyTest, WorldPoseFromTrsOnly) {
-    NodeProxy* parent = proxy(0, 0, "p");
-    NodeProxy* child = proxy(0, 1, "c");
-    makeRoot(parent);
-    reparent(child, 0, 0);
+    NodeProxy* parent = node(0, 0, "p");
+    NodeProxy* child = node(0, 1, "c", parent);
     // Parent at (10, 0, 0), turned 90 degrees about z, scaled 2; child at (1, 0, 0).
     ASSERT_TRUE(evalOk("setTRS(units[0], 0, [10, 0, 0], [0, 0, Math.SQRT1_2, Math.SQRT1_2], [2, 2, 2]);"
                        "setTRS(units[0], 1, [1, 0, 0], [0, 0, Math.SQRT1_2, Math.SQRT1_2], [1, 1, 1]);"));
@@ -337,10 +320,8 @@ TEST_F(NodeProxyTest, WorldPoseFromTrsOnly) {
 
 TEST_F(NodeProxyTest, RenderFollowsEachChildsTraverseFunction) {
     std::vector<std::string> calls;
-    NodeProxy* root = proxy(0, 0, "root");
-    NodeProxy* moved = proxy(0, 1, "moved");
-    makeRoot(root);
-    reparent(moved, 0, 0);
+    NodeProxy* root = node(0, 0, "root");
+    NodeProxy* moved = node(0, 1, "moved", root);
     auto* assembler = new Recording<Assembler>();
     assembler->calls = &calls;
     moved->setAssembler(assembler);
