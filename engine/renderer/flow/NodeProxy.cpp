@@ -442,53 +442,72 @@ void NodeProxy::sortChildren() {
 
 // ---------------------------------------------------------------- traversal
 
-void NodeProxy::beginTraversal() { _traversalOrder = _globalTraversalOrder++; }
-
-void NodeProxy::renderSelf(ModelBatcher* batcher, Scene* scene) {
+// The node's own part of a traversal, before its children; false when the
+// node and its subtree are skipped.
+bool NodeProxy::enterTraversal(bool visiting, ModelBatcher* batcher, Scene* scene) {
+    _traversalOrder = _globalTraversalOrder++;
+    if (!_needVisit || !isValid()) return false;
+    if (visiting) {
+        computeEffectiveOpacity();
+        if (_effectiveOpacity == 0) return false;
+        computeLocalMatrix();
+        computeWorldMatrix();
+    } else if (_effectiveOpacity == 0) {
+        return false;
+    }
     const bool render = (*_dirty & NodeDirtyFlag::RENDER) != 0;
     if (render != _lastRender) {
         if (_assembler != nullptr) _assembler->enableDirty(AssemblerBase::VERTICES_OPACITY_CHANGED);
         _lastRender = render;
     }
     if (_assembler != nullptr && render) _assembler->renderNode(this, batcher, scene);
+    sortChildren();
+    return true;
 }
 
-namespace {
-
-void postRender(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
-    AssemblerBase* assembler = node->getAssembler();
-    if (assembler != nullptr && (node->getDirtyFlag() & NodeDirtyFlag::POST_RENDER) != 0) {
-        assembler->postRenderNode(node, batcher, scene);
+void NodeProxy::leaveTraversal(ModelBatcher* batcher, Scene* scene) {
+    if (_assembler != nullptr && isValid() && (*_dirty & NodeDirtyFlag::POST_RENDER) != 0) {
+        _assembler->postRenderNode(this, batcher, scene);
     }
 }
 
-} // namespace
-
-void NodeProxy::visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
-    node->beginTraversal();
-    if (!node->_needVisit || !node->isValid()) return;
-    node->computeEffectiveOpacity();
-    if (node->_effectiveOpacity == 0) return;
-    node->computeLocalMatrix();
-    node->computeWorldMatrix();
-    node->renderSelf(batcher, scene);
-    node->sortChildren();
-    for (size_t i = 0; i < node->_children.size(); ++i) visit(node->_children[i], batcher, scene);
-    postRender(node, batcher, scene);
-}
-
-void NodeProxy::render(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
-    node->beginTraversal();
-    if (!node->_needVisit || !node->isValid() || node->_effectiveOpacity == 0) return;
-    node->renderSelf(batcher, scene);
-    node->sortChildren();
-    for (size_t i = 0; i < node->_children.size(); ++i) {
-        NodeProxy* child = node->_children[i];
-        TraverseFunc traverse = child->traverseFunction;
-        traverse(child, batcher, scene);
+// Both traversals walk the subtree depth first with a stack of their own, so
+// a deep tree cannot exhaust the native stack. Under visit every child is
+// visited; under render each child goes by its own traverse function.
+void NodeProxy::traverse(NodeProxy* root, bool visiting, ModelBatcher* batcher, Scene* scene) {
+    struct Frame {
+        NodeProxy* node;
+        bool visiting;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    if (root->enterTraversal(visiting, batcher, scene)) stack.push_back({root, visiting, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next >= frame.node->_children.size()) {
+            NodeProxy* node = frame.node;
+            stack.pop_back();
+            node->leaveTraversal(batcher, scene);
+            continue;
+        }
+        NodeProxy* child = frame.node->_children[frame.next++];
+        bool childVisiting = frame.visiting;
+        if (!childVisiting) {
+            const TraverseFunc traverseChild = child->traverseFunction;
+            if (traverseChild == &NodeProxy::visit) {
+                childVisiting = true;
+            } else if (traverseChild != &NodeProxy::render) {
+                if (traverseChild != nullptr) traverseChild(child, batcher, scene);
+                continue;
+            }
+        }
+        if (child->enterTraversal(childVisiting, batcher, scene)) stack.push_back({child, childVisiting, 0});
     }
-    postRender(node, batcher, scene);
 }
+
+void NodeProxy::visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene) { traverse(node, true, batcher, scene); }
+
+void NodeProxy::render(NodeProxy* node, ModelBatcher* batcher, Scene* scene) { traverse(node, false, batcher, scene); }
 
 } // namespace renderer
 } // namespace engine

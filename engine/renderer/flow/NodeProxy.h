@@ -122,8 +122,9 @@ private:
     void relevel(RenderLevels* levels);
     void relevelSubtree();
     void applySpriteBit();
-    void beginTraversal();
-    void renderSelf(ModelBatcher* batcher, Scene* scene);
+    bool enterTraversal(bool visiting, ModelBatcher* batcher, Scene* scene);
+    void leaveTraversal(ModelBatcher* batcher, Scene* scene);
+    static void traverse(NodeProxy* root, bool visiting, ModelBatcher* batcher, Scene* scene);
 
     // Re-levels the subtrees of the given proxies once each.
     static void refreshProxies(const std::vector<NodeProxy*>& proxies);

@@ -241,7 +241,7 @@ TEST_F(HostileTest, WithoutATableThereIsNoLevelBookkeeping) {
     EXPECT_TRUE(inLevel(c, 1));
 }
 
-TEST_F(HostileTest, DeepChainsNeitherRecurseNorOverflow) {
+TEST_F(HostileTest, DeepChainsNeverExhaustTheNativeStack) {
     const int depth = 100000;
     makeUnit(0, depth + 1);
     std::vector<NodeProxy*> chain;
@@ -252,12 +252,17 @@ TEST_F(HostileTest, DeepChainsNeitherRecurseNorOverflow) {
     for (int i = 1; i < depth; ++i) chain[i]->release(); // the parents hold them now
 
     // Moving the whole chain one level down walks all of it.
-    node(0, depth, "holder");
+    NodeProxy* holder = node(0, depth, "holder");
     ASSERT_TRUE(evalOk("setParent(units[0], 0, 0, " + std::to_string(depth) + ");"));
     chain[0]->notifyUpdateParent();
     chain[0]->release();
     EXPECT_EQ(chain.back()->getLevel(), static_cast<uint64_t>(depth));
     EXPECT_TRUE(inLevel(chain.back(), depth));
+    // Both traversals reach the bottom.
+    NodeProxy::visit(holder, nullptr, nullptr);
+    EXPECT_EQ(chain.back()->getTraversalOrder() - holder->getTraversalOrder(), static_cast<uint32_t>(depth));
+    NodeProxy::render(holder, nullptr, nullptr);
+    EXPECT_EQ(chain.back()->getTraversalOrder() - holder->getTraversalOrder(), static_cast<uint32_t>(depth));
     // Freeing the top frees the chain link by link.
     makeRoot(chain[0]);
 }

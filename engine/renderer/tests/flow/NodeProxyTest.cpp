@@ -341,5 +341,29 @@ TEST_F(NodeProxyTest, RenderFollowsEachChildsTraverseFunction) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(NodeProxyTest, TraversalsCallHooksDepthFirstAndVisitWholeSubtrees) {
+    std::vector<std::string> calls;
+    NodeProxy* root = node(0, 0, "root");
+    NodeProxy* a = node(0, 1, "a", root);
+    NodeProxy* a1 = node(0, 2, "a1", a);
+    NodeProxy* b = node(0, 3, "b", root);
+    NodeProxy* b1 = node(0, 4, "b1", b);
+    for (NodeProxy* n : {root, a, a1, b, b1}) {
+        auto* assembler = new Recording<Assembler>();
+        assembler->calls = &calls;
+        n->setAssembler(assembler);
+        assembler->release();
+    }
+    a->switchTraverseToVisit(); // under render, a's subtree is visited whatever its own functions say
+    ASSERT_TRUE(evalOk("units[0].dirty.fill(0x80 | 0x200); units[0].dirty[2] |= 0x4; units[0].dirty[4] |= 0x4;"
+                       "units[0].skew.fill(0); units[0].trs[2 * 10] = 7; units[0].trs[4 * 10] = 7;"));
+    NodeProxy::render(root, nullptr, nullptr);
+    std::string joined;
+    for (const std::string& call : calls) joined += call + ";";
+    EXPECT_EQ(joined, "render root;render a;render a1;post a1;post a;render b;render b1;post b1;post b;post root;");
+    EXPECT_EQ(number("units[0].local[2 * 16 + 12]"), 7); // a1 visited
+    EXPECT_EQ(number("units[0].local[4 * 16 + 12]"), 0); // b1 only rendered
+}
+
 } // namespace
 } // namespace flowtest
