@@ -23,7 +23,10 @@ RenderLevels::~RenderLevels() {
 }
 
 void RenderLevels::addLevelEntry(uint64_t level, const LevelEntry& entry) {
-    if (level >= NO_LEVEL || entry.effectiveOpacity == nullptr) return;
+    // The level pass writes through these: an entry missing one is refused.
+    const bool complete = entry.dirty != nullptr && entry.localMatrix != nullptr && entry.worldMatrix != nullptr &&
+                          entry.opacity != nullptr && entry.effectiveOpacity != nullptr;
+    if (level >= NO_LEVEL || !complete) return;
     if (level >= _levels.size()) {
         _levels.resize(level + 1);
         _states.resize(level + 1);

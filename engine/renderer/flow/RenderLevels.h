@@ -42,7 +42,8 @@ public:
     static void setCurrent(RenderLevels* levels) { _current = levels; }
 
     // Grows the table to level + 1 levels when needed and appends the entry.
-    // NO_LEVEL and beyond never grow it.
+    // NO_LEVEL and beyond never grow it, and an entry without one of the
+    // node's own five addresses is refused.
     void addLevelEntry(uint64_t level, const LevelEntry& entry);
     // Erases the first entry of that level with this world-matrix address.
     void removeLevelEntry(uint64_t level, const Mat4* worldMatrix);

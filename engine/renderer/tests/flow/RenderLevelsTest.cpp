@@ -18,10 +18,16 @@ using Entry = RenderLevels::LevelEntry;
 struct Nodes {
     std::vector<Mat4> worlds = std::vector<Mat4>(64);
     uint8_t opacities[64] = {};
+    uint32_t dirty = 0;
+    Mat4 local;
+    uint8_t opacity = 255;
 
     Entry entry(size_t world, size_t node) {
         Entry e;
+        e.dirty = &dirty;
+        e.localMatrix = &local;
         e.worldMatrix = &worlds[world];
+        e.opacity = &opacity;
         e.effectiveOpacity = &opacities[node];
         return e;
     }
@@ -47,6 +53,12 @@ TEST(RenderLevelsTest, StartsWithThreeLevelsAndGrowsToTheLevelAdded) {
     levels.addLevelEntry(RenderLevels::NO_LEVEL, nodes.entry(1, 1));
     levels.addLevelEntry(RenderLevels::NO_LEVEL + 7, nodes.entry(1, 1));
     EXPECT_EQ(levels.getLevelCount(), 6u);
+    // Nor does an entry the level pass could not write through.
+    Entry partial = nodes.entry(1, 1);
+    partial.localMatrix = nullptr;
+    levels.addLevelEntry(9, partial);
+    EXPECT_EQ(levels.getLevelCount(), 6u);
+    EXPECT_EQ(levels.getLevels()[5].size(), 1u);
 }
 
 TEST(RenderLevelsTest, RemovalTakesTheFirstMatchOnly) {
