@@ -685,14 +685,90 @@ GLenum texSubImageRule(GLenum, GLint, GLint, GLint, GLsizei width, GLsizei heigh
     return uploadRule(width, height, format, type, pixels, alignment, true);
 }
 
+// Asked once at registration, so that draws make the same GL calls each time.
+GLint maxVertexAttributes = 0;
+
+// Bytes of one vertex of an attribute; 0 for a type GL cannot read.
+int64_t attributeElementBytes(GLenum type, GLint size) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE: return size;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT: return int64_t{2} * size;
+        case GL_FLOAT:
+        case GL_FIXED:
+        case GL_INT:
+        case GL_UNSIGNED_INT: return int64_t{4} * size;
+        case GL_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_2_10_10_10_REV: return 4;
+        default: return 0;
+    }
+}
+
+// The byte size of a buffer's data; the array buffer binding is put back.
+int64_t arrayBufferSize(GLuint buffer) {
+    const auto bound = static_cast<GLuint>(getInteger(GL_ARRAY_BUFFER_BINDING));
+    if (bound != buffer) gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLint size = 0;
+    gl::GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    if (bound != buffer) gl::BindBuffer(GL_ARRAY_BUFFER, bound);
+    return size;
+}
+
+// Every enabled attribute array reads a buffer of its own that holds
+// `vertices` vertices at its offset and stride. Asked of GL itself: GL takes
+// the offset of an attribute without a buffer (one whose buffer was deleted,
+// or left enabled by someone else) as an address.
+GLenum attributesRule(int64_t vertices) {
+    for (GLint i = 0; i < maxVertexAttributes; ++i) {
+        const auto index = static_cast<GLuint>(i);
+        GLint enabled = 0;
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (enabled == 0) continue;
+        GLint buffer = 0;
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer == 0) return GL_INVALID_OPERATION;
+        if (vertices <= 0) continue;
+        GLint size = 0;
+        GLint type = 0;
+        GLint stride = 0;
+        void* pointer = nullptr;
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        gl::GetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const int64_t element = attributeElementBytes(static_cast<GLenum>(type), size);
+        const int64_t step = stride > 0 ? stride : element;
+        const auto offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
+        const int64_t available = arrayBufferSize(static_cast<GLuint>(buffer));
+        if (element <= 0 || offset > static_cast<uint64_t>(available)) return GL_INVALID_OPERATION;
+        const int64_t room = available - static_cast<int64_t>(offset) - element;
+        if (room < 0 || (step > 0 && (vertices - 1) > room / step)) return GL_INVALID_OPERATION;
+    }
+    return GL_NO_ERROR;
+}
+
 GLenum drawArraysRule(GLenum, GLint first, GLsizei count) {
     if (first < 0) return GL_INVALID_VALUE;
     if (getInteger(GL_CURRENT_PROGRAM) < 1) return GL_INVALID_OPERATION;
-    GLint bufferSize = 0;
-    gl::GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-    const int64_t bytesPerVertex = GLStateCache::boundAttributeBytes();
-    const int64_t vertices = count > 0 ? static_cast<int64_t>(count) + first : count;
-    return bytesPerVertex * vertices > bufferSize ? GL_INVALID_OPERATION : GL_NO_ERROR;
+    return attributesRule(count > 0 ? static_cast<int64_t>(count) + first : 0);
+}
+
+// The highest index of count indices at offset, from the copy of what the
+// binding uploaded; -1 when there is no such copy.
+int64_t highestIndex(GLsizei count, int64_t indexSize, int64_t offset) {
+    const auto buffer = static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    const std::vector<uint8_t>* copy = GLStateCache::elementData(buffer);
+    if (copy == nullptr || offset + count * indexSize > static_cast<int64_t>(copy->size())) return -1;
+    const uint8_t* at = copy->data() + offset;
+    int64_t highest = 0;
+    for (GLsizei i = 0; i < count; ++i) {
+        uint16_t index = at[i];
+        if (indexSize == 2) std::memcpy(&index, at + 2 * i, sizeof(index));
+        if (index > highest) highest = index;
+    }
+    return highest;
 }
 
 GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
@@ -708,13 +784,14 @@ GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
     if (offset % indexSize != 0) return GL_INVALID_OPERATION;
     if (getInteger(GL_CURRENT_PROGRAM) < 1) return GL_INVALID_OPERATION;
     if (getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING) < 1) return GL_INVALID_OPERATION;
-    if (count != 0) {
-        GLint bufferSize = 0;
-        gl::GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-        const int64_t available = static_cast<int64_t>(bufferSize) - offset;
-        if (available <= 0 || available / indexSize < count) return GL_INVALID_OPERATION;
-    }
-    return GL_NO_ERROR;
+    if (count == 0) return attributesRule(0);
+    GLint bufferSize = 0;
+    gl::GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+    const int64_t available = static_cast<int64_t>(bufferSize) - offset;
+    if (available <= 0 || available / indexSize < count) return GL_INVALID_OPERATION;
+    const int64_t highest = highestIndex(count, indexSize, offset);
+    if (highest < 0) return GL_INVALID_OPERATION;
+    return attributesRule(highest + 1);
 }
 
 GLenum attribPointerRule(GLuint, GLint, GLenum type, uint16_t, GLint stride, GLint offset) {
@@ -744,12 +821,19 @@ GLenum attribVectorRule(GLuint, const GLArrayData& values) {
 // ---------------------------------------------------------------------------
 // Calls that are more than one GL entry point.
 
+// Element buffers keep a copy of their indices for the draw rule.
 void bufferData(GLenum target, const BufferSourceData& source, GLenum usage) {
     gl::BufferData(target, source.size, source.data, usage);
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        GLStateCache::recordElementData(static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), 0,
+                                        source.size, source.data, true);
 }
 
 void bufferSubData(GLenum target, GLint offset, const ViewData& data) {
     gl::BufferSubData(target, offset, static_cast<GLsizeiptr>(data.length), data.data);
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        GLStateCache::recordElementData(static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), offset,
+                                        static_cast<GLsizeiptr>(data.length), data.data, false);
 }
 
 void compressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint width, GLint height, GLint border,
@@ -916,7 +1000,12 @@ void vertexAttribfv(GLuint index, const GLArrayData& values) {
     }
 }
 
+// Without an array buffer GL would take the offset as an address in memory.
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLint stride, int64_t offset) {
+    if (getInteger(GL_ARRAY_BUFFER_BINDING) == 0) {
+        pendingGLError = GL_INVALID_OPERATION;
+        return;
+    }
     GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
                                       reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }
@@ -1815,6 +1904,7 @@ se::Class* createWebGLClass(const char* name, se::Object* global, se::Class* par
 bool JSB_register_opengl(se::Object* global) {
     // Whatever is bound now stands for the default frame buffer from here on.
     defaultFramebufferName = static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING));
+    maxVertexAttributes = getInteger(GL_MAX_VERTEX_ATTRIBS);
 
     jsb_WebGLObject_class = createWebGLClass("WebGLObject", global, nullptr, nullptr);
     jsb_WebGLTexture_class =

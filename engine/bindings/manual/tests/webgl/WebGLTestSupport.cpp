@@ -94,6 +94,15 @@ bool registerTestHelpers(se::Object* global) {
 
 } // namespace
 
+const char* const kCompileFunction = R"(
+function compile(type, source) {
+    var s = gl.createShader(type);
+    glt.shaderSource(s, source);
+    gl.compileShader(s);
+    return s;
+}
+)";
+
 uint32_t hostFramebufferName() { return testsupport::hostFramebuffer().framebuffer(); }
 
 std::string withoutLineNumbers(const std::string& text) {

@@ -13,6 +13,9 @@ namespace webgltest {
 
 using testsupport::OutputCapture;
 
+// Script function compile(type, source): a compiled shader.
+extern const char* const kCompileFunction;
+
 // Report text with its line numbers replaced by '#', so rows can be compared.
 std::string withoutLineNumbers(const std::string& text);
 
