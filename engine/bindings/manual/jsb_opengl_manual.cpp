@@ -869,11 +869,14 @@ template <typename T>
 struct DeleteObject {
     // From script: the wrapper, see jsb_delete_webgl_object.
     void operator()(T* obj) const { jsb_delete_webgl_object(obj, T::kKind); }
-    // From a command: a bare name. Only its map entry goes; a shader's script
-    // object stays in shaderScriptObjectMap.
+    // From a command: a bare name, deleted only when the binding made it (never
+    // an object of the host or the device). Only its map entry goes; a
+    // shader's script object stays in shaderScriptObjectMap.
     void operator()(DeletedName<T> deleted) const {
+        GLObjectMap& map = glObjectMapOf(T::kKind);
+        if (map.count(deleted.name) == 0) return;
         deleteGLName(T::kKind, deleted.name);
-        dropGLObjectEntry(glObjectMapOf(T::kKind), deleted.name);
+        dropGLObjectEntry(map, deleted.name);
     }
 };
 template <typename T>

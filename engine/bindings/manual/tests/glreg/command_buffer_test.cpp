@@ -6,6 +6,7 @@
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
 #include <regex>
 #include <set>
@@ -384,4 +385,34 @@ TEST_F(CommandBufferTest, RulesThatGuardMemoryHoldInsideTheBuffer) {
         EXPECT_EQ(std::string::npos, call.find("glPixelStorei")) << call;
         EXPECT_EQ(std::string::npos, call.find("glDrawArrays")) << call;
     }
+}
+
+TEST_F(CommandBufferTest, DeletesReachOnlyObjectsTheBindingMade) {
+    // The host's frame buffer and render buffers, and a buffer made outside
+    // the binding, are names a command may hold but never deletes.
+    GLuint foreignBuffer = 0;
+    engine::gl::GenBuffers(1, &foreignBuffer);
+    engine::gl::BindBuffer(GL_ARRAY_BUFFER, foreignBuffer);
+    engine::gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    const auto& host = testsupport::hostFramebuffer();
+    const std::string words = "[27, " + std::to_string(host.framebuffer()) + ", 29, " +
+                              std::to_string(host.colorRenderbuffer()) + ", 29, " +
+                              std::to_string(host.depthStencilRenderbuffer()) + ", 26, " +
+                              std::to_string(foreignBuffer) + ", 31, 4242, 28, 4242, 30, 4242, 14, 16384]";
+    record();
+    eval("flush(" + words + ");");
+    EXPECT_EQ(std::vector<std::string>{"glClear(16384)"}, recorded());
+    EXPECT_EQ("0", evalText("gl.getError()"));
+    EXPECT_TRUE(engine::gl::IsFramebuffer(host.framebuffer()));
+    EXPECT_TRUE(engine::gl::IsRenderbuffer(host.colorRenderbuffer()));
+    EXPECT_TRUE(engine::gl::IsRenderbuffer(host.depthStencilRenderbuffer()));
+    EXPECT_TRUE(engine::gl::IsBuffer(foreignBuffer));
+    engine::gl::DeleteBuffers(1, &foreignBuffer);
+
+    // The binding's own objects still go.
+    const GLuint mine = std::stoul(evalText("(globalThis.mine = gl.createFramebuffer())._id"));
+    eval("gl.bindFramebuffer(0x8D40, mine); gl.bindFramebuffer(0x8D40, null);");
+    ASSERT_TRUE(engine::gl::IsFramebuffer(mine));
+    eval("flush([27, mine._id]);");
+    EXPECT_FALSE(engine::gl::IsFramebuffer(mine));
 }

@@ -129,7 +129,8 @@ TEST_F(WebGLMemoryTest, AnAttributeLeftEnabledBySomeoneElseStopsTheDraw) {
     EXPECT_EQ("1282 0", errorAndDraws("gl.drawArrays(4, 0, 3)"));
     // A new start turns every array off.
     engine::renderer::GLStateCache::reset();
-    eval("gl.bindBuffer(0x8892, vb); gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, 0x1406, false, 8, 0);");
+    eval(
+        "gl.bindBuffer(0x8892, vb); gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, 0x1406, false, 8, 0);");
     EXPECT_EQ("0 1", errorAndDraws("gl.drawArrays(4, 0, 3)"));
 }
 
