@@ -6,6 +6,7 @@
 #include "engine/host/Configuration.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,10 @@ GLArrayData::~GLArrayData() {
 namespace {
 
 uint32_t clampCount(size_t n) { return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n); }
+
+// The most values a script array may give: the components of the largest
+// uniform array GL can hold. Asked at registration.
+uint32_t maxArrayValues = 0;
 
 // Script array elements read as numbers; anything else reads as 0.
 double elementNumber(const se::Value& v) {
@@ -51,6 +56,7 @@ bool getArrayData(const se::Value& v, GLArrayData* out) {
             std::fflush(stderr);
             return false;
         }
+        if (n > maxArrayValues) return false;
         auto* block = static_cast<T*>(std::malloc(static_cast<size_t>(n) * sizeof(T)));
         if (block == nullptr) return false;
         se::Value element;
@@ -1908,6 +1914,9 @@ bool JSB_register_opengl(se::Object* global) {
     // Whatever is bound now stands for the default frame buffer from here on.
     defaultFramebufferName = static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING));
     maxVertexAttributes = getInteger(GL_MAX_VERTEX_ATTRIBS);
+    const GLint uniformVectors =
+        std::max(getInteger(GL_MAX_VERTEX_UNIFORM_VECTORS), getInteger(GL_MAX_FRAGMENT_UNIFORM_VECTORS));
+    maxArrayValues = static_cast<uint32_t>(std::max(uniformVectors, 4)) * 4;
 
     jsb_WebGLObject_class = createWebGLClass("WebGLObject", global, nullptr, nullptr);
     jsb_WebGLTexture_class =

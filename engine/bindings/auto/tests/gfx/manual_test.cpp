@@ -123,6 +123,39 @@ TEST_F(ManualTest, VertexFormatNativeBuildsTheLayout) {
     EXPECT_EQ(bound, se::NativePtrToObjectMap::size());
 }
 
+// Arrays are bounded by what can be drawn: a format by GL's attribute count
+// (16), the images of a texture by its mip levels (17 for 16-bit sizes). A
+// sparse array of length 2^32-2 is refused before any element is read.
+TEST_F(ManualTest, ArraysBeyondWhatCanBeDrawnAreRefused) {
+    eval("var sparse = []; sparse.length = 4294967294;"
+         "function elements(n) { var a = []; for (var i = 0; i < n; i++) a.push({name: 'a' + i, type: 5126, num: 1});"
+         " return a; }"
+         "function images(n) { return {width: 1, height: 1, images: new Array(n).fill(null)}; }"
+         "var device = gfx.Device.getInstance();");
+    const size_t bound = se::NativePtrToObjectMap::size();
+    for (const char* script : {"new gfx.VertexFormatNative(sparse)", "new gfx.VertexFormatNative(elements(17))"}) {
+        SCOPED_TRACE(script);
+        Capture cap;
+        run(std::string("typeof ") + script);
+        EXPECT_NE(std::string::npos, cap.err().find("js_gfx_VertexFormat_constructor : Error processing arguments"))
+            << cap.err();
+        EXPECT_EQ(bound, se::NativePtrToObjectMap::size());
+    }
+    auto* format = native<engine::renderer::VertexFormat>("new gfx.VertexFormatNative(elements(16))");
+    ASSERT_NE(nullptr, format);
+    EXPECT_EQ(64u, format->getBytes());
+
+    for (const char* options : {"{width: 1, height: 1, images: sparse}", "images(18)"}) {
+        SCOPED_TRACE(options);
+        Capture cap;
+        run(std::string("new gfx.Texture2D().init(device, ") + options + ")");
+        EXPECT_NE(std::string::npos, cap.err().find("Convert parameter to TextureOption failed!")) << cap.err();
+    }
+    Capture cap;
+    run("new gfx.Texture2D().init(device, images(17))");
+    EXPECT_EQ(std::string::npos, cap.err().find("Convert parameter to TextureOption failed!")) << cap.err();
+}
+
 TEST_F(ManualTest, BuffersKeepTheirScriptDataReadable) {
     eval(R"(
         var device = gfx.Device.getInstance();

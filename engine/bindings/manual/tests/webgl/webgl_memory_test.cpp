@@ -5,6 +5,7 @@
 
 #include "engine/renderer/gfx/GLStateCache.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,3 +136,28 @@ TEST_F(WebGLMemoryTest, AnAttributeLeftEnabledBySomeoneElseStopsTheDraw) {
 }
 
 } // namespace
+
+// A script array is copied before GL sees it: one longer than the largest
+// uniform array GL can hold is refused before anything is allocated.
+TEST_F(WebGLTest, ScriptArraysLongerThanAnyUniformAreRefused) {
+    eval("var sparse = []; sparse.length = 4294967294;"
+         "var most = 4 * Math.max(gl.getParameter(0x8DFB), gl.getParameter(0x8DFD));"
+         "var atMost = new Array(most).fill(0), beyond = new Array(most + 4).fill(0);");
+    for (const char* call : {"uniform4fv(0, sparse)", "uniform1iv(0, sparse)", "uniform4fv(0, beyond)",
+                             "uniformMatrix4fv(0, false, beyond)", "vertexAttrib4fv(0, sparse)"}) {
+        SCOPED_TRACE(call);
+        OutputCapture capture;
+        record();
+        eval(std::string("gl.") + call + ";");
+        EXPECT_TRUE(recorded().empty());
+        const std::string binding = std::string("JSB_gl") + static_cast<char>(call[0] - 'a' + 'A') +
+                                    std::string(call + 1, std::strchr(call, '(') - call - 1);
+        EXPECT_EQ("jsb: ERROR: File engine/bindings/manual/jsb_opengl_manual: Line: #, Function: " + binding +
+                      "\nError processing arguments[ERROR] Failed to invoke " + binding +
+                      ", location: engine/bindings/manual/jsb_opengl_manual:#\n",
+                  withoutLineNumbers(capture.err()));
+    }
+    record();
+    eval("gl.uniform4fv(0, atMost);");
+    EXPECT_EQ(1u, recorded().size());
+}
