@@ -6,6 +6,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLOpcodes.h"
 #include "tests/support/GLTestContext.h"
 
 #include <regex>
@@ -137,7 +138,9 @@ void WebGLTest::SetUp() {
 }
 
 bool WebGLTest::startWebGL() {
-    return startEngine({jsb_register_global_variables, JSB_register_opengl, registerTestHelpers}, true);
+    if (!startEngine({jsb_register_global_variables, JSB_register_opengl, registerTestHelpers}, true)) return false;
+    eval(testsupport::opcodeScript());
+    return true;
 }
 
 void WebGLTest::TearDown() {

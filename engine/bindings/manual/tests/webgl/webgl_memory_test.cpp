@@ -63,7 +63,7 @@ protected:
 TEST_F(WebGLMemoryTest, AttributePointerWithoutAnArrayBufferIsRefused) {
     // A chosen address as the offset, in both paths; GL never sees it.
     for (const char* script : {"gl.vertexAttribPointer(1, 4, 0x1406, false, 0, 0x41410000)",
-                               "flush([96, 1, 4, 0x1406, 0, 0, 0x41410000])"}) {
+                               "flush([OP.vertexAttribPointer, 1, 4, 0x1406, 0, 0, 0x41410000])"}) {
         SCOPED_TRACE(script);
         eval("gl.bindBuffer(0x8892, null);");
         record();
@@ -92,7 +92,7 @@ TEST_F(WebGLMemoryTest, EveryEnabledAttributeNeedsABufferOfItsOwnThatHoldsTheVer
          "gl.vertexAttribPointer(1, 2, 0x1406, false, 0, 0); gl.bindBuffer(0x8892, vb)",
          "gl.drawArrays(4, 0, 6)", "1282 0"},
         {"", "gl.drawArrays(4, 0, 2)", "0 1"},
-        {"", "flush([38, 4, 0, 6])", "1282 0"},
+        {"", "flush([OP.drawArrays, 4, 0, 6])", "1282 0"},
         // Its offset counts: 8 bytes in, one vertex fits.
         {"gl.bindBuffer(0x8892, small); gl.vertexAttribPointer(1, 2, 0x1406, false, 0, 8);"
          "gl.bindBuffer(0x8892, vb)",
@@ -101,12 +101,12 @@ TEST_F(WebGLMemoryTest, EveryEnabledAttributeNeedsABufferOfItsOwnThatHoldsTheVer
         // Deleting the buffer an enabled attribute reads: GL's binding goes
         // to 0 and the offset would be an address.
         {"gl.deleteBuffer(small)", "gl.drawArrays(4, 0, 1)", "1282 0"},
-        {"", "flush([38, 4, 0, 1])", "1282 0"},
+        {"", "flush([OP.drawArrays, 4, 0, 1])", "1282 0"},
         {"", "gl.drawElements(4, 3, 0x1403, 0)", "1282 0"},
         {"gl.disableVertexAttribArray(1)", "gl.drawArrays(4, 0, 6)", "0 1"},
         // Index 900 reaches past the 6 vertices of vb.
         {"", "gl.drawElements(4, 7, 0x1403, 0)", "1282 0"},
-        {"", "flush([39, 4, 7, 0x1403, 0])", "1282 0"},
+        {"", "flush([OP.drawElements, 4, 7, 0x1403, 0])", "1282 0"},
         {"gl.bufferSubData(0x8893, 12, new Uint16Array([5]))", "gl.drawElements(4, 7, 0x1403, 0)", "0 1"},
         // Storage without data may hold any index.
         {"gl.bufferData(0x8893, 14, 0x88E4)", "gl.drawElements(4, 3, 0x1403, 0)", "1282 0"},
