@@ -128,11 +128,10 @@ TEST_F(DrawTest, DestroyedBuffersAreNeverDrawnFrom) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         gfxbind::Capture cap;
-        engine::gl::clearCalls();
-        engine::gl::setMode(engine::gl::Mode::Record);
+        record();
         EXPECT_EQ(c.drawCalls, run(c.script));
-        engine::gl::setMode(engine::gl::Mode::Off);
-        const bool drew = engine::gl::countOf("glDrawElements") + engine::gl::countOf("glDrawArrays") > 0;
+        bool drew = false;
+        for (const auto& call : recorded()) drew = drew || call.rfind("glDraw", 0) == 0;
         EXPECT_EQ(std::string(c.script).find("destroy") == std::string::npos, drew);
     }
     EXPECT_EQ("255,0,0", str(readPixel(16, 16)));

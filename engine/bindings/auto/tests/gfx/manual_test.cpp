@@ -3,7 +3,6 @@
 // options and script vertex formats.
 #include "GfxBindingFixture.h"
 
-#include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
@@ -11,15 +10,12 @@
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
 
-#include <cstring>
-
 namespace {
 
 using engine::renderer::DeviceGraphics;
 using engine::renderer::hashName;
 using gfxbind::Capture;
 using gfxbind::GfxBindingTest;
-namespace gl = engine::gl;
 
 class ManualTest : public GfxBindingTest {
 protected:
@@ -47,15 +43,12 @@ TEST_F(ManualTest, ClearTakesItsFlagsAndValuesFromTheOptions) {
     };
     for (const auto& c : cases) {
         Capture cap;
-        gl::clearCalls();
-        gl::setMode(gl::Mode::Record);
+        record();
         eval(std::string("device.clear(") + c.options + ")");
-        gl::setMode(gl::Mode::Off);
         std::vector<std::string> clears;
-        for (const auto& call : gl::calls()) {
-            if (std::strncmp(call.name, "glClear", 7) == 0) clears.push_back(call.text());
+        for (const auto& call : recorded()) {
+            if (call.rfind("glClear", 0) == 0) clears.push_back(call);
         }
-        gl::clearCalls();
         EXPECT_EQ(c.calls, clears) << c.options;
         EXPECT_EQ(c.err, cap.err()) << c.options;
     }

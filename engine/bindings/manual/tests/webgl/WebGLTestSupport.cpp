@@ -114,8 +114,7 @@ std::string withoutLineNumbers(const std::string& text) {
 
 void WebGLTest::SetUp() {
     ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
-    gl::setMode(gl::Mode::Off);
-    gl::clearCalls();
+    stopRecording();
     testsupport::hostFramebuffer().bind();
     for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -144,7 +143,7 @@ bool WebGLTest::startWebGL() {
 }
 
 void WebGLTest::TearDown() {
-    gl::setMode(gl::Mode::Off);
+    stopRecording();
     {
         // Draining the pool after clean-up may still print.
         OutputCapture quiet;
@@ -169,18 +168,5 @@ std::string WebGLTest::evalText(const std::string& script) {
 void WebGLTest::collectGarbage() { engine->garbageCollect(); }
 
 void WebGLTest::drainAutoreleasePool() { AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-void WebGLTest::record() {
-    gl::clearCalls();
-    gl::setMode(gl::Mode::Record);
-}
-
-std::vector<std::string> WebGLTest::recorded() {
-    gl::setMode(gl::Mode::Off);
-    std::vector<std::string> out;
-    for (const auto& call : gl::calls()) out.push_back(call.text());
-    gl::clearCalls();
-    return out;
-}
 
 } // namespace webgltest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "tests/support/GLRecorder.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 
@@ -22,7 +23,7 @@ std::string withoutLineNumbers(const std::string& text);
 // Each test runs on a started script engine whose global "gl" carries the GL
 // functions (and "glt" a few test-only helpers), drawing offscreen into the
 // host framebuffer, which stands for the default framebuffer.
-class WebGLTest : public testsupport::ScriptEngineTest {
+class WebGLTest : public testsupport::ScriptEngineTest, public testsupport::GLRecorder {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -36,8 +37,6 @@ protected:
     // capture.
     void collectGarbage();
     void drainAutoreleasePool();
-    void record();
-    std::vector<std::string> recorded();
 };
 
 uint32_t hostFramebufferName();
