@@ -171,6 +171,8 @@ const std::vector<uint8_t>* elementData(GLuint buffer) {
     return it != elementCopies().end() ? &it->second : nullptr;
 }
 
+void forgetElementData(GLuint buffer) { elementCopies().erase(buffer); }
+
 GLint boundArrayBuffer() { return arrayBuffer; }
 GLint boundElementArrayBuffer() { return elementArrayBuffer; }
 

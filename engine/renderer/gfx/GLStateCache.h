@@ -67,6 +67,8 @@ GLint boundElementArrayBuffer();
 void recordElementData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data, bool replace);
 // The copy of buffer's data, or null when none was recorded.
 const std::vector<uint8_t>* elementData(GLuint buffer);
+// Drops the copy: an upload that keeps none made it stale.
+void forgetElementData(GLuint buffer);
 
 void enableVertexAttribArray(GLuint index);
 void disableVertexAttribArray(GLuint index);
