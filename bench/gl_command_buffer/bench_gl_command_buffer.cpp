@@ -117,6 +117,8 @@ struct Engine {
         context = engine::platform::EGLContext::create(2);
         if (!context || !host.create(64, 64)) return;
         host.bind();
+        // As every engine start does.
+        engine::renderer::GLStateCache::reset();
         se = se::ScriptEngine::getInstance();
         se->addBeforeInitHook([] { JSBClassRegistry::init(); });
         se->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
@@ -160,7 +162,7 @@ void BM_CommandBufferReplayed(benchmark::State& state) { run(state, "replayed");
 void BM_CommandBufferFlushOnly(benchmark::State& state) { run(state, "flushOnly"); }
 
 // What the GL calls themselves cost (the draw's checking queries included: the
-// program, then every attribute array's state, the buffer of each enabled one).
+// program and the buffer of the one enabled attribute array).
 void BM_GLFloor(benchmark::State& state) {
     namespace gl = engine::gl;
     namespace cache = engine::renderer::GLStateCache;
@@ -178,8 +180,6 @@ void BM_GLFloor(benchmark::State& state) {
     v.toObject()->getArrayElement(4, &u2);
     const auto frames = static_cast<int>(state.range(0));
     const bool draw = state.range(1) != 0;
-    GLint attributes = 0;
-    gl::GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
             cache::bindBuffer(GL_ARRAY_BUFFER, b.toUint32());
@@ -192,10 +192,7 @@ void BM_GLFloor(benchmark::State& state) {
             if (draw) {
                 GLint value = 0;
                 gl::GetIntegerv(GL_CURRENT_PROGRAM, &value);
-                for (GLuint a = 0; a < static_cast<GLuint>(attributes); ++a) {
-                    gl::GetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
-                    if (value != 0) gl::GetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &value);
-                }
+                gl::GetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &value);
                 gl::DrawArrays(GL_TRIANGLES, 0, 0);
             }
         }

@@ -585,11 +585,19 @@ int64_t arrayBufferSize(GLuint buffer) {
 // the offset of an attribute without a buffer (one whose buffer was deleted,
 // or left enabled by someone else) as an address.
 GLenum attributesRule(int64_t vertices) {
+    // Which arrays are on: the state cache knows it since the engine started,
+    // else GL is asked.
+    uint32_t known = 0;
+    const bool cacheKnows = GLStateCache::enabledAttributeMask(&known);
     for (GLint i = 0; i < maxVertexAttributes; ++i) {
         const auto index = static_cast<GLuint>(i);
-        GLint enabled = 0;
-        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        if (enabled == 0) continue;
+        if (cacheKnows) {
+            if (i >= 32 || (known & (1u << i)) == 0) continue;
+        } else {
+            GLint enabled = 0;
+            gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            if (enabled == 0) continue;
+        }
         GLint buffer = 0;
         gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
         if (buffer == 0) return GL_INVALID_OPERATION;
@@ -869,7 +877,8 @@ void vertexAttribfv(GLuint index, const GLArrayData& values) {
 
 // Without an array buffer GL would take the offset as an address in memory.
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLint stride, int64_t offset) {
-    if (getInteger(GL_ARRAY_BUFFER_BINDING) == 0) {
+    const GLint cached = GLStateCache::boundArrayBuffer();
+    if ((cached >= 0 ? cached : getInteger(GL_ARRAY_BUFFER_BINDING)) == 0) {
         pendingGLError = GL_INVALID_OPERATION;
         return;
     }

@@ -16,6 +16,9 @@ GLint unpackAlignment = -1;
 uint8_t activeUnit = 0;
 BoundTextureInfo unitTextures[MAX_TEXTURE_UNITS];
 uint32_t enabledAttributes = 0;
+// Whether enabledAttributes is what GL has: from a reset on, as long as every
+// array is turned on and off through the cache.
+bool enabledAttributesKnown = false;
 VertexAttributePointer attributePointers[MAX_ATTRIBUTES];
 bool flipY = false;
 bool premultiply = false;
@@ -81,6 +84,7 @@ void invalidate() {
     elementArrayBuffer = -1;
     unpackAlignment = -1;
     enabledAttributes = 0;
+    enabledAttributesKnown = false;
     resetAttributePointers();
     flipY = false;
     premultiply = false;
@@ -95,6 +99,8 @@ void reset() {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::ActiveTexture(GL_TEXTURE0);
     invalidate();
+    // Every array is off, also those past the cache's 16, which it never turns on.
+    enabledAttributesKnown = attributes >= 0;
     arrayBuffer = 0;
     elementArrayBuffer = 0;
     activeUnit = 0;
@@ -227,6 +233,11 @@ uint32_t boundAttributeBytes() {
 }
 
 uint64_t attributeGeneration() { return generation; }
+
+bool enabledAttributeMask(uint32_t* mask) {
+    *mask = enabledAttributes;
+    return enabledAttributesKnown;
+}
 
 void setViewport(GLint x, GLint y, GLsizei width, GLsizei height) { gl::Viewport(x, y, width, height); }
 void setScissor(GLint x, GLint y, GLsizei width, GLsizei height) { gl::Scissor(x, y, width, height); }

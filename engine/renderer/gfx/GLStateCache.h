@@ -80,6 +80,10 @@ uint32_t boundAttributeBytes();
 // Counts every change of attribute state made through the cache, so a user
 // that skips redundant pointer calls can tell that someone else changed them.
 uint64_t attributeGeneration();
+// The enabled attribute arrays (bit i: array i). True when they are exactly
+// what GL has (since a reset, and until an invalidate); else the mask only
+// holds what the cache turned on since.
+bool enabledAttributeMask(uint32_t* mask);
 
 void setViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);

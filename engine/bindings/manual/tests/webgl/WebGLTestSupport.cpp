@@ -116,9 +116,6 @@ void WebGLTest::SetUp() {
     ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
     stopRecording();
     testsupport::hostFramebuffer().bind();
-    for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
-    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::UseProgram(0);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -128,7 +125,8 @@ void WebGLTest::SetUp() {
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::BlendFunc(GL_ONE, GL_ZERO);
     gl::BlendEquation(GL_FUNC_ADD);
-    renderer::GLStateCache::invalidate();
+    // As an engine start does: every attribute array off, no buffers bound.
+    renderer::GLStateCache::reset();
     pendingGLError = GL_NO_ERROR;
     while (gl::GetError() != GL_NO_ERROR) {
     }
