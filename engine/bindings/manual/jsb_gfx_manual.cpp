@@ -5,6 +5,7 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
+#include "engine/renderer/gfx/GLStateCache.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
@@ -344,6 +345,9 @@ static bool js_gfx_VertexFormat_constructor(se::State& s) {
     std::vector<VertexFormat::Info> infos;
     uint32_t length = 0;
     if (args[0].isObject() && args[0].toObject()->isArray() && args[0].toObject()->getArrayLength(&length)) {
+        // No draw reads more attributes than GL has.
+        SE_PRECONDITION2(length <= static_cast<uint32_t>(engine::renderer::GLStateCache::MAX_ATTRIBUTES), false,
+                         "js_gfx_VertexFormat_constructor : Error processing arguments");
         se::Object* elements = args[0].toObject();
         se::Value element;
         se::Value value;

@@ -169,6 +169,34 @@ TEST_F(BufferTest, IndexBufferSizesAndRestoresTheDevicesIndexBuffer) {
     ib->release();
 }
 
+// The script GL binding reads a draw's highest index from its copy of an
+// element buffer's data; the copy goes with every other upload and with the
+// buffer itself.
+TEST_F(BufferTest, ElementDataCopiesGoWithOtherUploadsAndWithTheBuffer) {
+    const uint16_t small[] = {0, 1, 2};
+    IndexBuffer* ib = new IndexBuffer();
+    ib->init(device, GL_UNSIGNED_SHORT, GL_STATIC_DRAW, small, sizeof(small), 3);
+    const GLuint name = ib->getHandle();
+    GLStateCache::recordElementData(name, 0, sizeof(small), small, true);
+    ASSERT_NE(GLStateCache::elementData(name), nullptr);
+    EXPECT_EQ(GLStateCache::elementData(name)->size(), sizeof(small));
+    const uint16_t large[] = {9000, 1, 2};
+    ib->update(0, large, sizeof(large));
+    EXPECT_EQ(GLStateCache::elementData(name), nullptr);
+
+    GLStateCache::recordElementData(name, 0, 4, nullptr, true);
+    // Bytes never given read as the highest index.
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    GLStateCache::recordElementData(name, 2, 2, small, false);
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0}));
+    // Past the end: no change.
+    GLStateCache::recordElementData(name, 3, 2, small, false);
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0}));
+    ib->destroy();
+    EXPECT_EQ(GLStateCache::elementData(name), nullptr);
+    ib->release();
+}
+
 TEST_F(BufferTest, UnknownIndexTypeHasNoBytesPerIndex) {
     std::vector<uint8_t> data(10, 0);
     IndexBuffer* ib = new IndexBuffer();
