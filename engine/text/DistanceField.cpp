@@ -19,10 +19,10 @@ void computeGradient(const double* img, int w, int h, double* gx, double* gy) {
         for (int j = 1; j < w - 1; ++j) {
             const int k = i * w + j;
             if (img[k] > 0.0 && img[k] < 1.0) {
-                gx[k] = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] +
-                        kSqrt2 * img[k + 1] + img[k + w + 1];
-                gy[k] = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] +
-                        kSqrt2 * img[k + w] + img[k + w + 1];
+                gx[k] = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] + kSqrt2 * img[k + 1] +
+                        img[k + w + 1];
+                gy[k] = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] + kSqrt2 * img[k + w] +
+                        img[k + w + 1];
                 double length = gx[k] * gx[k] + gy[k] * gy[k];
                 if (length > 0.0) {
                     length = std::sqrt(length);
@@ -164,8 +164,8 @@ bool makeDistanceField(const uint8_t* coverage, int32_t width, int32_t height, D
 
     auto pass = [&](std::vector<double>& dist) {
         computeGradient(image.data(), W, H, gradientX.data(), gradientY.data());
-        Transform t{image.data(), gradientX.data(), gradientY.data(), W,
-                    H,            nearestX.data(),  nearestY.data(),  dist.data()};
+        Transform t{image.data(),    gradientX.data(), gradientY.data(), W, H,
+                    nearestX.data(), nearestY.data(),  dist.data()};
         t.run();
         for (double& d : dist)
             if (d < 0.0) d = 0.0;

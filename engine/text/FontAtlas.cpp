@@ -167,8 +167,8 @@ bool FontAtlas::addLetter(char32_t code, const std::shared_ptr<GlyphBitmap>& gly
         if (currentFrame.append(glyph->width, glyph->height, glyph->data.data(), box) == 0) {
             FontAtlasLetter letter;
             const float W = static_cast<float>(width), H = static_cast<float>(height);
-            letter.texCoords.setRect((box.origin.x - 0.5f) / W, (box.origin.y - 0.5f) / H,
-                                     (box.size.width + 1.0f) / W, (box.size.height + 1.0f) / H);
+            letter.texCoords.setRect((box.origin.x - 0.5f) / W, (box.origin.y - 0.5f) / H, (box.size.width + 1.0f) / W,
+                                     (box.size.height + 1.0f) / H);
             letter.glyphRect = glyph->rect;
             letter.textureIndex = fullFrameCount;
             letter.xAdvance = static_cast<float>(glyph->xAdvance);

@@ -42,11 +42,11 @@ int32_t PixelModeSize(PixelMode mode) { return PixelModeSize(static_cast<int32_t
 
 int32_t PixelModeSize(int32_t mode) {
     switch (mode) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 3;
-    case 3: return 4;
-    default: return 0;
+        case 0: return 2;
+        case 1: return 1;
+        case 2: return 3;
+        case 3: return 4;
+        default: return 0;
     }
 }
 
@@ -65,42 +65,42 @@ bool copyGlyphPixels(FT_Library library, const FT_Bitmap& bitmap, std::vector<ui
     if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.buffer == nullptr) return false;
     rows = static_cast<int32_t>(bitmap.rows);
     switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_GRAY:
-    case FT_PIXEL_MODE_BGRA: {
-        const unsigned bpp = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 1 : 4;
-        if (bitmap.rows > 0 && stride < bitmap.width * bpp) return false;
-        copyRows(bitmap.buffer, bitmap.pitch, bitmap.rows, size_t(bitmap.width) * bpp, data);
-        width = static_cast<int32_t>(bitmap.width);
-        mode = bpp == 1 ? PixelMode::Alpha8 : PixelMode::BGRA8;
-        return true;
-    }
-    case FT_PIXEL_MODE_LCD:
-        // FreeType counts LCD widths in bytes, three per pixel.
-        if (bitmap.width % 3 != 0 || (bitmap.rows > 0 && stride < bitmap.width)) return false;
-        copyRows(bitmap.buffer, bitmap.pitch, bitmap.rows, bitmap.width, data);
-        width = static_cast<int32_t>(bitmap.width / 3);
-        mode = PixelMode::RGB8;
-        return true;
-    case FT_PIXEL_MODE_MONO:
-    case FT_PIXEL_MODE_GRAY2:
-    case FT_PIXEL_MODE_GRAY4: {
-        if (!library) return false;
-        FT_Bitmap grey;
-        FT_Bitmap_Init(&grey);
-        if (FT_Bitmap_Convert(library, &bitmap, &grey, 1) != 0 || grey.num_grays < 2) {
-            FT_Bitmap_Done(library, &grey);
-            return false;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_BGRA: {
+            const unsigned bpp = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 1 : 4;
+            if (bitmap.rows > 0 && stride < bitmap.width * bpp) return false;
+            copyRows(bitmap.buffer, bitmap.pitch, bitmap.rows, size_t(bitmap.width) * bpp, data);
+            width = static_cast<int32_t>(bitmap.width);
+            mode = bpp == 1 ? PixelMode::Alpha8 : PixelMode::BGRA8;
+            return true;
         }
-        // The conversion keeps the source's levels (0/1 for mono): stretch them to 0..255.
-        const unsigned top = static_cast<unsigned>(grey.num_grays - 1);
-        copyRows(grey.buffer, grey.pitch, grey.rows, grey.width, data);
-        for (uint8_t& v : data) v = static_cast<uint8_t>(std::min(255u, v * 255u / top));
-        width = static_cast<int32_t>(grey.width);
-        FT_Bitmap_Done(library, &grey);
-        mode = PixelMode::Alpha8;
-        return true;
-    }
-    default: return false;
+        case FT_PIXEL_MODE_LCD:
+            // FreeType counts LCD widths in bytes, three per pixel.
+            if (bitmap.width % 3 != 0 || (bitmap.rows > 0 && stride < bitmap.width)) return false;
+            copyRows(bitmap.buffer, bitmap.pitch, bitmap.rows, bitmap.width, data);
+            width = static_cast<int32_t>(bitmap.width / 3);
+            mode = PixelMode::RGB8;
+            return true;
+        case FT_PIXEL_MODE_MONO:
+        case FT_PIXEL_MODE_GRAY2:
+        case FT_PIXEL_MODE_GRAY4: {
+            if (!library) return false;
+            FT_Bitmap grey;
+            FT_Bitmap_Init(&grey);
+            if (FT_Bitmap_Convert(library, &bitmap, &grey, 1) != 0 || grey.num_grays < 2) {
+                FT_Bitmap_Done(library, &grey);
+                return false;
+            }
+            // The conversion keeps the source's levels (0/1 for mono): stretch them to 0..255.
+            const unsigned top = static_cast<unsigned>(grey.num_grays - 1);
+            copyRows(grey.buffer, grey.pitch, grey.rows, grey.width, data);
+            for (uint8_t& v : data) v = static_cast<uint8_t>(std::min(255u, v * 255u / top));
+            width = static_cast<int32_t>(grey.width);
+            FT_Bitmap_Done(library, &grey);
+            mode = PixelMode::Alpha8;
+            return true;
+        }
+        default: return false;
     }
 }
 

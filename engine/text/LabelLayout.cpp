@@ -147,10 +147,10 @@ bool LabelLayout::doLayout() {
             const float lineWidth = l.maxX - l.minX;
             const float baseX = l.minX - mp, baseY = mp - m.getMaxY();
             auto piece = [&](float x, float w, float start, float fraction) {
-                l.addLetter(Rect(x, baseY, w, m.size.height),
-                            Rect(tc.origin.x + start * tc.size.width, tc.origin.y, fraction * tc.size.width,
-                                 tc.size.height),
-                            index);
+                l.addLetter(
+                    Rect(x, baseY, w, m.size.height),
+                    Rect(tc.origin.x + start * tc.size.width, tc.origin.y, fraction * tc.size.width, tc.size.height),
+                    index);
             };
             piece(baseX, 0.3f * uw, 0.0f, 0.3f);
             piece(baseX + 0.3f * uw, lineWidth - 0.6f * uw, 0.3f, 0.4f);
@@ -172,8 +172,8 @@ bool LabelLayout::doLayout() {
             centreX = (0.5f - anchorX) * boxWidth;
         else
             centreX = (1.0f - anchorX) * maxLineWidth - lineWidth * 0.5f;
-        const float centreY = (1.0f - anchorY) * lineHeight * static_cast<float>(n - 1) -
-                              static_cast<float>(j) * lineHeight;
+        const float centreY =
+            (1.0f - anchorY) * lineHeight * static_cast<float>(n - 1) - static_cast<float>(j) * lineHeight;
         l.offset.x += centreX - (l.minX + l.maxX) / 2.0f;
         l.offset.y += centreY - (l.minY + l.maxY) / 2.0f;
         bounds.merge(Rect(l.offset.x + l.minX, l.offset.y + l.minY, l.maxX - l.minX, l.maxY - l.minY));
@@ -193,16 +193,16 @@ bool LabelLayout::doLayout() {
         const float H = overflow == 0 ? bh : boxHeight;
         float tx;
         switch (halign) {
-        case 0: tx = -anchorX * W + bw / 2.0f; break;
-        case 1: tx = (0.5f - anchorX) * W; break;
-        case 2: tx = (1.0f - anchorX) * W - bw / 2.0f; break;
-        default: tx = bw; break;
+            case 0: tx = -anchorX * W + bw / 2.0f; break;
+            case 1: tx = (0.5f - anchorX) * W; break;
+            case 2: tx = (1.0f - anchorX) * W - bw / 2.0f; break;
+            default: tx = bw; break;
         }
         float ty;
         switch (valign) {
-        case 2: ty = bh / 2.0f - anchorY * H; break;
-        case 1: ty = (0.5f - anchorY) * boxHeight; break;
-        default: ty = (1.0f - anchorY) * H - bh / 2.0f; break;
+            case 2: ty = bh / 2.0f - anchorY * H; break;
+            case 1: ty = (0.5f - anchorY) * boxHeight; break;
+            default: ty = (1.0f - anchorY) * H - bh / 2.0f; break;
         }
         moveAll(tx - cx, ty - cy);
         if (overflow == 1) {
@@ -219,16 +219,16 @@ bool LabelLayout::doLayout() {
             shrinkScale = s;
             float tx;
             switch (halign) {
-            case 0: tx = -anchorX * boxWidth + bw * s / 2.0f; break;
-            case 2: tx = (1.0f - anchorX) * boxWidth - bw * s / 2.0f; break;
-            default: tx = (0.5f - anchorX) * boxWidth; break;
+                case 0: tx = -anchorX * boxWidth + bw * s / 2.0f; break;
+                case 2: tx = (1.0f - anchorX) * boxWidth - bw * s / 2.0f; break;
+                default: tx = (0.5f - anchorX) * boxWidth; break;
             }
             float ty;
             switch (valign) {
-            case 0: ty = (1.0f - anchorY) * boxHeight - bh * s / 2.0f; break;
-            case 1: ty = (0.5f - anchorY) * boxHeight; break;
-            case 2: ty = bh * s / 2.0f - anchorY * boxHeight; break;
-            default: ty = bw; break;
+                case 0: ty = (1.0f - anchorY) * boxHeight - bh * s / 2.0f; break;
+                case 1: ty = (0.5f - anchorY) * boxHeight; break;
+                case 2: ty = bh * s / 2.0f - anchorY * boxHeight; break;
+                default: ty = bw; break;
             }
             moveAll(tx / s - cx, ty / s - cy);
         }
@@ -245,8 +245,8 @@ void LabelLayout::clip(TextLineInfo& line, const Rect& box) const {
         return;
     }
     for (TextLetterInfo& letter : line.letters) {
-        const Rect a(letter.area.origin.x + line.offset.x, letter.area.origin.y + line.offset.y,
-                     letter.area.size.width, letter.area.size.height);
+        const Rect a(letter.area.origin.x + line.offset.x, letter.area.origin.y + line.offset.y, letter.area.size.width,
+                     letter.area.size.height);
         if (!a.intersectsRect(box)) {
             letter.hidden = true;
         } else if ((box.containsPoint(a.origin) && box.containsPoint(Vec2(a.getMaxX(), a.getMaxY()))) ||

@@ -6,7 +6,8 @@ namespace engine {
 
 namespace {
 
-#define FIELD(record, name, type) {#name, type, int(offsetof(record, name)), int(sizeof(record::name))}
+#define FIELD(record, name, type)                                                                                      \
+    { #name, type, int(offsetof(record, name)), int(sizeof(record::name)) }
 
 const LabelRecordField kConfigFields[] = {
     FIELD(LabelRendererConfig, updateFlags, "int32"),
@@ -15,16 +16,26 @@ const LabelRecordField kConfigFields[] = {
 };
 
 const LabelRecordField kLayoutFields[] = {
-    FIELD(LabelLayoutInfo, lineHeight, "float"),     FIELD(LabelLayoutInfo, outlineSize, "float"),
-    FIELD(LabelLayoutInfo, spaceX, "float"),         FIELD(LabelLayoutInfo, width, "float"),
-    FIELD(LabelLayoutInfo, height, "float"),         FIELD(LabelLayoutInfo, anchorX, "float"),
-    FIELD(LabelLayoutInfo, anchorY, "float"),        FIELD(LabelLayoutInfo, shadowX, "float"),
-    FIELD(LabelLayoutInfo, shadowY, "float"),        FIELD(LabelLayoutInfo, shadowBlur, "int32"),
-    FIELD(LabelLayoutInfo, shadowColor, "Color4B"),  FIELD(LabelLayoutInfo, color, "Color4B"),
-    FIELD(LabelLayoutInfo, outlineColor, "Color4B"), FIELD(LabelLayoutInfo, wrap, "bool"),
-    FIELD(LabelLayoutInfo, bold, "bool"),            FIELD(LabelLayoutInfo, italic, "bool"),
-    FIELD(LabelLayoutInfo, underline, "bool"),       FIELD(LabelLayoutInfo, valign, "int8"),
-    FIELD(LabelLayoutInfo, halign, "int8"),          FIELD(LabelLayoutInfo, overflow, "int8"),
+    FIELD(LabelLayoutInfo, lineHeight, "float"),
+    FIELD(LabelLayoutInfo, outlineSize, "float"),
+    FIELD(LabelLayoutInfo, spaceX, "float"),
+    FIELD(LabelLayoutInfo, width, "float"),
+    FIELD(LabelLayoutInfo, height, "float"),
+    FIELD(LabelLayoutInfo, anchorX, "float"),
+    FIELD(LabelLayoutInfo, anchorY, "float"),
+    FIELD(LabelLayoutInfo, shadowX, "float"),
+    FIELD(LabelLayoutInfo, shadowY, "float"),
+    FIELD(LabelLayoutInfo, shadowBlur, "int32"),
+    FIELD(LabelLayoutInfo, shadowColor, "Color4B"),
+    FIELD(LabelLayoutInfo, color, "Color4B"),
+    FIELD(LabelLayoutInfo, outlineColor, "Color4B"),
+    FIELD(LabelLayoutInfo, wrap, "bool"),
+    FIELD(LabelLayoutInfo, bold, "bool"),
+    FIELD(LabelLayoutInfo, italic, "bool"),
+    FIELD(LabelLayoutInfo, underline, "bool"),
+    FIELD(LabelLayoutInfo, valign, "int8"),
+    FIELD(LabelLayoutInfo, halign, "int8"),
+    FIELD(LabelLayoutInfo, overflow, "int8"),
 };
 
 #undef FIELD
@@ -37,8 +48,8 @@ std::string fieldsJSON(const LabelRecordField* fields, size_t count) {
         out += fields[i].name;
         out += "\": {\"type\": \"";
         out += fields[i].type;
-        out += "\",\"offset\": " + std::to_string(fields[i].offset) + ",\"size\": " + std::to_string(fields[i].size) +
-               "}";
+        out +=
+            "\",\"offset\": " + std::to_string(fields[i].offset) + ",\"size\": " + std::to_string(fields[i].size) + "}";
     }
     return out + "}";
 }

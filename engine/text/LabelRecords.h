@@ -39,8 +39,8 @@ struct LabelLayoutInfo {
     uint8_t bold;
     uint8_t italic;
     uint8_t underline;
-    int8_t valign; // 0 top, 1 centre, 2 bottom
-    int8_t halign; // 0 left, 1 centre, 2 right
+    int8_t valign;   // 0 top, 1 centre, 2 bottom
+    int8_t halign;   // 0 left, 1 centre, 2 right
     int8_t overflow; // 0 none, 1 clamp, 2 shrink, 3 resize height
     uint8_t padding;
 

@@ -17,9 +17,9 @@ TEST(DistanceField, PaddingAndGridSizes) {
     struct Case {
         int w, h, padding, gridW, gridH;
     };
-    for (const Case& c : {Case{0, 0, 3, 6, 6}, Case{30, 10, 6, 42, 22}, Case{19, 19, 3, 25, 25},
-                          Case{20, 20, 4, 28, 28}, Case{10, 24, 4, 18, 32}, Case{1, 1, 3, 7, 7},
-                          Case{100, 3, 20, 140, 43}}) {
+    for (const Case& c :
+         {Case{0, 0, 3, 6, 6}, Case{30, 10, 6, 42, 22}, Case{19, 19, 3, 25, 25}, Case{20, 20, 4, 28, 28},
+          Case{10, 24, 4, 18, 32}, Case{1, 1, 3, 7, 7}, Case{100, 3, 20, 140, 43}}) {
         std::vector<uint8_t> coverage(size_t(c.w) * c.h, 255);
         DistanceField field;
         ASSERT_TRUE(makeDistanceField(coverage.data(), c.w, c.h, field)) << c.w << "x" << c.h;
@@ -116,8 +116,8 @@ TEST(DistanceField, DeepInsideIsFullAndFarOutsideIsZero) {
     const int p = field.padding, W = field.width;
     EXPECT_EQ(p, 8);
     EXPECT_EQ(field.data[size_t(p + 20) * W + p + 20], 255); // 20 pixels inside
-    EXPECT_EQ(field.data[0], 0);                              // corner of the border
-    EXPECT_NEAR(field.data[size_t(p + 20) * W], 8, 1);        // 7.5 pixels out on a straight edge
+    EXPECT_EQ(field.data[0], 0);                             // corner of the border
+    EXPECT_NEAR(field.data[size_t(p + 20) * W], 8, 1);       // 7.5 pixels out on a straight edge
 }
 
 TEST(DistanceField, HalfCoveredEdgePixelSitsOnTheEdge) {

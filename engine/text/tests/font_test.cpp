@@ -3,6 +3,7 @@
 // from DejaVu 2.37's own font units (2048 per em), scaled to the pixel size.
 #include "TextTestSupport.h"
 
+#include "engine/text/DistanceField.h"
 #include "engine/text/FontFreeType.h"
 #include "tests/support/OutputCapture.h"
 
@@ -103,6 +104,18 @@ TEST(FontFreeType, DistanceFieldGlyphKeepsTheOriginAndGrowsByThePadding) {
     EXPECT_EQ(field->pixelMode, int32_t(PixelMode::Alpha8));
     EXPECT_EQ(field->data.size(), size_t(field->width) * field->height);
     EXPECT_EQ(field->data[0], 0); // a corner of the border
+}
+
+TEST(FontFreeType, FieldsTooLargeForAFrameAreNotComputed) {
+    // 'A' at 900 px is about 656 pixels tall: padding 131 makes a 918 grid.
+    // At 1400 px the padded grid passes the 1,020 pixels a frame can take.
+    auto fits = loaded(texttest::dejavuSans(), 900);
+    auto large = fits->getGlyphBitmap(U'A', true);
+    ASSERT_TRUE(large);
+    EXPECT_LE(large->height, kMaxDistanceFieldSide);
+    auto tooLarge = loaded(texttest::dejavuSans(), 1400);
+    EXPECT_TRUE(tooLarge->getGlyphBitmap(U'A', false)); // the plain glyph still renders
+    EXPECT_EQ(tooLarge->getGlyphBitmap(U'A', true), nullptr);
 }
 
 TEST(FontFreeType, KerningVectors) {
@@ -231,8 +244,8 @@ TEST_F(GlyphCopy, MonoAndLowDepthGreyBecomeFullCoverage) {
     EXPECT_EQ(mode, PixelMode::Alpha8);
     EXPECT_EQ(w, 10);
     EXPECT_EQ(h, 2);
-    EXPECT_EQ(data, (std::vector<uint8_t>{255, 0, 255, 0, 0, 0, 0, 0, 0, 255, //
-                                          0, 0, 0, 0, 0, 0, 0, 255, 255, 0}));
+    EXPECT_EQ(data, (std::vector<uint8_t>{255, 0, 255, 0, 0, 0, 0, 0,   0,   255, //
+                                          0,   0, 0,   0, 0, 0, 0, 255, 255, 0}));
 
     // 2-bit grey: four levels a byte, stretched to 0, 85, 170, 255.
     unsigned char grey2[] = {0x1B};
@@ -260,7 +273,8 @@ TEST_F(GlyphCopy, LcdAndBgraKeepTheirBytesAndRefuseWhatCannotBeRead) {
     EXPECT_EQ(data, (std::vector<uint8_t>{9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8}));
 
     for (int refused : {int(FT_PIXEL_MODE_LCD_V), int(FT_PIXEL_MODE_NONE), 42})
-        EXPECT_FALSE(copyGlyphPixels(library, bitmap(3, 3, 3, static_cast<unsigned char>(refused), lcd), data, w, h, mode))
+        EXPECT_FALSE(
+            copyGlyphPixels(library, bitmap(3, 3, 3, static_cast<unsigned char>(refused), lcd), data, w, h, mode))
             << refused;
 }
 

@@ -298,10 +298,10 @@ TEST_F(LabelLayoutTest, HostileRecordsEndCleanly) {
         float size, retina;
         bool drawn;
     };
-    for (const SizeCase& c : {SizeCase{nan, 0, false}, SizeCase{inf, 0, false}, SizeCase{-inf, 0, false},
-                              SizeCase{1e30f, 0, false}, SizeCase{0, 20, false}, SizeCase{-3, 20, false},
-                              SizeCase{20, inf, false}, SizeCase{20, 1e30f, false}, SizeCase{20, nan, true},
-                              SizeCase{1e-30f, 20, true}, SizeCase{0.5f, 0, false}}) {
+    for (const SizeCase& c :
+         {SizeCase{nan, 0, false}, SizeCase{inf, 0, false}, SizeCase{-inf, 0, false}, SizeCase{1e30f, 0, false},
+          SizeCase{0, 20, false}, SizeCase{-3, 20, false}, SizeCase{20, inf, false}, SizeCase{20, 1e30f, false},
+          SizeCase{20, nan, true}, SizeCase{1e-30f, 20, true}, SizeCase{0.5f, 0, false}}) {
         run("AB", c.size, c.retina);
         EXPECT_EQ(ok, c.drawn) << c.size << " / " << c.retina;
     }

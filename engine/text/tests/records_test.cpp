@@ -53,10 +53,9 @@ TEST(LabelRecords, FlagBytesOtherThanZeroAndOneReadAsTrue) {
 }
 
 TEST(LabelRecords, FieldLayoutTexts) {
-    EXPECT_EQ(labelConfigFieldsJSON(),
-              "{\"updateFlags\": {\"type\": \"int32\",\"offset\": 0,\"size\": 4},"
-              "\"fontSize\": {\"type\": \"float\",\"offset\": 4,\"size\": 4},"
-              "\"fontSizeRetina\": {\"type\": \"float\",\"offset\": 8,\"size\": 4}}");
+    EXPECT_EQ(labelConfigFieldsJSON(), "{\"updateFlags\": {\"type\": \"int32\",\"offset\": 0,\"size\": 4},"
+                                       "\"fontSize\": {\"type\": \"float\",\"offset\": 4,\"size\": 4},"
+                                       "\"fontSizeRetina\": {\"type\": \"float\",\"offset\": 8,\"size\": 4}}");
     const std::string layout = labelLayoutFieldsJSON();
     EXPECT_EQ(layout.rfind("{\"lineHeight\": {\"type\": \"float\",\"offset\": 0,\"size\": 4},", 0), 0u);
     EXPECT_NE(layout.find(",\"shadowColor\": {\"type\": \"Color4B\",\"offset\": 40,\"size\": 4},"), std::string::npos);
