@@ -3,8 +3,14 @@
 #include "TextTestSupport.h"
 
 #include "engine/platform/GLDispatch.h"
+#include "engine/renderer/gfx/DeviceGraphics.h"
+#include "engine/renderer/gfx/NameHash.h"
+#include "engine/renderer/gfx/Program.h"
 #include "engine/renderer/gfx/Texture2D.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
+#include "engine/renderer/gfx/VertexFormat.h"
 #include "engine/text/FontAtlas.h"
+#include "tests/support/GLTestContext.h"
 
 #include <memory>
 #include <string>
@@ -167,6 +173,60 @@ TEST_F(FontAtlasTest, TextureUploadsOnlyTheDirtyRowBandOnce) {
     EXPECT_EQ(gl::countOf("glTexSubImage2D"), 0u);
     gl::setMode(gl::Mode::Off);
     EXPECT_EQ(texture->getWidth(), 64);
+}
+
+// The GL_ALPHA frame as the GPU sees it: the alpha of each texel drawn as red
+// into the 32 x 32 host framebuffer, one pixel per texel of the frame's
+// lower-left quarter. The host framebuffer is RGB565: red keeps 5 bits.
+TEST_F(FontAtlasTest, UploadedPixelsReachTheGpu) {
+    renderer::DeviceGraphics* device = renderer::DeviceGraphics::getInstance();
+    auto* program = new renderer::Program();
+    program->init(device, R"(
+attribute vec2 a_position;
+attribute vec2 a_uv0;
+varying vec2 v_uv;
+void main() { gl_Position = vec4(a_position, 0.0, 1.0); v_uv = a_uv0; }
+)",
+                  R"(
+precision mediump float;
+varying vec2 v_uv;
+uniform sampler2D u_texture;
+void main() { gl_FragColor = vec4(texture2D(u_texture, v_uv).a, 0.0, 0.0, 1.0); }
+)");
+    program->link();
+    ASSERT_TRUE(program->isLinked());
+    const float v[24] = {-1, -1, 0, 0, 1, -1, 0.5f, 0,    1,  1, 0.5f, 0.5f,
+                         -1, -1, 0, 0, 1, 1,  0.5f, 0.5f, -1, 1, 0,    0.5f};
+    auto* format = new renderer::VertexFormat({{"a_position", 2, GL_FLOAT}, {"a_uv0", 2, GL_FLOAT}});
+    auto* quad = new renderer::VertexBuffer();
+    quad->init(device, format, GL_STATIC_DRAW, v, sizeof(v), 6);
+    format->release();
+
+    FontAtlas atlas(1, 64, 64, false);
+    ASSERT_TRUE(atlas.init());
+    FontAtlasFrame* frame = atlas.getFrame(0);
+    auto draw = [&] {
+        testsupport::hostFramebuffer().bind();
+        device->setViewport(0, 0, testsupport::kViewSize, testsupport::kViewSize);
+        device->setVertexBuffer(0, quad);
+        device->setProgram(program);
+        device->setTexture(renderer::hashName("u_texture"), frame->getTexture(), 0);
+        device->draw(0, 6);
+    };
+    ASSERT_TRUE(atlas.addLetter(U'a', glyph(8, 8, 200)));
+    draw();
+    EXPECT_NEAR(testsupport::readPixel(3, 3).r, 200, 8);
+    EXPECT_EQ(testsupport::readPixel(11, 3).r, 0); // the gap
+    EXPECT_EQ(testsupport::readPixel(1, 1).r, 0);  // the margin
+
+    // A later glyph reaches the texture with the next upload.
+    ASSERT_TRUE(atlas.addLetter(U'b', glyph(8, 8, 50)));
+    draw();
+    EXPECT_NEAR(testsupport::readPixel(13, 5).r, 50, 8);
+    EXPECT_NEAR(testsupport::readPixel(3, 3).r, 200, 8);
+
+    quad->release();
+    program->release();
 }
 
 TEST_F(FontAtlasTest, LettersRenderOnFirstUse) {

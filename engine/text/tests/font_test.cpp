@@ -1,6 +1,7 @@
 // FreeType fonts: glyph bitmaps and metrics, kerning, character-map fallback,
 // the shared library and the copy of FreeType's bitmaps. Expected metrics come
-// from DejaVu 2.37's own font units (2048 per em), scaled to the pixel size.
+// from DejaVu 2.37's own font units (2048 per em), scaled to the pixel size;
+// exact values (A-V kerning -1 at 20 px) were checked with FreeType 2.12.1.
 #include "TextTestSupport.h"
 
 #include "engine/text/DistanceField.h"
