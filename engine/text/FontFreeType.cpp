@@ -132,17 +132,28 @@ bool FontFreeType::loadFont() {
         log("[error] failed to parse font %s", fontPath.c_str());
         return false;
     }
-    if (FT_Select_Charmap(face, static_cast<FT_Encoding>(encoding)) != 0) {
-        bool found = false;
-        for (FT_Int i = 0; i < face->num_charmaps; ++i) {
-            if (face->charmaps[i]->encoding != FT_ENCODING_NONE) {
-                encoding = face->charmaps[i]->encoding;
-                found = true;
-                break;
-            }
-        }
-        if (!found || FT_Select_Charmap(face, static_cast<FT_Encoding>(encoding)) != 0) return false;
+    if (!selectCharmap() || !setSize()) {
+        // Left without a face, so nothing renders from a half-set-up font.
+        FT_Done_Face(face);
+        face = nullptr;
+        fontData.clear();
+        return false;
     }
+    return true;
+}
+
+bool FontFreeType::selectCharmap() {
+    if (FT_Select_Charmap(face, static_cast<FT_Encoding>(encoding)) == 0) return true;
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        if (face->charmaps[i]->encoding != FT_ENCODING_NONE) {
+            encoding = face->charmaps[i]->encoding;
+            return FT_Select_Charmap(face, static_cast<FT_Encoding>(encoding)) == 0;
+        }
+    }
+    return false;
+}
+
+bool FontFreeType::setSize() {
     // 26.6 fixed point; a size that does not fit it is refused before converting.
     const double size64 = static_cast<double>(fontSize) * 64.0;
     if (!std::isfinite(size64) || size64 < 1.0 || size64 > 2147483647.0) return false;

@@ -88,6 +88,8 @@ private:
     std::shared_ptr<GlyphBitmap> getPlainGlyph(char32_t code);
     std::shared_ptr<GlyphBitmap> getDistanceFieldGlyph(char32_t code);
     bool loadGlyph(char32_t code);
+    bool selectCharmap();
+    bool setSize();
 
     std::shared_ptr<FontFreeTypeLibrary> library;
     float fontSize = 0.0f;

@@ -155,6 +155,15 @@ TEST(FontFreeType, SymbolMapIsTakenWhenThereIsNoUnicodeMap) {
     EXPECT_NEAR(underscore->xAdvance, units(1024, 20), 1.0);
 }
 
+TEST(FontFreeType, AFontWithoutAUsableMapFailsSilently) {
+    FontFreeType font(TEXT_TEST_FIXTURE_DIR "/unknown-map-only.ttf", 20);
+    testsupport::OutputCapture capture;
+    EXPECT_FALSE(font.loadFont());
+    EXPECT_EQ(capture.out(), "");
+    EXPECT_EQ(font.getGlyphBitmap(U'A', false), nullptr);
+    EXPECT_EQ(font.getKerningForText(U"AV"), nullptr);
+}
+
 TEST(FontFreeType, UnreadableFontsLogAndFail) {
     const std::string bogus = TEXT_TEST_FIXTURE_DIR "/make_symbol_font.py";
     for (const std::string& path : {std::string("/nonexistent/font.ttf"), bogus, std::string()}) {
@@ -173,6 +182,7 @@ TEST(FontFreeType, SizesOutsideFixedPointAreRefusedSilently) {
         testsupport::OutputCapture capture;
         EXPECT_FALSE(font.loadFont()) << size;
         EXPECT_EQ(capture.out(), "");
+        EXPECT_EQ(font.getGlyphBitmap(U'A', false), nullptr); // no half-set-up face left
     }
 }
 
