@@ -27,8 +27,7 @@ using Type = TechniqueParameter::Type;
 } // namespace
 
 BaseRenderer::BaseRenderer()
-    : _drawItemPool([] { return new DrawItem(); }, 100),
-      _stageInfoPool([] { return new StageInfo(); }, 10),
+    : _drawItemPool([] { return new DrawItem(); }, 100), _stageInfoPool([] { return new StageInfo(); }, 10),
       _viewPool([] { return new View(); }, 8) {}
 
 BaseRenderer::~BaseRenderer() {
@@ -82,11 +81,15 @@ void BaseRenderer::renderView(const View& view, const Scene& scene) {
     for (const std::string& stage : view.stages) {
         StageInfo* info = _stageInfoPool.add();
         info->stage = stage;
-        info->items.clear();
+        // Items (and their pass lists) are reused, so a steady frame allocates nothing.
+        std::vector<StageItem>& items = info->items;
+        size_t count = 0;
         for (size_t i = 0; i < drawItems; ++i) {
             const DrawItem* drawItem = _drawItemPool.getData(i);
             if (drawItem->effect == nullptr) continue;
-            StageItem item;
+            if (count == items.size()) items.emplace_back();
+            StageItem& item = items[count];
+            item.passes.clear();
             for (Pass* pass : drawItem->effect->getPasses()) {
                 if (pass->getStage() == stage) item.passes.push_back(pass);
             }
@@ -94,8 +97,10 @@ void BaseRenderer::renderView(const View& view, const Scene& scene) {
             item.model = drawItem->model;
             item.ia = drawItem->ia;
             item.effect = drawItem->effect;
-            info->items.push_back(std::move(item));
+            item.sortKey = -1;
+            ++count;
         }
+        items.resize(count);
     }
 
     for (size_t i = 0; i < _stageInfoPool.getLength(); ++i) {
@@ -224,8 +229,7 @@ int32_t BaseRenderer::allocTextureUnit() {
     const int32_t unit = _usedTextureUnits;
     const int32_t maxUnits = _device != nullptr ? _device->getMaxTextureUnits() : 0;
     if (unit >= maxUnits) {
-        engine::log("W/renderer (376): Trying to use %d texture uints while this GPU only supports %d", unit,
-                    maxUnits);
+        engine::log("W/renderer (376): Trying to use %d texture uints while this GPU only supports %d", unit, maxUnits);
     }
     ++_usedTextureUnits;
     return unit;

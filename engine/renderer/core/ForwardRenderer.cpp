@@ -52,8 +52,7 @@ bool ForwardRenderer::init(DeviceGraphics* device, const std::vector<ProgramLib:
     _width = width;
     _height = height;
     registerStage("opaque", [this](const View& view, std::vector<StageItem>& items) { opaqueStage(view, items); });
-    registerStage("shadowcast",
-                  [this](const View& view, std::vector<StageItem>& items) { shadowStage(view, items); });
+    registerStage("shadowcast", [this](const View& view, std::vector<StageItem>& items) { shadowStage(view, items); });
     registerStage("transparent",
                   [this](const View& view, std::vector<StageItem>& items) { transparentStage(view, items); });
     return true;

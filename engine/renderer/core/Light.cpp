@@ -52,9 +52,7 @@ float Light::getShadowMinDepth() const { return _type == DIRECTIONAL ? 1.0f : _s
 
 float Light::getShadowMaxDepth() const { return _type == DIRECTIONAL ? 1.0f : _shadowMaxDepth; }
 
-void Light::setNode(NodeProxy* node) {
-    assignRetained(_node, node);
-}
+void Light::setNode(NodeProxy* node) { assignRetained(_node, node); }
 
 void Light::setWorldMatrix(const Mat4& worldMatrix) {
     _worldMatrix = worldMatrix;

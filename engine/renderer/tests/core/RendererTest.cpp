@@ -11,15 +11,19 @@
 #include "engine/renderer/core/Model.h"
 #include "engine/renderer/core/Scene.h"
 #include "engine/renderer/core/Technique.h"
+#include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/GLTestContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -411,7 +415,11 @@ TEST_F(RendererTest, ShadowCastersComeFirstAndOnlyTwoAreSampled) {
     ASSERT_EQ(shadowLights.size(), 2u);
     EXPECT_EQ(shadowLights[0], a);
     EXPECT_EQ(shadowLights[1], c);
-    EXPECT_EQ(renderer->getDefinesKey(), "01" "01" "00" "3" "2");
+    EXPECT_EQ(renderer->getDefinesKey(), "01"
+                                         "01"
+                                         "00"
+                                         "3"
+                                         "2");
     EXPECT_EQ(renderer->getDefines().at("ENGINE_NUM_SHADOW_LIGHTS").asInt(), 2);
 
     // A third caster gets its own shadow view but is not sampled.
@@ -432,6 +440,114 @@ TEST_F(RendererTest, TransparentItemsWithMorePassesDrawFirst) {
     model(effect({{"color", "transparent", 1, 0, 0}, {"color", "transparent", 0, 1, 0}}));
     EXPECT_EQ(drawsOfFrame(), 3u);
     EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 0, 0, 255));
+}
+
+// Node proxies over a script unit of nodes, placed by their trs records.
+class PlacedTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        ASSERT_TRUE(evalOk(flowtest::nodeUnitScript(), "node-unit.js"));
+        ASSERT_TRUE(evalOk("var unit = makeUnit(8);"));
+        pool = std::make_unique<NodeMemPool>();
+        se::Object* arrays[13];
+        for (int i = 0; i < 13; ++i) {
+            arrays_.push_back(eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]));
+            arrays[i] = arrays_.back().toObject();
+        }
+        pool->updateCommonData(0, arrays[0], arrays[1]);
+        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                             arrays[10], arrays[11], arrays[12]);
+    }
+    void TearDown() override {
+        models.clear();
+        scene.reset();
+        for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->release();
+        owned.clear();
+        for (NodeProxy* n : nodes) n->release();
+        nodes.clear();
+        pool.reset();
+        arrays_.clear();
+        RendererTest::TearDown();
+    }
+
+    // A root node at (x, y, z) turned by the quaternion; its world record
+    // holds the same pose.
+    NodeProxy* node(float x, float y, float z, Quaternion q = Quaternion(0, 0, 0, 1)) {
+        const size_t index = nodes.size();
+        std::ostringstream script;
+        script << "unit.trs.set([" << x << "," << y << "," << z << "," << q.x << "," << q.y << "," << q.z << "," << q.w
+               << ",1,1,1], " << index * 10 << ");";
+        EXPECT_TRUE(evalOk(script.str()));
+        auto* n = new NodeProxy(0, index, "n", "n");
+        nodes.push_back(n);
+        Mat4 world;
+        Mat4::createTranslation(Vec3(x, y, z), &world);
+        world.rotate(q);
+        n->setWorldMatrix(world);
+        return n;
+    }
+
+    std::unique_ptr<NodeMemPool> pool;
+    std::vector<NodeProxy*> nodes;
+
+private:
+    std::vector<se::Value> arrays_;
+};
+
+TEST_F(PlacedTest, LightDirectionFollowsItsNode) {
+    Light* l = light();
+    const float s = std::sqrt(0.5f);
+    l->setNode(node(1, 2, 3, Quaternion(0, s, 0, s)));
+    l->update(device);
+    EXPECT_NEAR(l->getDirectionUniform().x, -1.0f, 1e-5f);
+    EXPECT_NEAR(l->getDirectionUniform().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(l->getDirectionUniform().z, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(l->getPositionUniform().x, 1.0f);
+    EXPECT_FLOAT_EQ(l->getPositionUniform().z, 3.0f);
+}
+
+TEST_F(PlacedTest, CameraSeesFromItsNode) {
+    Camera* cam = camera({});
+    cam->setNode(node(0, 0, 10));
+    Vec3 screen;
+    cam->worldToScreen(screen, Vec3(0, 0, 10 - cam->getNear()), 100, 100);
+    EXPECT_NEAR(screen.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(screen.y, 50.0f, 1e-3f);
+    EXPECT_NEAR(screen.z, 0.0f, 1e-4f);
+    View view;
+    cam->extractView(view, 100, 100);
+    Vec3 position;
+    view.getPosition(position);
+    EXPECT_NEAR(position.z, 10.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(view.matViewInv.m[14], 10.0f);
+}
+
+TEST_F(PlacedTest, TransparentItemsDrawFarthestFirst) {
+    camera({"transparent"});
+    struct Item {
+        float z; // NAN: no node, so at the origin
+        float r, g, b;
+    };
+    struct Case {
+        std::vector<Item> items;
+        testsupport::Rgba last;
+    };
+    const std::vector<Case> cases = {
+        {{{-2, 0, 1, 0}, {-10, 1, 0, 0}}, {0, 255, 0, 255}},
+        {{{-10, 1, 0, 0}, {-2, 0, 1, 0}}, {0, 255, 0, 255}},
+        {{{NAN, 0, 0, 1}, {-2, 0, 1, 0}, {-10, 1, 0, 0}}, {0, 0, 255, 255}},
+        {{{-2, 0, 1, 0}, {5, 1, 0, 0}}, {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        for (const Item& item : c.items) {
+            Model* m = model(effect({{"color", "transparent", item.r, item.g, item.b}}));
+            if (!std::isnan(item.z)) m->setNode(node(0, 0, item.z));
+        }
+        renderer->render(scene.get(), 0);
+        EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), c.last.r, c.last.g, c.last.b)) << c.items.size();
+        models.clear();
+    }
 }
 
 } // namespace

@@ -312,8 +312,8 @@ TEST_F(SceneTest, PrimitiveCountAndMerging) {
         IndexBuffer* bIndices;
         bool mergeable;
     };
-    for (const Case& c : {Case{6, 6, ib, true}, Case{6, 7, ib, false}, Case{6, 6, other, false},
-                          Case{-1, 5, ib, false}}) {
+    for (const Case& c :
+         {Case{6, 6, ib, true}, Case{6, 7, ib, false}, Case{6, 6, other, false}, Case{-1, 5, ib, false}}) {
         InputAssembler a, b;
         a.setVertexBuffer(vb);
         a.setIndexBuffer(ib);
