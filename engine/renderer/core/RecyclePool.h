@@ -27,7 +27,8 @@ public:
 
     T* add() {
         if (static_cast<int32_t>(_count) >= static_cast<int32_t>(_data.size())) {
-            resize(static_cast<size_t>(static_cast<int32_t>(_data.size()) * 2));
+            // An empty pool grows to one object rather than doubling nothing.
+            resize(_data.empty() ? 1 : static_cast<size_t>(static_cast<int32_t>(_data.size()) * 2));
         }
         return _data[_count++];
     }

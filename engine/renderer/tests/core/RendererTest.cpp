@@ -3,6 +3,8 @@
 // recorded.
 #include "CoreTestSupport.h"
 
+#include "engine/bindings/manual/jsb_conversions_renderer.h"
+
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
@@ -262,6 +264,18 @@ TEST_F(RendererTest, ModelsDrawPerStageAndCullingMask) {
     EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 0, 255, 0));
 }
 
+TEST_F(RendererTest, FirstCallbackOfAStageWins) {
+    int calls = 0;
+    renderer->registerStage("opaque", [&calls](const View&, std::vector<BaseRenderer::StageItem>&) { ++calls; });
+    renderer->registerStage("mine", [&calls](const View&, std::vector<BaseRenderer::StageItem>& items) {
+        calls += static_cast<int>(items.size()) * 10;
+    });
+    camera({"opaque", "mine"});
+    model(effect({{"color", "opaque"}, {"color", "mine"}}));
+    EXPECT_EQ(drawsOfFrame(), 1u);
+    EXPECT_EQ(calls, 10);
+}
+
 TEST_F(RendererTest, PassesWithoutProgramOrGeometryAreSkipped) {
     camera({"opaque"});
     model(effect({{"no-such-program"}, {"color", "opaque", 0, 1, 0}}));
@@ -295,6 +309,28 @@ TEST_F(RendererTest, SingularWorldMatrixGivesItsTransposeAsInverseTranspose) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(worldIT[c * 4 + r], singular.m[r * 4 + c]);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(world[i], singular.m[i]);
+}
+
+TEST_F(RendererTest, ScriptEffectDrawsThroughItsStages) {
+    camera({"opaque"});
+    light(1);
+    RefVector<Technique> techniques;
+    {
+        se::AutoHandleScope scope;
+        ASSERT_TRUE(seval_to_EffectAsset(eval(R"(([{_name: 'main', _passes: [
+            {_programName: 'color', _stage: 'shadowcast', _defines: {ENGINE_CASTING_SHADOW: true}},
+            {_programName: 'color', _stage: 'opaque', _blend: true, _blendSrc: 1, _blendDst: 0,
+             _properties: {u_color: {name: 'u_color', type: 16, value: new Float32Array([0, 1, 0, 1])}}}
+        ]}]))"),
+                                         &techniques));
+    }
+    auto* e = new Effect();
+    owned.push_back(e);
+    e->init(techniques);
+    model(e);
+    // One draw into the shadow map, one for the camera.
+    EXPECT_EQ(drawsOfFrame(), 2u);
+    EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 0, 255, 0));
 }
 
 class TextureUnitTest : public RendererTest, public testsupport::GLRecorder {};
@@ -355,6 +391,36 @@ TEST_F(RendererTest, PropertiesWithoutValues) {
     const float floats[3] = {1, 2, 3};
     renderer->setProperty(TechniqueParameter("c3", Type::COLOR3, floats, 1));
     EXPECT_EQ(device->getUniform(hashName("c3"))->elementType, DeviceGraphics::UniformElementType::FLOAT);
+}
+
+TEST_F(RendererTest, TextureUnitsPastTheDeviceLimitAreStillHandedOut) {
+    const int32_t maxUnits = device->getMaxTextureUnits();
+    for (int32_t i = 0; i < maxUnits; ++i) renderer->allocTextureUnit();
+    Capture capture;
+    EXPECT_EQ(renderer->allocTextureUnit(), maxUnits);
+    EXPECT_EQ(capture.out(), "W/renderer (376): Trying to use " + std::to_string(maxUnits) +
+                                 " texture uints while this GPU only supports " + std::to_string(maxUnits) + "\n");
+}
+
+TEST(RecyclePoolTest, GrowsByDoublingAndKeepsOldContents) {
+    int made = 0;
+    RecyclePool<int> pool([&made] { return new int(made++); }, 0);
+    int* first = pool.add();
+    EXPECT_EQ(pool.getCapacity(), 1u);
+    *first = 42;
+    pool.add();
+    pool.add();
+    EXPECT_EQ(pool.getCapacity(), 4u);
+    EXPECT_EQ(made, 4);
+    {
+        Capture capture;
+        EXPECT_EQ(pool.getData(3), nullptr);
+        EXPECT_EQ(capture.out(), "W/renderer (66): Failed to get data 3, index not found.\n");
+    }
+    pool.reset();
+    EXPECT_EQ(pool.getLength(), 0u);
+    EXPECT_EQ(pool.add(), first);
+    EXPECT_EQ(*pool.getData(0), 42);
 }
 
 TEST_F(RendererTest, TimeAdvancesOnlyInFullRenders) {
