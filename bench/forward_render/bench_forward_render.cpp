@@ -138,9 +138,8 @@ void runFrames(benchmark::State& state, Frame&& frame) {
     gl::Finish();
     const double items = static_cast<double>(frames * n);
     state.counters["gl_calls_per_item"] = items > 0 ? calls / items : 0.0;
-    state.counters["per_item"] = benchmark::Counter(static_cast<double>(n),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_item"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(alternate ? "two effects alternating" : "one effect");
 }
 
