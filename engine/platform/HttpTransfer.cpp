@@ -1,6 +1,7 @@
 #include "engine/platform/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -19,12 +20,19 @@ const char* const kDefaultHttpTrustBundle = "/etc/ssl/certs/ca-certificates.crt"
 
 namespace {
 
-std::mutex g_bundleMutex;
-std::string g_bundle = kDefaultHttpTrustBundle;
+// Transfer threads are detached and may still run while the process exits:
+// what they use is never destroyed, neither here nor in the libraries (no
+// curl_global_cleanup, and OpenSSL without its exit handler).
+std::mutex& bundleMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 
-// The share handle and its locks live for the whole process: detached
-// transfer threads may still run while main returns, so neither it nor the
-// library's global state is ever torn down.
+std::string& bundle() {
+    static auto* path = new std::string(kDefaultHttpTrustBundle);
+    return *path;
+}
+
 struct Shared {
     CURLSH* handle = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
@@ -38,6 +46,7 @@ void unlockShared(CURL*, curl_lock_data data, void* user) { static_cast<Shared*>
 
 CURLSH* sharedHandle() {
     static Shared* shared = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         auto* s = new Shared;
         s->handle = curl_share_init();
@@ -149,13 +158,13 @@ curl_slist* headerList(const std::vector<std::string>& lines) {
 } // namespace
 
 void setHttpTrustBundle(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_bundleMutex);
-    g_bundle = path;
+    std::lock_guard<std::mutex> lock(bundleMutex());
+    bundle() = path;
 }
 
 std::string httpTrustBundle() {
-    std::lock_guard<std::mutex> lock(g_bundleMutex);
-    return g_bundle;
+    std::lock_guard<std::mutex> lock(bundleMutex());
+    return bundle();
 }
 
 void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result) {
@@ -177,6 +186,9 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    // The shared cache would otherwise keep only a few idle connections, and
+    // concurrent transfers to one server would reconnect every time.
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 64L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
