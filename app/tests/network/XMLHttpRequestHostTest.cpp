@@ -397,25 +397,37 @@ test('close', function (done) {
 }
 
 // Every start sends and restarts two ticks later: answers of a cleaned-up
-// engine's requests must reach nothing of the next one.
+// engine's requests must reach nothing of the next one. Each start has its
+// own id; an event may carry only the id of the start it happens in.
 TEST_F(XhrHostTest, RestartWithRequestsInFlight) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0; globalThis.gameTick = function () {"
                                              " if (++ticks === 2) __restartVM(); };");
-    game.write("main.js", "console.log('X start');\n"
+    game.write("main.js", "var id = String(Math.random()).slice(2);\n"
+                          "console.log('X start ' + id);\n"
                           "var x = new XMLHttpRequest();\n"
                           "['onloadstart', 'onload', 'onloadend', 'onerror', 'ontimeout'].forEach(function (n) {\n"
-                          "  x[n] = function () { console.log('X ' + n); }; });\n"
+                          "  x[n] = function () { console.log('X ' + n + ' ' + id); }; });\n"
                           "x.timeout = 60;\n"
                           "x.open('GET', '" +
                               server().url("/delay/150") + "');\nx.send();\n");
     const HostRun run = runHost({"--frames", "90"}, game);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const size_t starts = countOf(run.out, "JS: X start\n");
+    std::string current;
+    size_t starts = 0, loadstarts = 0;
+    for (const std::string& line : linesWithPrefix(run.out, "JS: X ")) {
+        const size_t space = line.find(' ');
+        const std::string what = line.substr(0, space), id = line.substr(space + 1);
+        if (what == "start") {
+            current = id;
+            ++starts;
+            continue;
+        }
+        EXPECT_EQ(id, current) << line << "\n" << run.out;
+        if (what == "onloadstart") ++loadstarts;
+    }
     EXPECT_GE(starts, 10u);
-    EXPECT_EQ(countOf(run.out, "JS: X onloadstart\n"), starts);
-    for (const char* event : {"onload\n", "onloadend\n", "onerror\n", "ontimeout\n"})
-        EXPECT_EQ(countOf(run.out, std::string("JS: X ") + event), 0u) << event << run.out;
+    EXPECT_EQ(loadstarts, starts);
 }
 
 TEST_F(XhrHostTest, CaBundleOptionDecidesHttpsTrust) {

@@ -206,10 +206,12 @@ TEST_F(HttpClientTest, FailuresCarryTheErrorTextCutTo255Bytes) {
 
 TEST_F(HttpClientTest, TimeOutIsAnIdleLimit) {
     // Bytes keep coming for longer than the limit: no time-out.
-    Outcome trickle = fetch(server().url("/trickle?n=6&ms=400"), HttpRequest::Type::GET, "", 1.0f);
+    // The library measures progress per second, so the limit is two seconds
+    // and the gaps well below it.
+    Outcome trickle = fetch(server().url("/trickle?n=10&ms=300"), HttpRequest::Type::GET, "", 2.0f);
     EXPECT_TRUE(trickle.succeeded) << trickle.error;
-    EXPECT_EQ(trickle.body, "xxxxxx");
-    Outcome silent = fetch(server().url("/delay/3000"), HttpRequest::Type::GET, "", 1.0f);
+    EXPECT_EQ(trickle.body, "xxxxxxxxxx");
+    Outcome silent = fetch(server().url("/delay/5000"), HttpRequest::Type::GET, "", 2.0f);
     EXPECT_FALSE(silent.succeeded);
     EXPECT_EQ(silent.code, -1);
     EXPECT_NE(silent.error.find("too slow"), std::string::npos) << silent.error;
