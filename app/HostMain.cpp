@@ -6,11 +6,13 @@
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/platform/EventSource.h"
+#include "engine/platform/HttpTransfer.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PngWriter.h"
 #include "engine/platform/RunLoop.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -31,6 +33,8 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
                            "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
+                           "  --ca-bundle FILE   certificates HTTPS servers are checked against\n"
+                           "                     (default: /etc/ssl/certs/ca-certificates.crt)\n"
                            "  --help             this text\n";
 
 struct Options {
@@ -43,6 +47,7 @@ struct Options {
     std::string scriptKey = kDefaultScriptKey;
     std::string events;
     std::string screenshot;
+    std::string caBundle = engine::platform::kDefaultHttpTrustBundle;
     std::string gameDir;
 };
 
@@ -102,6 +107,9 @@ int parseOptions(int argc, char** argv, Options* o) {
             if (!value(&o->events)) return usageError("--events needs a file");
         } else if (arg == "--screenshot") {
             if (!value(&o->screenshot) || o->screenshot.empty()) return usageError("--screenshot needs a file");
+        } else if (arg == "--ca-bundle") {
+            if (!value(&o->caBundle) || o->caBundle.empty()) return usageError("--ca-bundle needs a file");
+            if (access(o->caBundle.c_str(), R_OK) != 0) return usageError("--ca-bundle: cannot read " + o->caBundle);
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->gameDir.empty()) {
@@ -173,6 +181,7 @@ int runGameHost(int argc, char** argv) {
     source.push(events);
 
     AppDelegate::setScriptKey(options.scriptKey);
+    engine::platform::setHttpTrustBundle(options.caBundle);
 
     int exitStatus = 0;
     {

@@ -1,6 +1,6 @@
 // Runs the host executable on small game folders and checks what it prints.
 
-#include "HostTestSupport.h"
+#include "tests/support/HostProcess.h"
 
 #include "engine/host/Image.h"
 #include "tests/support/TempDir.h"

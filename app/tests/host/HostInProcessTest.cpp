@@ -2,7 +2,6 @@
 // module registration order, native pause/resume listeners, the scheduler's
 // frame time and the service layer's script evaluation.
 
-#include "HostTestSupport.h"
 #include "app/AppController.h"
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
@@ -13,6 +12,7 @@
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/Application.h"
 #include "tests/support/GLRecorder.h"
+#include "tests/support/HostProcess.h"
 
 #include <gtest/gtest.h>
 

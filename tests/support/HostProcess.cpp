@@ -1,4 +1,4 @@
-#include "HostTestSupport.h"
+#include "tests/support/HostProcess.h"
 
 #include "tests/support/TempDir.h"
 
