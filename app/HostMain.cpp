@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -190,7 +191,13 @@ int runGameHost(int argc, char** argv) {
                 if (loop.isStopping()) break;
             }
         });
+        // A script that never returns is stopped by the first signal.
+        RunLoop::setSignalInterrupt([] { se::ScriptEngine::terminateExecution(); });
         exitStatus = loop.run();
+        RunLoop::setSignalInterrupt(nullptr);
+        // A termination that came after the last script ran must not stop the
+        // scripts of the termination path.
+        se::ScriptEngine::cancelTermination();
         loop.setBeforeFrame(nullptr);
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;

@@ -161,6 +161,36 @@ TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
     }
 }
 
+TEST(HostLifecycle, ASignalStopsAScriptThatNeverReturns) {
+    struct Case {
+        const char* mainJs;
+        int signal;
+    } cases[] = {
+        {"globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };", SIGTERM},
+        {"globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };", SIGINT},
+        {"log('looping'); while (true) {}", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game, c.mainJs);
+        // --frames does not bound a frame that never ends.
+        const HostRun run = runHostAndSignal({"--frames", "100", "--fast"}, game, "T looping", c.signal);
+        EXPECT_EQ(run.status, 0) << c.mainJs << run.err;
+        ASSERT_FALSE(script(run).empty());
+        EXPECT_EQ(script(run).back(), "looping") << run.out;
+        EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos) << run.out;
+    }
+}
+
+TEST(HostLifecycle, ASecondSignalEndsTheProcessAtOnce) {
+    GameFolder game;
+    writeGame(game, "globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };");
+    const HostRun run = runHostAndSignals({}, game, "T looping", {SIGTERM, SIGINT});
+    // Killed by whichever of the two came second.
+    EXPECT_TRUE(run.status == 128 + SIGTERM || run.status == 128 + SIGINT) << run.status << run.err;
+    EXPECT_EQ(run.out.find("ScriptEngine::cleanup end"), std::string::npos) << run.out;
+}
+
 TEST(HostEvents, TouchesReachTheScriptsAsSlotsWithPoints) {
     GameFolder game;
     writeGame(game);

@@ -67,6 +67,12 @@ public:
     Object* getGlobalObject() const { return _globalObj; }
     std::string getCurrentStackTrace();
     void garbageCollect();
+    // Ends the script running now (or the next one to start) from any thread;
+    // the interrupted call fails like a throwing one. Nothing without an isolate.
+    static void terminateExecution();
+    // Main thread: lets scripts run again after a termination that may not
+    // have reached a script yet.
+    static void cancelTermination();
     const std::chrono::steady_clock::time_point& getStartTime() const { return _startTime; }
     v8::Local<v8::Context> _getContext() const;
 

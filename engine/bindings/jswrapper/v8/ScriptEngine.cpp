@@ -11,12 +11,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace se {
 
 namespace {
 
 ScriptEngine* s_instance = nullptr;
+
+// The isolate of the running engine, for termination requests from other
+// threads; the lock keeps it from being disposed during a request.
+std::mutex s_isolateMutex;
+v8::Isolate* s_runningIsolate = nullptr;
+
+void setRunningIsolate(v8::Isolate* isolate) {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    s_runningIsolate = isolate;
+}
 
 // The engine's platform lives for the process: V8 cannot be initialised a
 // second time, while the engine object may be.
@@ -208,6 +219,7 @@ bool ScriptEngine::init() {
     params.array_buffer_allocator = _allocator;
     _isolate = v8::Isolate::New(params);
     _isolate->Enter();
+    setRunningIsolate(_isolate);
     v8::HandleScope scope(_isolate);
 
     _isolate->SetCaptureStackTraceForUncaughtExceptions(true, 20, v8::StackTrace::kOverview);
@@ -308,6 +320,7 @@ void ScriptEngine::cleanup() {
         _context.Reset();
     }
     _isolate->RemoveGCEpilogueCallback(onGCEpilogue);
+    setRunningIsolate(nullptr);
     _isolate->Exit();
     _isolate->Dispose();
     delete _allocator;
@@ -342,6 +355,16 @@ void ScriptEngine::garbageCollect() {
     }
     std::printf("GC end ..., (js->native map) size: %d, all objects: %d\n",
                 static_cast<int>(NativePtrToObjectMap::size()), Object::_liveObjectCount());
+}
+
+void ScriptEngine::terminateExecution() {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    if (s_runningIsolate != nullptr) s_runningIsolate->TerminateExecution();
+}
+
+void ScriptEngine::cancelTermination() {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    if (s_runningIsolate != nullptr) s_runningIsolate->CancelTerminateExecution();
 }
 
 bool ScriptEngine::evalString(const char* script, ssize_t length, Value* ret, const char* fileName) {
