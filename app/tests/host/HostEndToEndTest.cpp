@@ -140,15 +140,29 @@ TEST(HostLifecycle, CloseDuringStartUpEndsBeforeAnyFrame) {
 }
 
 TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
+    // However often a frame asks, it gets one restart.
+    for (const char* restart :
+         {"__restartVM();", "__restartVM(); __restartVM();", "for (var i = 0; i < 50; i++) __restartVM();"}) {
+        GameFolder game;
+        writeGame(game,
+                  std::string("log('main'); globalThis.onTick = function (n) { if (n === 2) { ") + restart + " } };");
+        const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+        EXPECT_EQ(run.status, 0) << run.err;
+        // Two ticks, restart, two ticks, restart, one tick.
+        EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                       "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                       "builtin 667x375\nmain\ntick 1\n")
+            << restart;
+        EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u) << restart;
+    }
+}
+
+TEST(HostLifecycle, AGameThatRestartsAtEveryStartStillEndsOnASignal) {
     GameFolder game;
-    writeGame(game, "log('main'); globalThis.onTick = function (n) { if (n === 2) __restartVM(); };");
-    const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+    writeGame(game, "log('main'); __restartVM(); __restartVM();");
+    const HostRun run = runHostAndSignal({"--fast"}, game, "T main\nJS: T builtin", SIGTERM);
     EXPECT_EQ(run.status, 0) << run.err;
-    // Two ticks, restart, two ticks, restart, one tick.
-    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
-                                   "builtin 667x375\nmain\ntick 1\ntick 2\n"
-                                   "builtin 667x375\nmain\ntick 1\n");
-    EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u);
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
 }
 
 TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
