@@ -34,6 +34,9 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
                            "  --help             this text\n";
 
+// Exit status of a --frames run whose main script did not run.
+constexpr int kScriptDidNotRunStatus = 3;
+
 struct Options {
     unsigned long long frames = 0;
     bool fast = false;
@@ -174,6 +177,7 @@ int runGameHost(int argc, char** argv) {
     source.push(events);
 
     AppDelegate::setScriptKey(options.scriptKey);
+    AppDelegate::clearScriptThatDidNotRun();
 
     int exitStatus = 0;
     {
@@ -206,8 +210,15 @@ int runGameHost(int argc, char** argv) {
         // through the life cycle's terminate.
         if (!engine::Application::isEndRequested()) controller.applicationWillTerminate();
     }
+    // A bounded run (as in CI) whose game did not start is a failure, told
+    // after the frames ran as they would have.
+    const bool signalled = RunLoop::signalReceived();
     loop.reset();
     source.clear();
+    if (options.frames != 0 && exitStatus == 0 && !signalled && !AppDelegate::scriptThatDidNotRun().empty()) {
+        std::fprintf(stderr, "game-host: %s did not run\n", AppDelegate::scriptThatDidNotRun().c_str());
+        exitStatus = kScriptDidNotRunStatus;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return exitStatus;

@@ -70,6 +70,8 @@ void RunLoop::installSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool RunLoop::signalReceived() { return g_signalCount > 0; }
+
 void RunLoop::setSignalInterrupt(const std::function<void()>& interrupt) {
     std::lock_guard<std::mutex> lock(g_interruptMutex);
     g_interrupt = interrupt;

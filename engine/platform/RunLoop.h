@@ -46,6 +46,8 @@ public:
     // that never returns to the loop (a script looping for ever) can be
     // stopped; null for none. Once this returns the call is over or never comes.
     static void setSignalInterrupt(const std::function<void()>& interrupt);
+    // A termination signal came since the last reset.
+    static bool signalReceived();
 
     // Forgets everything (tests run several hosts in one process).
     void reset();

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -96,13 +97,55 @@ TEST(HostStartup, FramesEndsTheRunAfterExactlyThatManyTicks) {
     EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
 }
 
-TEST(HostStartup, MissingMainIsReportedAndFramesStillRun) {
-    GameFolder game;
-    game.write("jsb-adapter/jsb-builtin.js", kAdapter);
-    const HostRun run = runHost({"--frames", "3", "--fast"}, game);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("ScriptEngine::runScript script main.js, buffer is empty!"), std::string::npos) << run.err;
-    EXPECT_EQ(script(run).back(), "tick 3");
+TEST(HostStartup, AMainScriptThatDidNotRunIsReportedAndFailsABoundedRunAfterItsFrames) {
+    const std::string key = "key-of-16-chars!";
+    struct Case {
+        const char* name;
+        std::function<void(const GameFolder&)> make;
+        const char* report; // the start-up failure's own report on standard error
+    } cases[] = {
+        {"missing", [](const GameFolder&) {}, "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"empty", [](const GameFolder& g) { g.write("main.js", ""); },
+         "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"unreadable (a directory)", [](const GameFolder& g) { g.write("main.js/x", ""); },
+         "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"undecryptable",
+         [&key](const GameFolder& g) {
+             g.write("plain.js", "log('main');");
+             const std::string encrypt = std::string(XXTEA_ENCRYPT_EXE) + " 'other-16-chars!' '" + g.file("plain.js") +
+                                         "' '" + g.file("main.jsc") + "'";
+             ASSERT_EQ(std::system(encrypt.c_str()), 0);
+         },
+         "Can't decrypt code for"},
+        {"unparsable", [](const GameFolder& g) { g.write("main.js", "var x = ;"); },
+         "ERROR: Uncaught SyntaxError: Unexpected token ';'"},
+        {"throws", [](const GameFolder& g) { g.write("main.js", "log('main'); throw new Error('top');"); },
+         "ERROR: Uncaught Error: top"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.write("jsb-adapter/jsb-builtin.js", kAdapter);
+        c.make(game);
+        const HostRun run = runHost({"--frames", "3", "--fast", "--script-key", key}, game);
+        EXPECT_EQ(run.status, 3) << c.name << run.err;
+        EXPECT_NE(run.err.find(c.report), std::string::npos) << c.name << run.err;
+        // The frames still ran; the verdict is the last line.
+        ASSERT_FALSE(script(run).empty()) << c.name;
+        EXPECT_EQ(script(run).back(), "tick 3") << c.name;
+        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "game-host: main.js did not run\n")
+            << c.name << run.err;
+        EXPECT_EQ(countOf(run.err, "did not run"), 1u) << c.name;
+    }
+    // A game that started, or a run that has no frame bound, ends with 0.
+    GameFolder good;
+    writeGame(good);
+    const HostRun ok = runHost({"--frames", "3", "--fast"}, good);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err.find("did not run"), std::string::npos) << ok.err;
+    GameFolder closing;
+    closing.write("jsb-adapter/jsb-builtin.js", "close();");
+    const HostRun closed = runHost({"--fast"}, closing);
+    EXPECT_EQ(closed.status, 0) << closed.err;
 }
 
 TEST(HostStartup, UncaughtExceptionIsReportedAndTheHostGoesOn) {
@@ -514,7 +557,7 @@ TEST(HostCommandLine, ScriptKeyDecryptsCompiledScripts) {
     EXPECT_NE(withKey.out.find("JS: decrypted main ran"), std::string::npos) << withKey.out << withKey.err;
     // The built-in key does not open it.
     const HostRun builtIn = runHost({"--frames", "1", "--fast"}, game);
-    EXPECT_EQ(builtIn.status, 0);
+    EXPECT_EQ(builtIn.status, 3);
     EXPECT_EQ(builtIn.out.find("decrypted main ran"), std::string::npos) << builtIn.out;
 }
 

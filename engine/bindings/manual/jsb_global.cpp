@@ -521,11 +521,13 @@ void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 
 void jsb_init_file_operation_delegate() {
     static se::ScriptEngine::FileOperationDelegate delegate;
-    if (delegate.isValid()) return;
-    delegate.onReadDataFromFile = onReadDataFromFile;
-    delegate.onGetStringFromFile = onGetStringFromFile;
-    delegate.onCheckFileExists = onCheckFileExists;
-    delegate.onResolveFullPath = onResolveFullPath;
+    if (!delegate.isValid()) {
+        delegate.onReadDataFromFile = onReadDataFromFile;
+        delegate.onGetStringFromFile = onGetStringFromFile;
+        delegate.onCheckFileExists = onCheckFileExists;
+        delegate.onResolveFullPath = onResolveFullPath;
+    }
+    // Every engine object gets it: a host run in-process after another has a new one.
     se::ScriptEngine::getInstance()->setFileOperationDelegate(delegate);
 }
 
