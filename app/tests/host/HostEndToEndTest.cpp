@@ -161,6 +161,32 @@ TEST(HostStartup, UncaughtExceptionIsReportedAndTheHostGoesOn) {
     EXPECT_EQ(script(run).back(), "tick 4");
 }
 
+TEST(HostStartup, AThrowingErrorHandlerIsToldOnceForEachCallFromTheHost) {
+    GameFolder game;
+    // The tick, a touch callback and an image callback each throw once; the
+    // error handler throws every time.
+    writeGame(game,
+              "globalThis.__errorHandler = function (f, l, msg) { log('handler ' + msg); throw new Error('h'); };"
+              "globalThis.onTick = function (n) {"
+              "  if (n === 2) throw new Error('from tick');"
+              "  if (n === 3) jsb.loadImage('bad.png', function () { done = true; throw new Error('from image'); });"
+              "  if (globalThis.done) close();"
+              "};"
+              "jsb.onTouchStart = function () { throw new Error('from touch'); };");
+    game.write("bad.png", "not an image");
+    game.write("events.txt", "0 touch-begin 1 10 20\n");
+    const HostRun run = runHost({"--frames", "100000", "--fast", "--events", game.file("events.txt")}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* origin : {"from touch", "from tick", "from image"}) {
+        EXPECT_EQ(countOf(run.out, std::string("T handler Uncaught Error: ") + origin + "\n"), 1u) << origin << run.out;
+        EXPECT_EQ(countOf(run.err, std::string("ERROR: Uncaught Error: ") + origin + ","), 1u) << origin << run.err;
+    }
+    // Once for each, and the handler is never called for its own exception.
+    EXPECT_EQ(countOf(run.err, "ERROR: __errorHandler has exception\n"), 3u) << run.err;
+    EXPECT_EQ(countOf(run.err, "ERROR: Uncaught Error: h,"), 3u) << run.err;
+    EXPECT_EQ(countOf(run.out, "T handler "), 3u) << run.out;
+}
+
 TEST(HostLifecycle, CloseFinishesTheFrameAndExitsWithZero) {
     GameFolder game;
     writeGame(game, "globalThis.onTick = function (n) { if (n === 3) { close(); log('close returned'); } };");

@@ -481,6 +481,11 @@ void ScriptEngine::onMessageCallback(v8::Local<v8::Message> message, v8::Local<v
             args.push_back(line);
             args.push_back(msgVal);
             args.emplace_back(stack);
+            // The engine calls listeners inside a silent try-catch of its own:
+            // a verbose one here makes the handler's exception come back to
+            // this listener (and its line below) on every path.
+            v8::TryCatch handlerException(isolate);
+            handlerException.SetVerbose(true);
             handler.toObject()->call(args, engine->_globalObj);
         }
         engine->_isErrorHandleWorking = false;

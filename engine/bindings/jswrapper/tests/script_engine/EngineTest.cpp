@@ -114,6 +114,32 @@ TEST_F(ScriptEngineTest, ExceptionInsideErrorHandlerIsReportedOnce) {
     EXPECT_EQ(1.0, eval("calls").toNumber());
 }
 
+TEST_F(ScriptEngineTest, AThrowingErrorHandlerIsToldOnEveryPathOncePerExceptionAndNotCalledAgain) {
+    ASSERT_TRUE(evalOk("var calls = 0; function __errorHandler() { calls++; throw new Error('again'); }"));
+    // An exception from native code calling into script, as the tick, a touch
+    // or an image callback do.
+    se::Value throwing = eval("(function () { throw new Error('first'); })");
+    const std::function<void()> paths[] = {
+        [&] { EXPECT_FALSE(evalOk("throw new Error('first');", "x.js")); },
+        [&] { EXPECT_FALSE(throwing.toObject()->call(se::EmptyValueArray, nullptr)); },
+    };
+    for (const auto& path : paths) {
+        ASSERT_TRUE(evalOk("calls = 0;"));
+        OutputCapture cap;
+        path();
+        const std::vector<std::string> err = lines(cap.err());
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), "ERROR: __errorHandler has exception")) << cap.err();
+        // The handler's own exception is reported like any other, before its call fails.
+        const auto again =
+            std::find(err.begin(), err.end(), "ERROR: Uncaught Error: again, location: (no filename):0:0");
+        ASSERT_NE(again, err.end()) << cap.err();
+        ASSERT_GE(err.end() - again, 5);
+        EXPECT_EQ(again[3], "ERROR: __errorHandler has exception");
+        EXPECT_NE(again[4].find("Invoking function (0x"), std::string::npos) << cap.err();
+        EXPECT_EQ(1.0, eval("calls").toNumber());
+    }
+}
+
 TEST_F(ScriptEngineTest, QuickScriptNamesAreShortenedButFailuresShowTheFullName) {
     captureNativeReports();
     OutputCapture cap;
