@@ -49,7 +49,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
         mainRan = jsb_run_script(kMainScript);
     }
     if (!mainRan) failedScript() = kMainScript;
-    se->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
     return true;
 }
 

@@ -99,7 +99,6 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->cleanup();
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-    EventDispatcher::init();
     renderer::GLStateCache::invalidate();
     engine->addRegisterCallback(windowSizeRegisterCallback);
     if (_application->applicationDidFinishLaunching()) startMainLoop();

@@ -20,6 +20,7 @@ class Platform;
 namespace se {
 
 class Object;
+class StartState;
 
 // Owner of the embedded script engine: one platform per process, one isolate
 // and context per start.
@@ -107,6 +108,7 @@ private:
     ExceptionCallback _nativeExceptionCallback;
     ExceptionCallback _jsExceptionCallback;
     std::thread::id _engineThreadId;
+    std::unique_ptr<StartState> _startState;
     bool _isValid = false;
     bool _isGarbageCollecting = false;
     bool _isInCleanup = false;

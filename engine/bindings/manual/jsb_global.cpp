@@ -612,22 +612,24 @@ bool jsb_register_global_variables(se::Object* global) {
     global->defineFunction("require", _SE(require));
     global->defineFunction("requireModule", _SE(moduleRequire));
 
+    engine::ScriptObjects& objects = se::StartState::current()->get<engine::ScriptObjects>();
     se::Value jsbVal;
+    if (objects.jsb != nullptr) objects.jsb->decRef();
     if (global->getProperty("jsb", &jsbVal) && jsbVal.isObject()) {
-        engine::jsbObject = jsbVal.toObject();
-        engine::jsbObject->incRef();
+        objects.jsb = jsbVal.toObject();
+        objects.jsb->incRef();
     } else {
-        engine::jsbObject = se::Object::createPlainObject();
-        global->setProperty("jsb", se::Value(engine::jsbObject));
+        objects.jsb = se::Object::createPlainObject();
+        global->setProperty("jsb", se::Value(objects.jsb));
     }
 
     se::Class* glContextClass = se::Class::create("WebGLRenderingContext", global, nullptr, nullptr);
     glContextClass->install();
-    if (engine::glObject != nullptr) engine::glObject->decRef();
-    engine::glObject = se::Object::createObjectWithClass(glContextClass);
-    global->setProperty("__gl", se::Value(engine::glObject));
+    if (objects.gl != nullptr) objects.gl->decRef();
+    objects.gl = se::Object::createObjectWithClass(glContextClass);
+    global->setProperty("__gl", se::Value(objects.gl));
 
-    se::Object* jsb = engine::jsbObject;
+    se::Object* jsb = objects.jsb;
     jsb->defineFunction("garbageCollect", _SE(JSB_garbageCollect));
     jsb->defineFunction("dumpNativePtrToSeObjectMap", _SE(JSB_dumpNativePtrToSeObjectMap));
     jsb->defineFunction("loadImage", _SE(js_loadImage));
@@ -669,10 +671,6 @@ bool jsb_register_global_variables(se::Object* global) {
     engine->addAfterCleanupHook([]() {
         drainAutoreleasePool();
         moduleCache().clear();
-        if (engine::jsbObject != nullptr) engine::jsbObject->decRef();
-        if (engine::glObject != nullptr) engine::glObject->decRef();
-        engine::jsbObject = nullptr;
-        engine::glObject = nullptr;
     });
     return true;
 }

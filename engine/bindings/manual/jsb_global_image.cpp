@@ -1,5 +1,7 @@
 #include "engine/bindings/manual/jsb_global_image.h"
 
+#include "engine/bindings/manual/PendingCallbacks.h"
+
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
@@ -62,48 +64,19 @@ struct ImageInfo {
 using ImageLoader =
     std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
-// Script callbacks wait here, on the main thread, keyed by request id; worker
-// threads carry only the id. Cleared before the script engine cleans up, so
-// a late result never reaches a callback of an engine that is gone.
-struct PendingCallbacks {
-    std::unordered_map<uint64_t, se::Value> byId;
-    uint64_t nextId = 1;
-    bool cleanupHookAdded = false;
-};
-
-PendingCallbacks& pending() {
-    static PendingCallbacks p;
-    return p;
-}
-
+// Outside a start there is nothing to keep a callback in: it is let go.
 uint64_t keepCallback(const se::Value& callback) {
-    PendingCallbacks& p = pending();
-    if (!p.cleanupHookAdded) {
-        p.cleanupHookAdded = true;
-        se::ScriptEngine::getInstance()->addBeforeCleanupHook([] {
-            pending().byId.clear();
-            pending().cleanupHookAdded = false;
-        });
-    }
-    const uint64_t id = p.nextId++;
-    se::Value& kept = p.byId[id];
-    if (callback.isObject()) {
-        kept.setObject(callback.toObject(), true); // rooted until the result arrives
-    } else {
-        kept = callback;
-    }
-    return id;
+    PendingCallbacks* pending = PendingCallbacks::current();
+    return pending != nullptr ? pending->keep(callback) : 0;
 }
 
 se::Value takeCallback(uint64_t id) {
-    PendingCallbacks& p = pending();
-    auto it = p.byId.find(id);
-    if (it == p.byId.end()) return se::Value::Undefined;
-    se::Value callback = it->second;
-    p.byId.erase(it);
-    return callback;
+    PendingCallbacks* pending = PendingCallbacks::current();
+    return pending != nullptr ? pending->take(id) : se::Value::Undefined;
 }
 
+// Reports below print the lines they always have.
+#line 107
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "engine/bindings/jswrapper/HelperMacros.h"
 #include "engine/bindings/jswrapper/MappingUtils.h"
 #include "engine/bindings/jswrapper/Object.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/jswrapper/State.h"
 #include "engine/bindings/jswrapper/v8/Utils.h"
 
@@ -212,6 +213,7 @@ bool ScriptEngine::init() {
     cleanup();
     std::printf("Initializing V8, version: %s\n", v8::V8::GetVersion());
     _engineThreadId = std::this_thread::get_id();
+    _startState = StartState::begin();
     runHooks(_beforeInitHookArray);
 
     _allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
@@ -301,6 +303,7 @@ void ScriptEngine::cleanup() {
     _isInCleanup = true;
     {
         v8::HandleScope scope(_isolate);
+        _startState->releaseScriptValues();
         runHooks(_beforeCleanupHookArray);
 
         _globalObj->unroot();
@@ -332,6 +335,7 @@ void ScriptEngine::cleanup() {
     _registerCallbackArray.clear();
 
     runHooks(_afterCleanupHookArray);
+    StartState::end(std::move(_startState));
     _isInCleanup = false;
 
     NativePtrToObjectMap::destroy();

@@ -523,6 +523,48 @@ TEST_F(ScriptEngineTest, ThrowingCallIsReportedAndFails) {
     EXPECT_NE(std::string::npos, cap.err().find("ERROR: Uncaught Error: inside"));
 }
 
+// A piece of the start's state that records what happens to it.
+struct RecordingPiece final : se::StartState::Piece {
+    static std::vector<std::string>* events;
+    static void record(const std::string& event) {
+        if (events != nullptr) events->push_back(event);
+    }
+    RecordingPiece() { record("made"); }
+    ~RecordingPiece() override { record("destroyed"); }
+    void releaseScriptValues() override {
+        record(std::string("released, engine ") + (se::ScriptEngine::getInstance()->isValid() ? "running" : "gone"));
+        held.setUndefined();
+    }
+    se::Value held;
+};
+std::vector<std::string>* RecordingPiece::events = nullptr;
+
+TEST_F(ScriptEngineTest, EachStartHasItsOwnStateWhichCleanUpReleasesAndDestroys) {
+    std::vector<std::string> events;
+    RecordingPiece::events = &events;
+    ASSERT_NE(nullptr, se::StartState::current());
+    RecordingPiece* first = se::StartState::piece<RecordingPiece>();
+    EXPECT_EQ(first, se::StartState::piece<RecordingPiece>()); // one per start
+    first->held.setObject(eval("({marker: 1})").toObject(), true);
+    {
+        OutputCapture quiet;
+        engine->cleanup();
+    }
+    EXPECT_EQ(nullptr, se::StartState::current());
+    EXPECT_EQ(nullptr, se::StartState::piece<RecordingPiece>());
+    EXPECT_EQ((std::vector<std::string>{"made", "released, engine running", "destroyed"}), events);
+    {
+        OutputCapture quiet;
+        engine->start();
+    }
+    // A new start begins from nothing.
+    RecordingPiece* second = se::StartState::piece<RecordingPiece>();
+    ASSERT_NE(nullptr, second);
+    EXPECT_TRUE(second->held.isUndefined());
+    EXPECT_EQ(4u, events.size());
+    RecordingPiece::events = nullptr;
+}
+
 TEST_F(ScriptEngineTest, CleanupTaskRunsAtTheNextDrain) {
     int runs = 0;
     CleanupTask::pushTaskToAutoReleasePool([&runs] { ++runs; });

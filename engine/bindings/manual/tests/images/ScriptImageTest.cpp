@@ -1,5 +1,6 @@
 // jsb.loadImage and jsb.saveImageData, driven from script.
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_global_image.h"
 #include "engine/foundation/Scheduler.h"
@@ -270,6 +271,29 @@ TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
     SetUp();
     waitForCallback(std::chrono::milliseconds(300));
     EXPECT_EQ(eval("calls").value, "0");
+}
+
+TEST_F(ScriptImageTest, PendingCallbacksAreKeptUntilTakenAndDroppedWithTheStart) {
+    PendingCallbacks* pending = PendingCallbacks::current();
+    ASSERT_NE(pending, nullptr);
+    const uint64_t id = pending->keep(ScriptEngineTest::eval("(function () { return 'kept'; })"));
+    const uint64_t other = pending->keep(se::Value(7));
+    EXPECT_NE(id, other);
+    collectGarbage();
+    se::Value fn = pending->take(id);
+    ASSERT_TRUE(fn.isObject()); // rooted while it waited
+    se::Value result;
+    EXPECT_TRUE(fn.toObject()->call(se::EmptyValueArray, nullptr, &result));
+    EXPECT_EQ(result.toString(), "kept");
+    EXPECT_TRUE(pending->take(id).isUndefined()); // taken once
+    EXPECT_EQ(pending->size(), 1u);
+    TearDown();
+    EXPECT_EQ(PendingCallbacks::current(), nullptr);
+    SetUp();
+    // The new start has none, and its ids never repeat the old ones.
+    EXPECT_EQ(PendingCallbacks::current()->size(), 0u);
+    EXPECT_TRUE(PendingCallbacks::current()->take(other).isUndefined());
+    EXPECT_GT(PendingCallbacks::current()->keep(se::Value(1)), other);
 }
 
 TEST_F(ScriptImageTest, SavedPngLoadsBackExactly) {
