@@ -280,11 +280,13 @@ TEST_F(ScriptImageTest, PendingCallbacksAreKeptUntilTakenAndDroppedWithTheStart)
     const uint64_t other = pending->keep(se::Value(7));
     EXPECT_NE(id, other);
     collectGarbage();
-    se::Value fn = pending->take(id);
-    ASSERT_TRUE(fn.isObject()); // rooted while it waited
-    se::Value result;
-    EXPECT_TRUE(fn.toObject()->call(se::EmptyValueArray, nullptr, &result));
-    EXPECT_EQ(result.toString(), "kept");
+    {
+        se::Value fn = pending->take(id);
+        ASSERT_TRUE(fn.isObject()); // rooted while it waited
+        se::Value result;
+        EXPECT_TRUE(fn.toObject()->call(se::EmptyValueArray, nullptr, &result));
+        EXPECT_EQ(result.toString(), "kept");
+    }
     EXPECT_TRUE(pending->take(id).isUndefined()); // taken once
     EXPECT_EQ(pending->size(), 1u);
     TearDown();
