@@ -12,10 +12,12 @@ namespace engine {
 namespace platform {
 
 namespace {
-volatile std::sig_atomic_t g_terminationSignal = 0;
+// Set by the handler, read by the loop and the watchdog thread.
+std::atomic<bool> g_terminationSignal{false};
 // Termination signals since the last reset.
 std::atomic<int> g_signalCount{0};
-static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "used in a signal handler");
 sem_t g_watchdogWake;
 std::mutex g_interruptMutex;
 std::function<void()> g_interrupt;
@@ -27,7 +29,7 @@ void onTerminationSignal(int signal) {
         std::raise(signal);
         return;
     }
-    g_terminationSignal = 1;
+    g_terminationSignal = true;
     sem_post(&g_watchdogWake);
 }
 
@@ -87,7 +89,7 @@ void RunLoop::reset() {
     _fast = false;
     _stopping = false;
     _status = 0;
-    g_terminationSignal = 0;
+    g_terminationSignal = false;
     g_signalCount = 0;
 }
 
