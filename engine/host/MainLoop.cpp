@@ -99,7 +99,7 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->cleanup();
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-    renderer::GLStateCache::invalidate();
+    renderer::GLStateCache::reset();
     engine->addRegisterCallback(windowSizeRegisterCallback);
     if (_application->applicationDidFinishLaunching()) startMainLoop();
 }

@@ -1,6 +1,10 @@
 #include "engine/bindings/manual/PendingCallbacks.h"
 
+#include "engine/bindings/jswrapper/Object.h"
+
 #include <atomic>
+
+namespace jsb {
 
 PendingCallbacks* PendingCallbacks::current() { return se::StartState::piece<PendingCallbacks>(); }
 
@@ -9,7 +13,7 @@ uint64_t PendingCallbacks::keep(const se::Value& callback) {
     const uint64_t id = nextId++;
     se::Value& kept = _byId[id];
     if (callback.isObject()) {
-        kept.setObject(callback.toObject(), true);
+        kept.setObject(callback.toObject(), true); // rooted until taken
     } else {
         kept = callback;
     }
@@ -23,3 +27,5 @@ se::Value PendingCallbacks::take(uint64_t id) {
     _byId.erase(it);
     return callback;
 }
+
+} // namespace jsb

@@ -1,8 +1,7 @@
 #include "engine/bindings/manual/jsb_global_image.h"
 
-#include "engine/bindings/manual/PendingCallbacks.h"
-
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"
@@ -19,12 +18,11 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
-// These functions belong to the global script functions, and their reports
-// name that file.
+// These functions belong to the global script functions: their rows are in
+// that file, and their reports name it.
 const char kGlobalSource[] = "engine/bindings/manual/jsb_global.cpp";
 
 #define GLOBAL_REPORT_ERROR(fmt, ...) ::se::internal::reportError(kGlobalSource, __LINE__, fmt, ##__VA_ARGS__)
@@ -64,19 +62,20 @@ struct ImageInfo {
 using ImageLoader =
     std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
-// Outside a start there is nothing to keep a callback in: it is let go.
+// Script callbacks wait in the start's shared table until their image
+// arrives; outside a start there is nothing to keep one in: it is let go.
 uint64_t keepCallback(const se::Value& callback) {
-    PendingCallbacks* pending = PendingCallbacks::current();
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
     return pending != nullptr ? pending->keep(callback) : 0;
 }
 
 se::Value takeCallback(uint64_t id) {
-    PendingCallbacks* pending = PendingCallbacks::current();
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
     return pending != nullptr ? pending->take(id) : se::Value::Undefined;
 }
 
 // Reports below print the lines they always have.
-#line 107
+#line 86
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
 }
@@ -308,7 +307,7 @@ bool jsb_global_load_image(const std::string& path, const se::Value& callback) {
     return true;
 }
 
-static bool js_loadImage(se::State& s) {
+bool js_loadImage(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2) {
@@ -320,11 +319,7 @@ static bool js_loadImage(se::State& s) {
     return jsb_global_load_image(path, args[1]);
 }
 
-void js_loadImageRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_loadImage, "js_loadImage", kGlobalSource, __LINE__);
-}
-
-static bool js_saveImageData(se::State& s) {
+bool js_saveImageData(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 4) {
@@ -362,8 +357,4 @@ static bool js_saveImageData(se::State& s) {
     }
     s.rval().setBoolean(saved);
     return saved;
-}
-
-void js_saveImageDataRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_saveImageData, "js_saveImageData", kGlobalSource, __LINE__);
 }

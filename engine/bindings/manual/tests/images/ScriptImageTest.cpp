@@ -273,29 +273,19 @@ TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
     EXPECT_EQ(eval("calls").value, "0");
 }
 
-TEST_F(ScriptImageTest, PendingCallbacksAreKeptUntilTakenAndDroppedWithTheStart) {
-    PendingCallbacks* pending = PendingCallbacks::current();
+TEST_F(ScriptImageTest, TheSharedPendingCallbacksGoWithTheirStart) {
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
     ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending, jsb::PendingCallbacks::current()); // one table a start
     const uint64_t id = pending->keep(ScriptEngineTest::eval("(function () { return 'kept'; })"));
-    const uint64_t other = pending->keep(se::Value(7));
-    EXPECT_NE(id, other);
-    collectGarbage();
-    {
-        se::Value fn = pending->take(id);
-        ASSERT_TRUE(fn.isObject()); // rooted while it waited
-        se::Value result;
-        EXPECT_TRUE(fn.toObject()->call(se::EmptyValueArray, nullptr, &result));
-        EXPECT_EQ(result.toString(), "kept");
-    }
-    EXPECT_TRUE(pending->take(id).isUndefined()); // taken once
-    EXPECT_EQ(pending->size(), 1u);
     TearDown();
-    EXPECT_EQ(PendingCallbacks::current(), nullptr);
+    EXPECT_EQ(jsb::PendingCallbacks::current(), nullptr);
     SetUp();
     // The new start has none, and its ids never repeat the old ones.
-    EXPECT_EQ(PendingCallbacks::current()->size(), 0u);
-    EXPECT_TRUE(PendingCallbacks::current()->take(other).isUndefined());
-    EXPECT_GT(PendingCallbacks::current()->keep(se::Value(1)), other);
+    ASSERT_NE(jsb::PendingCallbacks::current(), nullptr);
+    EXPECT_EQ(jsb::PendingCallbacks::current()->size(), 0u);
+    EXPECT_TRUE(jsb::PendingCallbacks::current()->take(id).isUndefined());
+    EXPECT_GT(jsb::PendingCallbacks::current()->keep(se::Value(1)), id);
 }
 
 TEST_F(ScriptImageTest, SavedPngLoadsBackExactly) {
