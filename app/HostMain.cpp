@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -36,6 +37,9 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --ca-bundle FILE   certificates HTTPS servers are checked against\n"
                            "                     (default: /etc/ssl/certs/ca-certificates.crt)\n"
                            "  --help             this text\n";
+
+// Exit status of a --frames run whose main script did not run.
+constexpr int kScriptDidNotRunStatus = 3;
 
 struct Options {
     unsigned long long frames = 0;
@@ -182,6 +186,7 @@ int runGameHost(int argc, char** argv) {
 
     AppDelegate::setScriptKey(options.scriptKey);
     engine::platform::setHttpTrustBundle(options.caBundle);
+    AppDelegate::clearScriptThatDidNotRun();
 
     int exitStatus = 0;
     {
@@ -199,7 +204,13 @@ int runGameHost(int argc, char** argv) {
                 if (loop.isStopping()) break;
             }
         });
+        // A script that never returns is stopped by the first signal.
+        RunLoop::setSignalInterrupt([] { se::ScriptEngine::terminateExecution(); });
         exitStatus = loop.run();
+        RunLoop::setSignalInterrupt(nullptr);
+        // A termination that came after the last script ran must not stop the
+        // scripts of the termination path.
+        se::ScriptEngine::cancelTermination();
         loop.setBeforeFrame(nullptr);
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
@@ -208,8 +219,15 @@ int runGameHost(int argc, char** argv) {
         // through the life cycle's terminate.
         if (!engine::Application::isEndRequested()) controller.applicationWillTerminate();
     }
+    // A bounded run (as in CI) whose game did not start is a failure, told
+    // after the frames ran as they would have.
+    const bool signalled = RunLoop::signalReceived();
     loop.reset();
     source.clear();
+    if (options.frames != 0 && exitStatus == 0 && !signalled && !AppDelegate::scriptThatDidNotRun().empty()) {
+        std::fprintf(stderr, "game-host: %s did not run\n", AppDelegate::scriptThatDidNotRun().c_str());
+        exitStatus = kScriptDidNotRunStatus;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return exitStatus;

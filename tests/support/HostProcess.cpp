@@ -76,6 +76,11 @@ HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameD
 
 HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
                          int signal) {
+    return runHostAndSignals(args, game, marker, {signal});
+}
+
+HostRun runHostAndSignals(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
+                          const std::vector<int>& signals) {
     const std::string out = game.path() + ".out", err = game.path() + ".err";
     std::vector<std::string> all = {"--writable", game.writable()};
     all.insert(all.end(), args.begin(), args.end());
@@ -83,7 +88,13 @@ HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && readFile(out).find(marker) == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (pid > 0) kill(pid, signal);
+    if (pid > 0) {
+        // Held stopped while the signals are sent, so all are pending at once.
+        int stopped = 0;
+        const bool hold = signals.size() > 1 && kill(pid, SIGSTOP) == 0 && waitpid(pid, &stopped, WUNTRACED) == pid;
+        for (int signal : signals) kill(pid, signal);
+        if (hold) kill(pid, SIGCONT);
+    }
     HostRun run = finish(pid, out, err);
     unlink(out.c_str());
     unlink(err.c_str());

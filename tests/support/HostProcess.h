@@ -37,6 +37,9 @@ HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameD
 // Same, sending SIGTERM once standard output contains `marker`.
 HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
                          int signal);
+// Same with several signals that reach the host together.
+HostRun runHostAndSignals(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
+                          const std::vector<int>& signals);
 
 // Lines of `text` that start with `prefix`, prefix removed.
 std::vector<std::string> linesWithPrefix(const std::string& text, const std::string& prefix);
