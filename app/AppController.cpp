@@ -22,6 +22,8 @@ AppController::AppController() = default;
 
 AppController::~AppController() {
     Platform::setSupportedInterfaceOrientationsQuery(nullptr);
+    // Text the services send from now on has no engine to run in.
+    OCVJS::initEval(nullptr);
     if (GM::viewController() == _viewController.get()) GM::setViewController(nullptr);
     Platform::removeObserver(this);
     if (g_application) {
@@ -101,7 +103,9 @@ void AppController::evaluateScriptText(const std::string& text) {
     if (!scheduler) return;
     std::string copy = text;
     scheduler->performFunctionInMainThread([copy] {
-        if (!se::ScriptEngine::getInstance()->evalString(copy.c_str())) engine::log("==========fail.==============");
+        // With its length: a NUL inside the text cannot cut it short.
+        if (!se::ScriptEngine::getInstance()->evalString(copy.data(), static_cast<ssize_t>(copy.size())))
+            engine::log("%s", kEvaluationFailureLine);
     });
 }
 

@@ -3,6 +3,9 @@
 // social log-ins) plug into the application's life cycle. None of them is
 // loaded on this host yet, so the calls reach no client: nothing is handled.
 
+#include "app/OCVJS.h"
+#include "app/SDKWrapper.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,32 +24,6 @@ struct OpenURLOptions {
 using RemoteNotification = std::map<std::string, std::string>;
 // Called with the fetch result; 0 is "new data".
 using FetchCompletionHandler = std::function<void(int)>;
-
-// Forwards each life-cycle call to every loaded service class that answers it,
-// in load order.
-class SDKWrapper {
-public:
-    static SDKWrapper* getInstance();
-
-    void didFinishLaunchingWithOptions();
-    void applicationWillResignActive();
-    void applicationDidBecomeActive();
-    void applicationDidEnterBackground();
-    void applicationWillEnterForeground();
-    void applicationWillTerminate();
-
-private:
-    SDKWrapper() = default;
-};
-
-// Keeps the block through which the service layer evaluates script text.
-class OCVJS {
-public:
-    using EvalBlock = std::function<void(const std::string&)>;
-    static void initEval(const EvalBlock& block);
-    // Hands script text to the stored block; nothing without one.
-    static void eval(const std::string& text);
-};
 
 // The service layer's utility: the controller its alerts are shown over, and
 // the interface orientations the window allows.

@@ -529,11 +529,13 @@ void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 
 void jsb_init_file_operation_delegate() {
     static se::ScriptEngine::FileOperationDelegate delegate;
-    if (delegate.isValid()) return;
-    delegate.onReadDataFromFile = onReadDataFromFile;
-    delegate.onGetStringFromFile = onGetStringFromFile;
-    delegate.onCheckFileExists = onCheckFileExists;
-    delegate.onResolveFullPath = onResolveFullPath;
+    if (!delegate.isValid()) {
+        delegate.onReadDataFromFile = onReadDataFromFile;
+        delegate.onGetStringFromFile = onGetStringFromFile;
+        delegate.onCheckFileExists = onCheckFileExists;
+        delegate.onResolveFullPath = onResolveFullPath;
+    }
+    // Every time: the engine is a new one when a new application starts in this process.
     se::ScriptEngine::getInstance()->setFileOperationDelegate(delegate);
 }
 
