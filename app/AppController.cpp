@@ -3,10 +3,12 @@
 #include "app/AppDelegate.h"
 #include "app/RootViewController.h"
 #include "app/ServiceGlue.h"
+#include "app/ServiceSelectors.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 
 #include <vector>
@@ -35,6 +37,7 @@ AppController::~AppController() {
 AppDelegate* AppController::application() { return g_application; }
 
 bool AppController::didFinishLaunching() {
+    registerServiceSelectors();
     SDKWrapper::getInstance()->didFinishLaunchingWithOptions();
 
     // The screen's bounds times its scale.
@@ -48,7 +51,7 @@ bool AppController::didFinishLaunching() {
         return supportedInterfaceOrientationsForWindow() & _viewController->supportedInterfaceOrientations();
     });
 
-    ServiceClients::signInDidFinishLaunching();
+    wxjoj::didFinishLaunchingWithOptions();
     GM::setViewController(_viewController.get());
     OCVJS::initEval(&AppController::evaluateScriptText);
 
@@ -67,7 +70,7 @@ bool AppController::didFinishLaunching() {
 
 bool AppController::openURL(const std::string& url, const OpenURLOptions& options) {
     ServiceClients::attributionOpenURL(url, options);
-    ServiceClients::socialOpenURL(url, options);
+    qqjoj::openURL(url, options);
     if (ServiceClients::facebookOpenURL(url, options)) return true;
     return ServiceClients::lineHandleOpenURL(url);
 }
@@ -161,17 +164,21 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             applicationWillEnterForeground();
             break;
         case HostEventKind::Orientation: {
-            const int before = Platform::statusBarOrientation();
-            const float width = Platform::screenWidth();
-            Platform::setDeviceOrientation(event.orientation);
-            if (Platform::statusBarOrientation() == before) break;
-            // The window turned: the view takes the new bounds first.
-            if (Platform::screenWidth() != width && _viewController)
-                _viewController->layoutView(Platform::screenWidth(), Platform::screenHeight());
-            Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
+            const int orientation = event.orientation;
+            if (_viewController) {
+                _viewController->rotate([orientation] { Platform::setDeviceOrientation(orientation); });
+            } else {
+                Platform::setDeviceOrientation(orientation);
+            }
             break;
         }
         case HostEventKind::Motion: engine::platform::MotionManager::setMeasuredSample(event.motion); break;
+        case HostEventKind::AlertTap: {
+            std::string error;
+            if (!engine::platform::Presenter::tap(event.index, &error)) engine::log("alert-tap: %s", error.c_str());
+            break;
+        }
+        case HostEventKind::OpenURL: openURL(event.url, OpenURLOptions{event.sourceApplication, ""}); break;
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
     }
 }

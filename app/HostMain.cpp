@@ -2,7 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
-#include "app/SDKWrapper.h"
+#include "app/ServiceGlue.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -163,7 +163,7 @@ int runGameHost(int argc, char** argv) {
     using engine::platform::RunLoop;
     Platform::reset();
     // The service list belongs to this game folder.
-    SDKWrapper::reset();
+    resetServiceGlue();
     Platform::configureScreen(options.width, options.height, options.scale);
     Platform::setApplicationState(engine::platform::ApplicationState::Inactive);
     RunLoop& loop = RunLoop::main();

@@ -2,6 +2,7 @@
 
 #include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
+#include "engine/platform/Platform.h"
 
 RootViewController::~RootViewController() {
     if (_view) _view->release();
@@ -19,4 +20,14 @@ void RootViewController::layoutView(float width, float height) {
     if (!_view) return;
     _view->setFrame(width, height);
     _view->layoutSubviews();
+}
+
+void RootViewController::rotate(const std::function<void()>& change) {
+    using engine::platform::Platform;
+    const int before = Platform::statusBarOrientation();
+    const float width = Platform::screenWidth();
+    change();
+    if (Platform::statusBarOrientation() == before) return;
+    if (Platform::screenWidth() != width) layoutView(Platform::screenWidth(), Platform::screenHeight());
+    Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
 }

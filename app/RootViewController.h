@@ -1,6 +1,8 @@
 #pragma once
 // Hosts the GL view as the window's content and fixes rotation behaviour.
 
+#include <functional>
+
 namespace engine {
 class EngineEAGLView;
 }
@@ -15,6 +17,10 @@ public:
     engine::EngineEAGLView* view() const { return _view; }
     // Sizes the view to the window (points) and lays it out.
     void layoutView(float width, float height);
+    // Runs a change of the device orientation or of the allowed ones; when
+    // the window turned, the view takes the new bounds first, then the
+    // orientation-change observers hear of it.
+    void rotate(const std::function<void()>& change);
 
     // Portrait, upside down, landscape left and right; the window narrows it.
     int supportedInterfaceOrientations() const { return 30; }

@@ -1,25 +1,22 @@
 #include "app/ServiceGlue.h"
 
-namespace {
-RootViewController* g_alertController = nullptr;
-} // namespace
+#include "engine/foundation/Log.h"
+#include "engine/platform/Presenter.h"
 
-GM* GM::getInstance() {
-    static GM instance;
-    return &instance;
+void resetServiceGlue() {
+    SDKWrapper::reset();
+    engine::platform::Presenter::reset();
 }
-
-void GM::setViewController(RootViewController* controller) { g_alertController = controller; }
-RootViewController* GM::viewController() { return g_alertController; }
 
 // No outside client is part of this host: nothing is handled.
 namespace ServiceClients {
-bool signInDidFinishLaunching() { return false; }
-bool socialOpenURL(const std::string&, const OpenURLOptions&) { return false; }
 bool facebookDidFinishLaunching() { return false; }
 bool facebookOpenURL(const std::string&, const OpenURLOptions&) { return false; }
 void facebookActivateApp() {}
-bool lineHandleOpenURL(const std::string&) { return false; }
+bool lineHandleOpenURL(const std::string& url) {
+    engine::log("LINE client (not part of this host): URL %s not handled", url.c_str());
+    return false;
+}
 void attributionInit() {}
 bool attributionOpenURL(const std::string&, const OpenURLOptions&) { return false; }
 bool attributionContinueUserActivity(const std::string&) { return false; }

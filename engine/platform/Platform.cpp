@@ -76,6 +76,8 @@ void Platform::setDeviceOrientation(int orientation) {
     }
 }
 
+void Platform::attemptRotationToDeviceOrientation() { setDeviceOrientation(state().deviceOrientation); }
+
 void Platform::setSupportedInterfaceOrientationsQuery(const OrientationMaskQuery& query) {
     state().orientationMask = query;
 }

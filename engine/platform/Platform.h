@@ -52,6 +52,9 @@ public:
     // and down and orientations the window does not allow do not.
     static void setDeviceOrientation(int orientation);
     static int statusBarOrientation();
+    // Applies the current device orientation again, under the mask the
+    // window allows now.
+    static void attemptRotationToDeviceOrientation();
 
     // Interface-orientation masks: bit n allows the device orientation of
     // value n (2 portrait, 4 upside down, 8 and 16 the two landscapes).

@@ -2,18 +2,24 @@
 // the bridge's registry stand in for the service clients, and games record
 // what reaches "native.callback".
 
+#include "app/ServiceGlue.h"
 #include "HostTestSupport.h"
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
-#include "app/ServiceGlue.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/platform/EventSource.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -76,7 +82,10 @@ std::map<std::string, CallbackValues> probeValues() {
         {"numbers", {BridgeObject::number("i", 3), BridgeObject::number("d", 2.5), BridgeObject::number("d", 0.1)}},
         {"quotes", {BridgeObject::string("it's a \\ and a \"")}},
         {"lines", {BridgeObject::string("a\nb\rc\u2028d\u2029e")}},
-        {"controls", {BridgeObject::string(std::string("a\0b\x01\x1f" "c", 6))}},
+        {"controls",
+         {BridgeObject::string(std::string("a\0b\x01\x1f"
+                                           "c",
+                                           6))}},
         {"broken-utf8", {BridgeObject::string("x\xed\xa0\x80y\xff")}},
         {"containers", {BridgeObject::dictionary(), BridgeObject::other("(\n    1\n)"), nullptr}},
         {"error", {BridgeObject::error("The operation couldn't be completed.")}},
@@ -88,10 +97,9 @@ class ProbeClass {
 public:
     ProbeClass() {
         ClassRegistry& registry = ClassRegistry::instance();
-        registry.addClassMethod<void(ObjectRef, ObjectRef)>("CallbackProbe", "send:values:",
-                                                            [](ObjectRef id, ObjectRef name) {
-                                                                OCVJSInvokeCall(id, probeValues()[name->text()]);
-                                                            });
+        registry.addClassMethod<void(ObjectRef, ObjectRef)>(
+            "CallbackProbe",
+            "send:values:", [](ObjectRef id, ObjectRef name) { OCVJSInvokeCall(id, probeValues()[name->text()]); });
         registry.addClassMethod<void(ObjectRef)>("CallbackProbe", "sendFromThread:", [](ObjectRef id) {
             std::thread([id] { OCVJSInvokeCall(id, {BridgeObject::string("thread")}); }).join();
         });
@@ -153,8 +161,8 @@ TEST(CallbackPath, TextRunsAtTheNextFrameInQueueOrderFromAnyThread) {
                     " console.log('tick ' + n + ' ' + native.calls.length); };");
     const InProcessRun run = runInProcess(game, {"--frames", "3", "--fast"});
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.script, std::vector<std::string>({"sync 0", "tick 1 0", "cb [1]", "cb [2,\"thread\"]", "cb [3]",
-                                                    "tick 2 3", "tick 3 3"}))
+    EXPECT_EQ(run.script, std::vector<std::string>(
+                              {"sync 0", "tick 1 0", "cb [1]", "cb [2,\"thread\"]", "cb [3]", "tick 2 3", "tick 3 3"}))
         << run.out;
 }
 
@@ -188,9 +196,12 @@ class ServiceClasses {
 public:
     ServiceClasses() {
         ClassRegistry& registry = ClassRegistry::instance();
-        const char* const all[] = {"application:didFinishLaunchingWithOptions:", "applicationDidBecomeActive:",
-                                   "applicationWillResignActive:", "applicationDidEnterBackground:",
-                                   "applicationWillEnterForeground:", "applicationWillTerminate:"};
+        const char* const all[] = {"application:didFinishLaunchingWithOptions:",
+                                   "applicationDidBecomeActive:",
+                                   "applicationWillResignActive:",
+                                   "applicationDidEnterBackground:",
+                                   "applicationWillEnterForeground:",
+                                   "applicationWillTerminate:"};
         addService("TestService", all, std::size(all));
         const char* const terminateOnly[] = {"applicationWillTerminate:"};
         addService("TerminateOnly", terminateOnly, 1);
@@ -223,16 +234,15 @@ private:
             const std::string selector = selectors[i];
             signature.argumentTypes = {"@", ":", "@"};
             if (selector == "application:didFinishLaunchingWithOptions:") signature.argumentTypes.push_back("@");
-            registry.addInstanceMethod(name, selector, signature,
-                                       [name, selector](engine::platform::BridgeInstance& self,
-                                                        engine::platform::Invocation& call) {
-                                           const bool launch = call.signature().numberOfArguments() == 4;
-                                           std::printf("svc %s#%d %s%s\n", name.c_str(),
-                                                       static_cast<Numbered&>(self).number, selector.c_str(),
-                                                       launch && call.objectArgument(3) ? " options" : "");
-                                           // Scripts cannot be reached during launch.
-                                           if (launch) OCVJSInvokeEval("console.log('eval at launch');");
-                                       });
+            registry.addInstanceMethod(
+                name, selector, signature,
+                [name, selector](engine::platform::BridgeInstance& self, engine::platform::Invocation& call) {
+                    const bool launch = call.signature().numberOfArguments() == 4;
+                    std::printf("svc %s#%d %s%s\n", name.c_str(), static_cast<Numbered&>(self).number, selector.c_str(),
+                                launch && call.objectArgument(3) ? " options" : "");
+                    // Scripts cannot be reached during launch.
+                    if (launch) OCVJSInvokeEval("console.log('eval at launch');");
+                });
         }
     }
 };
@@ -318,7 +328,8 @@ TEST(ServiceLoader, LifeCycleReachesServicesInListOrderAroundTheEngine) {
     };
     std::vector<std::string> merged;
     for (const auto& line : linesWithPrefix(run.out, "")) {
-        if (line.rfind("JS: svc ", 0) == 0) merged.push_back(line.substr(8));
+        if (line.rfind("JS: svc ", 0) == 0)
+            merged.push_back(line.substr(8));
         else if (line.rfind("svc ", 0) == 0) {
             const size_t hash = line.find('#'), blank = line.find(' ', 4);
             merged.push_back(line.substr(4, hash - 4) + line.substr(blank));
@@ -326,6 +337,193 @@ TEST(ServiceLoader, LifeCycleReachesServicesInListOrderAroundTheEngine) {
     }
     EXPECT_EQ(merged, expected) << run.out;
     EXPECT_EQ(countOf(run.out, "eval at launch"), 0u) << run.out;
+}
+
+// Out of process from here: the host executable on small game folders.
+const char* const kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.example.game</string>
+<key>CFBundleShortVersionString</key><string>1.2.3</string>
+<key>CFBundleVersion</key><string>45</string>
+<key>CustomBuildData</key><string>channel=beta</string>
+</dict></plist>)";
+
+// The recorder plus a log of the window's changes; `gm(sel, ...)` calls GM.
+const std::string kGmAdapter = std::string(kRecorder) + R"JS(
+globalThis.gm = function () {
+    var a = ['GM'].concat(Array.prototype.slice.call(arguments));
+    return call.apply(null, a);
+};
+jsb.onResize = function (s) { console.log('resize ' + s.width + 'x' + s.height); };
+jsb.onOrientationChanged = function (o) { console.log('rotation ' + o.rotation); };
+)JS";
+
+HostRun runWithEvents(std::vector<std::string> args, const GameFolder& game, const std::string& events) {
+    game.write("events.txt", events);
+    args.insert(args.end(), {"--events", game.file("events.txt")});
+    return runHost(args, game);
+}
+
+std::vector<std::string> scriptLines(const HostRun& run) { return linesWithPrefix(run.out, "JS: "); }
+
+TEST(GMAnswers, DeviceAndBuildFacts) {
+    GameFolder game;
+    writeGame(game,
+              "function show(sel) { var v = gm(sel); console.log(sel + ' ' + typeof v + ' ' + v); }"
+              "['getDeviceBrandtarnowenaab', 'getCustomBuildData', 'getVersion', 'getAppQuery',"
+              " 'getSystemVersiontarnowenaab', 'getSystemLanguagetarnowenaab', 'clipboardTextGettarnowenaab',"
+              " 'getSystemModeltarnowenaab', 'getDeviceDetailtarnowenaab', 'getPackageTimetarnowenaab',"
+              " 'getNativeUUIDtarnowenaab'].forEach(show);"
+              "gm('clipboardTextSettarnowenaab:', 'copied \\u00e9'); show('clipboardTextGettarnowenaab');"
+              "gm('setAutoScaleWebViewEnabletarnowenaab:', true); console.log('done');",
+              kGmAdapter);
+    game.write("Info.plist", kInfoPlist);
+    setenv("LANGUAGE", "zh_Hant_TW:en", 1);
+    const HostRun first = runHost({"--frames", "1", "--fast"}, game);
+    unsetenv("LANGUAGE");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const auto lines = scriptLines(first);
+    ASSERT_EQ(lines.size(), 13u) << first.out << first.err;
+    struct utsname name {};
+    uname(&name);
+    EXPECT_EQ(lines[0], "getDeviceBrandtarnowenaab string AppleLoginMgr");
+    EXPECT_EQ(lines[1], "getCustomBuildData string channel=beta");
+    EXPECT_EQ(lines[2], "getVersion string 1.2.3-45");
+    EXPECT_EQ(lines[3], "getAppQuery undefined undefined");
+    EXPECT_EQ(lines[4], "getSystemVersiontarnowenaab string 13.0");
+    EXPECT_EQ(lines[5], "getSystemLanguagetarnowenaab string zh");
+    EXPECT_EQ(lines[6], "clipboardTextGettarnowenaab undefined undefined");
+    EXPECT_EQ(lines[7], std::string("getSystemModeltarnowenaab string ") + name.machine);
+    EXPECT_TRUE(std::regex_match(lines[8], std::regex("getDeviceDetailtarnowenaab string .+-13\\.0"))) << lines[8];
+    // The detail is also logged before it is answered.
+    EXPECT_EQ(countOf(first.out, "\n" + lines[8].substr(lines[8].rfind(' ') + 1) + "\n"), 1u) << first.out;
+    EXPECT_TRUE(std::regex_match(lines[9], std::regex("getPackageTimetarnowenaab string [0-9]+"))) << lines[9];
+    const std::regex uuid(
+        "getNativeUUIDtarnowenaab string [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    EXPECT_TRUE(std::regex_match(lines[10], uuid)) << lines[10];
+    EXPECT_EQ(lines[11], "clipboardTextGettarnowenaab string copied \u00e9");
+    EXPECT_EQ(lines[12], "done");
+
+    // The identifier stays across runs and does not show the machine id.
+    const HostRun second = runHost({"--frames", "1", "--fast"}, game);
+    EXPECT_EQ(scriptLines(second).at(10), lines[10]);
+    std::string machineId = testsupport::readFile("/etc/machine-id");
+    if (machineId.size() >= 32) {
+        std::string shown = lines[10];
+        shown.erase(std::remove(shown.begin(), shown.end(), '-'), shown.end());
+        std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(machineId.find(shown.substr(shown.rfind(' ') + 1, 8)), std::string::npos);
+    }
+}
+
+TEST(GMAnswers, MissingInformationListKeys) {
+    GameFolder game;
+    writeGame(game,
+              "console.log(JSON.stringify([gm('getCustomBuildData'), gm('getVersion'),"
+              " gm('getPackageTimetarnowenaab')]));",
+              kGmAdapter);
+    const HostRun run = runHost({"--frames", "1", "--fast"}, game);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto lines = scriptLines(run);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"re(\["","\(null\)-\(null\)","[0-9]+"\])re"))) << lines[0];
+}
+
+TEST(GMAlerts, ButtonsAnswerThroughTheCallbackAndOneAlertAtATime) {
+    GameFolder game;
+    writeGame(game,
+              "globalThis.onTick = function (n) {"
+              " if (n === 1) { gm('msgBoxtarnowenaab:arg1:arg2:arg3:arg4:', 'Quit?', 'Game', 'OK', 'Cancel', 5);"
+              "   gm('msgBoxtarnowenaab:arg1:arg2:arg3:arg4:', 'Second', 'Game', 'Yes', 'No', 6); }"
+              " if (n === 4) gm('msgBoxtarnowenaab:arg1:arg2:arg3:arg4:', 'Again?', 'Game', 'OK', 'Cancel', 7);"
+              " if (n === 7) gm('showReview:', 8); };",
+              kGmAdapter);
+    const HostRun run = runWithEvents({"--frames", "10", "--fast"}, game,
+                                      "3 alert-tap 0\n3 alert-tap 0\n6 alert-tap 1\n7 alert-tap 2\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: cb "),
+              std::vector<std::string>({R"([5,"ok"])", R"([7,"cancel"])", R"([8,true,"0"])"}))
+        << run.out;
+    EXPECT_EQ(countOf(run.out, "Presented alert \"Game\" \"Quit?\": 0 \"OK\", 1 \"Cancel\""), 1u) << run.out;
+    EXPECT_EQ(countOf(run.out, "Warning: attempt to present an alert \"Game\" while another is presented"), 1u);
+    EXPECT_EQ(countOf(run.out, "alert-tap: no alert is shown"), 2u) << run.out;
+    EXPECT_EQ(countOf(run.out, "Review prompt requested"), 1u);
+}
+
+TEST(GMOrientation, MasksTurnTheWindowAndTellTheScripts) {
+    // The application object and the main loop each send a resize, in pixels.
+    const std::vector<std::string> kPortrait = {"rotation 0", "resize 750x1334", "resize 750x1334"};
+    struct Case {
+        const char* calls; // setSupportedOrientation texts, in order
+        const char* events;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"'portrait'", "", kPortrait},
+        {"'Landscape'", "5 orientation portrait\n", {}},
+        {"'portrait', 'landscape'",
+         "",
+         {kPortrait[0], kPortrait[1], kPortrait[2], "rotation 1", "resize 1334x750", "resize 1334x750"}},
+        // "all" turns nothing by itself; the device then may.
+        {"'all'", "5 orientation portrait\n", kPortrait},
+        {"'all', 'bogus'", "", {}},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game,
+                  std::string("globalThis.onTick = function (n) { if (n === 2) [") + c.calls +
+                      "].forEach(function (o) { gm('setSupportedOrientationtarnowenaab:', o); }); };",
+                  kGmAdapter);
+        const HostRun run = runWithEvents({"--frames", "8", "--fast"}, game, c.events);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(scriptLines(run), c.seen) << c.calls << "\n" << run.out;
+    }
+}
+
+TEST(ServiceHooks, AnswerYesThroughTheBridgeAndURLsStillReachTheLaterClients) {
+    GameFolder game;
+    writeGame(game,
+              "console.log('hooks ' + call('wxjoj', 'application:didFinishLaunchingWithOptions:', null, null) + ' ' +"
+              " call('qqjoj', 'application:openURL:options:', null, 'game://x', null));");
+    const HostRun run =
+        runWithEvents({"--frames", "4", "--fast"}, game, "1 open-url line3rdp.game://authorize?code=1 jp.naver.line\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(scriptLines(run), std::vector<std::string>({"hooks true true"}));
+    EXPECT_EQ(countOf(run.out, "LINE client (not part of this host): URL line3rdp.game://authorize?code=1 not handled"),
+              1u)
+        << run.out;
+}
+
+TEST(ServiceEvents, AlertTapAndOpenURLLines) {
+    struct Case {
+        const char* line;
+        const char* error; // "" when the line is good
+        int index;
+        const char* url;
+        const char* source;
+    } cases[] = {
+        {"3 alert-tap 0", "", 0, "", ""},
+        {"3 alert-tap 2", "", 2, "", ""},
+        {"3 alert-tap", "alert-tap needs a button index (0 is the first button)", 0, "", ""},
+        {"3 alert-tap -1", "alert-tap needs a button index (0 is the first button)", 0, "", ""},
+        {"3 alert-tap 1.5", "alert-tap needs a button index (0 is the first button)", 0, "", ""},
+        {"3 alert-tap 1 2", "alert-tap needs a button index (0 is the first button)", 0, "", ""},
+        {"4 open-url game://a?b=1", "", 0, "game://a?b=1", ""},
+        {"4 open-url fb123://authorize com.facebook.Facebook", "", 0, "fb123://authorize", "com.facebook.Facebook"},
+        {"4 open-url", "open-url needs URL [SOURCE-APP]", 0, "", ""},
+        {"4 open-url a b c", "open-url needs URL [SOURCE-APP]", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        engine::platform::HostEvent e;
+        bool isEvent = false;
+        std::string error;
+        const bool good = engine::platform::parseEventLine(c.line, &e, &isEvent, &error);
+        EXPECT_EQ(good, *c.error == 0) << c.line;
+        EXPECT_EQ(error, c.error) << c.line;
+        if (!good) continue;
+        EXPECT_EQ(e.index, c.index) << c.line;
+        EXPECT_EQ(e.url, c.url) << c.line;
+        EXPECT_EQ(e.sourceApplication, c.source) << c.line;
+    }
 }
 
 } // namespace
