@@ -11,6 +11,7 @@
 #include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 
+#include <algorithm>
 #include <vector>
 
 using engine::platform::HostEventKind;
@@ -190,6 +191,47 @@ void AppController::resignActive() {
 }
 
 void AppController::deliverTouches(const engine::platform::HostEvent& event) {
+    using engine::platform::OverlayTouch;
+    using engine::platform::OverlayView;
+    const bool ending = event.kind == HostEventKind::TouchEnd || event.kind == HostEventKind::TouchCancel;
+    std::vector<std::pair<std::shared_ptr<OverlayView>, std::vector<OverlayTouch>>> onOverlays;
+    engine::platform::HostEvent forView = event;
+    forView.touches.clear();
+    for (const auto& t : event.touches) {
+        std::shared_ptr<OverlayView> overlay;
+        auto bound = _overlayTouches.find(t.id);
+        if (bound != _overlayTouches.end()) {
+            // A finger that is already down cannot begin again.
+            if (event.kind == HostEventKind::TouchBegin) continue;
+            overlay = bound->second.lock();
+            if (ending) _overlayTouches.erase(bound);
+            // Its view went away: the rest of the sequence reaches no one.
+            if (!overlay) continue;
+        } else if (event.kind == HostEventKind::TouchBegin && !_touches.count(t.id) && _viewController) {
+            overlay = _viewController->overlays()->hitTest(t.x, t.y);
+            if (overlay) _overlayTouches[t.id] = overlay;
+        }
+        if (!overlay) {
+            forView.touches.push_back(t);
+            continue;
+        }
+        auto group =
+            std::find_if(onOverlays.begin(), onOverlays.end(), [&](const auto& g) { return g.first == overlay; });
+        if (group == onOverlays.end()) group = onOverlays.insert(onOverlays.end(), {overlay, {}});
+        group->second.push_back({t.id, t.x, t.y});
+    }
+    for (const auto& [overlay, touches] : onOverlays) {
+        switch (event.kind) {
+            case HostEventKind::TouchBegin: overlay->touchesBegan(touches); break;
+            case HostEventKind::TouchMove: overlay->touchesMoved(touches); break;
+            case HostEventKind::TouchEnd: overlay->touchesEnded(touches); break;
+            default: overlay->touchesCancelled(touches); break;
+        }
+    }
+    if (!forView.touches.empty()) deliverViewTouches(forView);
+}
+
+void AppController::deliverViewTouches(const engine::platform::HostEvent& event) {
     engine::EngineEAGLView* view = _viewController ? _viewController->view() : nullptr;
     if (!view) return;
     std::vector<const engine::PlatformTouch*> touches;

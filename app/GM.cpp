@@ -35,7 +35,8 @@ engine::ValueMap infoDictionary() {
     std::ifstream in(bundleFile("Info.plist"), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     engine::Value root;
-    if (data.empty() || !engine::plist::parse(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &root) ||
+    if (data.empty() ||
+        !engine::plist::parse(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &root) ||
         root.getType() != engine::Value::Type::MAP)
         return {};
     return root.asValueMap();
@@ -106,11 +107,11 @@ void GM::setClipboardText(const std::string& text) { Platform::setClipboardText(
 
 void GM::msgBox(const std::string& message, const std::string& title, const std::string& okTitle,
                 const std::string& cancelTitle, const ObjectRef& callbackId) {
-    Presenter::present(
-        Presenter::Kind::Alert, title, message,
-        {{okTitle, AlertAction::Style::Default, [callbackId] { OCVJSInvokeCall(callbackId, {BridgeObject::string("ok")}); }},
-         {cancelTitle, AlertAction::Style::Cancel,
-          [callbackId] { OCVJSInvokeCall(callbackId, {BridgeObject::string("cancel")}); }}});
+    Presenter::present(Presenter::Kind::Alert, title, message,
+                       {{okTitle, AlertAction::Style::Default,
+                         [callbackId] { OCVJSInvokeCall(callbackId, {BridgeObject::string("ok")}); }},
+                        {cancelTitle, AlertAction::Style::Cancel,
+                         [callbackId] { OCVJSInvokeCall(callbackId, {BridgeObject::string("cancel")}); }}});
 }
 
 void GM::showReview(const ObjectRef& callbackId) {

@@ -4,6 +4,10 @@
 #include "engine/host/EngineEAGLView.h"
 #include "engine/platform/Platform.h"
 
+RootViewController::RootViewController() : _overlays(std::make_shared<engine::platform::OverlayView>()) {
+    _overlays->setFrame({0, 0, engine::platform::Platform::screenWidth(), engine::platform::Platform::screenHeight()});
+}
+
 RootViewController::~RootViewController() {
     if (_view) _view->release();
 }
@@ -17,6 +21,7 @@ void RootViewController::loadView() {
 }
 
 void RootViewController::layoutView(float width, float height) {
+    _overlays->setFrame({0, 0, width, height});
     if (!_view) return;
     _view->setFrame(width, height);
     _view->layoutSubviews();

@@ -1,7 +1,10 @@
 #pragma once
 // Hosts the GL view as the window's content and fixes rotation behaviour.
 
+#include "engine/platform/OverlayView.h"
+
 #include <functional>
+#include <memory>
 
 namespace engine {
 class EngineEAGLView;
@@ -9,12 +12,14 @@ class EngineEAGLView;
 
 class RootViewController {
 public:
-    RootViewController() = default;
+    RootViewController();
     ~RootViewController();
 
     // The controller's view is the application's GL view.
     void loadView();
     engine::EngineEAGLView* view() const { return _view; }
+    // The native views above the GL view; its frame is the window's bounds.
+    const std::shared_ptr<engine::platform::OverlayView>& overlays() const { return _overlays; }
     // Sizes the view to the window (points) and lays it out.
     void layoutView(float width, float height);
     // Runs a change of the device orientation or of the allowed ones; when
@@ -30,4 +35,5 @@ public:
 
 private:
     engine::EngineEAGLView* _view = nullptr;
+    std::shared_ptr<engine::platform::OverlayView> _overlays;
 };

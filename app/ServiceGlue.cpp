@@ -1,11 +1,13 @@
 #include "app/ServiceGlue.h"
 
+#include "app/ButtonMgarCore.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/Presenter.h"
 
 void resetServiceGlue() {
     SDKWrapper::reset();
     engine::platform::Presenter::reset();
+    ButtonMgarCore::remove();
 }
 
 // No outside client is part of this host: nothing is handled.

@@ -1,5 +1,6 @@
 #include "app/ServiceSelectors.h"
 
+#include "app/ButtonMgarCore.h"
 #include "app/GM.h"
 #include "app/OCVJS.h"
 #include "app/ServiceGlue.h"
@@ -68,11 +69,18 @@ const SelectorRow kSelectors[] = {
     {"GM", "getCustomBuildData", "@", [](Invocation& c) { c.setReturnObject(GM::customBuildData()); }},
     {"GM", "getVersion", "@", [](Invocation& c) { answer(c, GM::version()); }},
     {"GM", "getAppQuery", "@", [](Invocation& c) { answer(c, GM::appQuery()); }},
-    {"GM", "setSupportedOrientationtarnowenaab:", "v@",
-     [](Invocation& c) { GM::setSupportedOrientation(text(c, 0)); }},
+    {"GM", "setSupportedOrientationtarnowenaab:", "v@", [](Invocation& c) { GM::setSupportedOrientation(text(c, 0)); }},
     {"GM", "setAutoScaleWebViewEnabletarnowenaab:", "vB", [](Invocation&) {}},
     // A block cannot come from a script.
     {"GM", "getPhotoFromAlbum:", "v@", [](Invocation&) {}},
+    {"ButtonMgarCore", "createtarnowenaab:arg1:arg2:arg3:arg4:", "v@iiii",
+     [](Invocation& c) {
+         ButtonMgarCore::create(text(c, 0), scalar<int32_t>(c, 1), scalar<int32_t>(c, 2), scalar<int32_t>(c, 3),
+                                scalar<int32_t>(c, 4));
+     }},
+    {"ButtonMgarCore", "removetarnowenaab", "v", [](Invocation&) { ButtonMgarCore::remove(); }},
+    // The button's inner button, which nothing sets.
+    {"ButtonMgarCore", "sharedBtn", "@", [](Invocation& c) { c.setReturnObject(nullptr); }},
     {"wxjoj", "application:didFinishLaunchingWithOptions:", "B@@",
      [](Invocation& c) { answerBool(c, wxjoj::didFinishLaunchingWithOptions()); }},
     {"qqjoj", "application:openURL:options:", "B@@@",

@@ -4,6 +4,7 @@
 
 #include "app/ServiceGlue.h"
 #include "HostTestSupport.h"
+#include "app/ButtonMgarCore.h"
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
@@ -166,16 +167,25 @@ TEST(CallbackPath, TextRunsAtTheNextFrameInQueueOrderFromAnyThread) {
         << run.out;
 }
 
+// Counts the script engine's starts; from the second on, scripts see
+// globalThis.secondStart.
+struct StartCounter {
+    int starts = 0;
+    StartCounter() {
+        jsb_set_module_registration_observer([this](const char* name) {
+            if (std::string(name) == "jsb_register_global_variables" && ++starts == 2) {
+                se::AutoHandleScope scope;
+                se::ScriptEngine::getInstance()->evalString("globalThis.secondStart = true;");
+            }
+        });
+    }
+    ~StartCounter() { jsb_set_module_registration_observer(nullptr); }
+};
+
 TEST(CallbackPath, QueuedTextIsDroppedAtRestartAndAMissingNativeFails) {
     ProbeClass probe;
     GameFolder game;
-    int starts = 0;
-    jsb_set_module_registration_observer([&](const char* name) {
-        if (std::string(name) == "jsb_register_global_variables" && ++starts == 2) {
-            se::AutoHandleScope scope;
-            se::ScriptEngine::getInstance()->evalString("globalThis.secondStart = true;");
-        }
-    });
+    StartCounter counter;
     // The first start queues a callback and restarts; the second start has no
     // "native" and asks for one callback.
     writeGame(game, "if (globalThis.secondStart) delete globalThis.native;"
@@ -183,9 +193,8 @@ TEST(CallbackPath, QueuedTextIsDroppedAtRestartAndAMissingNativeFails) {
                     " if (globalThis.secondStart) { call('CallbackProbe', 'send:values:', 2, 'none'); return; }"
                     " call('CallbackProbe', 'send:values:', 1, 'none'); __restartVM(); };");
     const InProcessRun run = runInProcess(game, {"--frames", "6", "--fast"});
-    jsb_set_module_registration_observer(nullptr);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(counter.starts, 2);
     EXPECT_TRUE(callbacks(run).empty()) << run.out;
     // Only the second start's callback was evaluated, and it failed.
     EXPECT_EQ(countOf(run.out, kEvaluationFailureLine), 1u) << run.out;
@@ -524,6 +533,134 @@ TEST(ServiceEvents, AlertTapAndOpenURLLines) {
         EXPECT_EQ(e.url, c.url) << c.line;
         EXPECT_EQ(e.sourceApplication, c.source) << c.line;
     }
+}
+
+// The floating button: a recorder game that creates one at the first tick.
+std::string buttonGame(const std::string& create, const std::string& more = "") {
+    return "globalThis.ts = {floatButton: {callback: function () { console.log('tap'); }}};"
+           "jsb.onTouchStart = function (l) { console.log('view ' + l[0].clientX + ',' + l[0].clientY); };"
+           "globalThis.onTick = function (n) { if (n === 1) call('ButtonMgarCore', "
+           "'createtarnowenaab:arg1:arg2:arg3:arg4:', " +
+           create + ");" + more + " };";
+}
+
+TEST(FloatingButton, TouchesMoveTapAndSlideTheButton) {
+    // The screen is 667x375 points; the button starts at (100, 100), 50x50.
+    struct Case {
+        const char* name;
+        const char* events;
+        float x, y; // the frame's origin at the end
+        bool tap;
+    } cases[] = {
+        {"still", "2 touch-begin 1 110 110\n3 touch-end 1 110 110\n", 0, 100, true},
+        {"2 and 2", "2 touch-begin 1 110 110\n3 touch-move 1 112 112\n4 touch-end 1 112 112\n", 0, 102, true},
+        {"2.5 right", "2 touch-begin 1 110 110\n3 touch-move 1 112.5 110\n4 touch-end 1 112.5 110\n", 0, 100, false},
+        {"2.5 down", "2 touch-begin 1 110 110\n3 touch-move 1 110 112.5\n4 touch-end 1 110 112.5\n", 0, 102.5f, false},
+        // Centre exactly at half the width (333.5): the right edge.
+        {"centre", "2 touch-begin 1 110 110\n3 touch-move 1 343.5 110\n4 touch-end 1 343.5 110\n", 617, 100, false},
+        {"past right", "2 touch-begin 1 110 110\n3 touch-move 1 700 110\n", 617, 100, false},
+        // Past the bottom: x under the finger, the bottom edge on the screen's.
+        {"past bottom", "2 touch-begin 1 110 110\n3 touch-move 1 150 400\n", 140, 325, false},
+        {"past bottom, released", "2 touch-begin 1 110 110\n3 touch-move 1 150 400\n4 touch-end 1 150 400\n", 0, 325,
+         false},
+        // Past top and left: the top edge, with the dragged x; the release slides left.
+        {"top-left", "2 touch-begin 1 110 110\n3 touch-move 1 0 -5\n", -10, 0, false},
+        {"top-left, released", "2 touch-begin 1 110 110\n3 touch-move 1 0 -5\n4 touch-end 1 0 -5\n", 0, 0, false},
+        // A cancelled touch neither taps nor slides.
+        {"cancelled", "2 touch-begin 1 110 110\n3 touch-cancel 1 110 110\n", 100, 100, false},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game, buttonGame("'" + game.file("none.png") + "', 100, 100, 50, 50"));
+        const InProcessRun run = runInProcess(game, {"--frames", "6", "--fast"}, c.events);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto button = ButtonMgarCore::current();
+        ASSERT_TRUE(button) << c.name;
+        EXPECT_FALSE(button->hasImage());
+        EXPECT_FLOAT_EQ(button->frame().x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(button->frame().y, c.y) << c.name;
+        EXPECT_FLOAT_EQ(button->frame().width, 50) << c.name;
+        EXPECT_EQ(countOf(run.out, "JS: tap\n"), c.tap ? 1u : 0u) << c.name << run.out;
+        // Every touch went to the button, none to the game's view.
+        EXPECT_EQ(countOf(run.out, "JS: view"), 0u) << c.name << run.out;
+    }
+}
+
+TEST(FloatingButton, TheSlideIsDrawnOverHalfASecond) {
+    GameFolder game;
+    writeGame(game, buttonGame("'', 100, 100, 50, 50"));
+    // At the frame rate, 40 frames after the release are more than 0.5 s.
+    const InProcessRun run = runInProcess(game, {"--frames", "44"},
+                                          "2 touch-begin 1 110 110\n3 touch-move 1 140 110\n3 touch-end 1 140 110\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto button = ButtonMgarCore::current();
+    ASSERT_TRUE(button);
+    // The frame is the slide's end at once; what is drawn catches up.
+    EXPECT_FLOAT_EQ(button->frame().x, 0);
+    EXPECT_FLOAT_EQ(button->presentationFrame().x, 0);
+    EXPECT_FLOAT_EQ(button->presentationFrame().y, 100);
+}
+
+TEST(FloatingButton, ReplacedRemovedAndKeptAcrossRestart) {
+    GameFolder game;
+    StartCounter counter;
+    // First start: a button at (0, 0), replaced by one at (300, 0), which a
+    // tap slides to the left edge; then a restart. Second start: a tap on the
+    // kept button, then it is removed.
+    writeGame(game,
+              "globalThis.ts = {floatButton: {callback: function () { console.log('tap ' +"
+              " (globalThis.secondStart ? 'second' : 'first')); }}};"
+              "jsb.onTouchStart = function (l) { console.log('view ' + l[0].clientX); };"
+              "globalThis.onTick = function (n) {"
+              " if (!globalThis.secondStart) {"
+              "  if (n === 1) { call('ButtonMgarCore', 'createtarnowenaab:arg1:arg2:arg3:arg4:', '', 0, 0, 40, 40);"
+              "   call('ButtonMgarCore', 'createtarnowenaab:arg1:arg2:arg3:arg4:', '', 300, 0, 40, 40); }"
+              "  if (n === 4) __restartVM();"
+              "  return; }"
+              " if (n === 6) call('ButtonMgarCore', 'removetarnowenaab');"
+              " console.log('shared ' + call('ButtonMgarCore', 'sharedBtn')); };");
+    const InProcessRun run = runInProcess(game, {"--frames", "14", "--fast"},
+                                          "2 touch-begin 1 10 10\n2 touch-end 1 10 10\n"
+                                          "3 touch-begin 2 310 10\n3 touch-end 2 310 10\n"
+                                          "7 touch-begin 3 10 10\n7 touch-end 3 10 10\n"
+                                          "12 touch-begin 4 10 10\n12 touch-end 4 10 10\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(counter.starts, 2);
+    std::vector<std::string> seen, shared;
+    for (const auto& line : run.script) (line.rfind("shared ", 0) == 0 ? shared : seen).push_back(line);
+    EXPECT_EQ(seen, std::vector<std::string>({"view 10", "tap first", "tap second", "view 10"})) << run.out;
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(shared, std::vector<std::string>(shared.size(), "shared undefined"));
+    EXPECT_FALSE(ButtonMgarCore::current());
+}
+
+TEST(FloatingButton, OverlaysHitTopmostVisibleFirst) {
+    using engine::platform::OverlayView;
+    auto root = std::make_shared<OverlayView>();
+    root->setFrame({0, 0, 100, 100});
+    auto lower = std::make_shared<OverlayView>(), upper = std::make_shared<OverlayView>();
+    auto inner = std::make_shared<OverlayView>();
+    lower->setFrame({0, 0, 50, 50});
+    upper->setFrame({25, 25, 50, 50});
+    inner->setFrame({10, 10, 5, 5});
+    root->addSubview(lower);
+    root->addSubview(upper);
+    upper->addSubview(inner);
+    EXPECT_EQ(root->hitTest(30, 30), upper);
+    EXPECT_EQ(root->hitTest(10, 10), lower);
+    EXPECT_EQ(root->hitTest(36, 36), inner);
+    EXPECT_EQ(root->hitTest(90, 10), nullptr);
+    upper->setHidden(true);
+    EXPECT_EQ(root->hitTest(30, 30), lower);
+    EXPECT_EQ(root->hitTest(36, 36), lower);
+    root->addSubview(lower); // to the top
+    upper->setHidden(false);
+    EXPECT_EQ(root->hitTest(30, 30), lower);
+    lower->removeFromSuperview();
+    EXPECT_EQ(lower->superview(), nullptr);
+    EXPECT_EQ(root->hitTest(30, 30), upper);
+    root.reset();
+    EXPECT_EQ(upper->superview(), nullptr);
 }
 
 } // namespace
