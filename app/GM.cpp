@@ -115,7 +115,7 @@ void GM::msgBox(const std::string& message, const std::string& title, const std:
 }
 
 void GM::showReview(const ObjectRef& callbackId) {
-    // Editing would end here; this host has no text box that could be editing.
+    Platform::postNotification(engine::platform::KeyWindowEndEditingNotification);
     engine::log("Review prompt requested");
     OCVJSInvokeCall(callbackId, {OCVJSYes, BridgeObject::string("0")});
 }

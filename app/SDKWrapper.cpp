@@ -18,7 +18,9 @@ using engine::platform::ClassRegistry;
 using engine::platform::Invocation;
 
 namespace {
-std::mutex g_instanceMutex;
+// Recursive: a service made while the list loads may ask for the wrapper,
+// and gets the one still loading.
+std::recursive_mutex g_instanceMutex;
 std::unique_ptr<SDKWrapper>& slot() {
     static std::unique_ptr<SDKWrapper> instance;
     return instance;
@@ -40,17 +42,18 @@ std::string classNameOf(const rapidjson::Value& entry) {
 } // namespace
 
 SDKWrapper* SDKWrapper::getInstance() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!slot()) slot().reset(new SDKWrapper());
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    if (!slot()) {
+        slot().reset(new SDKWrapper());
+        slot()->loadSDKClass();
+    }
     return slot().get();
 }
 
 void SDKWrapper::reset() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
     slot().reset();
 }
-
-SDKWrapper::SDKWrapper() { loadSDKClass(); }
 
 void SDKWrapper::loadSDKClass() {
     // By path in the game folder, never through the file search paths.

@@ -36,7 +36,7 @@ public:
     SDKWrapper& operator=(const SDKWrapper&) = delete;
 
 private:
-    SDKWrapper();
+    SDKWrapper() = default;
     void loadSDKClass();
     void forward(const std::string& selector, bool withLaunchOptions);
 

@@ -9,6 +9,7 @@ namespace platform {
 const char* const DidBecomeActiveNotification = "DidBecomeActiveNotification";
 const char* const WillResignActiveNotification = "WillResignActiveNotification";
 const char* const DidChangeStatusBarOrientationNotification = "DidChangeStatusBarOrientationNotification";
+const char* const KeyWindowEndEditingNotification = "KeyWindowEndEditingNotification";
 
 namespace {
 struct ObserverEntry {

@@ -28,6 +28,8 @@ enum DeviceOrientation : int {
 extern const char* const DidBecomeActiveNotification;
 extern const char* const WillResignActiveNotification;
 extern const char* const DidChangeStatusBarOrientationNotification;
+// Asks whatever is editing text in the key window to end (the keyboard goes away).
+extern const char* const KeyWindowEndEditingNotification;
 
 class Platform {
 public:

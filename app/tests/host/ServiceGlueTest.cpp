@@ -10,6 +10,8 @@
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/platform/EventSource.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Presenter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -661,6 +663,57 @@ TEST(FloatingButton, OverlaysHitTopmostVisibleFirst) {
     EXPECT_EQ(root->hitTest(30, 30), upper);
     root.reset();
     EXPECT_EQ(upper->superview(), nullptr);
+}
+
+TEST(ServiceLoader, AServiceMadeWhileLoadingGetsTheLoadingWrapper) {
+    GameFolder game;
+    writeGame(game, "");
+    game.write("project.json", R"({"serviceClassPath": ["Reentrant"]})");
+    SDKWrapper* seen = nullptr;
+    ClassRegistry::instance().setInstanceFactory("Reentrant", [&seen] {
+        seen = SDKWrapper::getInstance();
+        return std::make_shared<engine::platform::BridgeInstance>();
+    });
+    const InProcessRun run = runInProcess(game, {"--frames", "1", "--fast"});
+    ClassRegistry::instance().removeClass("Reentrant");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(seen, SDKWrapper::getInstance());
+    EXPECT_EQ(SDKWrapper::getInstance()->sdkClasses().size(), 1u);
+}
+
+TEST(GMAlerts, ReviewEndsEditingFirstAndSheetsAnswerWithTheirIndex) {
+    GameFolder game;
+    writeGame(game, "gm('showReview:', 3);", kGmAdapter);
+    std::vector<std::string> order;
+    jsb_set_module_registration_observer([&](const char* name) {
+        if (std::string(name) != "jsb_register_global_variables") return;
+        engine::platform::Platform::addObserver(engine::platform::KeyWindowEndEditingNotification, &order,
+                                                [&] { order.push_back("end editing"); });
+    });
+    const InProcessRun run = runInProcess(game, {"--frames", "2", "--fast"});
+    jsb_set_module_registration_observer(nullptr);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(order, std::vector<std::string>({"end editing"}));
+    EXPECT_EQ(callbacks(run), std::vector<std::string>({R"([3,true,"0"])"}));
+
+    // Sheets, native only: the index of the button, -1 for the added cancel.
+    using engine::platform::Presenter;
+    Presenter::reset();
+    std::vector<int> picked;
+    std::string error;
+    testing::internal::CaptureStdout();
+    GM::makeChoiceWithCancel("Pick", {"A", "B"}, [&](int i) { picked.push_back(i); });
+    GM::makeChoice("Refused", {"C"}, [&](int i) { picked.push_back(100 + i); });
+    EXPECT_TRUE(Presenter::tap(2, &error)) << error;
+    GM::makeChoice("Pick again", {"C", "D"}, [&](int i) { picked.push_back(i); });
+    EXPECT_FALSE(Presenter::tap(2, &error));
+    EXPECT_EQ(error, "the alert has no button 2");
+    EXPECT_TRUE(Presenter::tap(1, &error)) << error;
+    EXPECT_FALSE(Presenter::tap(0, &error));
+    EXPECT_EQ(error, "no alert is shown");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(picked, std::vector<int>({-1, 1}));
+    EXPECT_EQ(countOf(out, "Presented action sheet \"Pick\" \"\": 0 \"A\", 1 \"B\", 2 \"\u53d6\u6d88\""), 1u) << out;
 }
 
 } // namespace
