@@ -3,12 +3,15 @@
 #include "app/AppDelegate.h"
 #include "app/RootViewController.h"
 #include "app/ServiceGlue.h"
+#include "app/ServiceSelectors.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 
+#include <algorithm>
 #include <vector>
 
 using engine::platform::HostEventKind;
@@ -22,6 +25,8 @@ AppController::AppController() = default;
 
 AppController::~AppController() {
     Platform::setSupportedInterfaceOrientationsQuery(nullptr);
+    // Text the services send from now on has no engine to run in.
+    OCVJS::initEval(nullptr);
     if (GM::viewController() == _viewController.get()) GM::setViewController(nullptr);
     Platform::removeObserver(this);
     if (g_application) {
@@ -33,6 +38,7 @@ AppController::~AppController() {
 AppDelegate* AppController::application() { return g_application; }
 
 bool AppController::didFinishLaunching() {
+    registerServiceSelectors();
     SDKWrapper::getInstance()->didFinishLaunchingWithOptions();
 
     // The screen's bounds times its scale.
@@ -46,7 +52,7 @@ bool AppController::didFinishLaunching() {
         return supportedInterfaceOrientationsForWindow() & _viewController->supportedInterfaceOrientations();
     });
 
-    ServiceClients::signInDidFinishLaunching();
+    wxjoj::didFinishLaunchingWithOptions();
     GM::setViewController(_viewController.get());
     OCVJS::initEval(&AppController::evaluateScriptText);
 
@@ -65,7 +71,7 @@ bool AppController::didFinishLaunching() {
 
 bool AppController::openURL(const std::string& url, const OpenURLOptions& options) {
     ServiceClients::attributionOpenURL(url, options);
-    ServiceClients::socialOpenURL(url, options);
+    qqjoj::openURL(url, options);
     if (ServiceClients::facebookOpenURL(url, options)) return true;
     return ServiceClients::lineHandleOpenURL(url);
 }
@@ -101,7 +107,9 @@ void AppController::evaluateScriptText(const std::string& text) {
     if (!scheduler) return;
     std::string copy = text;
     scheduler->performFunctionInMainThread([copy] {
-        if (!se::ScriptEngine::getInstance()->evalString(copy.c_str())) engine::log("==========fail.==============");
+        // With its length: a NUL inside the text cannot cut it short.
+        if (!se::ScriptEngine::getInstance()->evalString(copy.data(), static_cast<ssize_t>(copy.size())))
+            engine::log("%s", kEvaluationFailureLine);
     });
 }
 
@@ -157,17 +165,21 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             applicationWillEnterForeground();
             break;
         case HostEventKind::Orientation: {
-            const int before = Platform::statusBarOrientation();
-            const float width = Platform::screenWidth();
-            Platform::setDeviceOrientation(event.orientation);
-            if (Platform::statusBarOrientation() == before) break;
-            // The window turned: the view takes the new bounds first.
-            if (Platform::screenWidth() != width && _viewController)
-                _viewController->layoutView(Platform::screenWidth(), Platform::screenHeight());
-            Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
+            const int orientation = event.orientation;
+            if (_viewController) {
+                _viewController->rotate([orientation] { Platform::setDeviceOrientation(orientation); });
+            } else {
+                Platform::setDeviceOrientation(orientation);
+            }
             break;
         }
         case HostEventKind::Motion: engine::platform::MotionManager::setMeasuredSample(event.motion); break;
+        case HostEventKind::AlertTap: {
+            std::string error;
+            if (!engine::platform::Presenter::tap(event.index, &error)) engine::log("alert-tap: %s", error.c_str());
+            break;
+        }
+        case HostEventKind::OpenURL: openURL(event.url, OpenURLOptions{event.sourceApplication, ""}); break;
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
     }
 }
@@ -179,6 +191,47 @@ void AppController::resignActive() {
 }
 
 void AppController::deliverTouches(const engine::platform::HostEvent& event) {
+    using engine::platform::OverlayTouch;
+    using engine::platform::OverlayView;
+    const bool ending = event.kind == HostEventKind::TouchEnd || event.kind == HostEventKind::TouchCancel;
+    std::vector<std::pair<std::shared_ptr<OverlayView>, std::vector<OverlayTouch>>> onOverlays;
+    engine::platform::HostEvent forView = event;
+    forView.touches.clear();
+    for (const auto& t : event.touches) {
+        std::shared_ptr<OverlayView> overlay;
+        auto bound = _overlayTouches.find(t.id);
+        if (bound != _overlayTouches.end()) {
+            // A finger that is already down cannot begin again.
+            if (event.kind == HostEventKind::TouchBegin) continue;
+            overlay = bound->second.lock();
+            if (ending) _overlayTouches.erase(bound);
+            // Its view went away: the rest of the sequence reaches no one.
+            if (!overlay) continue;
+        } else if (event.kind == HostEventKind::TouchBegin && !_touches.count(t.id) && _viewController) {
+            overlay = _viewController->overlays()->hitTest(t.x, t.y);
+            if (overlay) _overlayTouches[t.id] = overlay;
+        }
+        if (!overlay) {
+            forView.touches.push_back(t);
+            continue;
+        }
+        auto group =
+            std::find_if(onOverlays.begin(), onOverlays.end(), [&](const auto& g) { return g.first == overlay; });
+        if (group == onOverlays.end()) group = onOverlays.insert(onOverlays.end(), {overlay, {}});
+        group->second.push_back({t.id, t.x, t.y});
+    }
+    for (const auto& [overlay, touches] : onOverlays) {
+        switch (event.kind) {
+            case HostEventKind::TouchBegin: overlay->touchesBegan(touches); break;
+            case HostEventKind::TouchMove: overlay->touchesMoved(touches); break;
+            case HostEventKind::TouchEnd: overlay->touchesEnded(touches); break;
+            default: overlay->touchesCancelled(touches); break;
+        }
+    }
+    if (!forView.touches.empty()) deliverViewTouches(forView);
+}
+
+void AppController::deliverViewTouches(const engine::platform::HostEvent& event) {
     engine::EngineEAGLView* view = _viewController ? _viewController->view() : nullptr;
     if (!view) return;
     std::vector<const engine::PlatformTouch*> touches;

@@ -17,6 +17,11 @@
 
 class AppDelegate;
 class RootViewController;
+namespace engine {
+namespace platform {
+class OverlayView;
+}
+} // namespace engine
 
 class AppController {
 public:
@@ -60,7 +65,10 @@ public:
 private:
     void resignActive();
     void deliverTouches(const engine::platform::HostEvent& event);
+    void deliverViewTouches(const engine::platform::HostEvent& event);
 
     std::unique_ptr<RootViewController> _viewController;
     std::map<int, std::unique_ptr<engine::PlatformTouch>> _touches;
+    // Fingers that began on an overlay, which gets their whole sequence.
+    std::map<int, std::weak_ptr<engine::platform::OverlayView>> _overlayTouches;
 };

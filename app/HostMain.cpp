@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "app/ServiceGlue.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
@@ -173,6 +174,8 @@ int runGameHost(int argc, char** argv) {
     using engine::platform::Platform;
     using engine::platform::RunLoop;
     Platform::reset();
+    // The service list belongs to this game folder.
+    resetServiceGlue();
     Platform::configureScreen(options.width, options.height, options.scale);
     Platform::setApplicationState(engine::platform::ApplicationState::Inactive);
     RunLoop& loop = RunLoop::main();

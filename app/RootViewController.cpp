@@ -2,6 +2,11 @@
 
 #include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
+#include "engine/platform/Platform.h"
+
+RootViewController::RootViewController() : _overlays(std::make_shared<engine::platform::OverlayView>()) {
+    _overlays->setFrame({0, 0, engine::platform::Platform::screenWidth(), engine::platform::Platform::screenHeight()});
+}
 
 RootViewController::~RootViewController() {
     if (_view) _view->release();
@@ -16,7 +21,18 @@ void RootViewController::loadView() {
 }
 
 void RootViewController::layoutView(float width, float height) {
+    _overlays->setFrame({0, 0, width, height});
     if (!_view) return;
     _view->setFrame(width, height);
     _view->layoutSubviews();
+}
+
+void RootViewController::rotate(const std::function<void()>& change) {
+    using engine::platform::Platform;
+    const int before = Platform::statusBarOrientation();
+    const float width = Platform::screenWidth();
+    change();
+    if (Platform::statusBarOrientation() == before) return;
+    if (Platform::screenWidth() != width) layoutView(Platform::screenWidth(), Platform::screenHeight());
+    Platform::postNotification(engine::platform::DidChangeStatusBarOrientationNotification);
 }

@@ -3,13 +3,16 @@
 // social log-ins) plug into the application's life cycle. None of them is
 // loaded on this host yet, so the calls reach no client: nothing is handled.
 
+#include "app/GM.h"
+#include "app/OCVJS.h"
+#include "app/SDKWrapper.h"
+#include "app/ServiceHooks.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-class RootViewController;
 
 // What the system passes with an opened URL: the opening application and the
 // annotation it sent.
@@ -22,54 +25,9 @@ using RemoteNotification = std::map<std::string, std::string>;
 // Called with the fetch result; 0 is "new data".
 using FetchCompletionHandler = std::function<void(int)>;
 
-// Forwards each life-cycle call to every loaded service class that answers it,
-// in load order.
-class SDKWrapper {
-public:
-    static SDKWrapper* getInstance();
-
-    void didFinishLaunchingWithOptions();
-    void applicationWillResignActive();
-    void applicationDidBecomeActive();
-    void applicationDidEnterBackground();
-    void applicationWillEnterForeground();
-    void applicationWillTerminate();
-
-private:
-    SDKWrapper() = default;
-};
-
-// Keeps the block through which the service layer evaluates script text.
-class OCVJS {
-public:
-    using EvalBlock = std::function<void(const std::string&)>;
-    static void initEval(const EvalBlock& block);
-    // Hands script text to the stored block; nothing without one.
-    static void eval(const std::string& text);
-};
-
-// The service layer's utility: the controller its alerts are shown over, and
-// the interface orientations the window allows.
-class GM {
-public:
-    static GM* getInstance();
-    static void setViewController(RootViewController* controller);
-    static RootViewController* viewController();
-
-    // Landscape left and right at launch.
-    int superUIInterfaceOrientation() const { return _orientationMask; }
-    void setSuperUIInterfaceOrientation(int mask) { _orientationMask = mask; }
-
-private:
-    GM() = default;
-    int _orientationMask = 24;
-};
-
 // The sign-in, attribution and outside clients the application delegate
 // forwards to. Each answer says whether a client handled the call.
 namespace ServiceClients {
-bool signInDidFinishLaunching();
-bool socialOpenURL(const std::string& url, const OpenURLOptions& options);
 bool facebookDidFinishLaunching();
 bool facebookOpenURL(const std::string& url, const OpenURLOptions& options);
 void facebookActivateApp();
@@ -81,3 +39,7 @@ void attributionDidReceiveRemoteNotification(const RemoteNotification& notificat
 void attributionDidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken);
 void attributionDidBecomeActive();
 } // namespace ServiceClients
+
+// Back to a fresh process's service state for a new game in the same
+// process: the service list is read again and nothing is presented.
+void resetServiceGlue();

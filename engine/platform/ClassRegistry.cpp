@@ -17,6 +17,10 @@ std::shared_ptr<const BridgeObject> BridgeObject::dictionary() {
     return std::shared_ptr<const BridgeObject>(new BridgeObject(Kind::Dictionary, "{}", 0.0));
 }
 
+std::shared_ptr<const BridgeObject> BridgeObject::error(const std::string& localizedDescription) {
+    return std::shared_ptr<const BridgeObject>(new BridgeObject(Kind::Error, localizedDescription, 0.0));
+}
+
 std::shared_ptr<const BridgeObject> BridgeObject::other(const std::string& description) {
     return std::shared_ptr<const BridgeObject>(new BridgeObject(Kind::Other, description, 0.0));
 }
@@ -67,9 +71,37 @@ void ClassRegistry::addClassMethod(const std::string& className, const std::stri
     _classes[className][selector] = Method{std::move(signature), std::move(invoker)};
 }
 
-void ClassRegistry::removeClass(const std::string& className) { _classes.erase(className); }
+void ClassRegistry::setInstanceFactory(const std::string& className, InstanceFactory factory) {
+    _instanceSides[className].factory = std::move(factory);
+}
 
-bool ClassRegistry::hasClass(const std::string& className) const { return _classes.count(className) != 0; }
+void ClassRegistry::addInstanceMethod(const std::string& className, const std::string& selector,
+                                      MethodSignature signature, InstanceInvoker invoker) {
+    _instanceSides[className].methods[selector] = InstanceMethod{std::move(signature), std::move(invoker)};
+}
+
+std::shared_ptr<BridgeInstance> ClassRegistry::createInstance(const std::string& className) const {
+    auto side = _instanceSides.find(className);
+    if (side == _instanceSides.end() || !side->second.factory) return nullptr;
+    return side->second.factory();
+}
+
+const ClassRegistry::InstanceMethod* ClassRegistry::findInstanceMethod(const std::string& className,
+                                                                       const std::string& selector) const {
+    auto side = _instanceSides.find(className);
+    if (side == _instanceSides.end()) return nullptr;
+    auto method = side->second.methods.find(selector);
+    return method == side->second.methods.end() ? nullptr : &method->second;
+}
+
+void ClassRegistry::removeClass(const std::string& className) {
+    _classes.erase(className);
+    _instanceSides.erase(className);
+}
+
+bool ClassRegistry::hasClass(const std::string& className) const {
+    return _classes.count(className) != 0 || _instanceSides.count(className) != 0;
+}
 
 const ClassRegistry::Method* ClassRegistry::findClassMethod(const std::string& className,
                                                             const std::string& selector) const {

@@ -27,12 +27,14 @@ namespace platform {
 // An object handed across the bridge in an "@" slot.
 class BridgeObject {
 public:
-    enum class Kind { Number, String, Dictionary, Other };
+    enum class Kind { Number, String, Dictionary, Error, Other };
 
     // A boxed number; objCType is the type code of the boxed value.
     static std::shared_ptr<const BridgeObject> number(const std::string& objCType, double value);
     static std::shared_ptr<const BridgeObject> string(const std::string& utf8);
     static std::shared_ptr<const BridgeObject> dictionary();
+    // An error, known by its localized description.
+    static std::shared_ptr<const BridgeObject> error(const std::string& localizedDescription);
     // Any other object, known to the bridge by its description.
     static std::shared_ptr<const BridgeObject> other(const std::string& description);
 
@@ -109,6 +111,18 @@ private:
 
 using Invoker = std::function<void(Invocation&)>;
 
+// An instance of a registered class, made by the class's factory.
+class BridgeInstance {
+public:
+    virtual ~BridgeInstance() = default;
+};
+
+// Makes an instance; null when the class's init answers nil. May throw, as an
+// init may raise.
+using InstanceFactory = std::function<std::shared_ptr<BridgeInstance>()>;
+// One instance method: the receiver, then the call.
+using InstanceInvoker = std::function<void(BridgeInstance&, Invocation&)>;
+
 template <class T>
 struct TypeCode;
 #define ENGINE_BRIDGE_TYPE_CODE(T, code)                                                                               \
@@ -151,6 +165,20 @@ public:
         addTyped(className, selector, std::function<Sig>(std::move(fn)));
     }
 
+    // Classes may also carry an instance factory and the instance selectors
+    // their instances answer.
+    void setInstanceFactory(const std::string& className, InstanceFactory factory);
+    void addInstanceMethod(const std::string& className, const std::string& selector, MethodSignature signature,
+                           InstanceInvoker invoker);
+    // Null when the class has no factory or its init answered nil.
+    std::shared_ptr<BridgeInstance> createInstance(const std::string& className) const;
+    struct InstanceMethod {
+        MethodSignature signature;
+        InstanceInvoker invoker;
+    };
+    // Null when instances of the class do not answer the selector.
+    const InstanceMethod* findInstanceMethod(const std::string& className, const std::string& selector) const;
+
     void removeClass(const std::string& className);
     bool hasClass(const std::string& className) const;
     // Null when the class has no class method of that selector.
@@ -186,7 +214,13 @@ private:
         (void)inv;
     }
 
+    struct InstanceSide {
+        InstanceFactory factory;
+        std::map<std::string, InstanceMethod> methods;
+    };
+
     std::map<std::string, std::map<std::string, Method>> _classes;
+    std::map<std::string, InstanceSide> _instanceSides;
 };
 
 } // namespace platform

@@ -28,6 +28,8 @@ const KindName kKinds[] = {
     {"orientation", HostEventKind::Orientation},
     {"terminate", HostEventKind::Terminate},
     {"motion", HostEventKind::Motion},
+    {"alert-tap", HostEventKind::AlertTap},
+    {"open-url", HostEventKind::OpenURL},
 };
 
 struct OrientationName {
@@ -119,6 +121,20 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         e.motion.userAcceleration = {v[0], v[1], v[2]};
         e.motion.gravity = {v[3], v[4], v[5]};
         e.motion.rotationRate = {v[6], v[7], v[8]};
+    } else if (e.kind == HostEventKind::AlertTap) {
+        double index = 0;
+        if (argc != 1 || !parseNumber(words[2], &index) || index != std::floor(index) || index < 0 || index > 1e6) {
+            *error = "alert-tap needs a button index (0 is the first button)";
+            return false;
+        }
+        e.index = static_cast<int>(index);
+    } else if (e.kind == HostEventKind::OpenURL) {
+        if (argc < 1 || argc > 2) {
+            *error = "open-url needs URL [SOURCE-APP]";
+            return false;
+        }
+        e.url = words[2];
+        if (argc == 2) e.sourceApplication = words[3];
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

@@ -11,6 +11,8 @@
 //   motion AX AY AZ GX GY GZ RX RY RZ
 //          what the motion sensors measure from then on: user acceleration
 //          and gravity in g, rotation rate in radians per second
+//   alert-tap INDEX   taps a button of the alert or sheet on screen
+//   open-url URL [SOURCE-APP]   the system opens the application with a URL
 
 #include "engine/platform/MotionManager.h"
 
@@ -33,6 +35,8 @@ enum class HostEventKind {
     Orientation,
     Terminate,
     Motion,
+    AlertTap,
+    OpenURL,
 };
 
 struct HostTouch {
@@ -47,6 +51,9 @@ struct HostEvent {
     std::vector<HostTouch> touches; // touch kinds
     int orientation = 0;            // a DeviceOrientation value
     DeviceMotionSample motion;      // motion
+    int index = 0;                  // alert-tap
+    std::string url;                // open-url
+    std::string sourceApplication;  // open-url
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

@@ -9,6 +9,7 @@ namespace platform {
 const char* const DidBecomeActiveNotification = "DidBecomeActiveNotification";
 const char* const WillResignActiveNotification = "WillResignActiveNotification";
 const char* const DidChangeStatusBarOrientationNotification = "DidChangeStatusBarOrientationNotification";
+const char* const KeyWindowEndEditingNotification = "KeyWindowEndEditingNotification";
 
 namespace {
 struct ObserverEntry {
@@ -75,6 +76,8 @@ void Platform::setDeviceOrientation(int orientation) {
         std::swap(s.widthPixels, s.heightPixels);
     }
 }
+
+void Platform::attemptRotationToDeviceOrientation() { setDeviceOrientation(state().deviceOrientation); }
 
 void Platform::setSupportedInterfaceOrientationsQuery(const OrientationMaskQuery& query) {
     state().orientationMask = query;

@@ -28,6 +28,8 @@ enum DeviceOrientation : int {
 extern const char* const DidBecomeActiveNotification;
 extern const char* const WillResignActiveNotification;
 extern const char* const DidChangeStatusBarOrientationNotification;
+// Asks whatever is editing text in the key window to end (the keyboard goes away).
+extern const char* const KeyWindowEndEditingNotification;
 
 class Platform {
 public:
@@ -52,6 +54,9 @@ public:
     // and down and orientations the window does not allow do not.
     static void setDeviceOrientation(int orientation);
     static int statusBarOrientation();
+    // Applies the current device orientation again, under the mask the
+    // window allows now.
+    static void attemptRotationToDeviceOrientation();
 
     // Interface-orientation masks: bit n allows the device orientation of
     // value n (2 portrait, 4 upside down, 8 and 16 the two landscapes).

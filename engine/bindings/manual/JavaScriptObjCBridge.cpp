@@ -166,6 +166,7 @@ void objectToSeval(const ObjectRef& obj, se::Value* ret) {
             return;
         }
         case BridgeObject::Kind::Dictionary: ret->setUndefined(); return;
+        case BridgeObject::Kind::Error:
         case BridgeObject::Kind::Other: ret->setString(obj->text()); return;
     }
 }
