@@ -56,9 +56,7 @@ AudioDecoder::SourceFactory& sourceFactory() {
     return factory;
 }
 
-std::unique_ptr<AudioDecoderSource> defaultSource(int attempt) {
-    return attempt == 0 ? makeSndfileSource() : nullptr;
-}
+std::unique_ptr<AudioDecoderSource> defaultSource(int attempt) { return attempt == 0 ? makeSndfileSource() : nullptr; }
 
 } // namespace
 

@@ -107,7 +107,8 @@ struct EngineState {
     bool enabled = true;
     int maxInstances = kDefaultMaxInstances;
     std::unordered_map<int, AudioInstanceInfo> instances = makeTable<std::unordered_map<int, AudioInstanceInfo>>();
-    std::unordered_map<std::string, std::list<int>> paths = makeTable<std::unordered_map<std::string, std::list<int>>>();
+    std::unordered_map<std::string, std::list<int>> paths =
+        makeTable<std::unordered_map<std::string, std::list<int>>>();
     std::unordered_map<std::string, ProfileGroup> groups = makeTable<std::unordered_map<std::string, ProfileGroup>>();
     std::unique_ptr<ProfileGroup> defaultGroup;
     std::vector<int> interrupted;
@@ -460,8 +461,6 @@ void AudioEngine::queueTask(const std::function<void()>& task, const std::functi
 
 void AudioEngine::setBackendFactory(const BackendFactory& factory) { st().factory = factory; }
 
-void AudioEngine::setProfileDeletedHook(const std::function<void(AudioProfile*)>& hook) {
-    st().profileDeleted = hook;
-}
+void AudioEngine::setProfileDeletedHook(const std::function<void(AudioProfile*)>& hook) { st().profileDeleted = hook; }
 
 } // namespace engine

@@ -261,8 +261,8 @@ void AudioEngineImpl::setLoop(int audioId, bool loop) {
         alSourcei(player->_alSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
         const ALenum error = alGetError();
         if (error != AL_NO_ERROR) {
-            audioLog('E', kTag, 520, "%s: audio id = %d, error = %x", "void engine::AudioEngineImpl::setLoop(int, bool)",
-                     audioId, static_cast<unsigned>(error));
+            audioLog('E', kTag, 520, "%s: audio id = %d, error = %x",
+                     "void engine::AudioEngineImpl::setLoop(int, bool)", audioId, static_cast<unsigned>(error));
         }
     }
 }
@@ -391,8 +391,7 @@ void AudioEngineImpl::update(float /*dt*/) {
             }
             if (scheduler && player->_finishCallback) {
                 AudioFinishCallback callback = player->_finishCallback;
-                scheduler->performFunctionInMainThread(
-                    [audioId, callback, filePath] { callback(audioId, filePath); });
+                scheduler->performFunctionInMainThread([audioId, callback, filePath] { callback(audioId, filePath); });
             }
             const uint32_t source = player->_alSource;
             delete player;
