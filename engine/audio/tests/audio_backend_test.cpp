@@ -149,8 +149,8 @@ TEST_F(AudioBackend, CacheBoundaryIsOneMebibyteOfPcm) {
     } cases[] = {{524288, 1, false, 0}, {524289, 1, true, 4410}, {441000, 1, false, 0}, {441000, 2, true, 4410}};
     for (const Case& c : cases) {
         AudioCache cache;
-        cache._fileFullPath = tone("b" + std::to_string(c.frames) + "_" + std::to_string(c.channels) + ".wav",
-                                   c.frames, c.channels);
+        cache._fileFullPath =
+            tone("b" + std::to_string(c.frames) + "_" + std::to_string(c.channels) + ".wav", c.frames, c.channels);
         cache.readDataTask(cache._id);
         EXPECT_EQ(cache.state(), AudioCache::State::READY) << c.frames;
         EXPECT_EQ(cache.isStreamed(), c.streamed) << c.frames;
