@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/RootViewController.h"
 #include "app/ServiceGlue.h"
+#include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
@@ -151,6 +152,10 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             if (Platform::applicationState() == ApplicationState::Active) resignActive();
             Platform::setApplicationState(ApplicationState::Background);
             applicationDidEnterBackground();
+            break;
+        case HostEventKind::AudioInterruption:
+            Platform::postNotification(event.interruptionBegan ? engine::AudioInterruptionBeganNotification
+                                                               : engine::AudioInterruptionEndedNotification);
             break;
         case HostEventKind::Foreground:
             Platform::setApplicationState(ApplicationState::Inactive);

@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "engine/audio/AudioEngineImpl.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -31,6 +32,7 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
                            "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
+                           "  --audio-output O   null (default), wave:FILE (a WAV file) or device\n"
                            "  --help             this text\n";
 
 struct Options {
@@ -43,6 +45,7 @@ struct Options {
     std::string scriptKey = kDefaultScriptKey;
     std::string events;
     std::string screenshot;
+    std::string audioOutput;
     std::string gameDir;
 };
 
@@ -98,6 +101,9 @@ int parseOptions(int argc, char** argv, Options* o) {
             if (o->scriptKey.size() != 16)
                 return usageError("--script-key needs exactly 16 characters (got " +
                                   std::to_string(o->scriptKey.size()) + ")");
+        } else if (arg == "--audio-output") {
+            if (!value(&o->audioOutput) || o->audioOutput.empty())
+                return usageError("--audio-output needs null, wave:FILE or device");
         } else if (arg == "--events") {
             if (!value(&o->events)) return usageError("--events needs a file");
         } else if (arg == "--screenshot") {
@@ -141,6 +147,10 @@ int runGameHost(int argc, char** argv) {
     Options options;
     const int status = parseOptions(argc, argv, &options);
     if (status >= 0) return status;
+
+    // Before the first OpenAL call and before any thread starts.
+    std::string audioError;
+    if (!engine::audio::selectOutput(options.audioOutput, &audioError)) return usageError(audioError);
 
     std::vector<engine::platform::HostEvent> events;
     if (!options.events.empty()) {

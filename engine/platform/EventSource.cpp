@@ -28,6 +28,7 @@ const KindName kKinds[] = {
     {"orientation", HostEventKind::Orientation},
     {"terminate", HostEventKind::Terminate},
     {"motion", HostEventKind::Motion},
+    {"audio-interruption", HostEventKind::AudioInterruption},
 };
 
 struct OrientationName {
@@ -119,6 +120,12 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         e.motion.userAcceleration = {v[0], v[1], v[2]};
         e.motion.gravity = {v[3], v[4], v[5]};
         e.motion.rotationRate = {v[6], v[7], v[8]};
+    } else if (e.kind == HostEventKind::AudioInterruption) {
+        if (argc != 1 || (words[2] != "began" && words[2] != "ended")) {
+            *error = "audio-interruption needs began or ended";
+            return false;
+        }
+        e.interruptionBegan = words[2] == "began";
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

@@ -33,6 +33,7 @@ enum class HostEventKind {
     Orientation,
     Terminate,
     Motion,
+    AudioInterruption,
 };
 
 struct HostTouch {
@@ -47,6 +48,7 @@ struct HostEvent {
     std::vector<HostTouch> touches; // touch kinds
     int orientation = 0;            // a DeviceOrientation value
     DeviceMotionSample motion;      // motion
+    bool interruptionBegan = false; // audio-interruption: began (true) or ended
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

@@ -66,7 +66,8 @@ TEST_F(AudioBindingTest, AProfileStartsEmptyAndItsSettersReportValuesThatDoNotCo
     const std::string quiet = errors("p.maxInstances = true; p.minDelay = 0.5; p.name = 42");
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(run("[p.maxInstances, p.minDelay, typeof p.name, p.name].join()"), "1,0.5,string,42");
-    const std::string invalid = errors("Object.getOwnPropertyDescriptor(jsb.AudioProfile.prototype, 'name').get.call({})");
+    const std::string invalid =
+        errors("Object.getOwnPropertyDescriptor(jsb.AudioProfile.prototype, 'name').get.call({})");
     EXPECT_TRUE(contains(invalid, "js_audioengine_AudioProfile_get_name : Invalid Native Object")) << invalid;
 }
 
