@@ -252,6 +252,33 @@ TEST_F(AudioBackend, DecoderRefusesBadRequestsWithItsLines) {
               "INVALID_FRAME_INDEX\n");
 }
 
+// The FFmpeg source, forced, gives the samples libsndfile gives, after exact seeks too.
+TEST_F(AudioBackend, SecondDecoderMatchesTheFirstSampleForSample) {
+    const std::string path = dir + "/tone.flac";
+    ASSERT_TRUE(audiotest::writeTone(path, 30000, 2, 22050, 330.0, 0.5, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    auto decodeWith = [&](std::unique_ptr<engine::AudioDecoderSource> (*make)(), uint32_t seekTo) {
+        AudioDecoder::setSourceFactory([make](int attempt) -> std::unique_ptr<engine::AudioDecoderSource> {
+            return attempt == 0 ? make() : nullptr;
+        });
+        AudioDecoder decoder;
+        std::vector<char> pcm(20000 * 4);
+        EXPECT_TRUE(decoder.open(path.c_str()));
+        EXPECT_EQ(decoder.getTotalFrames(), 30000u);
+        EXPECT_EQ(decoder.getSampleRate(), 22050u);
+        decoder.readFramesPadded(5000, pcm.data());
+        EXPECT_TRUE(decoder.seek(seekTo));
+        const uint32_t got = decoder.readFramesPadded(20000, pcm.data());
+        pcm.resize(static_cast<size_t>(got) * 4);
+        return pcm;
+    };
+    for (uint32_t seekTo : {0u, 1234u, 12345u, 29999u}) {
+        const std::vector<char> first = decodeWith(engine::makeSndfileSource, seekTo);
+        const std::vector<char> second = decodeWith(engine::makeFfmpegSource, seekTo);
+        EXPECT_EQ(first.size(), second.size()) << seekTo;
+        EXPECT_TRUE(first == second) << seekTo;
+    }
+}
+
 TEST_F(AudioBackend, SessionSwitchesTheContextAroundInterruptions) {
     using engine::platform::ApplicationState;
     using engine::platform::Platform;

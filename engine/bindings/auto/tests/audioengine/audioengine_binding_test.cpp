@@ -126,8 +126,10 @@ TEST_F(AudioBindingTest, ProfilesAsResults) {
 }
 
 TEST_F(AudioBindingTest, SoundsOutliveARestartButTheirCallbacksAreDisarmed) {
-    EXPECT_TRUE(evalOk("var id = AE.play2d(path); AE.setFinishCallback(id, () => { throw new Error('late'); });"
-                       "AE.preload(path + '', ok => { throw new Error('late'); });"));
+    // The preload may answer at once (the load can win the race); only later calls would throw.
+    EXPECT_TRUE(
+        evalOk("var armed = false; var late = () => { if (armed) throw new Error('late'); };"
+               "var id = AE.play2d(path); AE.setFinishCallback(id, late); AE.preload(path, late); armed = true;"));
     stopEngine();
     ASSERT_TRUE(startEngine({register_all_audioengine}, true));
     Capture capture;
