@@ -3,6 +3,8 @@
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/tests/AudioFixtures.h"
+#include "engine/bindings/auto/jsb_audioengine_auto.h"
+#include "engine/bindings/jswrapper/SeApi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +120,29 @@ void BM_CacheHitPlayStop(benchmark::State& state) {
 }
 BENCHMARK(BM_CacheHitPlayStop);
 
+// The same from script, through jsb.AudioEngine.
+void BM_CacheHitPlayStopScript(benchmark::State& state) {
+    audiotest::MainLoop loop;
+    const std::string path = scratch() + "/short.wav";
+    audiotest::writeTone(path, 4410, 1, 44100);
+    bool ready = false;
+    engine::AudioEngine::preload(path, [&](bool ok) { ready = ok; });
+    loop.runUntil([&] { return ready; });
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    const std::string script = "(function () { var AE = jsb.AudioEngine; return function () { "
+                               "AE.stop(AE.play2d('" +
+                               path + "')); }; })()";
+    se::AutoHandleScope scope;
+    se::Value fn;
+    if (!engine->evalString(script.c_str(), -1, &fn) || !fn.isObject()) {
+        state.SkipWithError("script failed");
+        return;
+    }
+    for (auto _ : state) fn.toObject()->call(se::EmptyValueArray, nullptr);
+    engine::AudioEngine::end();
+}
+BENCHMARK(BM_CacheHitPlayStopScript);
+
 // preload until the answer arrives: 1 MiB of PCM (one buffer) and a streamed file.
 void BM_PreloadToReady(benchmark::State& state) {
     audiotest::MainLoop loop;
@@ -138,4 +163,13 @@ BENCHMARK(BM_PreloadToReady)->Arg(524288)->Arg(441000 * 4)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    engine->addRegisterCallback(register_all_audioengine);
+    if (!engine->start()) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    se::ScriptEngine::destroyInstance();
+    return 0;
+}

@@ -40,7 +40,7 @@ public:
 
     int _format = -1;
     int _sampleRate = 0;
-    float _duration = 0.0f;
+    std::atomic<float> _duration{0.0f};
     uint32_t _totalFrames = 0;
     uint32_t _framesRead = 0;
     uint32_t _alBufferId = INVALID_BUFFER;

@@ -118,9 +118,8 @@ private:
                 const int outFrames = swr_get_out_samples(_swr, _frame->nb_samples);
                 _pending.resize(static_cast<size_t>(std::max(outFrames, 0)) * _channels);
                 uint8_t* out = reinterpret_cast<uint8_t*>(_pending.data());
-                const int converted =
-                    swr_convert(_swr, &out, outFrames, const_cast<const uint8_t**>(_frame->extended_data),
-                                _frame->nb_samples);
+                const int converted = swr_convert(
+                    _swr, &out, outFrames, const_cast<const uint8_t**>(_frame->extended_data), _frame->nb_samples);
                 av_frame_unref(_frame);
                 if (converted < 0) return false;
                 _pending.resize(static_cast<size_t>(converted) * _channels);
