@@ -113,4 +113,19 @@ TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
     EXPECT_NEAR(mean(260, 270) / half, 1.0, 0.1);
 }
 
+TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {
+    game.write("jsb-adapter/jsb-builtin.js", "globalThis.gameTick = function () {};");
+    game.write("main.js", "var AE = jsb.AudioEngine; var id = AE.play2d('tone.wav');"
+                          "AE.setFinishCallback(id, (i, p) => console.log('finished ' + i + ' ' + p + ' ' + "
+                          "AE.getState(i)));");
+    ASSERT_TRUE(audiotest::writeTone(game.file("tone.wav"), 4410, 1, 44100));
+    const HostRun run = runHost({"--frames", "30", "--audio-output", "null"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: finished "), std::vector<std::string>{"0 tone.wav -1"}) << run.out;
+
+    const HostRun bad = runHost({"--audio-output", "speakers"}, game);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--audio-output needs null, wave:FILE or device"), std::string::npos) << bad.err;
+}
+
 } // namespace

@@ -94,6 +94,14 @@ TEST_F(AudioBackend, ALoadedFileStartsInsidePlayAndStopRetiresItWithoutCallback)
     loop.step();
     EXPECT_EQ(AudioEngine::getState(id), 1);
     EXPECT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
+    {
+        // Past the end of the buffer: OpenAL refuses, and so does the call.
+        OutputCapture capture;
+        EXPECT_FALSE(AudioEngine::setCurrentTime(id, 5.0f));
+        EXPECT_EQ(capture.out(), "E/AudioEngine-inl (661): bool engine::AudioEngineImpl::setCurrentTime(int, float): "
+                                 "audio id = " +
+                                     std::to_string(id) + ", error = a003\n");
+    }
     AudioEngine::stop(id);
     EXPECT_EQ(AudioEngine::getState(id), -1);
     loop.runFor(0.2);
