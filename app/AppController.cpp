@@ -4,6 +4,7 @@
 #include "app/RootViewController.h"
 #include "app/ServiceGlue.h"
 #include "app/ServiceSelectors.h"
+#include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
@@ -159,6 +160,10 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             if (Platform::applicationState() == ApplicationState::Active) resignActive();
             Platform::setApplicationState(ApplicationState::Background);
             applicationDidEnterBackground();
+            break;
+        case HostEventKind::AudioInterruption:
+            Platform::postNotification(event.interruptionBegan ? engine::AudioInterruptionBeganNotification
+                                                               : engine::AudioInterruptionEndedNotification);
             break;
         case HostEventKind::Foreground:
             Platform::setApplicationState(ApplicationState::Inactive);

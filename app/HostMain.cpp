@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
 #include "app/ServiceGlue.h"
+#include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
@@ -37,6 +38,7 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
                            "  --ca-bundle FILE   certificates HTTPS servers are checked against\n"
                            "                     (default: /etc/ssl/certs/ca-certificates.crt)\n"
+                           "  --audio-output O   null (default), wave:FILE (a WAV file) or device\n"
                            "  --help             this text\n";
 
 // Exit status of a --frames run whose main script did not run.
@@ -53,6 +55,7 @@ struct Options {
     std::string events;
     std::string screenshot;
     std::string caBundle = engine::platform::kDefaultHttpTrustBundle;
+    std::string audioOutput;
     std::string gameDir;
 };
 
@@ -108,6 +111,9 @@ int parseOptions(int argc, char** argv, Options* o) {
             if (o->scriptKey.size() != 16)
                 return usageError("--script-key needs exactly 16 characters (got " +
                                   std::to_string(o->scriptKey.size()) + ")");
+        } else if (arg == "--audio-output") {
+            if (!value(&o->audioOutput) || o->audioOutput.empty())
+                return usageError("--audio-output needs null, wave:FILE or device");
         } else if (arg == "--events") {
             if (!value(&o->events)) return usageError("--events needs a file");
         } else if (arg == "--screenshot") {
@@ -154,6 +160,10 @@ int runGameHost(int argc, char** argv) {
     Options options;
     const int status = parseOptions(argc, argv, &options);
     if (status >= 0) return status;
+
+    // Before the first OpenAL call and before any thread starts.
+    std::string audioError;
+    if (!engine::audio::selectOutput(options.audioOutput, &audioError)) return usageError(audioError);
 
     std::vector<engine::platform::HostEvent> events;
     if (!options.events.empty()) {

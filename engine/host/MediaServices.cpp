@@ -1,12 +1,9 @@
-// Audio and text input are not on this host yet: these are the calls the
-// application, the view and the script functions make, answered with nothing.
+// Text input is not on this host yet: these are the calls the view and the
+// script functions make, answered with nothing.
 
-#include "engine/audio/AudioEngine.h"
 #include "engine/widgets/EditBox.h"
 
 namespace engine {
-
-void AudioEngine::end() {}
 
 void EditBox::show(const ShowInfo&) {}
 void EditBox::hide() {}

@@ -30,6 +30,7 @@ const KindName kKinds[] = {
     {"motion", HostEventKind::Motion},
     {"alert-tap", HostEventKind::AlertTap},
     {"open-url", HostEventKind::OpenURL},
+    {"audio-interruption", HostEventKind::AudioInterruption},
 };
 
 struct OrientationName {
@@ -135,6 +136,12 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         }
         e.url = words[2];
         if (argc == 2) e.sourceApplication = words[3];
+    } else if (e.kind == HostEventKind::AudioInterruption) {
+        if (argc != 1 || (words[2] != "began" && words[2] != "ended")) {
+            *error = "audio-interruption needs began or ended";
+            return false;
+        }
+        e.interruptionBegan = words[2] == "began";
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

@@ -37,6 +37,7 @@ enum class HostEventKind {
     Motion,
     AlertTap,
     OpenURL,
+    AudioInterruption,
 };
 
 struct HostTouch {
@@ -54,6 +55,7 @@ struct HostEvent {
     int index = 0;                  // alert-tap
     std::string url;                // open-url
     std::string sourceApplication;  // open-url
+    bool interruptionBegan = false; // audio-interruption: began (true) or ended
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

@@ -30,6 +30,7 @@ TEST(EventsFile, ParsesEveryKind) {
         {"11 orientation face-down", 11, HostEventKind::Orientation, 0, engine::platform::DeviceOrientationFaceDown},
         {"99 terminate", 99, HostEventKind::Terminate, 0, 0},
         {"4 motion 0 0 0 0 0 -1 0 0 0", 4, HostEventKind::Motion, 0, 0},
+        {"5 audio-interruption began", 5, HostEventKind::AudioInterruption, 0, 0},
     };
     for (const auto& c : cases) {
         HostEvent e;
@@ -83,6 +84,8 @@ TEST(EventsFile, RejectsMalformedLines) {
         {"5 touch-end 1 nan 2", "touch-end: bad touch \"1 nan 2\""},
         {"5 orientation sideways", "orientation needs one of"},
         {"5 orientation", "orientation needs one of"},
+        {"5 audio-interruption", "audio-interruption needs began or ended"},
+        {"5 audio-interruption paused", "audio-interruption needs began or ended"},
         {"5 motion", "motion needs nine numbers"},
         {"5 motion 1 2 3 4 5 6 7 8", "motion needs nine numbers"},
         {"5 motion 1 2 3 4 5 6 7 8 9 10", "motion needs nine numbers"},

@@ -1,0 +1,131 @@
+// The audio engine heard through the host: scripts play a tone and OpenAL
+// Soft's wave writer records what came out.
+#include "engine/audio/tests/AudioFixtures.h"
+#include "tests/support/HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The recording, as the mean of its channels.
+std::vector<float> readRecording(const std::string& path, int* rate) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return {};
+    std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
+    const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
+    sf_close(f);
+    std::vector<float> mono(static_cast<size_t>(got));
+    for (sf_count_t i = 0; i < got; ++i) {
+        float sum = 0.0f;
+        for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i * info.channels + c)];
+        mono[static_cast<size_t>(i)] = sum / info.channels;
+    }
+    *rate = info.samplerate;
+    return mono;
+}
+
+// Root mean square of windows of 10 ms.
+std::vector<float> loudness(const std::vector<float>& samples, int rate) {
+    const size_t window = static_cast<size_t>(rate / 100);
+    std::vector<float> out;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        double sum = 0.0;
+        for (size_t i = start; i < start + window; ++i) sum += samples[i] * samples[i];
+        out.push_back(static_cast<float>(std::sqrt(sum / window)));
+    }
+    return out;
+}
+
+struct Recording {
+    std::vector<float> samples;
+    int rate = 0;
+    std::string log;
+};
+
+class AudioThroughHost : public ::testing::Test {
+protected:
+    Recording record(const std::string& script, int frames) {
+        game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0; globalThis.gameTick = function () { ticks++; "
+                                                 "if (globalThis.onTick) globalThis.onTick(ticks); };");
+        game.write("main.js", "var AE = jsb.AudioEngine;\n" + script);
+        EXPECT_TRUE(audiotest::writeTone(game.file("tone.wav"), 44100 * 2, 1, 44100, 440.0, 0.5));
+        const std::string wave = game.writable() + "-out.wav";
+        const HostRun run = runHost({"--frames", std::to_string(frames), "--audio-output", "wave:" + wave}, game);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        Recording r;
+        r.samples = readRecording(wave, &r.rate);
+        r.log = run.out + run.err;
+        std::remove(wave.c_str());
+        return r;
+    }
+    GameFolder game;
+};
+
+TEST_F(AudioThroughHost, ATonePlaysAtItsPitch) {
+    const Recording r = record("AE.play2d('tone.wav');", 90);
+    ASSERT_GT(r.rate, 0) << r.log;
+    // Rising zero crossings of the loud part.
+    const std::vector<float> level = loudness(r.samples, r.rate);
+    size_t first = 0;
+    while (first < level.size() && level[first] < 0.05f) ++first;
+    ASSERT_LT(first + 60, level.size()) << r.log;
+    const size_t begin = (first + 5) * static_cast<size_t>(r.rate / 100);
+    const size_t end = begin + static_cast<size_t>(r.rate / 2);
+    int crossings = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+        if (r.samples[i - 1] < 0.0f && r.samples[i] >= 0.0f) ++crossings;
+    EXPECT_NEAR(crossings * 2.0, 440.0, 6.0);
+}
+
+TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
+    // Full volume from tick 1, half from tick 40, paused from tick 80 to 140 (60 ticks a second).
+    const Recording r = record("var id; globalThis.onTick = function (t) {"
+                               "  if (t === 1) id = AE.play2d('tone.wav', true);"
+                               "  if (t === 40) AE.setVolume(id, 0.5);"
+                               "  if (t === 80) AE.pause(id);"
+                               "  if (t === 140) AE.resume(id);"
+                               "};",
+                               180);
+    ASSERT_GT(r.rate, 0) << r.log;
+    const std::vector<float> level = loudness(r.samples, r.rate);
+    size_t first = 0;
+    while (first < level.size() && level[first] < 0.05f) ++first;
+    ASSERT_LT(first + 270, level.size()) << r.log;
+    // Windows of 10 ms from the start of the sound: full 5-55 (ticks 1-40), half 80-120 (40-80), paused 155-215
+    // (80-140), half again from 260.
+    auto mean = [&](size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = first + from; i < first + to; ++i) sum += level[i];
+        return sum / static_cast<double>(to - from);
+    };
+    const double full = mean(10, 50);
+    const double half = mean(80, 120);
+    const double paused = mean(155, 215);
+    EXPECT_NEAR(half / full, 0.5, 0.03);
+    EXPECT_LT(paused, full * 0.01);
+    EXPECT_NEAR(mean(260, 270) / half, 1.0, 0.1);
+}
+
+TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {
+    game.write("jsb-adapter/jsb-builtin.js", "globalThis.gameTick = function () {};");
+    game.write("main.js", "var AE = jsb.AudioEngine; var id = AE.play2d('tone.wav');"
+                          "AE.setFinishCallback(id, (i, p) => console.log('finished ' + i + ' ' + p + ' ' + "
+                          "AE.getState(i)));");
+    ASSERT_TRUE(audiotest::writeTone(game.file("tone.wav"), 4410, 1, 44100));
+    const HostRun run = runHost({"--frames", "30", "--audio-output", "null"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: finished "), std::vector<std::string>{"0 tone.wav -1"}) << run.out;
+
+    const HostRun bad = runHost({"--audio-output", "speakers"}, game);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--audio-output needs null, wave:FILE or device"), std::string::npos) << bad.err;
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The audio engine's script classes, one row per binding (see
+// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+#include "engine/bindings/auto/jsb_audioengine_auto.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+using engine::AudioEngine;
+using engine::AudioProfile;
+
+namespace {
+
+// Counts script engine starts: a callback made under an earlier start is
+// disarmed, since its function died with that context.
+uint64_t g_scriptGeneration = 0;
+
+// Functions kept for callbacks, held until the script engine is cleaned up.
+std::vector<se::Object*> g_keptFunctions;
+
+void releaseKeptFunctions() {
+    ++g_scriptGeneration;
+    for (se::Object* fn : g_keptFunctions) {
+        fn->unroot();
+        fn->decRef();
+    }
+    g_keptFunctions.clear();
+}
+
+// A script function kept for the audio engine's later call. The function is
+// rooted and stays so until the script engine is cleaned up.
+class ScriptCallback {
+public:
+    explicit ScriptCallback(se::Object* fn) : _fn(fn), _generation(g_scriptGeneration) {
+        _fn->incRef();
+        _fn->root();
+        g_keptFunctions.push_back(_fn);
+    }
+
+    void call(const se::ValueArray& args) const {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (_generation != g_scriptGeneration || !engine->isValid()) return;
+        engine->clearException();
+        if (!_fn->call(args, nullptr)) engine->clearException();
+    }
+
+private:
+    se::Object* _fn;
+    uint64_t _generation;
+};
+
+std::shared_ptr<ScriptCallback> callbackOf(const se::Value& v) {
+    if (!v.isObject() || !v.toObject()->isFunction()) return nullptr;
+    return std::make_shared<ScriptCallback>(v.toObject());
+}
+
+engine::AudioLoadCallback loadCallback(const se::Value& v) {
+    std::shared_ptr<ScriptCallback> callback = callbackOf(v);
+    if (!callback) return nullptr;
+    return [callback](bool ok) {
+        se::AutoHandleScope scope;
+        se::ValueArray args(1);
+        boolean_to_seval(ok, &args[0]);
+        callback->call(args);
+    };
+}
+
+// The engine is about to delete a profile it owned: its script object no
+// longer reaches it.
+void unbindProfile(AudioProfile* profile) {
+    if (!se::ScriptEngine::getInstance()->isValid()) return;
+    auto bound = se::NativePtrToObjectMap::find(profile);
+    if (bound == se::NativePtrToObjectMap::end()) return;
+    se::Object* stale = bound->second;
+    stale->clearPrivateData();
+    stale->decRef();
+}
+
+} // namespace
+
+JSB_MODULE_ROWS()
+
+// ---- AudioProfile: a plain record; the finalizer deletes only profiles the
+// script constructor made, never one the engine owns.
+JSB_CLASS(audioengine, AudioProfile, AudioProfile, "AudioProfile", void)
+static bool js_audioengine_AudioProfile_finalize(se::State& s) {
+    auto made = se::CtorCreatedNativePtrMap::find(s.nativeThisObject());
+    if (made != se::CtorCreatedNativePtrMap::end()) {
+        se::CtorCreatedNativePtrMap::erase(made);
+        delete static_cast<AudioProfile*>(s.nativeThisObject());
+    }
+    return true;
+}
+static bool js_audioengine_AudioProfile_constructor(se::State& s) {
+    auto* profile = new (std::nothrow) AudioProfile();
+    if (profile == nullptr) return false;
+    s.thisObject()->setPrivateData(profile);
+    se::CtorCreatedNativePtrMap::emplace(profile);
+    return true;
+}
+JSB_CUSTOM_CONSTRUCTOR(audioengine, AudioProfile, js_audioengine_AudioProfile_constructor,
+                       js_audioengine_AudioProfile_finalize)
+JSB_PROPERTY(
+    audioengine, AudioProfile, "name", get_name, [](AudioProfile* p) { return p->name; }, set_name,
+    [](AudioProfile* p, const std::string& v) { p->name = v; })
+JSB_PROPERTY(
+    audioengine, AudioProfile, "maxInstances", get_maxInstances, [](AudioProfile* p) { return p->maxInstances; },
+    set_maxInstances, [](AudioProfile* p, uint32_t v) { p->maxInstances = v; })
+JSB_PROPERTY(
+    audioengine, AudioProfile, "minDelay", get_minDelay, [](AudioProfile* p) { return p->minDelay; }, set_minDelay,
+    [](AudioProfile* p, double v) { p->minDelay = v; })
+
+// ---- AudioEngine: static functions only.
+JSB_CLASS(audioengine, AudioEngine, AudioEngine, "AudioEngine", void)
+JSB_STATIC(audioengine, AudioEngine, "lazyInit", lazyInit, &AudioEngine::lazyInit)
+JSB_STATIC(audioengine, AudioEngine, "setCurrentTime", setCurrentTime, &AudioEngine::setCurrentTime)
+JSB_STATIC(audioengine, AudioEngine, "getVolume", getVolume, &AudioEngine::getVolume)
+JSB_STATIC(audioengine, AudioEngine, "uncache", uncache, &AudioEngine::uncache)
+JSB_STATIC(audioengine, AudioEngine, "resumeAll", resumeAll, &AudioEngine::resumeAll)
+JSB_STATIC(audioengine, AudioEngine, "stopAll", stopAll, &AudioEngine::stopAll)
+JSB_STATIC(audioengine, AudioEngine, "pause", pause, &AudioEngine::pause)
+JSB_STATIC(audioengine, AudioEngine, "end", end, &AudioEngine::end)
+JSB_STATIC(audioengine, AudioEngine, "getMaxAudioInstance", getMaxAudioInstance, &AudioEngine::getMaxAudioInstance)
+JSB_STATIC(audioengine, AudioEngine, "isEnabled", isEnabled, &AudioEngine::isEnabled)
+JSB_STATIC(audioengine, AudioEngine, "getDurationFromFile", getDurationFromFile, &AudioEngine::getDurationFromFile)
+JSB_STATIC(audioengine, AudioEngine, "getCurrentTime", getCurrentTime, &AudioEngine::getCurrentTime)
+JSB_STATIC(audioengine, AudioEngine, "setMaxAudioInstance", setMaxAudioInstance, &AudioEngine::setMaxAudioInstance)
+JSB_STATIC(audioengine, AudioEngine, "isLoop", isLoop, &AudioEngine::isLoop)
+JSB_STATIC(audioengine, AudioEngine, "pauseAll", pauseAll, &AudioEngine::pauseAll)
+JSB_STATIC(audioengine, AudioEngine, "uncacheAll", uncacheAll, &AudioEngine::uncacheAll)
+JSB_STATIC(audioengine, AudioEngine, "setVolume", setVolume, &AudioEngine::setVolume)
+
+// "preload": the path, then a callback of the load result; a second argument
+// that is no function gives the engine an empty callback.
+static bool js_audioengine_AudioEngine_preload(se::State& s) {
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1 && args.size() != 2) {
+        SE_REPORT_ERROR("wrong number of arguments: %d", static_cast<int>(args.size()));
+        return false;
+    }
+    std::string path;
+    seval_to_std_string(args[0], &path);
+    AudioEngine::preload(path, args.size() == 2 ? loadCallback(args[1]) : nullptr);
+    return true;
+}
+JSB_ROW_(audioengine, AudioEngine, Static, "preload", js_audioengine_AudioEngine_preload)
+
+JSB_STATIC(audioengine, AudioEngine, "setEnabled", setEnabled, &AudioEngine::setEnabled)
+
+// "play2d": one to four arguments, the missing ones defaulted.
+static bool js_audioengine_AudioEngine_play2d(se::State& s) {
+    const jsb::Site site{"js_audioengine_AudioEngine_play2d", __FILE__, __LINE__};
+    const se::ValueArray& args = s.args();
+    const size_t argc = args.size();
+    if (argc < 1 || argc > 4) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(argc), 4);
+        return false;
+    }
+    std::string path;
+    bool loop = false;
+    float volume = 1.0f;
+    AudioProfile* profile = nullptr;
+    bool ok = seval_to_std_string(args[0], &path);
+    if (argc > 1) ok = seval_to_boolean(args[1], &loop) && ok;
+    if (argc > 2) ok = seval_to_float(args[2], &volume) && ok;
+    if (argc > 3) ok = seval_to_native_ptr(args[3], &profile) && ok;
+    if (!ok) {
+        jsb::reportNotConverted(site);
+        return false;
+    }
+    int32_to_seval(AudioEngine::play2d(path, loop, volume, profile), &s.rval());
+    return true;
+}
+JSB_ROW_(audioengine, AudioEngine, Static, "play2d", js_audioengine_AudioEngine_play2d)
+
+JSB_STATIC(audioengine, AudioEngine, "getState", getState, &AudioEngine::getState)
+JSB_STATIC(audioengine, AudioEngine, "resume", resume, &AudioEngine::resume)
+JSB_STATIC(audioengine, AudioEngine, "stop", stop, &AudioEngine::stop)
+JSB_STATIC(audioengine, AudioEngine, "getDuration", getDuration, &AudioEngine::getDuration)
+JSB_STATIC(audioengine, AudioEngine, "setLoop", setLoop, &AudioEngine::setLoop)
+JSB_STATIC(audioengine, AudioEngine, "getDefaultProfile", getDefaultProfile, &AudioEngine::getDefaultProfile)
+
+// "setFinishCallback": the id and a function called with the id and the path.
+static bool js_audioengine_AudioEngine_setFinishCallback(se::State& s) {
+    const jsb::Site site{"js_audioengine_AudioEngine_setFinishCallback", __FILE__, __LINE__};
+    const se::ValueArray& args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
+        return false;
+    }
+    int32_t id = 0;
+    const bool ok = seval_to_int32(args[0], &id);
+    std::shared_ptr<ScriptCallback> callback = callbackOf(args[1]);
+    if (!ok) {
+        jsb::reportNotConverted(site);
+        return false;
+    }
+    engine::AudioFinishCallback finish;
+    if (callback) {
+        finish = [callback](int audioId, const std::string& path) {
+            se::AutoHandleScope scope;
+            se::ValueArray values(2);
+            int32_to_seval(audioId, &values[0]);
+            std_string_to_seval(path, &values[1]);
+            callback->call(values);
+        };
+    }
+    AudioEngine::setFinishCallback(id, finish);
+    return true;
+}
+JSB_ROW_(audioengine, AudioEngine, Static, "setFinishCallback", js_audioengine_AudioEngine_setFinishCallback)
+
+// "getProfile": by name for a string, by audio id for a number or boolean.
+static bool js_audioengine_AudioEngine_getProfile(se::State& s) {
+    const jsb::Site site{"js_audioengine_AudioEngine_getProfile", __FILE__, __LINE__};
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ERROR("wrong number of arguments: %d", static_cast<int>(args.size()));
+        return false;
+    }
+    AudioProfile* profile = nullptr;
+    if (args[0].isString()) {
+        profile = AudioEngine::getProfile(args[0].toString());
+    } else {
+        int32_t id = 0;
+        if (!seval_to_int32(args[0], &id)) {
+            jsb::reportNotConverted(site);
+            return false;
+        }
+        profile = AudioEngine::getProfile(id);
+    }
+    return native_ptr_to_seval(profile, &s.rval());
+}
+JSB_ROW_(audioengine, AudioEngine, Static, "getProfile", js_audioengine_AudioEngine_getProfile)
+
+JSB_STATIC(audioengine, AudioEngine, "getPlayingAudioCount", getPlayingAudioCount, &AudioEngine::getPlayingAudioCount)
+
+// ---- registration: neither class has a parent
+bool register_all_audioengine(se::Object* obj) {
+    ++g_scriptGeneration;
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(releaseKeptFunctions);
+    AudioEngine::setProfileDeletedHook(unbindProfile);
+    se::Value holder;
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "jsb", &holder));
+    return true;
+}
