@@ -161,7 +161,8 @@ void Assembler::fillMeshBuffer(NodeProxy* node, ModelBatcher* batcher, size_t in
     if (vCount != 0) std::memcpy(dstVertices, data->getVertices() + vStart * _bytesPerVertex, vCount * _bytesPerVertex);
     if (!_useModel && !_ignoreWorldMatrix) {
         const Mat4* world = node != nullptr ? node->getWorldMatrix() : nullptr;
-        if (world != nullptr) transformPositions(dstVertices + _posBytes, vCount, _bytesPerVertex, _posComponents, *world);
+        if (world != nullptr)
+            transformPositions(dstVertices + _posBytes, vCount, _bytesPerVertex, _posComponents, *world);
     }
 
     uint16_t* dstIndices = buffer->getIndexData() + offsets->indexOffset;

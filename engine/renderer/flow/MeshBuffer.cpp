@@ -44,8 +44,7 @@ IndexBuffer* makeIndexBuffer(DeviceGraphics* device) {
 
 } // namespace
 
-MeshBuffer::MeshBuffer(ModelBatcher* batcher, VertexFormat* format)
-    : _vertexFormat(format), _batcher(batcher) {
+MeshBuffer::MeshBuffer(ModelBatcher* batcher, VertexFormat* format) : _vertexFormat(format), _batcher(batcher) {
     _bytesPerVertex = format != nullptr ? static_cast<int32_t>(format->getBytes()) : 0;
     _vDataCount = static_cast<uint32_t>(_bytesPerVertex) * kInitialVertexCapacityPerByte;
     _iDataCount = kInitialIndexCapacity;
@@ -71,7 +70,8 @@ void MeshBuffer::makePair(uint32_t vertexBytes, uint32_t indexBytes) {
     DeviceGraphics* device = _batcher != nullptr ? _batcher->getDevice() : nullptr;
     // A later pair gets the whole capacity at once, so its uploads never
     // respecify the store.
-    _vb = makeVertexBuffer(device, _vertexFormat, _bytesPerVertex > 0 ? vertexBytes / static_cast<uint32_t>(_bytesPerVertex) : 0);
+    _vb = makeVertexBuffer(device, _vertexFormat,
+                           _bytesPerVertex > 0 ? vertexBytes / static_cast<uint32_t>(_bytesPerVertex) : 0);
     _ib = makeIndexBuffer(device);
     if (_ib != nullptr && indexBytes != 0) _ib->setBytes(indexBytes);
     _vbArr.push_back(_vb);

@@ -9,10 +9,10 @@ namespace renderer {
 
 namespace {
 
-constexpr uint16_t kNever = 512;   // GL_NEVER
-constexpr uint16_t kEqual = 514;   // GL_EQUAL
-constexpr uint16_t kZero = 0;      // GL_ZERO
-constexpr uint16_t kKeep = 7680;   // GL_KEEP
+constexpr uint16_t kNever = 512;    // GL_NEVER
+constexpr uint16_t kEqual = 514;    // GL_EQUAL
+constexpr uint16_t kZero = 0;       // GL_ZERO
+constexpr uint16_t kKeep = 7680;    // GL_KEEP
 constexpr uint16_t kReplace = 7681; // GL_REPLACE
 
 // Levels past 64 have no bit at all; 64-bit arithmetic keeps levels 32 to 64
@@ -68,19 +68,14 @@ EffectBase* StencilManager::handleEffect(EffectBase* effect) {
     uint8_t mask = static_cast<uint8_t>(bit);
     uint16_t failOp = kKeep;
     switch (_stage) {
-    case STAGE_CLEAR:
-        failOp = inverted ? kReplace : kZero;
-        break;
-    case STAGE_WRITE:
-        failOp = inverted ? kZero : kReplace;
-        break;
-    case STAGE_TEST:
-        func = kEqual;
-        ref = static_cast<int32_t>(levelsMask(level));
-        mask = static_cast<uint8_t>(levelsMask(level));
-        break;
-    default:
-        return effect;
+        case STAGE_CLEAR: failOp = inverted ? kReplace : kZero; break;
+        case STAGE_WRITE: failOp = inverted ? kZero : kReplace; break;
+        case STAGE_TEST:
+            func = kEqual;
+            ref = static_cast<int32_t>(levelsMask(level));
+            mask = static_cast<uint8_t>(levelsMask(level));
+            break;
+        default: return effect;
     }
     const uint8_t writeMask = static_cast<uint8_t>(bit);
     for (Pass* pass : passes) {

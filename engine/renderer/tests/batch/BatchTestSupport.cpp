@@ -98,8 +98,9 @@ void BatchTest::TearDown() {
 Effect* BatchTest::effect(int32_t blendSrc) {
     auto* pass = new Pass("vcolor");
     pass->setStage("opaque");
-    if (blendSrc >= 0) pass->setBlend(true, GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA,
-                                      GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
+    if (blendSrc >= 0)
+        pass->setBlend(true, GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
+                       static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
     engine::RefVector<Pass> passes;
     passes.pushBack(pass);
     pass->release();
@@ -151,7 +152,7 @@ Assembler* BatchTest::assembler(const std::string& data, const std::vector<Effec
     return a;
 }
 
-NodeProxy* BatchTest::sprite(Assembler* a, uint32_t cullingMask) {
+NodeProxy* BatchTest::sprite(AssemblerBase* a, uint32_t cullingMask) {
     const uint64_t index = _nextIndex++;
     if (!_unitMade) {
         makeUnit(0, unitSize);

@@ -48,7 +48,7 @@ protected:
                          VertexFormat* format = VertexFormat::PosUvColor);
     // A new root node of unit 0 (made on first use) drawing with `a`; its
     // index is the number of sprites made before it.
-    NodeProxy* sprite(Assembler* a, uint32_t cullingMask = 1);
+    NodeProxy* sprite(AssemblerBase* a, uint32_t cullingMask = 1);
     void setCulling(uint64_t index, uint32_t mask);
     // Sets the node's trs position in script.
     void moveTo(NodeProxy* n, float x, float y);

@@ -3,6 +3,10 @@
 #include "engine/renderer/tests/batch/BatchTestSupport.h"
 
 #include "engine/renderer/core/Model.h"
+#include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/renderer/gfx/IndexBuffer.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
+#include "tests/support/OutputCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -135,4 +139,92 @@ TEST_F(BatchingTest, NothingOutsideAFrameAndNoEmptyModels) {
     batcher->flush();
     batcher->endFrame();
     EXPECT_TRUE(scene->getModels().empty());
+}
+
+// Custom assemblers bring their own buffers: one quad per 6 indices.
+class CustomBatchingTest : public BatchingTest {
+protected:
+    void SetUp() override {
+        BatchingTest::SetUp();
+        ASSERT_TRUE(evalOk("var three = quads([[0, 0, 8, 8], [10, 0, 18, 8], [20, 0, 28, 8]], [0, 255, 0, 255]);"));
+        RenderData data;
+        data.setVertices(object("three.v"));
+        data.setIndices(object("three.i"));
+        vb = new VertexBuffer();
+        vb->init(device, VertexFormat::PosUvColor, GL_STATIC_DRAW, data.getVertices(),
+                 static_cast<uint32_t>(data.getVBytes()), 12);
+        ib = new IndexBuffer();
+        ib->init(device, GL_UNSIGNED_SHORT, GL_STATIC_DRAW, data.getIndices(), static_cast<uint32_t>(data.getIBytes()),
+                 18);
+        owned.push_back(vb);
+        owned.push_back(ib);
+    }
+
+    // A custom assembler drawing quads [first, first + n) with one effect
+    // per listed input assembler.
+    CustomAssembler* custom(const std::vector<std::pair<int, int>>& ranges, EffectVariant* e) {
+        auto* c = new CustomAssembler();
+        owned.push_back(c);
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            c->updateIABuffer(i, vb, ib);
+            c->updateIARange(i, ranges[i].first * 6, ranges[i].second * 6);
+            c->updateEffect(i, e);
+        }
+        return c;
+    }
+
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+};
+
+TEST_F(CustomBatchingTest, ContinuingRangesMergeAndFurtherOnesDrawAlone) {
+    EffectVariant* e = variant(4);
+    sprite(custom({{0, 1}}, e));
+    sprite(custom({{1, 1}}, e));
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_TRUE(isColor(pixel(14, 4), 0, 255, 0));
+    EXPECT_TRUE(isColor(pixel(24, 4), 0, 0, 0));
+    roots.clear();
+    // A gap, a second input assembler, another hash: each a draw of its own.
+    sprite(custom({{0, 1}}, e));
+    sprite(custom({{2, 1}}, e));
+    sprite(custom({{0, 1}, {1, 1}}, e));
+    sprite(custom({{2, 1}}, variant(5)));
+    EXPECT_EQ(frame(), 5u);
+    EXPECT_TRUE(isColor(pixel(24, 4), 0, 255, 0));
+}
+
+TEST_F(CustomBatchingTest, SwitchingKindsClosesTheBatch) {
+    ASSERT_TRUE(evalOk("var q = quads([[0, 20, 4, 24]], [255, 0, 0, 255]);"));
+    EffectVariant* e = variant(4);
+    sprite(assembler("q", {e}));
+    sprite(custom({{0, 1}}, e));
+    sprite(assembler("q", {e}));
+    sprite(custom({}, e)); // nothing to draw
+    EXPECT_EQ(frame(), 3u);
+    EXPECT_TRUE(isColor(pixel(2, 22), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixel(4, 4), 0, 255, 0));
+}
+
+TEST_F(CustomBatchingTest, IndexesPastTheListAreLogged) {
+    auto* c = new CustomAssembler();
+    owned.push_back(c);
+    testsupport::OutputCapture capture;
+    EXPECT_EQ(c->adjustIA(1), nullptr);
+    c->updateEffect(2, variant(1));
+    EXPECT_NE(capture.out().find("CustomAssembler:updateIA index:1 is out of range"), std::string::npos);
+    EXPECT_NE(capture.out().find("CustomAssembler:updateEffect index:2 out of range"), std::string::npos);
+    EXPECT_EQ(c->getIACount(), 0u);
+    EXPECT_EQ(c->getEffectCount(), 0u);
+}
+
+TEST_F(BatchingTest, DestroyingTheBatcherLeavesTheSceneAlone) {
+    ASSERT_TRUE(evalOk("var q = quads([[0, 0, 4, 4]], [255, 0, 0, 255]);"));
+    sprite(assembler("q", {variant(1)}));
+    batcher->beginFrame();
+    NodeProxy::visit(roots[0], batcher.get(), scene.get());
+    batcher->endFrame();
+    // The scene goes first, as a finalizer may order it.
+    scene.reset();
+    batcher.reset();
 }

@@ -15,16 +15,16 @@ struct Words {
 };
 
 Words front(const Pass* p) {
-    return {p->getState(Pass::STENCIL_TEST),          p->getState(Pass::STENCIL_FUNC_FRONT),
-            p->getState(Pass::STENCIL_REF_FRONT),     p->getState(Pass::STENCIL_MASK_FRONT),
-            p->getState(Pass::STENCIL_FAIL_OP_FRONT), p->getState(Pass::STENCIL_ZFAIL_OP_FRONT),
+    return {p->getState(Pass::STENCIL_TEST),           p->getState(Pass::STENCIL_FUNC_FRONT),
+            p->getState(Pass::STENCIL_REF_FRONT),      p->getState(Pass::STENCIL_MASK_FRONT),
+            p->getState(Pass::STENCIL_FAIL_OP_FRONT),  p->getState(Pass::STENCIL_ZFAIL_OP_FRONT),
             p->getState(Pass::STENCIL_ZPASS_OP_FRONT), p->getState(Pass::STENCIL_WRITE_MASK_FRONT)};
 }
 
 Words back(const Pass* p) {
-    return {p->getState(Pass::STENCIL_TEST),         p->getState(Pass::STENCIL_FUNC_BACK),
-            p->getState(Pass::STENCIL_REF_BACK),     p->getState(Pass::STENCIL_MASK_BACK),
-            p->getState(Pass::STENCIL_FAIL_OP_BACK), p->getState(Pass::STENCIL_ZFAIL_OP_BACK),
+    return {p->getState(Pass::STENCIL_TEST),          p->getState(Pass::STENCIL_FUNC_BACK),
+            p->getState(Pass::STENCIL_REF_BACK),      p->getState(Pass::STENCIL_MASK_BACK),
+            p->getState(Pass::STENCIL_FAIL_OP_BACK),  p->getState(Pass::STENCIL_ZFAIL_OP_BACK),
             p->getState(Pass::STENCIL_ZPASS_OP_BACK), p->getState(Pass::STENCIL_WRITE_MASK_BACK)};
 }
 
