@@ -91,8 +91,8 @@ struct World {
         se::Object* arrays[13];
         for (int i = 0; i < 13; ++i) arrays[i] = eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]);
         pool->updateCommonData(0, arrays[0], arrays[1]);
-        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8],
-                             arrays[9], arrays[10], arrays[11], arrays[12]);
+        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                             arrays[10], arrays[11], arrays[12]);
 
         auto* pass = new Pass("sprite");
         RefVector<Pass> passes;

@@ -11,6 +11,7 @@
 #include "engine/renderer/gfx/VertexFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -154,7 +155,8 @@ void Assembler::fillMeshBuffer(NodeProxy* node, ModelBatcher* batcher, size_t in
 
     MeshBuffer* buffer = batcher->getMeshBuffer(_vfmt);
     const MeshBuffer::OffsetInfo* offsets =
-        buffer->request(static_cast<uint32_t>(std::min<size_t>(vCount, UINT32_MAX)), static_cast<uint32_t>(iCount));
+        buffer->request(static_cast<uint32_t>(std::min<size_t>(vCount, UINT32_MAX)),
+                        static_cast<uint32_t>(std::min<size_t>(iCount, UINT32_MAX)));
     if (offsets == nullptr) return;
 
     uint8_t* dstVertices = buffer->getVertexBytes() + offsets->vByteOffset;
