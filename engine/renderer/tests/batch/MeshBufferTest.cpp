@@ -98,6 +98,11 @@ TEST_F(MeshBufferTest, OneVertexAndOneIndexUploadPerPairPerFrame) {
                                 call.rfind("glBufferSubData(", 0) == 0;
             if (upload && call.find("(34962") != std::string::npos) ++arrayUploads;
             if (upload && call.find("(34963") != std::string::npos) ++indexUploads;
+            // Vertices are dynamic, indices static.
+            const bool vertexStore = call.rfind("glBufferData(34962", 0) == 0;
+            const bool indexStore = call.rfind("glBufferData(34963", 0) == 0;
+            EXPECT_TRUE(!vertexStore || call.find(", 35048)") != std::string::npos) << call;
+            EXPECT_TRUE(!indexStore || call.find(", 35044)") != std::string::npos) << call;
         }
         EXPECT_EQ(arrayUploads, 2);
         EXPECT_EQ(indexUploads, 2);
