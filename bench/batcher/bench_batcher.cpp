@@ -1,0 +1,209 @@
+// Quads through the model batcher: commitNode, each assembler's
+// fillMeshBuffer (copy and 2D transform into the mesh buffer) and the upload
+// at endFrame, with one effect for all quads or a new effect every 8th quad.
+// per_quad is the time per quad; allocs_per_frame counts heap allocations of
+// a frame after warm-up. The floor does the same work by hand: a memcpy of
+// the vertex bytes, the same transform loop and one buffer upload.
+#include <benchmark/benchmark.h>
+
+#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/platform/EGLContext.h"
+#include "engine/platform/HostFramebuffer.h"
+#include "engine/renderer/core/Effect.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/core/Pass.h"
+#include "engine/renderer/core/Scene.h"
+#include "engine/renderer/core/Technique.h"
+#include "engine/renderer/flow/Assembler.h"
+#include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/flow/ModelBatcher.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/RenderData.h"
+#include "engine/renderer/gfx/DeviceGraphics.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
+#include "engine/renderer/gfx/VertexFormat.h"
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+size_t allocationCount();
+
+namespace {
+
+using namespace engine;
+using namespace engine::renderer;
+
+constexpr int kMaxQuads = 50000;
+
+// Nodes with varied poses and one quad of render data per node, all owned
+// by script.
+const char* const kScript = R"JS(
+var unit = makeUnit(QUADS);
+var datas = [];
+for (var i = 0; i < QUADS; ++i) {
+  var a = i * 0.001;
+  unit.trs.set([i % 100, i / 100, 0, 0, 0, Math.sin(a), Math.cos(a), 1 + a, 1, 1], i * 10);
+  var v = new Float32Array(20);
+  v.set([0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1]);
+  datas.push({v: v, i: new Uint16Array([0, 1, 2, 0, 2, 3])});
+}
+unit.dirty.fill(0);
+)JS";
+
+struct World {
+    std::unique_ptr<platform::EGLContext> context;
+    platform::HostFramebuffer host;
+    std::unique_ptr<NodeMemPool> pool;
+    std::vector<se::Value> keep;
+    std::vector<NodeProxy*> nodes;
+    std::vector<Assembler*> assemblers;
+    std::vector<RenderDataList*> lists;
+    Scene scene;
+    Effect* effect = nullptr;
+    std::vector<EffectVariant*> variants; // one per 8 quads; hashes 0, 1, 2...
+    bool ok = false;
+
+    se::Object* eval(const std::string& expression) {
+        se::Value value;
+        se::ScriptEngine::getInstance()->evalString(expression.c_str(), -1, &value);
+        keep.push_back(value);
+        return value.isObject() ? value.toObject() : nullptr;
+    }
+
+    World() {
+        context = platform::EGLContext::create(2);
+        if (!context || !host.create(64, 64)) return;
+        host.bind();
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        engine->addRegisterCallback([](se::Object*) { return true; });
+        engine->start();
+        se::AutoHandleScope scope;
+        engine->evalString(flowtest::nodeUnitScript());
+        std::string script = kScript;
+        for (size_t at; (at = script.find("QUADS")) != std::string::npos;)
+            script.replace(at, 5, std::to_string(kMaxQuads));
+        engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
+        pool = std::make_unique<NodeMemPool>();
+        se::Object* arrays[13];
+        for (int i = 0; i < 13; ++i) arrays[i] = eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]);
+        pool->updateCommonData(0, arrays[0], arrays[1]);
+        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                             arrays[10], arrays[11], arrays[12]);
+
+        auto* pass = new Pass("sprite");
+        RefVector<Pass> passes;
+        passes.pushBack(pass);
+        pass->release();
+        auto* technique = new Technique("t", passes);
+        RefVector<Technique> techniques;
+        techniques.pushBack(technique);
+        technique->release();
+        effect = new Effect();
+        effect->init(techniques);
+        for (int i = 0; i < kMaxQuads / 8 + 1; ++i) {
+            variants.push_back(new EffectVariant(effect));
+            variants.back()->updateHash(i);
+        }
+
+        for (int i = 0; i < kMaxQuads; ++i) {
+            NodeProxy* node = new NodeProxy(0, static_cast<uint64_t>(i), "", "");
+            node->computeLocalMatrix();
+            node->computeWorldMatrix();
+            nodes.push_back(node);
+            auto* list = new RenderDataList();
+            const std::string data = "datas[" + std::to_string(i) + "]";
+            list->updateMesh(0, eval(data + ".v"), eval(data + ".i"));
+            lists.push_back(list);
+            auto* assembler = new Assembler();
+            assembler->setVertexFormat(VertexFormat::PosUvColor);
+            assembler->setRenderDataList(list);
+            assemblers.push_back(assembler);
+        }
+        ok = true;
+    }
+
+    void useEffects(bool everyEighth) {
+        for (size_t i = 0; i < assemblers.size(); ++i) {
+            assemblers[i]->updateEffect(0, variants[everyEighth ? i / 8 : 0]);
+        }
+    }
+};
+
+World& world() {
+    static World* w = new World();
+    return *w;
+}
+
+void BM_BatchQuads(benchmark::State& state) {
+    World& w = world();
+    if (!w.ok) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int quads = static_cast<int>(state.range(0));
+    w.useEffects(state.range(1) != 0);
+    ModelBatcher batcher(DeviceGraphics::getInstance(), &w.scene);
+    auto frame = [&] {
+        batcher.beginFrame();
+        for (int i = 0; i < quads; ++i) batcher.commitNode(w.nodes[i], w.assemblers[i], 1);
+        batcher.endFrame();
+    };
+    frame(); // warm-up: buffers, pools and the model list reach their size
+    const size_t before = allocationCount();
+    frame();
+    const size_t allocations = allocationCount() - before;
+    for (auto _ : state) frame();
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations);
+    state.counters["models"] = batcher.getModelsUsed();
+    state.counters["per_quad"] = benchmark::Counter(static_cast<double>(state.iterations()) * quads,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor: the same bytes copied, the same transform, one upload.
+void BM_Floor(benchmark::State& state) {
+    World& w = world();
+    if (!w.ok) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int quads = static_cast<int>(state.range(0));
+    std::vector<uint8_t> staging(static_cast<size_t>(quads) * 80);
+    auto* buffer = new VertexBuffer();
+    buffer->init(DeviceGraphics::getInstance(), VertexFormat::PosUvColor, GL_DYNAMIC_DRAW, nullptr, 0, 0);
+    for (auto _ : state) {
+        uint8_t* out = staging.data();
+        for (int i = 0; i < quads; ++i, out += 80) {
+            RenderData* data = w.lists[i]->getRenderData(0);
+            std::memcpy(out, data->getVertices(), 80);
+            const float* m = w.nodes[i]->getWorldMatrix()->m;
+            for (int k = 0; k < 4; ++k) {
+                float p[2];
+                std::memcpy(p, out + k * 20, sizeof(p));
+                const float q[2] = {m[0] * p[0] + m[4] * p[1] + m[12], m[1] * p[0] + m[5] * p[1] + m[13]};
+                std::memcpy(out + k * 20, q, sizeof(q));
+            }
+        }
+        buffer->update(0, staging.data(), static_cast<uint32_t>(staging.size()));
+        benchmark::DoNotOptimize(staging.data());
+    }
+    buffer->release();
+    state.counters["per_quad"] = benchmark::Counter(static_cast<double>(state.iterations()) * quads,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_BatchQuads)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1});
+BENCHMARK(BM_Floor)->Arg(1000)->Arg(10000)->Arg(50000);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,196 @@
+#include "engine/renderer/tests/batch/BatchTestSupport.h"
+
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/platform/GLDispatch.h"
+#include "engine/renderer/core/Pass.h"
+#include "engine/renderer/core/Technique.h"
+#include "engine/renderer/gfx/GLStateCache.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace batchtest {
+
+namespace {
+
+const char kVert[] = R"(precision highp float;
+attribute vec2 a_position;
+attribute vec4 a_color;
+uniform mat4 engine_matWorld;
+varying vec4 v_color;
+void main() {
+    vec4 p = engine_matWorld * vec4(a_position, 0.0, 1.0);
+    gl_Position = vec4(p.xy / 16.0 - 1.0, 0.0, 1.0);
+    v_color = a_color;
+}
+)";
+
+const char kFrag[] = R"(precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)";
+
+const char kPrelude[] = R"JS(
+function quads(rects, rgba) {
+  var n = rects.length, buf = new ArrayBuffer(n * 80);
+  var f = new Float32Array(buf), b = new Uint8Array(buf), idx = new Uint16Array(n * 6);
+  for (var q = 0; q < n; ++q) {
+    var r = rects[q], pts = [[r[0], r[1]], [r[2], r[1]], [r[2], r[3]], [r[0], r[3]]];
+    for (var k = 0; k < 4; ++k) {
+      var vi = q * 4 + k;
+      f[vi * 5] = pts[k][0]; f[vi * 5 + 1] = pts[k][1]; f[vi * 5 + 2] = 0.25; f[vi * 5 + 3] = 0.75;
+      b.set(rgba, vi * 20 + 16);
+    }
+    var base = q * 4;
+    idx.set([base, base + 1, base + 2, base, base + 2, base + 3], q * 6);
+  }
+  return {v: f, i: idx};
+}
+function bytes(a) { return new Uint8Array(a.buffer, a.byteOffset, a.byteLength); }
+)JS";
+
+} // namespace
+
+void BatchTest::SetUp() {
+    FlowTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
+    testsupport::hostFramebuffer().bind();
+    engine::gl::setMode(engine::gl::Mode::Off);
+    GLStateCache::invalidate();
+    ASSERT_TRUE(evalOk(kPrelude, "batch-prelude.js"));
+    device = new DeviceGraphics();
+    renderer = new ForwardRenderer();
+    ProgramLib::Template t;
+    t.name = "vcolor";
+    t.vert = kVert;
+    t.frag = kFrag;
+    const int size = testsupport::kViewSize;
+    renderer->init(device, {t}, nullptr, size, size);
+    scene = std::make_unique<Scene>();
+    camera = new Camera();
+    camera->setStages({"opaque"});
+    camera->setCullingMask(-1);
+    camera->setColor(0, 0, 0, 1);
+    camera->setClearFlags(1 | 2 | 4);
+    scene->addCamera(camera);
+    batcher = std::make_unique<ModelBatcher>(device, scene.get());
+}
+
+void BatchTest::TearDown() {
+    batcher.reset();
+    scene.reset();
+    roots.clear();
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->release();
+    owned.clear();
+    if (camera != nullptr) camera->release();
+    if (renderer != nullptr) renderer->release();
+    engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    if (device != nullptr) device->release();
+    device = nullptr;
+    engine::gl::setMode(engine::gl::Mode::Off);
+    engine::gl::clearCalls();
+    while (engine::gl::GetError() != GL_NO_ERROR) {
+    }
+    FlowTest::TearDown();
+}
+
+Effect* BatchTest::effect(int32_t blendSrc) {
+    auto* pass = new Pass("vcolor");
+    pass->setStage("opaque");
+    if (blendSrc >= 0)
+        pass->setBlend(true, GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
+                       static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
+    engine::RefVector<Pass> passes;
+    passes.pushBack(pass);
+    pass->release();
+    auto* technique = new Technique("t", passes);
+    engine::RefVector<Technique> techniques;
+    techniques.pushBack(technique);
+    technique->release();
+    auto* e = new Effect();
+    e->init(techniques);
+    owned.push_back(e);
+    return e;
+}
+
+EffectVariant* BatchTest::variantUnhashed(Effect* base) {
+    if (base == nullptr) {
+        if (_effect == nullptr) _effect = effect();
+        base = _effect;
+    }
+    auto* v = new EffectVariant(base);
+    owned.push_back(v);
+    return v;
+}
+
+EffectVariant* BatchTest::variant(double hash, Effect* base) {
+    EffectVariant* v = variantUnhashed(base);
+    v->updateHash(hash);
+    return v;
+}
+
+RenderDataList* BatchTest::renderData(const std::string& data, RenderDataList* list, uint64_t index) {
+    if (list == nullptr) {
+        list = new RenderDataList();
+        owned.push_back(list);
+    }
+    list->updateMesh(index, object(data + ".v"), object(data + ".i"));
+    return list;
+}
+
+Assembler* BatchTest::assembler(const std::string& data, const std::vector<EffectVariant*>& effects,
+                                VertexFormat* format) {
+    auto* a = new Assembler();
+    owned.push_back(a);
+    a->setVertexFormat(format);
+    a->setRenderDataList(renderData(data));
+    for (size_t i = 0; i < effects.size(); ++i) {
+        a->updateEffect(i, effects[i]);
+        a->updateMeshIndex(i, 0);
+    }
+    return a;
+}
+
+NodeProxy* BatchTest::sprite(AssemblerBase* a, uint32_t cullingMask) {
+    const uint64_t index = _nextIndex++;
+    if (!_unitMade) {
+        makeUnit(0, unitSize);
+        _unitMade = true;
+    }
+    NodeProxy* n = node(0, index, "n" + std::to_string(index));
+    EXPECT_TRUE(evalOk("units[0].dirty[" + std::to_string(index) + "] |= 0x80;"));
+    setCulling(index, cullingMask);
+    n->setAssembler(a);
+    roots.push_back(n);
+    return n;
+}
+
+void BatchTest::setCulling(uint64_t index, uint32_t mask) {
+    EXPECT_TRUE(evalOk("units[0].culling[" + std::to_string(index) + "] = " + std::to_string(mask) + ";"));
+}
+
+void BatchTest::moveTo(NodeProxy* n, float x, float y) {
+    EXPECT_TRUE(evalOk("setTRS(units[0], " + std::to_string(n->getIndex()) + ", [" + std::to_string(x) + ", " +
+                       std::to_string(y) + ", 0], [0, 0, 0, 1], [1, 1, 1]);"));
+}
+
+uint32_t BatchTest::frame(const std::vector<NodeProxy*>& nodes) {
+    batcher->beginFrame();
+    for (NodeProxy* n : nodes) NodeProxy::visit(n, batcher.get(), scene.get());
+    batcher->endFrame();
+    device->resetDrawCalls();
+    renderer->render(scene.get(), 0);
+    return device->getDrawCalls();
+}
+
+testsupport::Rgba BatchTest::pixel(int x, int y) {
+    testsupport::hostFramebuffer().bind();
+    return testsupport::readPixel(x, y);
+}
+
+bool BatchTest::isColor(const testsupport::Rgba& p, int r, int g, int b) {
+    return std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8;
+}
+
+} // namespace batchtest
