@@ -3,6 +3,7 @@
 #include "engine/host/FileUtilsLinux.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,12 +356,14 @@ FileUtils::ReadStatus FileUtils::readFileContents(const std::string& filename, R
     const std::string fullPath = fs ? fs->fullPathForFilename(filename) : fullPathForFilename(filename);
     if (fullPath.empty()) return ReadStatus::NotFound;
 
-    FILE* fp = fopen(getSuitableFOpen(fullPath).c_str(), "rb");
-    if (!fp) return ReadStatus::OpenFailed;
-
+    // Opened without blocking, so a FIFO or a device cannot hold the reader
+    // (a pool thread, say) on open; only regular files are read.
+    const int fd = open(getSuitableFOpen(fullPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReadStatus::OpenFailed;
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0) {
-        fclose(fp);
+    FILE* fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!fp) {
+        close(fd);
         return ReadStatus::ReadFailed;
     }
     const size_t size = static_cast<size_t>(st.st_size);
