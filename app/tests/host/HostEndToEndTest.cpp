@@ -407,6 +407,7 @@ TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
         {{"--bogus"}, 2, "unknown option --bogus"},
         {{"--events", game.file("bad-events.txt")}, 2, "bad-events.txt:4: unknown event kind \"wiggle\""},
         {{"--events", game.file("missing.txt")}, 2, "cannot read events file"},
+        {{"--events", game.path()}, 2, "cannot read events file"},
         {{"--scale", "0.5"}, 2, "--scale needs a number from 1 to 8"},
         {{"--scale", "0"}, 2, "--scale needs a number from 1 to 8"},
         {{"--scale", "1", "--frames", "1", "--fast"}, 0, "JS: T builtin 1334x750"},
