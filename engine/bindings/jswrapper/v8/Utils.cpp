@@ -9,14 +9,10 @@
 namespace se {
 namespace internal {
 
-std::vector<ValueArray*> ArgumentStack::s_arrays;
+std::deque<ValueArray> ArgumentStack::s_arrays;
 size_t ArgumentStack::s_depth = 0;
 
-void ArgumentStack::grow() {
-    auto* args = new ValueArray();
-    args->reserve(10);
-    s_arrays.push_back(args);
-}
+void ArgumentStack::grow() { s_arrays.emplace_back().reserve(10); }
 
 namespace {
 Class* s_privateDataClass = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/bindings/jswrapper/Value.h"
 #include "engine/bindings/jswrapper/v8/Base.h"
 
+#include <deque>
 #include <vector>
 
 namespace se {
@@ -17,12 +18,13 @@ struct PrivateData;
 namespace internal {
 
 // Argument arrays are reused per nesting depth, so a binding call makes no
-// allocation of its own once the depth has been reached before.
+// allocation of its own once the depth has been reached before. A deque keeps
+// each array in place as deeper ones are added, and owns them.
 class ArgumentStack final {
 public:
     static ValueArray* acquire() {
         if (s_depth == s_arrays.size()) grow();
-        return s_arrays[s_depth++];
+        return &s_arrays[s_depth++];
     }
     static void release(ValueArray* args) {
         args->clear();
@@ -31,7 +33,7 @@ public:
 
 private:
     static void grow();
-    static std::vector<ValueArray*> s_arrays;
+    static std::deque<ValueArray> s_arrays;
     static size_t s_depth;
 };
 
