@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 
 #include "engine/host/Image.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,8 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(667, 375, {255, 49, 0}, 10));
     EXPECT_TRUE(shot.solid(220, 180, {102, 140, 0}, 10));
     EXPECT_TRUE(shot.solid(1120, 560, {115, 84, 0}, 10));
+    // And every other pixel as it was when the frame was last looked at.
+    testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }
 
 TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {

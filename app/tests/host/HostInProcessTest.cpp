@@ -4,7 +4,6 @@
 
 #include "HostTestSupport.h"
 #include "app/AppController.h"
-#include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
@@ -20,15 +19,6 @@
 #include <thread>
 
 namespace {
-
-int runInProcess(const GameFolder& game, std::vector<std::string> args) {
-    args.insert(args.begin(), "game-host");
-    args.insert(args.end(), {"--writable", game.writable(), game.path()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return runGameHost(static_cast<int>(args.size()), argv.data());
-}
 
 se::Value evaluate(const char* text) {
     se::AutoHandleScope scope;

@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 
+#include "app/HostMain.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -58,6 +59,15 @@ GameFolder::~GameFolder() {
 
 void GameFolder::write(const std::string& relativePath, const std::string& text) const {
     testsupport::writeFile(file(relativePath), text);
+}
+
+int runInProcess(const GameFolder& game, std::vector<std::string> args) {
+    args.insert(args.begin(), "game-host");
+    args.insert(args.end(), {"--writable", game.writable(), game.path()});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return runGameHost(static_cast<int>(args.size()), argv.data());
 }
 
 HostRun runHost(const std::vector<std::string>& args, const GameFolder& game) {
