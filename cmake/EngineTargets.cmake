@@ -55,6 +55,20 @@ function(engine_benchmark name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS benchmark)
 endfunction()
 
+# engine_fuzzer(NAME SOURCES... LIBS... DEFINITIONS...): the libFuzzer target
+# NAME_fuzzer (ENGINE_FUZZ builds only); its seeds are in fuzz/NAME/corpus.
+function(engine_fuzzer name)
+  if(NOT ENGINE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${name}_fuzzer ${A_SOURCES})
+  target_include_directories(${name}_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name}_fuzzer PRIVATE ${A_DEFINITIONS})
+  target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
+  target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # Adds tests/ (or each tests/<area>/) below the current folder when present.
 function(engine_test_dirs)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
