@@ -1,14 +1,15 @@
-# engine_library(NAME [GLOB] SOURCES... LIBS...): one static library per
-# subsystem folder. With GLOB every .cpp of the folder (not its tests/) is in.
+# engine_library(NAME [GLOB] SOURCES... LIBS... EXCLUDE...): one static library
+# per subsystem folder. With GLOB every .cpp of the folder (not its tests/ and
+# not the files named by EXCLUDE) is in.
 function(engine_library name)
-  cmake_parse_arguments(A "GLOB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GLOB" "" "SOURCES;LIBS;EXCLUDE" ${ARGN})
   set(srcs ${A_SOURCES})
   if(A_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     foreach(f IN LISTS globbed)
       file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
-      if(NOT rel MATCHES "(^|/)(tests|bench|fuzz)/")
+      if(NOT rel MATCHES "(^|/)(tests|bench|fuzz)/" AND NOT rel IN_LIST A_EXCLUDE)
         list(APPEND srcs ${f})
       endif()
     endforeach()
