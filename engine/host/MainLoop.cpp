@@ -92,7 +92,7 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     }
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->cleanup();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    drainAutoreleasePool();
     EventDispatcher::init();
     renderer::GLStateCache::invalidate();
     engine->addRegisterCallback(windowSizeRegisterCallback);
@@ -147,7 +147,7 @@ void MainLoop::doCaller() {
     if (offscreen) _application->getRenderTexture()->present();
 
     view->swapBuffers();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    drainAutoreleasePool();
 }
 
 void MainLoop::appDidBecomeActive() {

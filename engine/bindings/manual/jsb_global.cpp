@@ -225,7 +225,7 @@ const char kModulePrefix[] =
 
 std::shared_ptr<engine::ThreadPool> s_imagePool;
 
-void drainAutoreleasePool() { engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+using engine::drainAutoreleasePool;
 
 bool require(se::State& s) {
     const auto& args = s.args();
