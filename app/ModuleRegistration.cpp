@@ -1,5 +1,6 @@
 #include "app/ModuleRegistration.h"
 
+#include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"

@@ -29,7 +29,6 @@ bool register_all_renderer_manual(se::Object* global);
 bool register_all_audioengine(se::Object* global);
 bool register_all_websocket(se::Object* global);
 bool register_all_socketio(se::Object* global);
-bool register_all_engine_editor_support(se::Object* global);
 bool register_all_engine_spine(se::Object* global);
 bool register_all_spine_manual(se::Object* global);
 bool register_all_engine_dragonbones(se::Object* global);

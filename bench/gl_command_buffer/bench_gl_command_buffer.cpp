@@ -10,6 +10,7 @@
 #include "engine/platform/EGLContext.h"
 #include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLOpcodes.h"
 
 #include <cstdio>
 #include <memory>
@@ -56,16 +57,20 @@ function direct(frames, draw) {
 var words = new Float32Array(65536);
 function batched(frames, draw) {
     var w = words, n = 0, b = buf._id, p = prog._id, t = tex._id;
+    // Opcodes in locals: as cheap to read as literals.
+    var bindBuffer = OP.bindBuffer, attribPointer = OP.vertexAttribPointer, useProgram = OP.useProgram,
+        uniform4f = OP.uniform4f, uniform1f = OP.uniform1f, bindTexture = OP.bindTexture,
+        attrib4f = OP.vertexAttrib4f, drawArrays = OP.drawArrays;
     for (var i = 0; i < frames; i++) {
         if (n + 40 > w.length) { gl._flushCommands(n, w, 0); n = 0; }
-        w[n++] = 3;  w[n++] = 0x8892; w[n++] = b;
-        w[n++] = 96; w[n++] = 0; w[n++] = 4; w[n++] = 0x1406; w[n++] = 0; w[n++] = 16; w[n++] = 0;
-        w[n++] = 86; w[n++] = p;
-        w[n++] = 79; w[n++] = tint; w[n++] = 1; w[n++] = 0.5; w[n++] = 0.25; w[n++] = 1;
-        w[n++] = 67; w[n++] = time; w[n++] = i;
-        w[n++] = 6;  w[n++] = 0x0DE1; w[n++] = t;
-        w[n++] = 91; w[n++] = 1; w[n++] = 1; w[n++] = 1; w[n++] = 1; w[n++] = 1;
-        if (draw) { w[n++] = 38; w[n++] = 4; w[n++] = 0; w[n++] = 0; }
+        w[n++] = bindBuffer; w[n++] = 0x8892; w[n++] = b;
+        w[n++] = attribPointer; w[n++] = 0; w[n++] = 4; w[n++] = 0x1406; w[n++] = 0; w[n++] = 16; w[n++] = 0;
+        w[n++] = useProgram; w[n++] = p;
+        w[n++] = uniform4f; w[n++] = tint; w[n++] = 1; w[n++] = 0.5; w[n++] = 0.25; w[n++] = 1;
+        w[n++] = uniform1f; w[n++] = time; w[n++] = i;
+        w[n++] = bindTexture; w[n++] = 0x0DE1; w[n++] = t;
+        w[n++] = attrib4f; w[n++] = 1; w[n++] = 1; w[n++] = 1; w[n++] = 1; w[n++] = 1;
+        if (draw) { w[n++] = drawArrays; w[n++] = 4; w[n++] = 0; w[n++] = 0; }
     }
     gl._flushCommands(n, w, 0);
 }
@@ -112,12 +117,14 @@ struct Engine {
         context = engine::platform::EGLContext::create(2);
         if (!context || !host.create(64, 64)) return;
         host.bind();
+        // As every engine start does.
+        engine::renderer::GLStateCache::reset();
         se = se::ScriptEngine::getInstance();
         se->addBeforeInitHook([] { JSBClassRegistry::init(); });
         se->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
         se->addRegisterCallback(jsb_register_global_variables);
         se->addRegisterCallback(JSB_register_opengl);
-        ready = se->start() && se->evalString(kScene);
+        ready = se->start() && se->evalString(testsupport::opcodeScript().c_str()) && se->evalString(kScene);
     }
     ~Engine() {
         if (se != nullptr) se->cleanup();
@@ -154,7 +161,8 @@ void BM_CommandBuffer(benchmark::State& state) { run(state, "batched"); }
 void BM_CommandBufferReplayed(benchmark::State& state) { run(state, "replayed"); }
 void BM_CommandBufferFlushOnly(benchmark::State& state) { run(state, "flushOnly"); }
 
-// What the GL calls themselves cost (the draw's two checking queries included).
+// What the GL calls themselves cost (the draw's checking queries included: the
+// program and the buffer of the one enabled attribute array).
 void BM_GLFloor(benchmark::State& state) {
     namespace gl = engine::gl;
     namespace cache = engine::renderer::GLStateCache;
@@ -184,7 +192,7 @@ void BM_GLFloor(benchmark::State& state) {
             if (draw) {
                 GLint value = 0;
                 gl::GetIntegerv(GL_CURRENT_PROGRAM, &value);
-                gl::GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &value);
+                gl::GetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &value);
                 gl::DrawArrays(GL_TRIANGLES, 0, 0);
             }
         }

@@ -15,8 +15,6 @@ namespace engine {
 // Null entries are refused.
 template <typename T>
 class RefVector {
-    static_assert(std::is_base_of<Ref, T>::value, "RefVector holds Ref subclasses");
-
 public:
     using iterator = typename std::vector<T*>::iterator;
     using const_iterator = typename std::vector<T*>::const_iterator;
@@ -24,7 +22,11 @@ public:
     RefVector() = default;
     RefVector(const RefVector& other) : _data(other._data) { retainAll(); }
     RefVector(RefVector&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
-    ~RefVector() { clear(); }
+    // Checked here, not at class scope, so a class can hold a list of its own kind.
+    ~RefVector() {
+        static_assert(std::is_base_of<Ref, T>::value, "RefVector holds Ref subclasses");
+        clear();
+    }
 
     RefVector& operator=(const RefVector& other) {
         if (this != &other) {

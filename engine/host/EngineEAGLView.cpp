@@ -9,8 +9,6 @@
 #include "engine/platform/Platform.h"
 #include "engine/widgets/EditBox.h"
 
-#include <EGL/egl.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -19,31 +17,6 @@ namespace engine {
 namespace {
 constexpr GLenum kRGBA8 = 0x8058;           // GL_RGBA8_OES
 constexpr GLenum kDepthStencilOES = 0x84F9; // GL_DEPTH_STENCIL_OES
-
-// Entry points the shared dispatch table leaves out: only the view resolves,
-// multisamples and discards.
-struct ViewEntryPoints {
-    void(GL_APIENTRY* renderbufferStorageMultisample)(GLenum, GLsizei, GLenum, GLsizei, GLsizei) = nullptr;
-    void(GL_APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
-                                       GLenum) = nullptr;
-    void(GL_APIENTRY* invalidateFramebuffer)(GLenum, GLsizei, const GLenum*) = nullptr;
-};
-
-const ViewEntryPoints& entryPoints() {
-    static const ViewEntryPoints points = [] {
-        ViewEntryPoints p;
-        p.renderbufferStorageMultisample = reinterpret_cast<decltype(p.renderbufferStorageMultisample)>(
-            eglGetProcAddress("glRenderbufferStorageMultisample"));
-        p.blitFramebuffer = reinterpret_cast<decltype(p.blitFramebuffer)>(eglGetProcAddress("glBlitFramebuffer"));
-        p.invalidateFramebuffer =
-            reinterpret_cast<decltype(p.invalidateFramebuffer)>(eglGetProcAddress("glInvalidateFramebuffer"));
-        if (!p.invalidateFramebuffer)
-            p.invalidateFramebuffer =
-                reinterpret_cast<decltype(p.invalidateFramebuffer)>(eglGetProcAddress("glDiscardFramebufferEXT"));
-        return p;
-    }();
-    return points;
-}
 } // namespace
 
 const char* const EngineEAGLView::ColorFormatRGB565 = "RGB565";
@@ -211,16 +184,15 @@ void EngineEAGLView::layoutSubviews() {
         gl::BindRenderbuffer(GL_RENDERBUFFER, _defaultDepthBuffer);
         gl::RenderbufferStorage(GL_RENDERBUFFER, _depthFormat, width, height);
     }
-    const auto& ep = entryPoints();
-    if (_multisampling && ep.renderbufferStorageMultisample) {
+    if (_multisampling && gl::hasRenderbufferStorageMultisample()) {
         gl::BindFramebuffer(GL_FRAMEBUFFER, _msaaFramebuffer);
         if (_msaaColorBuffer) {
             gl::BindRenderbuffer(GL_RENDERBUFFER, _msaaColorBuffer);
-            ep.renderbufferStorageMultisample(GL_RENDERBUFFER, _requestedSamples, _pixelformat, width, height);
+            gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, _requestedSamples, _pixelformat, width, height);
         }
         if (_msaaDepthBuffer) {
             gl::BindRenderbuffer(GL_RENDERBUFFER, _msaaDepthBuffer);
-            ep.renderbufferStorageMultisample(GL_RENDERBUFFER, _requestedSamples, _depthFormat, width, height);
+            gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, _requestedSamples, _depthFormat, width, height);
         }
     } else {
         gl::BindRenderbuffer(GL_RENDERBUFFER, _defaultColorBuffer);
@@ -237,25 +209,24 @@ void EngineEAGLView::layoutSubviews() {
 }
 
 void EngineEAGLView::swapBuffers() {
-    const auto& ep = entryPoints();
     GLint width = 0, height = 0;
-    if (_multisampling && ep.blitFramebuffer) {
+    if (_multisampling && gl::hasBlitFramebuffer()) {
         gl::BindRenderbuffer(GL_RENDERBUFFER, _defaultColorBuffer);
         gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
         gl::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFramebuffer);
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, _defaultFramebuffer);
-        ep.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     checkGLError("-[EngineEAGLView swapBuffers]", 419);
 
-    if (_discardFramebufferSupported && ep.invalidateFramebuffer) {
+    if (_discardFramebufferSupported && gl::hasInvalidateFramebuffer()) {
         if (_multisampling) {
             const GLenum attachments[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
-            ep.invalidateFramebuffer(GL_READ_FRAMEBUFFER, _depthFormat ? 2 : 1, attachments);
+            gl::InvalidateFramebuffer(GL_READ_FRAMEBUFFER, _depthFormat ? 2 : 1, attachments);
         } else if (_depthFormat) {
             const GLenum attachments[] = {GL_DEPTH_ATTACHMENT};
-            ep.invalidateFramebuffer(GL_FRAMEBUFFER, 1, attachments);
+            gl::InvalidateFramebuffer(GL_FRAMEBUFFER, 1, attachments);
         }
         checkGLError("-[EngineEAGLView swapBuffers]", 445);
     }

@@ -94,7 +94,7 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     engine->cleanup();
     drainAutoreleasePool();
     EventDispatcher::init();
-    renderer::GLStateCache::invalidate();
+    renderer::GLStateCache::reset();
     engine->addRegisterCallback(windowSizeRegisterCallback);
     if (_application->applicationDidFinishLaunching()) startMainLoop();
 }

@@ -81,7 +81,9 @@ void RenderTexture::present() {
         gl::BindVertexArray(0);
     } else {
         for (const auto* saved : {hadPosition ? &savedPosition : nullptr, hadTexcoord ? &savedTexcoord : nullptr}) {
-            if (!saved) continue;
+            // An attribute whose buffer was deleted has none to go back to:
+            // its offset would read as an address.
+            if (!saved || saved->buffer == 0) continue;
             GLSC::bindBuffer(GL_ARRAY_BUFFER, saved->buffer);
             GLSC::vertexAttribPointer(saved->index, saved->size, saved->type, saved->normalized, saved->stride,
                                       reinterpret_cast<const void*>(static_cast<uintptr_t>(saved->pointer)));

@@ -66,6 +66,12 @@ bool load() {
     }
     ENGINE_GL_FUNCTIONS(ENGINE_GL_LOAD)
 #undef ENGINE_GL_LOAD
+#define ENGINE_GL_LOAD_OPTIONAL(ret, name, params, args, older)                                                        \
+    detail::table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(eglGetProcAddress("gl" #name));                    \
+    if (!detail::table.name && older)                                                                                  \
+        detail::table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(eglGetProcAddress(older));
+    ENGINE_GL_OPTIONAL_FUNCTIONS(ENGINE_GL_LOAD_OPTIONAL)
+#undef ENGINE_GL_LOAD_OPTIONAL
     std::fflush(stdout);
     detail::loaded = complete;
     return complete;

@@ -206,17 +206,35 @@
     X(void, GenVertexArrays, (GLsizei n, GLuint * arrays), (n, arrays))                                                \
     X(GLboolean, IsVertexArray, (GLuint array), (array))
 
+// Entry points a context may lack (multisampling, blits, discards): the same
+// columns, then the name of an older equivalent to load instead (or null). A
+// missing one stays null; callers ask has<name>() first.
+#define ENGINE_GL_OPTIONAL_FUNCTIONS(X)                                                                                \
+    X(void, RenderbufferStorageMultisample,                                                                            \
+      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height),                          \
+      (target, samples, internalformat, width, height), nullptr)                                                       \
+    X(void, BlitFramebuffer,                                                                                           \
+      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,         \
+       GLbitfield mask, GLenum filter),                                                                                \
+      (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter), nullptr)                                 \
+    X(void, InvalidateFramebuffer, (GLenum target, GLsizei numAttachments, const GLenum* attachments),                 \
+      (target, numAttachments, attachments), "glDiscardFramebufferEXT")
+
 namespace engine {
 namespace gl {
 
 struct DispatchTable {
 #define ENGINE_GL_POINTER(ret, name, params, args) ret(GL_APIENTRY* name) params = nullptr;
+#define ENGINE_GL_OPTIONAL_POINTER(ret, name, params, args, older) ENGINE_GL_POINTER(ret, name, params, args)
     ENGINE_GL_FUNCTIONS(ENGINE_GL_POINTER)
+    ENGINE_GL_OPTIONAL_FUNCTIONS(ENGINE_GL_OPTIONAL_POINTER)
+#undef ENGINE_GL_OPTIONAL_POINTER
 #undef ENGINE_GL_POINTER
 };
 
 // Loads every entry point through eglGetProcAddress. Needs an initialised EGL
-// display; returns false (and logs the names) when an entry point is missing.
+// display; returns false (and logs the names) when an entry point of the
+// first list is missing.
 bool load();
 bool isLoaded();
 
@@ -287,10 +305,15 @@ struct Note {
         if (__builtin_expect(detail::mode != Mode::Off, 0)) detail::Note{"gl" #name} args;                             \
         return detail::table.name args;                                                                                \
     }
+#define ENGINE_GL_OPTIONAL_WRAPPER(ret, name, params, args, older)                                                     \
+    ENGINE_GL_WRAPPER(ret, name, params, args)                                                                         \
+    inline bool has##name() { return detail::table.name != nullptr; }
 ENGINE_GL_FUNCTIONS(ENGINE_GL_WRAPPER)
+ENGINE_GL_OPTIONAL_FUNCTIONS(ENGINE_GL_OPTIONAL_WRAPPER)
+#undef ENGINE_GL_OPTIONAL_WRAPPER
 #undef ENGINE_GL_WRAPPER
 
-// Name of an entry point by its table index, and the number of entries.
+// Name of an entry point of the first list by its index, and their number.
 const char* entryName(size_t index);
 size_t entryCount();
 

@@ -1,6 +1,7 @@
 #include "tests/support/GLTestContext.h"
 
 #include "engine/platform/EGLContext.h"
+#include "engine/platform/GLDispatch.h"
 
 #include <memory>
 
@@ -26,6 +27,17 @@ engine::platform::HostFramebuffer& hostFramebuffer() { return *host; }
 Rgba readPixel(int x, int y) {
     auto p = engine::platform::HostFramebuffer::readPixels(x, y, 1, 1);
     return {p[0], p[1], p[2], p[3]};
+}
+
+int bufferSize(unsigned target, unsigned name) {
+    using namespace engine;
+    GLint previous = 0;
+    gl::GetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING, &previous);
+    gl::BindBuffer(target, name);
+    GLint size = 0;
+    gl::GetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    gl::BindBuffer(target, static_cast<GLuint>(previous));
+    return size;
 }
 
 } // namespace testsupport

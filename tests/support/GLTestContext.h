@@ -17,4 +17,7 @@ struct Rgba {
 // One pixel of the bound framebuffer.
 Rgba readPixel(int x, int y);
 
+// GL_BUFFER_SIZE of a buffer name; the target's binding is restored.
+int bufferSize(unsigned target, unsigned name);
+
 } // namespace testsupport

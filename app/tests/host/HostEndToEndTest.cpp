@@ -152,6 +152,23 @@ TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
     EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u);
 }
 
+TEST(HostLifecycle, RestartTurnsOffAttributeArraysTheLastSessionLeftOn) {
+    GameFolder game;
+    // The first session leaves array 5 on over a buffer that clean-up
+    // deletes; GL would then read array 5 at its offset as an address.
+    writeGame(game, "var gl = __gl; log('array 5 ' + gl.getVertexAttrib(5, 0x8622));"
+                    "globalThis.onTick = function (n) { if (n !== 1 || globalThis.restarted) return;"
+                    " var b = gl.createBuffer(); gl.bindBuffer(0x8892, b);"
+                    " gl.bufferData(0x8892, new Float32Array(4), 0x88E4); gl.enableVertexAttribArray(5);"
+                    " gl.vertexAttribPointer(5, 4, 0x1406, false, 0, 0); gl.bindBuffer(0x8892, null);"
+                    " log('array 5 ' + gl.getVertexAttrib(5, 0x8622)); __restartVM(); };");
+    const HostRun run = runHost({"--frames", "3", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\narray 5 false\ntick 1\narray 5 true\n"
+                                   "builtin 667x375\narray 5 false\ntick 1\narray 5 true\n"
+                                   "builtin 667x375\narray 5 false\ntick 1\narray 5 true\n");
+}
+
 TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
     for (int sig : {SIGTERM, SIGINT}) {
         GameFolder game;

@@ -11,6 +11,7 @@
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/Application.h"
+#include "tests/support/GLRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,23 @@ TEST(HostInProcess, TheViewsFramebufferIsTheMainFramebufferOnceLaidOut) {
     ASSERT_EQ(frame.size(), 128u * 64u * 4u);
     EXPECT_EQ(frame[0], 255);
     EXPECT_EQ(frame[1], 0);
+}
+
+TEST(HostInProcess, PresentingDiscardsTheDepthBufferThroughTheSharedDispatch) {
+    FreshPlatform fresh;
+    PlainApplication app(128, 64);
+    engine::EngineEAGLView* view = app.getView();
+    ASSERT_NE(view, nullptr);
+    view->setFrame(64, 32);
+    view->layoutSubviews();
+    ASSERT_TRUE(view->isReady());
+    testsupport::GLRecorder recorder;
+    recorder.record();
+    view->swapBuffers();
+    const std::vector<std::string> calls = recorder.recorded();
+    size_t discards = 0;
+    for (const auto& call : calls) discards += call.rfind("glInvalidateFramebuffer(36160, 1, ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(discards, 1u);
 }
 
 TEST(HostInProcess, LayoutInTheBackgroundLeavesTheViewUnready) {

@@ -1,5 +1,6 @@
-// The device layer's script classes, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// The device layer's script classes, installed in the order of their class
+// rows, and one row per binding (see engine/bindings/manual/jsb_binding_shape.h
+// for the shape every row gets).
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 
 #include "engine/bindings/manual/jsb_binding_shape.h"
@@ -27,17 +28,19 @@ class ScriptGraphicsHandle final : public GraphicsHandle {};
 uint16_t u16(int32_t v) { return static_cast<uint16_t>(v); }
 } // namespace
 
+JSB_MODULE_ROWS()
+
 // ---- GraphicsHandle
-JSB_CLASS(gfx, GraphicsHandle, GraphicsHandle)
+JSB_CLASS(gfx, GraphicsHandle, GraphicsHandle, "GraphicsHandle", void)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, GraphicsHandle, ScriptGraphicsHandle)
 JSB_METHOD(gfx, GraphicsHandle, "getHandle", getHandle, &GraphicsHandle::getHandle)
 
 // ---- RenderTarget
-JSB_CLASS(gfx, RenderTarget, RenderTarget)
+JSB_CLASS(gfx, RenderTarget, RenderTarget, "RenderTarget", GraphicsHandle)
 JSB_REF_FINALIZER(gfx, engine_renderer, RenderTarget)
 
 // ---- RenderBuffer
-JSB_CLASS(gfx, RenderBuffer, RenderBuffer)
+JSB_CLASS(gfx, RenderBuffer, RenderBuffer, "RenderBuffer", RenderTarget)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, RenderBuffer, RenderBuffer)
 JSB_METHOD(gfx, RenderBuffer, "init", init,
            [](RenderBuffer* rb, DeviceGraphics* device, int32_t format, uint16_t width, uint16_t height) {
@@ -50,14 +53,14 @@ JSB_STATIC(gfx, RenderBuffer, "create", create,
                RenderBuffer* rb = RenderBuffer::create(device, static_cast<GLenum>(format), width, height);
                if (rb == nullptr) return result;
                rb->retain();
-               se::Object* obj = se::Object::createObjectWithClass(jsb_gfx_RenderBuffer_class);
+               se::Object* obj = se::Object::createObjectWithClass(JSBClassRegistry::classOf<RenderBuffer>());
                obj->setPrivateData(rb);
                result.setObject(obj);
                return result;
            })
 
 // ---- VertexBuffer
-JSB_CLASS(gfx, VertexBuffer, VertexBuffer)
+JSB_CLASS(gfx, VertexBuffer, VertexBuffer, "VertexBuffer", GraphicsHandle)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, VertexBuffer, VertexBuffer)
 JSB_METHOD(gfx, VertexBuffer, "setBytes", setBytes, &VertexBuffer::setBytes)
 JSB_METHOD(gfx, VertexBuffer, "getUsage", getUsage, [](VertexBuffer* b) { return int32_t(b->getUsage()); })
@@ -68,7 +71,7 @@ JSB_METHOD(gfx, VertexBuffer, "getCount", getCount, &VertexBuffer::getCount)
 JSB_METHOD(gfx, VertexBuffer, "getBytes", getBytes, &VertexBuffer::getBytes)
 
 // ---- Device: the one device, rooted, so it has neither constructor nor finalizer
-JSB_CLASS(gfx, DeviceGraphics, DeviceGraphics)
+JSB_CLASS(gfx, DeviceGraphics, DeviceGraphics, "Device", void)
 JSB_METHOD(gfx, DeviceGraphics, "setBlendFuncSep", setBlendFuncSeparate,
            [](DeviceGraphics* d, int32_t src, int32_t dst, int32_t srcAlpha, int32_t dstAlpha) {
                d->setBlendFuncSeparate(u16(src), u16(dst), u16(srcAlpha), u16(dstAlpha));
@@ -134,13 +137,13 @@ JSB_METHOD(gfx, DeviceGraphics, "setStencilOp", setStencilOp,
 JSB_METHOD(gfx, DeviceGraphics, "enableStencilTest", enableStencilTest, &DeviceGraphics::enableStencilTest)
 JSB_STATIC(gfx, DeviceGraphics, "getInstance", getInstance, [] {
     se::Value result;
-    native_ptr_to_seval(DeviceGraphics::getInstance(), jsb_gfx_DeviceGraphics_class, &result);
+    native_ptr_to_seval(DeviceGraphics::getInstance(), JSBClassRegistry::classOf<DeviceGraphics>(), &result);
     if (result.isObject() && !result.toObject()->isRooted()) result.toObject()->root();
     return result;
 })
 
 // ---- Texture
-JSB_CLASS(gfx, Texture, Texture)
+JSB_CLASS(gfx, Texture, Texture, "Texture", RenderTarget)
 JSB_REF_FINALIZER(gfx, engine_renderer, Texture)
 JSB_METHOD(gfx, Texture, "getWidth", getWidth, &Texture::getWidth)
 JSB_METHOD(gfx, Texture, "setAlphaAtlas", setAlphaAtlas, &Texture::setAlphaAtlas)
@@ -149,7 +152,7 @@ JSB_METHOD(gfx, Texture, "isAlphaAtlas", isAlphaAtlas, &Texture::isAlphaAtlas)
 JSB_METHOD(gfx, Texture, "getTarget", getTarget, &Texture::getTarget)
 
 // ---- Program
-JSB_CLASS(gfx, Program, Program)
+JSB_CLASS(gfx, Program, Program, "Program", GraphicsHandle)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, Program, Program)
 JSB_METHOD(gfx, Program, "getID", getID, &Program::getID)
 JSB_METHOD(gfx, Program, "init", init,
@@ -159,7 +162,7 @@ JSB_METHOD(gfx, Program, "init", init,
 JSB_METHOD(gfx, Program, "link", link, &Program::link)
 
 // ---- Texture2D
-JSB_CLASS(gfx, Texture2D, Texture2D)
+JSB_CLASS(gfx, Texture2D, Texture2D, "Texture2D", Texture)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, Texture2D, Texture2D)
 JSB_METHOD(gfx, Texture2D, "updateImage", updateImage, &Texture2D::updateImage)
 JSB_METHOD(gfx, Texture2D, "init", init, &Texture2D::init)
@@ -167,7 +170,7 @@ JSB_METHOD(gfx, Texture2D, "updateSubImageNative", updateSubImage, &Texture2D::u
 JSB_METHOD(gfx, Texture2D, "updateNative", update, &Texture2D::update)
 
 // ---- IndexBuffer
-JSB_CLASS(gfx, IndexBuffer, IndexBuffer)
+JSB_CLASS(gfx, IndexBuffer, IndexBuffer, "IndexBuffer", GraphicsHandle)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, IndexBuffer, IndexBuffer)
 JSB_METHOD(gfx, IndexBuffer, "setBytes", setBytes, &IndexBuffer::setBytes)
 JSB_METHOD(gfx, IndexBuffer, "getUsage", getUsage, [](IndexBuffer* b) { return int32_t(b->getUsage()); })
@@ -180,51 +183,14 @@ JSB_METHOD(gfx, IndexBuffer, "setBytesPerIndex", setBytesPerIndex, &IndexBuffer:
 JSB_METHOD(gfx, IndexBuffer, "getBytes", getBytes, &IndexBuffer::getBytes)
 
 // ---- FrameBuffer
-JSB_CLASS(gfx, FrameBuffer, FrameBuffer)
+JSB_CLASS(gfx, FrameBuffer, FrameBuffer, "FrameBuffer", GraphicsHandle)
 JSB_REF_CONSTRUCTOR(gfx, engine_renderer, FrameBuffer, FrameBuffer)
 JSB_METHOD(gfx, FrameBuffer, "getHeight", getHeight, [](FrameBuffer* fb) { return int32_t(fb->getHeight()); })
 JSB_METHOD(gfx, FrameBuffer, "getWidth", getWidth, [](FrameBuffer* fb) { return int32_t(fb->getWidth()); })
 JSB_METHOD(gfx, FrameBuffer, "destroy", destroy, &FrameBuffer::destroy)
 
-// ---- registration: (class, script name, parent prototype, constructor, finalizer)
-#define GFX_REGISTER(Cls, scriptName, parentProto, ctor, finalizer)                                                    \
-    bool js_register_gfx_##Cls(se::Object* obj) {                                                                      \
-        return ::jsb::installClass<jsb_native_gfx_##Cls>(obj, scriptName, parentProto, ctor, finalizer,                \
-                                                         jsb_rows_gfx_##Cls(), &jsb_gfx_##Cls##_class,                 \
-                                                         &jsb_gfx_##Cls##_proto);                                      \
-    }
-
-GFX_REGISTER(GraphicsHandle, "GraphicsHandle", nullptr, _SE(js_gfx_GraphicsHandle_constructor),
-             _SE(js_engine_renderer_GraphicsHandle_finalize))
-GFX_REGISTER(RenderTarget, "RenderTarget", jsb_gfx_GraphicsHandle_proto, nullptr,
-             _SE(js_engine_renderer_RenderTarget_finalize))
-GFX_REGISTER(RenderBuffer, "RenderBuffer", jsb_gfx_RenderTarget_proto, _SE(js_gfx_RenderBuffer_constructor),
-             _SE(js_engine_renderer_RenderBuffer_finalize))
-GFX_REGISTER(VertexBuffer, "VertexBuffer", jsb_gfx_GraphicsHandle_proto, _SE(js_gfx_VertexBuffer_constructor),
-             _SE(js_engine_renderer_VertexBuffer_finalize))
-GFX_REGISTER(DeviceGraphics, "Device", nullptr, nullptr, nullptr)
-GFX_REGISTER(Texture, "Texture", jsb_gfx_RenderTarget_proto, nullptr, _SE(js_engine_renderer_Texture_finalize))
-GFX_REGISTER(Program, "Program", jsb_gfx_GraphicsHandle_proto, _SE(js_gfx_Program_constructor),
-             _SE(js_engine_renderer_Program_finalize))
-GFX_REGISTER(Texture2D, "Texture2D", jsb_gfx_Texture_proto, _SE(js_gfx_Texture2D_constructor),
-             _SE(js_engine_renderer_Texture2D_finalize))
-GFX_REGISTER(IndexBuffer, "IndexBuffer", jsb_gfx_GraphicsHandle_proto, _SE(js_gfx_IndexBuffer_constructor),
-             _SE(js_engine_renderer_IndexBuffer_finalize))
-GFX_REGISTER(FrameBuffer, "FrameBuffer", jsb_gfx_GraphicsHandle_proto, _SE(js_gfx_FrameBuffer_constructor),
-             _SE(js_engine_renderer_FrameBuffer_finalize))
-
 bool register_all_gfx(se::Object* obj) {
     se::Value holder;
-    se::Object* ns = jsb::namespaceObject(obj, "gfx", &holder);
-    js_register_gfx_GraphicsHandle(ns);
-    js_register_gfx_RenderTarget(ns);
-    js_register_gfx_RenderBuffer(ns);
-    js_register_gfx_VertexBuffer(ns);
-    js_register_gfx_DeviceGraphics(ns);
-    js_register_gfx_Texture(ns);
-    js_register_gfx_Program(ns);
-    js_register_gfx_Texture2D(ns);
-    js_register_gfx_IndexBuffer(ns);
-    js_register_gfx_FrameBuffer(ns);
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "gfx", &holder));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/ClassRegistry.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 // The native side of a script bridge object; it holds nothing.
 class JavaScriptObjCBridge {};
-
-se::Class* __jsb_JavaScriptObjCBridge_class = nullptr;
 
 bool isUtf8(const char* text, size_t length) {
     size_t i = 0;
@@ -264,6 +263,9 @@ bool CallInfo::execute(const se::ValueArray& args, se::Value& rval) {
 
 } // namespace
 
+JSB_MODULE_ROWS()
+JSB_CLASS(objc, JavaScriptObjCBridge, JavaScriptObjCBridge, "JavaScriptObjCBridge", void)
+
 static bool JavaScriptObjCBridge_finalize(se::State& s) {
     auto* cobj = static_cast<JavaScriptObjCBridge*>(s.nativeThisObject());
     auto it = se::CtorCreatedNativePtrMap::find(cobj);
@@ -271,7 +273,6 @@ static bool JavaScriptObjCBridge_finalize(se::State& s) {
     delete cobj;
     return true;
 }
-SE_BIND_FINALIZE_FUNC(JavaScriptObjCBridge_finalize)
 
 static bool JavaScriptObjCBridge_constructor(se::State& s) {
     auto* cobj = new (std::nothrow) JavaScriptObjCBridge();
@@ -280,7 +281,7 @@ static bool JavaScriptObjCBridge_constructor(se::State& s) {
     se::CtorCreatedNativePtrMap::emplace(cobj);
     return true;
 }
-SE_BIND_CTOR(JavaScriptObjCBridge_constructor, __jsb_JavaScriptObjCBridge_class, JavaScriptObjCBridge_finalize)
+JSB_CUSTOM_CONSTRUCTOR(objc, JavaScriptObjCBridge, JavaScriptObjCBridge_constructor, JavaScriptObjCBridge_finalize)
 
 static bool JavaScriptObjCBridge_callStaticMethod(se::State& s) {
     const se::ValueArray& args = s.args();
@@ -298,14 +299,9 @@ static bool JavaScriptObjCBridge_callStaticMethod(se::State& s) {
     }
     return ok;
 }
-SE_BIND_FUNC(JavaScriptObjCBridge_callStaticMethod)
+JSB_METHOD_BODY(objc, JavaScriptObjCBridge, "callStaticMethod", JavaScriptObjCBridge_callStaticMethod)
 
 bool jsb_register_objc_bridge(se::Object* global) {
-    se::Class* cls = se::Class::create("JavaScriptObjCBridge", global, nullptr, _SE(JavaScriptObjCBridge_constructor));
-    cls->defineFinalizeFunction(_SE(JavaScriptObjCBridge_finalize));
-    cls->defineFunction("callStaticMethod", _SE(JavaScriptObjCBridge_callStaticMethod));
-    cls->install();
-    __jsb_JavaScriptObjCBridge_class = cls;
-    se::ScriptEngine::getInstance()->clearException();
+    jsb_this_module().installClasses(global);
     return true;
 }

@@ -3,21 +3,29 @@
 // The shape of a generated binding, written once: native-this check, argument
 // count, conversion of every argument before the verdict, the call, the result
 // conversion, and the reports each failure writes. A module file then lists
-// its bindings one row each:
+// its classes (each once, with script name and parent) and its bindings one
+// row each:
 //
-//     JSB_CLASS(gfx, Texture, engine::renderer::Texture)
+//     JSB_MODULE_ROWS()
+//     JSB_CLASS(gfx, Texture, engine::renderer::Texture, "Texture", RenderTarget)
 //     JSB_METHOD(gfx, Texture, "getWidth", getWidth, &Texture::getWidth)
 //     JSB_METHOD(gfx, DeviceGraphics, "setBlendColor", setBlendColor,
 //                [](DeviceGraphics* d, uint32_t rgba) { d->setBlendColor(rgba); },
 //                [](DeviceGraphics* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) { ... })
+//     JSB_PROPERTY(gfx, VertexBuffer, "_usage", prop_getUsage, &VertexBuffer::getUsage,
+//                  prop_setUsage, &VertexBuffer::setUsage)
+//     JSB_FUNCTION("jsb", "garbageCollect", JSB_garbageCollect)
 //
-// A row defines the body js_<module>_<Class>_<method>, whose reports carry
-// that name and the row's file and line, and adds it under the script name to
-// the class's rows, from which installClass() defines the script functions.
-// The C++ parameter types of a row's callable (after the native object) pick
-// the converters; several callables are overloads tried in order.
+// A row defines the body js_<module>_<Class>_<method> (or binds the
+// hand-written body it names), whose reports carry that name and the row's
+// file and line, and adds it under the script name to the class's rows. The
+// module's registration callback walks the rows in declaration order
+// (Module::installClasses, Module::defineFunctions). The C++ parameter types
+// of a row's callable (after the native object) pick the converters; several
+// callables are overloads tried in order.
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/foundation/Ref.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -253,39 +261,176 @@ bool releaseRef(se::State& s) {
     return true;
 }
 
-// The functions rows add to a class before it is installed.
-struct Rows {
-    struct Row {
-        const char* name;
-        v8::FunctionCallback entry;
-    };
-    std::vector<Row> methods;
-    std::vector<Row> statics;
+// Accessor bodies. A getter converts what the callable answers; a setter
+// converts its one value for the callable and reports a value that does not
+// convert with `failure`, or with "<name> : Error processing new value".
+template <typename Native, typename Get>
+bool getterBody(se::State& s, const Site& site, const Get& get) {
+    Native* self = nativeThis<Native>(s);
+    if (self == nullptr) {
+        reportInvalidNative(site);
+        return false;
+    }
+    using R = std::decay_t<decltype(std::invoke(get, self))>;
+    return ResultConverter<R>::to(std::invoke(get, self), &s.rval());
+}
+
+template <typename T>
+struct OnlyParam;
+template <typename T>
+struct OnlyParam<TypeList<T>> {
+    using Type = std::decay_t<T>;
 };
 
-struct AddRow {
-    AddRow(std::vector<Rows::Row>& list, const char* name, v8::FunctionCallback entry) {
-        list.push_back({name, entry});
+template <typename Native, typename Set>
+bool setterBody(se::State& s, const Site& site, const char* failure, const Set& set) {
+    Native* self = nativeThis<Native>(s);
+    if (self == nullptr) {
+        reportInvalidNative(site);
+        return false;
+    }
+    using T = typename OnlyParam<typename MethodSignature<Set>::Params>::Type;
+    T value{};
+    if (s.args().size() != 1 || !ArgConverter<T>::from(s.args()[0], &value)) {
+        if (failure != nullptr) {
+            se::internal::reportPrecondition(site.file, site.line, site.name, "%s", failure);
+        } else {
+            se::internal::reportPrecondition(site.file, site.line, site.name, "%s : Error processing new value",
+                                             site.name);
+        }
+        return false;
+    }
+    std::invoke(set, self, value);
+    return true;
+}
+
+// A constructor callable's signature: what it answers is bound, not returned.
+template <typename Sig>
+struct MadeBy : Sig {
+    using Result = void;
+};
+
+// Constructor body with arguments: the overload taken makes the native object
+// (null when it could not) and the script object owns its one reference.
+template <typename Native, typename... F>
+bool constructorBody(se::State& s, const Site& site, const F&... overloads) {
+    static_assert(std::is_base_of<engine::Ref, Native>::value, "constructor rows make reference-counted objects");
+    bool made = true;
+    auto tryOne = [&](const auto& fn) {
+        using Sig = MadeBy<StaticSignature<std::decay_t<decltype(fn)>>>;
+        return attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) {
+            Native* obj = fn(a...);
+            made = obj != nullptr;
+            if (made) s.thisObject()->setPrivateData(obj);
+        });
+    };
+    return dispatch(site, s.args().size(), tryOne, overloads...) && made;
+}
+
+// One class of a module and, in declaration order, what its rows define on
+// it. A class that another file of the module installs (scriptName null)
+// gets this file's rows on its prototype once it is installed.
+struct ClassRows {
+    enum class Kind { Method, Static, Property };
+    struct Row {
+        Kind kind;
+        const char* name;
+        v8::FunctionCallback entry;
+        v8::AccessorNameGetterCallback getter;
+        v8::AccessorNameSetterCallback setter;
+    };
+    const char* scriptName = nullptr;
+    se::Class* (*parentClass)() = nullptr;
+    se::Class* (*registeredClass)() = nullptr;
+    void (*enter)(se::Class*) = nullptr;
+    v8::FunctionCallback ctor = nullptr;
+    se::V8FinalizeFunc finalizer = nullptr;
+    std::vector<Row> rows;
+    // The class this engine start installed from these rows.
+    se::Class* installed = nullptr;
+};
+
+// Functions of a module that belong to no class, each defined on the object
+// its target names ("global", "jsb", ...).
+struct FunctionRow {
+    const char* target;
+    const char* name;
+    v8::FunctionCallback entry;
+};
+
+// The rows of one module file, in declaration order.
+class Module {
+public:
+    void addClass(ClassRows* cls) { _classes.push_back(cls); }
+    void addFunction(const FunctionRow& row) { _functions.push_back(row); }
+    // Installs the classes on `ns` (or adds rows to classes installed
+    // elsewhere) in declaration order.
+    void installClasses(se::Object* ns) const;
+    // Defines the functions whose target is `target` on `obj`.
+    void defineFunctions(const char* target, se::Object* obj) const;
+
+private:
+    std::vector<ClassRows*> _classes;
+    std::vector<FunctionRow> _functions;
+};
+
+template <typename T>
+se::Class* registeredClass() {
+    if constexpr (std::is_void<T>::value) {
+        return nullptr;
+    } else {
+        return JSBClassRegistry::classOf<T>();
+    }
+}
+
+template <typename T>
+void enterClass(se::Class* cls) {
+    JSBClassRegistry::emplace<T>(cls);
+}
+
+// Static-initialisation helpers of the row macros: each adds its row where
+// it is declared.
+struct AddClass {
+    AddClass(Module& module, ClassRows& cls, const char* scriptName, se::Class* (*parentClass)(),
+             se::Class* (*registered)(), void (*enter)(se::Class*)) {
+        cls.scriptName = scriptName;
+        cls.parentClass = parentClass;
+        cls.registeredClass = registered;
+        cls.enter = enter;
+        module.addClass(&cls);
     }
 };
 
-// Creates, fills and installs a class, enters it in the bound-class registry
-// and keeps it and its prototype in the module's two variables.
-template <typename Native>
-bool installClass(se::Object* ns, const char* name, se::Object* parentProto, v8::FunctionCallback ctor,
-                  se::V8FinalizeFunc finalizer, const Rows& rows, se::Class** clsOut, se::Object** protoOut) {
-    se::Class* cls = se::Class::create(name, ns, parentProto, ctor);
-    if (cls == nullptr) return false;
-    for (const auto& row : rows.methods) cls->defineFunction(row.name, row.entry);
-    for (const auto& row : rows.statics) cls->defineStaticFunction(row.name, row.entry);
-    if (finalizer != nullptr) cls->defineFinalizeFunction(finalizer);
-    cls->install();
-    JSBClassRegistry::emplace<Native>(cls);
-    *clsOut = cls;
-    *protoOut = cls->getProto();
-    se::ScriptEngine::getInstance()->clearException();
-    return true;
-}
+struct AddRow {
+    AddRow(ClassRows& cls, ClassRows::Kind kind, const char* name, v8::FunctionCallback entry) {
+        cls.rows.push_back({kind, name, entry, nullptr, nullptr});
+    }
+};
+
+// A getter and a setter row of one name make one property, where the first
+// of them is declared.
+void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
+                 v8::AccessorNameSetterCallback setter);
+
+struct AddAccessor {
+    AddAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
+                v8::AccessorNameSetterCallback setter) {
+        addAccessor(cls, name, getter, setter);
+    }
+};
+
+struct SetLifetime {
+    SetLifetime(ClassRows& cls, v8::FunctionCallback ctor, se::V8FinalizeFunc finalizer) {
+        if (ctor != nullptr) cls.ctor = ctor;
+        if (finalizer != nullptr) cls.finalizer = finalizer;
+    }
+};
+
+struct AddFunction {
+    AddFunction(Module& module, const char* target, const char* name, v8::FunctionCallback entry) {
+        module.addFunction({target, name, entry});
+    }
+};
 
 // The namespace object `name` of the global object, made when absent.
 inline se::Object* namespaceObject(se::Object* global, const char* name, se::Value* holder) {
@@ -299,49 +444,141 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 
 } // namespace jsb
 
-// Declares the bound class Cls of a module: its native type, its rows and the
-// two variables that keep its script class and prototype.
-#define JSB_CLASS(module, Cls, NativeType)                                                                             \
-    using jsb_native_##module##_##Cls = NativeType;                                                                    \
-    static ::jsb::Rows& jsb_rows_##module##_##Cls() {                                                                  \
-        static ::jsb::Rows rows;                                                                                       \
-        return rows;                                                                                                   \
-    }                                                                                                                  \
-    se::Class* jsb_##module##_##Cls##_class = nullptr;                                                                 \
-    se::Object* jsb_##module##_##Cls##_proto = nullptr;
+// ---- The row vocabulary. A module file opens with JSB_MODULE_ROWS(), then
+// lists its classes (the class list, written once) and their rows; its
+// registration callback walks them with installClasses/defineFunctions.
 
+#define JSB_MODULE_ROWS()                                                                                              \
+    static ::jsb::Module& jsb_this_module() {                                                                          \
+        static ::jsb::Module module;                                                                                   \
+        return module;                                                                                                 \
+    }
+
+#define JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                    \
+    using jsb_native_##module##_##Cls = NativeType;                                                                    \
+    static ::jsb::ClassRows& jsb_rows_##module##_##Cls() {                                                             \
+        static ::jsb::ClassRows rows;                                                                                  \
+        return rows;                                                                                                   \
+    }
+
+// The class Cls, bound to NativeType, installed as scriptName; Parent is the
+// native type of the parent class, or void.
+#define JSB_CLASS(module, Cls, NativeType, scriptName, Parent)                                                         \
+    JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                        \
+    static const ::jsb::AddClass jsb_class_##module##_##Cls(                                                           \
+        jsb_this_module(), jsb_rows_##module##_##Cls(), scriptName, &::jsb::registeredClass<Parent>,                   \
+        &::jsb::registeredClass<NativeType>, &::jsb::enterClass<NativeType>);
+
+// Rows of this file for a class another file of the module installs.
+#define JSB_CLASS_ROWS(module, Cls, NativeType)                                                                        \
+    JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                        \
+    static const ::jsb::AddClass jsb_class_##module##_##Cls(jsb_this_module(), jsb_rows_##module##_##Cls(), nullptr,   \
+                                                            nullptr, &::jsb::registeredClass<NativeType>, nullptr);
+
+#define JSB_ROW_(module, Cls, kind, scriptName, body)                                                                  \
+    SE_BIND_FUNC(body)                                                                                                 \
+    static const ::jsb::AddRow body##_row(jsb_rows_##module##_##Cls(), ::jsb::ClassRows::Kind::kind, scriptName,       \
+                                          _SE(body));
+
+#define JSB_SITE_(module, Cls, method)                                                                                 \
+    ::jsb::Site { "js_" #module "_" #Cls "_" #method, __FILE__, __LINE__ }
+
+// Method js_<module>_<Cls>_<method>: callables tried as overloads.
 #define JSB_METHOD(module, Cls, scriptName, method, ...)                                                               \
     static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
-        return ::jsb::methodBody<jsb_native_##module##_##Cls>(                                                         \
-            s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__);                      \
+        return ::jsb::methodBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, method), __VA_ARGS__);         \
     }                                                                                                                  \
-    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                                       \
-    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(jsb_rows_##module##_##Cls().methods, scriptName,   \
-                                                                    _SE(js_##module##_##Cls##_##method));
+    JSB_ROW_(module, Cls, Method, scriptName, js_##module##_##Cls##_##method)
 
+// Static function js_<module>_<Cls>_<method> of the class.
 #define JSB_STATIC(module, Cls, scriptName, method, ...)                                                               \
     static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
-        return ::jsb::staticBody(s, ::jsb::Site{"js_" #module "_" #Cls "_" #method, __FILE__, __LINE__}, __VA_ARGS__); \
+        return ::jsb::staticBody(s, JSB_SITE_(module, Cls, method), __VA_ARGS__);                                      \
     }                                                                                                                  \
-    SE_BIND_FUNC(js_##module##_##Cls##_##method)                                                                       \
-    static const ::jsb::AddRow js_##module##_##Cls##_##method##_row(jsb_rows_##module##_##Cls().statics, scriptName,   \
-                                                                    _SE(js_##module##_##Cls##_##method));
+    JSB_ROW_(module, Cls, Static, scriptName, js_##module##_##Cls##_##method)
+
+// Method js_<module>_<Cls>_<method> with a hand-written body
+// bool(se::State&, const jsb::Site&), which reports under the row's name.
+#define JSB_CUSTOM(module, Cls, scriptName, method, body)                                                              \
+    static bool js_##module##_##Cls##_##method(se::State& s) { return body(s, JSB_SITE_(module, Cls, method)); }       \
+    JSB_ROW_(module, Cls, Method, scriptName, js_##module##_##Cls##_##method)
+
+// Method whose hand-written body is the function `body` (bool(se::State&)),
+// reported under that name.
+#define JSB_METHOD_BODY(module, Cls, scriptName, body) JSB_ROW_(module, Cls, Method, scriptName, body)
+
+// Property getter and setter rows; a getter callable takes the native object,
+// a setter callable the native object and the new value.
+#define JSB_GETTER(module, Cls, scriptName, getName, getter)                                                           \
+    static bool js_##module##_##Cls##_##getName(se::State& s) {                                                        \
+        return ::jsb::getterBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, getName), getter);             \
+    }                                                                                                                  \
+    SE_BIND_PROP_GET(js_##module##_##Cls##_##getName)                                                                  \
+    static const ::jsb::AddAccessor js_##module##_##Cls##_##getName##_row(                                             \
+        jsb_rows_##module##_##Cls(), scriptName, _SE(js_##module##_##Cls##_##getName), nullptr);
+
+#define JSB_SETTER_REPORTING(module, Cls, scriptName, setName, failure, setter)                                        \
+    static bool js_##module##_##Cls##_##setName(se::State& s) {                                                        \
+        return ::jsb::setterBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, setName), failure, setter);    \
+    }                                                                                                                  \
+    SE_BIND_PROP_SET(js_##module##_##Cls##_##setName)                                                                  \
+    static const ::jsb::AddAccessor js_##module##_##Cls##_##setName##_row(                                             \
+        jsb_rows_##module##_##Cls(), scriptName, nullptr, _SE(js_##module##_##Cls##_##setName));
+
+#define JSB_SETTER(module, Cls, scriptName, setName, setter)                                                           \
+    JSB_SETTER_REPORTING(module, Cls, scriptName, setName, nullptr, setter)
+
+// A property with both accessors, in one row.
+#define JSB_PROPERTY(module, Cls, scriptName, getName, getter, setName, setter)                                        \
+    JSB_GETTER(module, Cls, scriptName, getName, getter)                                                               \
+    JSB_SETTER(module, Cls, scriptName, setName, setter)
+
+#define JSB_PROPERTY_REPORTING(module, Cls, scriptName, getName, getter, setName, failure, setter)                     \
+    JSB_GETTER(module, Cls, scriptName, getName, getter)                                                               \
+    JSB_SETTER_REPORTING(module, Cls, scriptName, setName, failure, setter)
+
+// Constructor js_<module>_<Cls>_constructor with arguments and release
+// finalizer js_<ns>_<Cls>_finalize of a reference-counted class: callables
+// tried as overloads, each answering the new native object.
+#define JSB_CONSTRUCTOR(module, ns, Cls, ...)                                                                          \
+    JSB_REF_FINALIZER(module, ns, Cls)                                                                                 \
+    static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
+        return ::jsb::constructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),             \
+                                                                   __VA_ARGS__);                                       \
+    }                                                                                                                  \
+    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+
+// Constructor and finalizer of the class, as hand-written bodies.
+#define JSB_CUSTOM_CONSTRUCTOR(module, Cls, ctorBody, finalizerBody)                                                   \
+    SE_BIND_FINALIZE_FUNC(finalizerBody)                                                                               \
+    JSB_LIFETIME_(module, Cls, ctorBody, finalizerBody)
+
+#define JSB_LIFETIME_(module, Cls, ctorBody, finalizerBody)                                                            \
+    SE_BIND_CTOR(ctorBody, jsb_rows_##module##_##Cls().installed, finalizerBody)                                       \
+    static const ::jsb::SetLifetime ctorBody##_row(jsb_rows_##module##_##Cls(), _SE(ctorBody), _SE(finalizerBody));
+
+// Function of the module on the object `target` names, with the hand-written
+// body `body` (bool(se::State&)), reported under that name.
+#define JSB_FUNCTION(target, scriptName, body)                                                                         \
+    SE_BIND_FUNC(body)                                                                                                 \
+    static const ::jsb::AddFunction body##_row(jsb_this_module(), target, scriptName, _SE(body));
 
 // Constructor and release finalizer of a reference-counted class whose
 // default constructor scripts may call: js_<module>_<Cls>_constructor and
 // js_<ns>_<Cls>_finalize, ns being the native namespace as the names give it.
 #define JSB_REF_CONSTRUCTOR(module, ns, Cls, CtorType)                                                                 \
-    static bool js_##ns##_##Cls##_finalize(se::State& s) { return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s); } \
-    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
+    JSB_REF_FINALIZER(module, ns, Cls)                                                                                 \
     static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
         return ::jsb::constructRef<jsb_native_##module##_##Cls, CtorType>(s);                                          \
     }                                                                                                                  \
-    SE_BIND_CTOR(js_##module##_##Cls##_constructor, jsb_##module##_##Cls##_class, js_##ns##_##Cls##_finalize)
+    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 // Release finalizer alone, for classes scripts cannot construct.
 #define JSB_REF_FINALIZER(module, ns, Cls)                                                                             \
     static bool js_##ns##_##Cls##_finalize(se::State& s) { return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s); } \
-    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)
+    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
+    static const ::jsb::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_rows_##module##_##Cls(), nullptr,               \
+                                                                   _SE(js_##ns##_##Cls##_finalize));
 
 // The plain types every module uses; modules add their own with the same macros.
 JSB_ARG_CONVERTER(int32_t, seval_to_int32)

@@ -46,6 +46,9 @@ bool seval_to_glenum(const se::Value& v, GLenum* ret) {
 
 } // namespace
 
+// One image a mip level; the options' 16-bit sizes allow 17 levels at most.
+constexpr uint32_t kMaxTextureImages = 17;
+
 bool seval_to_TextureOptions(const se::Value& v, TextureOptions* ret) {
     SE_PRECONDITION2(v.isObject(), false, "Convert parameter to TextureOption failed!");
     se::Object* obj = v.toObject();
@@ -53,6 +56,7 @@ bool seval_to_TextureOptions(const se::Value& v, TextureOptions* ret) {
     uint32_t count = 0;
     if (obj->getProperty("images", &images) && images.isObject() && images.toObject()->isArray() &&
         images.toObject()->getArrayLength(&count)) {
+        SE_PRECONDITION2(count <= kMaxTextureImages, false, "Convert parameter to TextureOption failed!");
         se::Object* arr = images.toObject();
         se::Value element;
         for (uint32_t i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
+#include "engine/renderer/gfx/GLStateCache.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
@@ -22,9 +23,6 @@ using engine::renderer::IndexBuffer;
 using engine::renderer::RenderTarget;
 using engine::renderer::VertexBuffer;
 using engine::renderer::VertexFormat;
-
-se::Class* jsb_gfx_VertexFormat_class = nullptr;
-se::Object* jsb_gfx_VertexFormat_proto = nullptr;
 
 namespace {
 
@@ -76,15 +74,16 @@ bool hasArgs(se::State& s, size_t expected) {
     return false;
 }
 
-// The prototype of the class `name` in the namespace, or null.
-se::Object* prototypeOf(se::Object* ns, const char* name, se::Value* holder) {
-    se::Value ctor;
-    if (!ns->getProperty(name, &ctor) || !ctor.isObject()) return nullptr;
-    if (!ctor.toObject()->getProperty("prototype", holder) || !holder->isObject()) return nullptr;
-    return holder->toObject();
-}
-
 } // namespace
+
+// The class this file installs, then the classes of jsb_gfx_auto.cpp it adds
+// rows to, in the order they get them.
+JSB_MODULE_ROWS()
+JSB_CLASS(gfx, VertexFormat, VertexFormat, "VertexFormatNative", void)
+JSB_CLASS_ROWS(gfx, DeviceGraphics, DeviceGraphics)
+JSB_CLASS_ROWS(gfx, VertexBuffer, VertexBuffer)
+JSB_CLASS_ROWS(gfx, IndexBuffer, IndexBuffer)
+JSB_CLASS_ROWS(gfx, FrameBuffer, FrameBuffer)
 
 // ---- Device
 
@@ -130,7 +129,7 @@ static bool js_gfx_DeviceGraphics_clear(se::State& s) {
     cobj->clear(flags, color, depth, stencil);
     return true;
 }
-SE_BIND_FUNC(js_gfx_DeviceGraphics_clear)
+JSB_METHOD_BODY(gfx, DeviceGraphics, "clear", js_gfx_DeviceGraphics_clear)
 
 static bool js_gfx_DeviceGraphics_setUniform(se::State& s) {
     auto* cobj = jsb::nativeThis<DeviceGraphics>(s);
@@ -151,30 +150,31 @@ static bool js_gfx_DeviceGraphics_setUniform(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_gfx_DeviceGraphics_setUniform)
+JSB_METHOD_BODY(gfx, DeviceGraphics, "setUniform", js_gfx_DeviceGraphics_setUniform)
 
 // ---- VertexBuffer and IndexBuffer
 //
-// The two buffer classes share their bindings; each callback hands its own
-// name to the body so the reports name it.
+// The two buffer classes share their bodies; each row hands its own site to
+// the body so the reports name it.
 
 namespace {
 
-// Precondition report under the callback's name, then `false`.
-#define GFX_BUFFER_CHECK(name, condition, ...)                                                                         \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            se::internal::reportPrecondition(__FILE__, __LINE__, name, __VA_ARGS__);                                   \
-            return false;                                                                                              \
-        }                                                                                                              \
-    } while (0)
+bool check(const jsb::Site& site, bool condition, const char* text) {
+    if (!condition) se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
+    return condition;
+}
+
+bool hasArgs(se::State& s, const jsb::Site& site, size_t expected) {
+    if (s.args().size() == expected) return true;
+    se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                              static_cast<int>(s.args().size()), static_cast<int>(expected));
+    return false;
+}
 
 template <typename Buffer>
-Buffer* bufferThis(se::State& s, const char* name) {
+Buffer* bufferThis(se::State& s, const jsb::Site& site) {
     auto* cobj = jsb::nativeThis<Buffer>(s);
-    if (cobj == nullptr) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, name, "%s : Invalid Native Object", name);
-    }
+    if (cobj == nullptr) jsb::reportInvalidNative(site);
     return cobj;
 }
 
@@ -184,10 +184,10 @@ bool toBufferFormat(const se::Value& v, uint16_t* out) { return seval_to_uint16(
 
 // init(device, format, usage, data, count)
 template <typename Buffer, typename Format>
-bool bufferInit(se::State& s, const char* name) {
-    auto* cobj = bufferThis<Buffer>(s, name);
+bool bufferInit(se::State& s, const jsb::Site& site) {
+    auto* cobj = bufferThis<Buffer>(s, site);
     if (cobj == nullptr) return false;
-    if (!hasArgs(s, 5)) return false;
+    if (!hasArgs(s, site, 5)) return false;
     const auto& args = s.args();
     DeviceGraphics* device = nullptr;
     seval_to_native_ptr(args[0], &device);
@@ -205,99 +205,74 @@ bool bufferInit(se::State& s, const char* name) {
 
 // update(offset, typedArray)
 template <typename Buffer>
-bool bufferUpdate(se::State& s, const char* name) {
-    auto* cobj = bufferThis<Buffer>(s, name);
+bool bufferUpdate(se::State& s, const jsb::Site& site) {
+    auto* cobj = bufferThis<Buffer>(s, site);
     if (cobj == nullptr) return false;
-    if (!hasArgs(s, 2)) return false;
+    if (!hasArgs(s, site, 2)) return false;
     const auto& args = s.args();
     uint32_t offset = 0;
-    GFX_BUFFER_CHECK(name, seval_to_uint32(args[0], &offset), "Convert arg0 offset failed!");
-    GFX_BUFFER_CHECK(name, args[1].isObject(), "arg1 isn't an object!");
-    GFX_BUFFER_CHECK(name, args[1].toObject()->isTypedArray(), "arg1 isn't a typed array!");
+    if (!check(site, seval_to_uint32(args[0], &offset), "Convert arg0 offset failed!")) return false;
+    if (!check(site, args[1].isObject(), "arg1 isn't an object!")) return false;
+    if (!check(site, args[1].toObject()->isTypedArray(), "arg1 isn't a typed array!")) return false;
     const Bytes data = typedArrayBytes(args[1]);
     cobj->update(offset, data.data, data.length);
     return true;
 }
 
-// self(): the native address, as a number.
+// self(): an id that tells the buffer apart from every other one; never its
+// address, which would let scripts learn the heap's layout.
 template <typename Buffer>
-bool bufferSelf(se::State& s, const char* name) {
-    auto* cobj = bufferThis<Buffer>(s, name);
+bool bufferSelf(se::State& s, const jsb::Site& site) {
+    auto* cobj = bufferThis<Buffer>(s, site);
     if (cobj == nullptr) return false;
-    s.rval().setUlong(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cobj)));
+    s.rval().setUlong(cobj->getSerial());
     return true;
 }
 
-// Buffer fields as properties: the getter answers the field, the setter
-// stores the converted value and nothing else.
-template <typename Buffer, typename Get>
-bool bufferFieldGet(se::State& s, const char* name, Get get) {
-    auto* cobj = bufferThis<Buffer>(s, name);
-    if (cobj == nullptr) return false;
-    s.rval().setNumber(static_cast<double>((cobj->*get)()));
-    return true;
+// The value of "_format": a script vertex format object, whose native format
+// sits on the "VertexFormatNative" object in "_nativeObj".
+struct ScriptVertexFormat {
+    VertexFormat* format = nullptr;
+};
+
+bool seval_to_ScriptVertexFormat(const se::Value& v, ScriptVertexFormat* out) {
+    se::Value nativeObj;
+    return v.isObject() && v.toObject()->getProperty("_nativeObj", &nativeObj) &&
+           seval_to_native_ptr(nativeObj, &out->format);
 }
 
-template <typename Buffer, typename Type>
-bool bufferFieldSet(se::State& s, const char* name, bool (*convert)(const se::Value&, Type*),
-                    void (Buffer::*set)(Type)) {
-    auto* cobj = bufferThis<Buffer>(s, name);
-    if (cobj == nullptr) return false;
-    if (!hasArgs(s, 1)) return false;
-    Type value = 0;
-    GFX_BUFFER_CHECK(name, convert(s.args()[0], &value), "Convert arg0 offset failed!");
-    (cobj->*set)(value);
-    return true;
-}
+// Setters of the buffer fields store the converted value and nothing else.
+const char kFieldNotConverted[] = "Convert arg0 offset failed!";
 
 } // namespace
 
-#define GFX_BUFFER_FUNC(Buffer, method, body)                                                                          \
-    static bool js_gfx_##Buffer##_##method(se::State& s) { return body(s, __func__); }                                 \
-    SE_BIND_FUNC(js_gfx_##Buffer##_##method)
+JSB_ARG_CONVERTER(ScriptVertexFormat, seval_to_ScriptVertexFormat)
 
-GFX_BUFFER_FUNC(VertexBuffer, init, (bufferInit<VertexBuffer, VertexFormat*>))
-GFX_BUFFER_FUNC(IndexBuffer, init, (bufferInit<IndexBuffer, uint16_t>))
-GFX_BUFFER_FUNC(VertexBuffer, update, bufferUpdate<VertexBuffer>)
-GFX_BUFFER_FUNC(IndexBuffer, update, bufferUpdate<IndexBuffer>)
-GFX_BUFFER_FUNC(VertexBuffer, self, bufferSelf<VertexBuffer>)
-GFX_BUFFER_FUNC(IndexBuffer, self, bufferSelf<IndexBuffer>)
+JSB_CUSTOM(gfx, VertexBuffer, "init", init, (bufferInit<VertexBuffer, VertexFormat*>))
+JSB_CUSTOM(gfx, VertexBuffer, "update", update, bufferUpdate<VertexBuffer>)
+JSB_SETTER(gfx, VertexBuffer, "_format", prop_setFormat,
+           [](VertexBuffer* b, ScriptVertexFormat f) { b->setFormat(f.format); })
+JSB_PROPERTY_REPORTING(gfx, VertexBuffer, "_usage", prop_getUsage, &VertexBuffer::getUsage, prop_setUsage,
+                       kFieldNotConverted, &VertexBuffer::setUsage)
+JSB_PROPERTY_REPORTING(gfx, VertexBuffer, "_bytes", prop_getBytes, &VertexBuffer::getBytes, prop_setBytes,
+                       kFieldNotConverted, &VertexBuffer::setBytes)
+JSB_PROPERTY_REPORTING(gfx, VertexBuffer, "_numVertices", prop_getNumVertices, &VertexBuffer::getCount,
+                       prop_setNumVertices, kFieldNotConverted, &VertexBuffer::setCount)
+JSB_CUSTOM(gfx, VertexBuffer, "self", self, bufferSelf<VertexBuffer>)
 
-#define GFX_BUFFER_FIELD(Buffer, Prop, Type, convert, getField, setField)                                              \
-    static bool js_gfx_##Buffer##_prop_get##Prop(se::State& s) {                                                       \
-        return bufferFieldGet<Buffer>(s, __func__, &Buffer::getField);                                                 \
-    }                                                                                                                  \
-    SE_BIND_PROP_GET(js_gfx_##Buffer##_prop_get##Prop)                                                                 \
-    static bool js_gfx_##Buffer##_prop_set##Prop(se::State& s) {                                                       \
-        return bufferFieldSet<Buffer, Type>(s, __func__, convert, &Buffer::setField);                                  \
-    }                                                                                                                  \
-    SE_BIND_PROP_SET(js_gfx_##Buffer##_prop_set##Prop)
-
-GFX_BUFFER_FIELD(VertexBuffer, Usage, uint16_t, seval_to_uint16, getUsage, setUsage)
-GFX_BUFFER_FIELD(VertexBuffer, Bytes, uint32_t, seval_to_uint32, getBytes, setBytes)
-GFX_BUFFER_FIELD(VertexBuffer, NumVertices, uint32_t, seval_to_uint32, getCount, setCount)
-GFX_BUFFER_FIELD(IndexBuffer, Format, uint16_t, seval_to_uint16, getFormat, setFormat)
-GFX_BUFFER_FIELD(IndexBuffer, Usage, uint16_t, seval_to_uint16, getUsage, setUsage)
-GFX_BUFFER_FIELD(IndexBuffer, BytesPerIndex, uint32_t, seval_to_uint32, getBytesPerIndex, setBytesPerIndex)
-GFX_BUFFER_FIELD(IndexBuffer, Bytes, uint32_t, seval_to_uint32, getBytes, setBytes)
-GFX_BUFFER_FIELD(IndexBuffer, NumIndices, uint32_t, seval_to_uint32, getCount, setCount)
-
-// The value is a script vertex format object; its native format sits on the
-// "VertexFormatNative" object in "_nativeObj".
-static bool js_gfx_VertexBuffer_prop_setFormat(se::State& s) {
-    auto* cobj = jsb::nativeThis<VertexBuffer>(s);
-    SE_PRECONDITION2(cobj, false, "js_gfx_VertexBuffer_prop_setFormat : Invalid Native Object");
-    if (!hasArgs(s, 1)) return false;
-    const auto& args = s.args();
-    se::Value nativeObj;
-    VertexFormat* format = nullptr;
-    const bool ok = args[0].isObject() && args[0].toObject()->getProperty("_nativeObj", &nativeObj) &&
-                    seval_to_native_ptr(nativeObj, &format);
-    SE_PRECONDITION2(ok, false, "js_gfx_VertexBuffer_prop_setFormat : Error processing new value");
-    cobj->setFormat(format);
-    return true;
-}
-SE_BIND_PROP_SET(js_gfx_VertexBuffer_prop_setFormat)
+JSB_CUSTOM(gfx, IndexBuffer, "init", init, (bufferInit<IndexBuffer, uint16_t>))
+JSB_CUSTOM(gfx, IndexBuffer, "update", update, bufferUpdate<IndexBuffer>)
+JSB_PROPERTY_REPORTING(gfx, IndexBuffer, "_format", prop_getFormat, &IndexBuffer::getFormat, prop_setFormat,
+                       kFieldNotConverted, &IndexBuffer::setFormat)
+JSB_PROPERTY_REPORTING(gfx, IndexBuffer, "_usage", prop_getUsage, &IndexBuffer::getUsage, prop_setUsage,
+                       kFieldNotConverted, &IndexBuffer::setUsage)
+JSB_PROPERTY_REPORTING(gfx, IndexBuffer, "_bytesPerIndex", prop_getBytesPerIndex, &IndexBuffer::getBytesPerIndex,
+                       prop_setBytesPerIndex, kFieldNotConverted, &IndexBuffer::setBytesPerIndex)
+JSB_PROPERTY_REPORTING(gfx, IndexBuffer, "_bytes", prop_getBytes, &IndexBuffer::getBytes, prop_setBytes,
+                       kFieldNotConverted, &IndexBuffer::setBytes)
+JSB_PROPERTY_REPORTING(gfx, IndexBuffer, "_numIndices", prop_getNumIndices, &IndexBuffer::getCount, prop_setNumIndices,
+                       kFieldNotConverted, &IndexBuffer::setCount)
+JSB_CUSTOM(gfx, IndexBuffer, "self", self, bufferSelf<IndexBuffer>)
 
 // ---- FrameBuffer
 
@@ -352,7 +327,7 @@ static bool js_gfx_FrameBuffer_init(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_gfx_FrameBuffer_init)
+JSB_METHOD_BODY(gfx, FrameBuffer, "init", js_gfx_FrameBuffer_init)
 
 // ---- VertexFormatNative
 
@@ -360,7 +335,6 @@ static bool js_engine_renderer_VertexFormat_finalize(se::State& s) {
     static_cast<VertexFormat*>(s.nativeThisObject())->release();
     return true;
 }
-SE_BIND_FINALIZE_FUNC(js_engine_renderer_VertexFormat_finalize)
 
 static bool js_gfx_VertexFormat_constructor(se::State& s) {
     const auto& args = s.args();
@@ -371,6 +345,9 @@ static bool js_gfx_VertexFormat_constructor(se::State& s) {
     std::vector<VertexFormat::Info> infos;
     uint32_t length = 0;
     if (args[0].isObject() && args[0].toObject()->isArray() && args[0].toObject()->getArrayLength(&length)) {
+        // No draw reads more attributes than GL has.
+        SE_PRECONDITION2(length <= static_cast<uint32_t>(engine::renderer::GLStateCache::MAX_ATTRIBUTES), false,
+                         "js_gfx_VertexFormat_constructor : Error processing arguments");
         se::Object* elements = args[0].toObject();
         se::Value element;
         se::Value value;
@@ -393,51 +370,10 @@ static bool js_gfx_VertexFormat_constructor(se::State& s) {
     s.thisObject()->setPrivateData(format);
     return true;
 }
-SE_BIND_CTOR(js_gfx_VertexFormat_constructor, jsb_gfx_VertexFormat_class, js_engine_renderer_VertexFormat_finalize)
-
-bool js_register_gfx_VertexFormat(se::Object* obj) {
-    return jsb::installClass<VertexFormat>(obj, "VertexFormatNative", nullptr, _SE(js_gfx_VertexFormat_constructor),
-                                           _SE(js_engine_renderer_VertexFormat_finalize), jsb::Rows(),
-                                           &jsb_gfx_VertexFormat_class, &jsb_gfx_VertexFormat_proto);
-}
+JSB_CUSTOM_CONSTRUCTOR(gfx, VertexFormat, js_gfx_VertexFormat_constructor, js_engine_renderer_VertexFormat_finalize)
 
 bool register_all_gfx_manual(se::Object* obj) {
     se::Value holder;
-    se::Object* ns = jsb::namespaceObject(obj, "gfx", &holder);
-    js_register_gfx_VertexFormat(ns);
-
-    // The generated registration made these classes; they have no functions
-    // of these names of their own.
-    se::Value protoHolder;
-    if (se::Object* proto = prototypeOf(ns, "Device", &protoHolder)) {
-        proto->defineFunction("clear", _SE(js_gfx_DeviceGraphics_clear));
-        proto->defineFunction("setUniform", _SE(js_gfx_DeviceGraphics_setUniform));
-    }
-    if (se::Object* proto = prototypeOf(ns, "VertexBuffer", &protoHolder)) {
-        proto->defineFunction("init", _SE(js_gfx_VertexBuffer_init));
-        proto->defineFunction("update", _SE(js_gfx_VertexBuffer_update));
-        proto->defineProperty("_format", nullptr, _SE(js_gfx_VertexBuffer_prop_setFormat));
-        proto->defineProperty("_usage", _SE(js_gfx_VertexBuffer_prop_getUsage), _SE(js_gfx_VertexBuffer_prop_setUsage));
-        proto->defineProperty("_bytes", _SE(js_gfx_VertexBuffer_prop_getBytes), _SE(js_gfx_VertexBuffer_prop_setBytes));
-        proto->defineProperty("_numVertices", _SE(js_gfx_VertexBuffer_prop_getNumVertices),
-                              _SE(js_gfx_VertexBuffer_prop_setNumVertices));
-        proto->defineFunction("self", _SE(js_gfx_VertexBuffer_self));
-    }
-    if (se::Object* proto = prototypeOf(ns, "IndexBuffer", &protoHolder)) {
-        proto->defineFunction("init", _SE(js_gfx_IndexBuffer_init));
-        proto->defineFunction("update", _SE(js_gfx_IndexBuffer_update));
-        proto->defineProperty("_format", _SE(js_gfx_IndexBuffer_prop_getFormat),
-                              _SE(js_gfx_IndexBuffer_prop_setFormat));
-        proto->defineProperty("_usage", _SE(js_gfx_IndexBuffer_prop_getUsage), _SE(js_gfx_IndexBuffer_prop_setUsage));
-        proto->defineProperty("_bytesPerIndex", _SE(js_gfx_IndexBuffer_prop_getBytesPerIndex),
-                              _SE(js_gfx_IndexBuffer_prop_setBytesPerIndex));
-        proto->defineProperty("_bytes", _SE(js_gfx_IndexBuffer_prop_getBytes), _SE(js_gfx_IndexBuffer_prop_setBytes));
-        proto->defineProperty("_numIndices", _SE(js_gfx_IndexBuffer_prop_getNumIndices),
-                              _SE(js_gfx_IndexBuffer_prop_setNumIndices));
-        proto->defineFunction("self", _SE(js_gfx_IndexBuffer_self));
-    }
-    if (se::Object* proto = prototypeOf(ns, "FrameBuffer", &protoHolder)) {
-        proto->defineFunction("init", _SE(js_gfx_FrameBuffer_init));
-    }
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "gfx", &holder));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/bindings/manual/jsb_global.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global_image.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -237,7 +238,6 @@ bool require(se::State& s) {
     seval_to_std_string(args[0], &path);
     return jsb_run_script(path, &s.rval());
 }
-SE_BIND_FUNC(require)
 
 bool moduleRequire(se::State& s) {
     const auto& args = s.args();
@@ -251,13 +251,11 @@ bool moduleRequire(se::State& s) {
     if (args.size() > 1) seval_to_std_string(args[1], &dir);
     return doModuleRequire(path, &s.rval(), dir);
 }
-SE_BIND_FUNC(moduleRequire)
 
 bool JSB_garbageCollect(se::State& /*s*/) {
     se::ScriptEngine::getInstance()->garbageCollect();
     return true;
 }
-SE_BIND_FUNC(JSB_garbageCollect)
 
 bool JSB_dumpNativePtrToSeObjectMap(se::State& /*s*/) {
     const auto& map = se::NativePtrToObjectMap::instance();
@@ -281,7 +279,6 @@ bool JSB_dumpNativePtrToSeObjectMap(se::State& /*s*/) {
                 static_cast<int>(se::CtorCreatedNativePtrMap::size()));
     return true;
 }
-SE_BIND_FUNC(JSB_dumpNativePtrToSeObjectMap)
 
 bool js_setDebugViewText(se::State& s) {
     const auto& args = s.args();
@@ -296,13 +293,10 @@ bool js_setDebugViewText(se::State& s) {
     SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
     return false;
 }
-SE_BIND_FUNC(js_setDebugViewText)
 
 bool JSB_openDebugView(se::State& /*s*/) { return true; }
-SE_BIND_FUNC(JSB_openDebugView)
 
 bool JSB_disableBatchGLCommandsToNative(se::State& /*s*/) { return true; }
-SE_BIND_FUNC(JSB_disableBatchGLCommandsToNative)
 
 bool JSB_showInputBox(se::State& s) {
     const auto& args = s.args();
@@ -369,10 +363,8 @@ bool JSB_showInputBox(se::State& s) {
     (void)info;
     return true;
 }
-SE_BIND_FUNC(JSB_showInputBox)
 
 bool JSB_hideInputBox(se::State& /*s*/) { return true; }
-SE_BIND_FUNC(JSB_hideInputBox)
 
 bool JSB_updateInputBoxRect(se::State& s) {
     const auto& args = s.args();
@@ -387,13 +379,11 @@ bool JSB_updateInputBoxRect(se::State& s) {
     // The edit box's updateRect has no effect on this platform.
     return true;
 }
-SE_BIND_FUNC(JSB_updateInputBoxRect)
 
 bool JSBCore_os(se::State& s) {
     s.rval().setString("iOS");
     return true;
 }
-SE_BIND_FUNC(JSBCore_os)
 
 const char* const kLanguageCodes[] = {"en", "zh", "fr", "it", "de", "es", "du", "ru", "ko", "ja",
                                       "hu", "pt", "ar", "no", "pl", "tr", "uk", "ro", "bg"};
@@ -404,10 +394,8 @@ const char* languageCodeForIndex(int index) {
 }
 
 bool JSBCore_version(se::State& /*s*/) { return true; }
-SE_BIND_FUNC(JSBCore_version)
 
 bool JSB_cleanScript(se::State& /*s*/) { return true; }
-SE_BIND_FUNC(JSB_cleanScript)
 
 bool JSB_isObjectValid(se::State& s) {
     const auto& args = s.args();
@@ -419,7 +407,6 @@ bool JSB_isObjectValid(se::State& s) {
     s.rval().setBoolean(nativePtr != nullptr);
     return true;
 }
-SE_BIND_FUNC(JSB_isObjectValid)
 
 bool js_performance_now(se::State& s) {
     const auto elapsed = std::chrono::steady_clock::now() - se::ScriptEngine::getInstance()->getStartTime();
@@ -427,7 +414,6 @@ bool js_performance_now(se::State& s) {
     s.rval().setNumber(static_cast<double>(nanos / 1000) * 0.001);
     return true;
 }
-SE_BIND_FUNC(js_performance_now)
 
 // Services of the application object.
 
@@ -444,7 +430,6 @@ bool JSB_openURL(se::State& s) {
     if (engine::Application* app = application()) app->openURL(url);
     return true;
 }
-SE_BIND_FUNC(JSB_openURL)
 
 bool JSB_copyTextToClipboard(se::State& s) {
     const auto& args = s.args();
@@ -457,7 +442,6 @@ bool JSB_copyTextToClipboard(se::State& s) {
     if (engine::Application* app = application()) app->copyTextToClipboard(text);
     return true;
 }
-SE_BIND_FUNC(JSB_copyTextToClipboard)
 
 bool JSB_setPreferredFramesPerSecond(se::State& s) {
     const auto& args = s.args();
@@ -471,19 +455,16 @@ bool JSB_setPreferredFramesPerSecond(se::State& s) {
     if (engine::Application* app = application()) app->setPreferredFramesPerSecond(fps);
     return true;
 }
-SE_BIND_FUNC(JSB_setPreferredFramesPerSecond)
 
 bool JSBCore_platform(se::State& s) {
     if (engine::Application* app = application()) s.rval().setInt32(static_cast<int32_t>(app->getPlatform()));
     return true;
 }
-SE_BIND_FUNC(JSBCore_platform)
 
 bool JSBCore_getOSVersion(se::State& s) {
     if (engine::Application* app = application()) s.rval().setString(app->getSystemVersion());
     return true;
 }
-SE_BIND_FUNC(JSBCore_getOSVersion)
 
 bool JSBCore_getCurrentLanguage(se::State& s) {
     if (engine::Application* app = application()) {
@@ -491,13 +472,11 @@ bool JSBCore_getCurrentLanguage(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSBCore_getCurrentLanguage)
 
 bool JSBCore_getCurrentLanguageCode(se::State& s) {
     if (engine::Application* app = application()) s.rval().setString(app->getCurrentLanguageCode());
     return true;
 }
-SE_BIND_FUNC(JSBCore_getCurrentLanguageCode)
 
 // The script engine is cleaned up and started again on a later turn of the
 // main loop, so this call returns first.
@@ -505,7 +484,6 @@ bool JSB_core_restartVM(se::State& /*s*/) {
     if (engine::Application* app = application()) app->restart();
     return true;
 }
-SE_BIND_FUNC(JSB_core_restartVM)
 
 // The application records the request; the current frame finishes, the
 // application is destroyed and the process exits with status 0.
@@ -513,9 +491,39 @@ bool JSB_closeWindow(se::State& /*s*/) {
     engine::Application::end();
     return true;
 }
-SE_BIND_FUNC(JSB_closeWindow)
 
 } // namespace
+
+// The script functions, in the order they are defined on their objects:
+// "loader" and "global" on the global object, "jsb" on `jsb`, "performance"
+// on `performance`.
+JSB_MODULE_ROWS()
+JSB_FUNCTION("loader", "require", require)
+JSB_FUNCTION("loader", "requireModule", moduleRequire)
+JSB_FUNCTION("jsb", "garbageCollect", JSB_garbageCollect)
+JSB_FUNCTION("jsb", "dumpNativePtrToSeObjectMap", JSB_dumpNativePtrToSeObjectMap)
+JSB_FUNCTION("jsb", "loadImage", js_loadImage)
+JSB_FUNCTION("jsb", "saveImageData", js_saveImageData)
+JSB_FUNCTION("jsb", "setDebugViewText", js_setDebugViewText)
+JSB_FUNCTION("jsb", "openDebugView", JSB_openDebugView)
+JSB_FUNCTION("jsb", "disableBatchGLCommandsToNative", JSB_disableBatchGLCommandsToNative)
+JSB_FUNCTION("jsb", "openURL", JSB_openURL)
+JSB_FUNCTION("jsb", "copyTextToClipboard", JSB_copyTextToClipboard)
+JSB_FUNCTION("jsb", "setPreferredFramesPerSecond", JSB_setPreferredFramesPerSecond)
+JSB_FUNCTION("jsb", "showInputBox", JSB_showInputBox)
+JSB_FUNCTION("jsb", "hideInputBox", JSB_hideInputBox)
+JSB_FUNCTION("jsb", "updateInputBoxRect", JSB_updateInputBoxRect)
+JSB_FUNCTION("global", "__getPlatform", JSBCore_platform)
+JSB_FUNCTION("global", "__getOS", JSBCore_os)
+JSB_FUNCTION("global", "__getOSVersion", JSBCore_getOSVersion)
+JSB_FUNCTION("global", "__getCurrentLanguage", JSBCore_getCurrentLanguage)
+JSB_FUNCTION("global", "__getCurrentLanguageCode", JSBCore_getCurrentLanguageCode)
+JSB_FUNCTION("global", "__getVersion", JSBCore_version)
+JSB_FUNCTION("global", "__restartVM", JSB_core_restartVM)
+JSB_FUNCTION("global", "__cleanScript", JSB_cleanScript)
+JSB_FUNCTION("global", "__isObjectValid", JSB_isObjectValid)
+JSB_FUNCTION("global", "close", JSB_closeWindow)
+JSB_FUNCTION("performance", "now", js_performance_now)
 
 void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 
@@ -612,8 +620,7 @@ engine::ThreadPool* jsb_get_image_thread_pool() { return s_imagePool.get(); }
 bool jsb_register_global_variables(se::Object* global) {
     s_imagePool.reset(engine::ThreadPool::newFixedThreadPool(3));
 
-    global->defineFunction("require", _SE(require));
-    global->defineFunction("requireModule", _SE(moduleRequire));
+    jsb_this_module().defineFunctions("loader", global);
 
     se::Value jsbVal;
     if (global->getProperty("jsb", &jsbVal) && jsbVal.isObject()) {
@@ -631,34 +638,13 @@ bool jsb_register_global_variables(se::Object* global) {
     global->setProperty("__gl", se::Value(engine::glObject));
 
     se::Object* jsb = engine::jsbObject;
-    jsb->defineFunction("garbageCollect", _SE(JSB_garbageCollect));
-    jsb->defineFunction("dumpNativePtrToSeObjectMap", _SE(JSB_dumpNativePtrToSeObjectMap));
-    jsb->defineFunction("loadImage", _SE(js_loadImage));
-    jsb->defineFunction("saveImageData", _SE(js_saveImageData));
-    jsb->defineFunction("setDebugViewText", _SE(js_setDebugViewText));
-    jsb->defineFunction("openDebugView", _SE(JSB_openDebugView));
-    jsb->defineFunction("disableBatchGLCommandsToNative", _SE(JSB_disableBatchGLCommandsToNative));
-    jsb->defineFunction("openURL", _SE(JSB_openURL));
-    jsb->defineFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
-    jsb->defineFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
-    jsb->defineFunction("showInputBox", _SE(JSB_showInputBox));
-    jsb->defineFunction("hideInputBox", _SE(JSB_hideInputBox));
-    jsb->defineFunction("updateInputBoxRect", _SE(JSB_updateInputBoxRect));
+    jsb_this_module().defineFunctions("jsb", jsb);
 
-    global->defineFunction("__getPlatform", _SE(JSBCore_platform));
-    global->defineFunction("__getOS", _SE(JSBCore_os));
-    global->defineFunction("__getOSVersion", _SE(JSBCore_getOSVersion));
-    global->defineFunction("__getCurrentLanguage", _SE(JSBCore_getCurrentLanguage));
-    global->defineFunction("__getCurrentLanguageCode", _SE(JSBCore_getCurrentLanguageCode));
-    global->defineFunction("__getVersion", _SE(JSBCore_version));
-    global->defineFunction("__restartVM", _SE(JSB_core_restartVM));
-    global->defineFunction("__cleanScript", _SE(JSB_cleanScript));
-    global->defineFunction("__isObjectValid", _SE(JSB_isObjectValid));
-    global->defineFunction("close", _SE(JSB_closeWindow));
+    jsb_this_module().defineFunctions("global", global);
 
     {
         se::ScopedObjectRoot performance(se::Object::createPlainObject());
-        performance->defineFunction("now", _SE(js_performance_now));
+        jsb_this_module().defineFunctions("performance", performance.get());
         global->setProperty("performance", se::Value(performance.get()));
     }
 

@@ -1,6 +1,7 @@
 #include "engine/bindings/manual/jsb_global_image.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"
@@ -17,12 +18,11 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
-// These functions belong to the global script functions, and their reports
-// name that file.
+// These functions belong to the global script functions: their rows are in
+// that file, and their reports name it.
 const char kGlobalSource[] = "engine/bindings/manual/jsb_global.cpp";
 
 #define GLOBAL_REPORT_ERROR(fmt, ...) ::se::internal::reportError(kGlobalSource, __LINE__, fmt, ##__VA_ARGS__)
@@ -62,47 +62,26 @@ struct ImageInfo {
 using ImageLoader =
     std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
-// Script callbacks wait here, on the main thread, keyed by request id; worker
-// threads carry only the id. Cleared before the script engine cleans up, so
-// a late result never reaches a callback of an engine that is gone.
-struct PendingCallbacks {
-    std::unordered_map<uint64_t, se::Value> byId;
-    uint64_t nextId = 1;
-    bool cleanupHookAdded = false;
-};
-
-PendingCallbacks& pending() {
-    static PendingCallbacks p;
+// Script callbacks wait here until their image arrives; cleared before the
+// script engine cleans up.
+jsb::PendingCallbacks& pending() {
+    static jsb::PendingCallbacks p;
     return p;
 }
 
 uint64_t keepCallback(const se::Value& callback) {
-    PendingCallbacks& p = pending();
-    if (!p.cleanupHookAdded) {
-        p.cleanupHookAdded = true;
+    static bool cleanupHookAdded = false;
+    if (!cleanupHookAdded) {
+        cleanupHookAdded = true;
         se::ScriptEngine::getInstance()->addBeforeCleanupHook([] {
-            pending().byId.clear();
-            pending().cleanupHookAdded = false;
+            pending().clear();
+            cleanupHookAdded = false;
         });
     }
-    const uint64_t id = p.nextId++;
-    se::Value& kept = p.byId[id];
-    if (callback.isObject()) {
-        kept.setObject(callback.toObject(), true); // rooted until the result arrives
-    } else {
-        kept = callback;
-    }
-    return id;
+    return pending().keep(callback);
 }
 
-se::Value takeCallback(uint64_t id) {
-    PendingCallbacks& p = pending();
-    auto it = p.byId.find(id);
-    if (it == p.byId.end()) return se::Value::Undefined;
-    se::Value callback = it->second;
-    p.byId.erase(it);
-    return callback;
-}
+se::Value takeCallback(uint64_t id) { return pending().take(id); }
 
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
@@ -335,7 +314,7 @@ bool jsb_global_load_image(const std::string& path, const se::Value& callback) {
     return true;
 }
 
-static bool js_loadImage(se::State& s) {
+bool js_loadImage(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2) {
@@ -347,11 +326,7 @@ static bool js_loadImage(se::State& s) {
     return jsb_global_load_image(path, args[1]);
 }
 
-void js_loadImageRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_loadImage, "js_loadImage", kGlobalSource, __LINE__);
-}
-
-static bool js_saveImageData(se::State& s) {
+bool js_saveImageData(se::State& s) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 4) {
@@ -389,8 +364,4 @@ static bool js_saveImageData(se::State& s) {
     }
     s.rval().setBoolean(saved);
     return saved;
-}
-
-void js_saveImageDataRegistry(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    se::internal::functionEntry(info, js_saveImageData, "js_saveImageData", kGlobalSource, __LINE__);
 }

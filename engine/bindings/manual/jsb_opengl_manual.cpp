@@ -6,6 +6,7 @@
 #include "engine/host/Configuration.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,87 +20,6 @@ namespace gl = engine::gl;
 namespace GLStateCache = engine::renderer::GLStateCache;
 
 GLenum pendingGLError = GL_NO_ERROR;
-
-GLArrayData::~GLArrayData() {
-    if (owned) std::free(data);
-}
-
-namespace {
-
-uint32_t clampCount(size_t n) { return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n); }
-
-// Script array elements read as numbers; anything else reads as 0.
-double elementNumber(const se::Value& v) {
-    if (v.isNumber()) return v.toNumber();
-    if (v.isBoolean()) return v.toBoolean() ? 1.0 : 0.0;
-    return 0.0;
-}
-
-template <typename T>
-bool getArrayData(const se::Value& v, GLArrayData* out) {
-    out->data = nullptr;
-    out->count = 0;
-    out->owned = false;
-    if (!v.isObject()) return false;
-    se::Object* obj = v.toObject();
-    uint8_t* bytes = nullptr;
-    size_t length = 0;
-    if (obj->isArray()) {
-        uint32_t n = 0;
-        if (!obj->getArrayLength(&n) || n == 0) {
-            std::fputs("Failed to get array data", stderr);
-            std::fflush(stderr);
-            return false;
-        }
-        auto* block = static_cast<T*>(std::malloc(static_cast<size_t>(n) * sizeof(T)));
-        if (block == nullptr) return false;
-        se::Value element;
-        for (uint32_t i = 0; i < n; ++i) {
-            obj->getArrayElement(i, &element);
-            if constexpr (std::is_same<T, float>::value) {
-                block[i] = static_cast<float>(elementNumber(element));
-            } else {
-                block[i] = element.isNumber() ? element.toInt32() : static_cast<int32_t>(elementNumber(element));
-            }
-        }
-        out->data = block;
-        out->count = n;
-        out->owned = true;
-        return true;
-    }
-    if (!obj->getTypedArrayData(&bytes, &length) && !obj->getArrayBufferData(&bytes, &length)) return false;
-    if (length == 0) {
-        std::fputs("Failed to get typed array data", stderr);
-        std::fflush(stderr);
-        return false;
-    }
-    out->data = bytes;
-    out->count = clampCount(length / 4);
-    return true;
-}
-
-} // namespace
-
-bool JSB_get_arraybufferview_dataptr(const se::Value& v, uint32_t* count, void** data) {
-    *count = 0;
-    *data = nullptr;
-    if (v.isNullOrUndefined()) return true;
-    if (!v.isObject()) return false;
-    se::Object* obj = v.toObject();
-    uint8_t* bytes = nullptr;
-    size_t length = 0;
-    if (obj->getTypedArrayData(&bytes, &length) || obj->getArrayBufferData(&bytes, &length)) {
-        *data = bytes;
-        *count = clampCount(length);
-        return true;
-    }
-    std::fputs("JSB_get_arraybufferview_dataptr: isn't a typed array!\n", stderr);
-    std::fflush(stderr);
-    return false;
-}
-
-bool JSB_get_float_array_data(const se::Value& v, GLArrayData* out) { return getArrayData<float>(v, out); }
-bool JSB_get_int_array_data(const se::Value& v, GLArrayData* out) { return getArrayData<int32_t>(v, out); }
 
 namespace {
 
@@ -243,21 +163,22 @@ struct IntsOperand {
 };
 
 // ---------------------------------------------------------------------------
-// Argument kinds: how a script value converts (Native), what reaches the
-// call (gl), and, for calls with an opcode, how the command buffer reads the
-// same argument (Operand). A converter that refuses writes its default and
-// returns false.
+// Argument kinds: a native type, which the binding core's converter of that
+// type reads from script (jsb::ArgConverter, see jsb_conversions_gl.h), and
+// the GL-only traits: what reaches the call (gl), how the command buffer reads
+// the same argument for rows with an opcode (Operand), and whether undefined
+// or null breaks GL's enum rule before any conversion. A converter that
+// refuses writes its default and returns false.
 
-struct Kind {
-    // An undefined or null argument breaks the GL rule (GL_INVALID_ENUM)
-    // before any conversion.
+template <typename N, typename CommandOperand = void>
+struct Arg {
+    using Native = N;
+    using Operand = CommandOperand;
     static constexpr bool missingIsInvalidEnum = false;
+    static bool convert(const se::Value& v, Native* out) { return jsb::ArgConverter<Native>::from(v, out); }
 };
 
-struct UInt : Kind {
-    using Native = GLuint;
-    using Operand = UOperand;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_uint32(v, out); }
+struct UInt : Arg<GLuint, UOperand> {
     static GLuint gl(Native n) { return n; }
 };
 
@@ -265,41 +186,27 @@ struct Enum : UInt {
     static constexpr bool missingIsInvalidEnum = true;
 };
 
-struct Int : Kind {
-    using Native = GLint;
-    using Operand = IOperand;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_int32(v, out); }
+struct Int : Arg<GLint, IOperand> {
     static GLint gl(Native n) { return n; }
 };
 
 // GLboolean from the low 8 bits of an unsigned 16-bit conversion.
-struct Flag : Kind {
-    using Native = uint16_t;
-    using Operand = BOperand;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_uint16(v, out); }
+struct Flag : Arg<uint16_t, BOperand> {
     static GLboolean gl(Native n) { return static_cast<GLboolean>(n & 0xFF); }
 };
 
-struct Float : Kind {
-    using Native = GLfloat;
-    using Operand = FOperand;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_float(v, out); }
+struct Float : Arg<GLfloat, FOperand> {
     static GLfloat gl(Native n) { return n; }
 };
 
-struct Str : Kind {
-    using Native = std::string;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_std_string(v, out); }
+struct Str : Arg<std::string> {
     static const char* gl(const Native& n) { return n.c_str(); }
 };
 
 // A WebGL object of class T, passed to GL as its name (0 for null).
 template <typename T>
-struct Obj : Kind {
-    using Native = T*;
-    using Operand = UOperand;
-    static bool convert(const se::Value& v, Native* out) { return seval_to_webgl_object(v, out); }
-    static GLuint gl(Native n) { return n != nullptr ? n->glName : 0; }
+struct Obj : Arg<T*, UOperand> {
+    static GLuint gl(T* n) { return n != nullptr ? n->glName : 0; }
 };
 
 // A frame buffer; null stands for the default frame buffer, never 0.
@@ -315,56 +222,17 @@ struct Wrapper : Obj<T> {
     static T* gl(T* n) { return n; }
 };
 
-struct ViewData {
-    uint8_t* data = nullptr;
-    uint32_t length = 0;
-    bool present = false; // neither undefined nor null
-};
-
-struct View : Kind {
-    using Native = ViewData;
-    static bool convert(const se::Value& v, Native* out) {
-        void* data = nullptr;
-        const bool ok = JSB_get_arraybufferview_dataptr(v, &out->length, &data);
-        out->data = static_cast<uint8_t*>(data);
-        out->present = ok && !v.isNullOrUndefined();
-        return ok;
-    }
+struct View : Arg<ViewData> {
     static const ViewData& gl(const Native& n) { return n; }
 };
 
-// bufferData's middle argument: a size, or the data whose byte count is the size.
-struct BufferSourceData {
-    GLsizeiptr size = 0;
-    const void* data = nullptr;
-};
-
-struct BufferSource : Kind {
-    using Native = BufferSourceData;
-    static bool convert(const se::Value& v, Native* out) {
-        if (v.isNumber()) {
-            GLint size = 0;
-            const bool ok = seval_to_int32(v, &size);
-            out->size = size;
-            return ok;
-        }
-        ViewData view;
-        const bool ok = View::convert(v, &view);
-        out->size = view.length;
-        out->data = view.data;
-        return ok;
-    }
+struct BufferSource : Arg<BufferSourceData> {
     static const BufferSourceData& gl(const Native& n) { return n; }
 };
 
-// drawElements' byte offset: a number converts as int, anything else is 0.
-struct IndexOffset : Int {
-    using Operand = OOperand;
-    static bool convert(const se::Value& v, Native* out) {
-        if (v.isNumber()) return seval_to_int32(v, out);
-        *out = 0;
-        return true;
-    }
+// drawElements' byte offset: 64 bits in a command.
+struct IndexOffset : Arg<GLIndexOffset, OOperand> {
+    static int64_t gl(const Native& n) { return n.offset; }
 };
 
 // vertexAttribPointer's byte offset: an int in script, 64 bits in a command.
@@ -378,16 +246,12 @@ struct AttribIndex : UInt {
     using Operand = IOperand;
 };
 
-struct FloatArray : Kind {
-    using Native = GLArrayData;
-    using Operand = FloatsOperand;
-    static bool convert(const se::Value& v, Native* out) { return JSB_get_float_array_data(v, out); }
+struct FloatArray : Arg<GLFloatArray, FloatsOperand> {
     static const GLArrayData& gl(const Native& n) { return n; }
 };
 
-struct IntArray : FloatArray {
-    using Operand = IntsOperand;
-    static bool convert(const se::Value& v, Native* out) { return JSB_get_int_array_data(v, out); }
+struct IntArray : Arg<GLIntArray, IntsOperand> {
+    static const GLArrayData& gl(const Native& n) { return n; }
 };
 
 // ---------------------------------------------------------------------------
@@ -685,14 +549,98 @@ GLenum texSubImageRule(GLenum, GLint, GLint, GLint, GLsizei width, GLsizei heigh
     return uploadRule(width, height, format, type, pixels, alignment, true);
 }
 
+// Asked once at registration, so that draws make the same GL calls each time.
+GLint maxVertexAttributes = 0;
+
+// Bytes of one vertex of an attribute; 0 for a type GL cannot read.
+int64_t attributeElementBytes(GLenum type, GLint size) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE: return size;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT: return int64_t{2} * size;
+        case GL_FLOAT:
+        case GL_FIXED:
+        case GL_INT:
+        case GL_UNSIGNED_INT: return int64_t{4} * size;
+        case GL_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_2_10_10_10_REV: return 4;
+        default: return 0;
+    }
+}
+
+// The byte size of a buffer's data; the array buffer binding is put back.
+int64_t arrayBufferSize(GLuint buffer) {
+    const auto bound = static_cast<GLuint>(getInteger(GL_ARRAY_BUFFER_BINDING));
+    if (bound != buffer) gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLint size = 0;
+    gl::GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    if (bound != buffer) gl::BindBuffer(GL_ARRAY_BUFFER, bound);
+    return size;
+}
+
+// Every enabled attribute array reads a buffer of its own that holds
+// `vertices` vertices at its offset and stride. Asked of GL itself: GL takes
+// the offset of an attribute without a buffer (one whose buffer was deleted,
+// or left enabled by someone else) as an address.
+GLenum attributesRule(int64_t vertices) {
+    // Which arrays are on: the state cache knows it since the engine started,
+    // else GL is asked.
+    uint32_t known = 0;
+    const bool cacheKnows = GLStateCache::enabledAttributeMask(&known);
+    for (GLint i = 0; i < maxVertexAttributes; ++i) {
+        const auto index = static_cast<GLuint>(i);
+        if (cacheKnows) {
+            if (i >= 32 || (known & (1u << i)) == 0) continue;
+        } else {
+            GLint enabled = 0;
+            gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            if (enabled == 0) continue;
+        }
+        GLint buffer = 0;
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer == 0) return GL_INVALID_OPERATION;
+        if (vertices <= 0) continue;
+        GLint size = 0;
+        GLint type = 0;
+        GLint stride = 0;
+        void* pointer = nullptr;
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        gl::GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        gl::GetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const int64_t element = attributeElementBytes(static_cast<GLenum>(type), size);
+        const int64_t step = stride > 0 ? stride : element;
+        const auto offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
+        const int64_t available = arrayBufferSize(static_cast<GLuint>(buffer));
+        if (element <= 0 || offset > static_cast<uint64_t>(available)) return GL_INVALID_OPERATION;
+        const int64_t room = available - static_cast<int64_t>(offset) - element;
+        if (room < 0 || (step > 0 && (vertices - 1) > room / step)) return GL_INVALID_OPERATION;
+    }
+    return GL_NO_ERROR;
+}
+
 GLenum drawArraysRule(GLenum, GLint first, GLsizei count) {
     if (first < 0) return GL_INVALID_VALUE;
     if (getInteger(GL_CURRENT_PROGRAM) < 1) return GL_INVALID_OPERATION;
-    GLint bufferSize = 0;
-    gl::GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-    const int64_t bytesPerVertex = GLStateCache::boundAttributeBytes();
-    const int64_t vertices = count > 0 ? static_cast<int64_t>(count) + first : count;
-    return bytesPerVertex * vertices > bufferSize ? GL_INVALID_OPERATION : GL_NO_ERROR;
+    return attributesRule(count > 0 ? static_cast<int64_t>(count) + first : 0);
+}
+
+// The highest index of count indices at offset, from the copy of what the
+// binding uploaded; -1 when there is no such copy.
+int64_t highestIndex(GLsizei count, int64_t indexSize, int64_t offset) {
+    const auto buffer = static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    const std::vector<uint8_t>* copy = GLStateCache::elementData(buffer);
+    if (copy == nullptr || offset + count * indexSize > static_cast<int64_t>(copy->size())) return -1;
+    const uint8_t* at = copy->data() + offset;
+    int64_t highest = 0;
+    for (GLsizei i = 0; i < count; ++i) {
+        uint16_t index = at[i];
+        if (indexSize == 2) std::memcpy(&index, at + 2 * i, sizeof(index));
+        if (index > highest) highest = index;
+    }
+    return highest;
 }
 
 GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
@@ -708,13 +656,14 @@ GLenum drawElementsRule(GLenum, GLsizei count, GLenum type, int64_t offset) {
     if (offset % indexSize != 0) return GL_INVALID_OPERATION;
     if (getInteger(GL_CURRENT_PROGRAM) < 1) return GL_INVALID_OPERATION;
     if (getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING) < 1) return GL_INVALID_OPERATION;
-    if (count != 0) {
-        GLint bufferSize = 0;
-        gl::GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-        const int64_t available = static_cast<int64_t>(bufferSize) - offset;
-        if (available <= 0 || available / indexSize < count) return GL_INVALID_OPERATION;
-    }
-    return GL_NO_ERROR;
+    if (count == 0) return attributesRule(0);
+    GLint bufferSize = 0;
+    gl::GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+    const int64_t available = static_cast<int64_t>(bufferSize) - offset;
+    if (available <= 0 || available / indexSize < count) return GL_INVALID_OPERATION;
+    const int64_t highest = highestIndex(count, indexSize, offset);
+    if (highest < 0) return GL_INVALID_OPERATION;
+    return attributesRule(highest + 1);
 }
 
 GLenum attribPointerRule(GLuint, GLint, GLenum type, uint16_t, GLint stride, GLint offset) {
@@ -744,12 +693,19 @@ GLenum attribVectorRule(GLuint, const GLArrayData& values) {
 // ---------------------------------------------------------------------------
 // Calls that are more than one GL entry point.
 
+// Element buffers keep a copy of their indices for the draw rule.
 void bufferData(GLenum target, const BufferSourceData& source, GLenum usage) {
     gl::BufferData(target, source.size, source.data, usage);
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        GLStateCache::recordElementData(static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), 0,
+                                        source.size, source.data, true);
 }
 
 void bufferSubData(GLenum target, GLint offset, const ViewData& data) {
     gl::BufferSubData(target, offset, static_cast<GLsizeiptr>(data.length), data.data);
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        GLStateCache::recordElementData(static_cast<GLuint>(getInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), offset,
+                                        static_cast<GLsizeiptr>(data.length), data.data, false);
 }
 
 void compressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint width, GLint height, GLint border,
@@ -785,11 +741,14 @@ template <typename T>
 struct DeleteObject {
     // From script: the wrapper, see jsb_delete_webgl_object.
     void operator()(T* obj) const { jsb_delete_webgl_object(obj, T::kKind); }
-    // From a command: a bare name. Only its map entry goes; a shader's script
-    // object stays in shaderScriptObjectMap.
+    // From a command: a bare name, deleted only when the binding made it (never
+    // an object of the host or the device). Only its map entry goes; a
+    // shader's script object stays in shaderScriptObjectMap.
     void operator()(DeletedName<T> deleted) const {
+        GLObjectMap& map = glObjectMapOf(T::kKind);
+        if (map.count(deleted.name) == 0) return;
         deleteGLName(T::kKind, deleted.name);
-        dropGLObjectEntry(glObjectMapOf(T::kKind), deleted.name);
+        dropGLObjectEntry(map, deleted.name);
     }
 };
 template <typename T>
@@ -916,7 +875,13 @@ void vertexAttribfv(GLuint index, const GLArrayData& values) {
     }
 }
 
+// Without an array buffer GL would take the offset as an address in memory.
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLint stride, int64_t offset) {
+    const GLint cached = GLStateCache::boundArrayBuffer();
+    if ((cached >= 0 ? cached : getInteger(GL_ARRAY_BUFFER_BINDING)) == 0) {
+        pendingGLError = GL_INVALID_OPERATION;
+        return;
+    }
     GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
                                       reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }
@@ -998,14 +963,17 @@ se::Value getRenderbufferParameter(GLenum target, GLint pname) {
 // ---------------------------------------------------------------------------
 // The bindings: one per row, then those with bodies of their own.
 
-#define JSB_GL_DEFINE_ROW(script, binding, opcode, kinds, check, call)                                                 \
+#define JSB_GL_DEFINE_ROW(script, binding, kinds, check, call)                                                         \
     static bool JSB_gl##binding(se::State& s) {                                                                        \
         return Kinds<JSB_GL_UNPAREN kinds>::run(s, "JSB_gl" #binding, __LINE__, check, call);                          \
     }                                                                                                                  \
     SE_BIND_FUNC(JSB_gl##binding)
-#define JSB_GL_SKIP_CUSTOM(script, binding, opcode)
-JSB_GL_FUNCTIONS(JSB_GL_DEFINE_ROW, JSB_GL_SKIP_CUSTOM)
+#define JSB_GL_DEFINE_COMMAND(script, binding, opcode, rule, kinds, check, call)                                       \
+    JSB_GL_DEFINE_ROW(script, binding, kinds, check, call)
+#define JSB_GL_SKIP_CUSTOM(script, binding)
+JSB_GL_FUNCTIONS(JSB_GL_DEFINE_ROW, JSB_GL_DEFINE_COMMAND, JSB_GL_SKIP_CUSTOM)
 #undef JSB_GL_DEFINE_ROW
+#undef JSB_GL_DEFINE_COMMAND
 #undef JSB_GL_SKIP_CUSTOM
 
 // Answers 0 when the target is refused.
@@ -1632,62 +1600,35 @@ SE_BIND_FUNC(JSB_glGetShaderPrecisionFormat)
 
 namespace {
 
-// What a command does with its row's WebGL rule: nothing (GL judges the
-// values), skip the call and record the error as the script call would, or
-// stop the flush.
+// What a command does with its row's check (the row's command rule column):
+// nothing (GL judges the values), skip the call and record the error as the
+// script call would, or stop the flush.
 enum class CommandRule { Ignore, Skip, Stop };
 
-constexpr CommandRule commandRuleOf(int opcode) {
-    switch (opcode) {
-        case 4:
-            return CommandRule::Stop; // bindFramebuffer: GL_FRAMEBUFFER only
-        // vertexAttrib1fv to 4fv: GL reads 1 to 4 floats, which the command
-        // must hold.
-        case 92:
-        case 93:
-        case 94:
-        case 95: return CommandRule::Stop;
-        // Draws read vertex and index buffers only as far as they reach, and
-        // pixelStorei passes only the parameters the binding knows.
-        case 38:
-        case 39:
-        case 51: return CommandRule::Skip;
-        default: return CommandRule::Ignore;
-    }
-}
-
-template <int Opcode, typename KindList>
+template <CommandRule Rule, typename KindList>
 struct Command;
 
-template <int Opcode, typename... K>
-struct Command<Opcode, Kinds<K...>> {
+template <CommandRule Rule, typename... K>
+struct Command<Rule, Kinds<K...>> {
     template <typename Check, typename Call>
     static bool run(CommandStream& c, Check check, Call call) {
-        if constexpr (Opcode < 0) {
-            (void)c;
-            (void)check;
-            (void)call;
+        std::tuple<typename K::Operand::Value...> values;
+        if (!read(c, values, std::index_sequence_for<K...>{})) {
+            c.error = GL_INVALID_VALUE;
             return false;
-        } else {
-            std::tuple<typename K::Operand::Value...> values;
-            if (!read(c, values, std::index_sequence_for<K...>{})) {
-                c.error = GL_INVALID_VALUE;
-                return false;
-            }
-            constexpr CommandRule rule = commandRuleOf(Opcode);
-            if constexpr (rule != CommandRule::Ignore) {
-                if (const GLenum error = std::apply(check, values)) {
-                    if (rule == CommandRule::Stop) {
-                        c.error = error;
-                        return false;
-                    }
-                    pendingGLError = error;
-                    return true;
-                }
-            }
-            std::apply(call, values);
-            return true;
         }
+        if constexpr (Rule != CommandRule::Ignore) {
+            if (const GLenum error = std::apply(check, values)) {
+                if (Rule == CommandRule::Stop) {
+                    c.error = error;
+                    return false;
+                }
+                pendingGLError = error;
+                return true;
+            }
+        }
+        std::apply(call, values);
+        return true;
     }
 
     // In order, stopping at the first operand that is not in the buffer.
@@ -1706,14 +1647,18 @@ struct CommandRow {
     CommandFn run;
 };
 
-#define JSB_GL_COMMAND_ROW(script, binding, opcode, kinds, check, call)                                                \
-    {opcode, [](CommandStream& c) { return Command<opcode, Kinds<JSB_GL_UNPAREN kinds>>::run(c, check, call); }},
-#define JSB_GL_COMMAND_CUSTOM(script, binding, opcode) {opcode, nullptr},
-constexpr CommandRow kCommandRows[] = {JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_CUSTOM)};
+#define JSB_GL_COMMAND_ROW(script, binding, kinds, check, call)
+#define JSB_GL_COMMAND_COMMAND(script, binding, opcode, rule, kinds, check, call)                                      \
+    {opcode,                                                                                                           \
+     [](CommandStream& c) { return Command<CommandRule::rule, Kinds<JSB_GL_UNPAREN kinds>>::run(c, check, call); }},
+#define JSB_GL_COMMAND_CUSTOM(script, binding)
+constexpr CommandRow kCommandRows[] = {
+    JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_COMMAND, JSB_GL_COMMAND_CUSTOM)};
 #undef JSB_GL_COMMAND_ROW
+#undef JSB_GL_COMMAND_COMMAND
 #undef JSB_GL_COMMAND_CUSTOM
 
-constexpr uint32_t kOpcodeCount = 98;
+constexpr uint32_t kOpcodeCount = kGLOpcodeCount;
 
 struct CommandTable {
     CommandFn run[kOpcodeCount] = {};
@@ -1721,22 +1666,19 @@ struct CommandTable {
 
 constexpr CommandTable makeCommandTable() {
     CommandTable table;
-    for (const CommandRow& row : kCommandRows) {
-        if (row.opcode >= 0) table.run[row.opcode] = row.run;
-    }
+    for (const CommandRow& row : kCommandRows) table.run[row.opcode] = row.run;
     return table;
 }
 
 constexpr bool commandRowsAreSound() {
     bool seen[kOpcodeCount] = {};
     for (const CommandRow& row : kCommandRows) {
-        if (row.opcode < 0) continue;
-        if (row.opcode >= static_cast<int>(kOpcodeCount) || row.run == nullptr || seen[row.opcode]) return false;
+        if (row.opcode < 0 || row.opcode >= static_cast<int>(kOpcodeCount) || seen[row.opcode]) return false;
         seen[row.opcode] = true;
     }
     return true;
 }
-static_assert(commandRowsAreSound(), "each opcode is one row with a call, below the opcode count");
+static_assert(commandRowsAreSound(), "each opcode is one row, below the opcode count");
 
 constexpr CommandTable kCommandTable = makeCommandTable();
 
@@ -1791,10 +1733,12 @@ static bool JSB_glFlushCommand(se::State& s) {
 }
 SE_BIND_FUNC(JSB_glFlushCommand)
 
-#define JSB_GL_TABLE_ROW(script, binding, opcode, kinds, check, call) {#script, _SE(JSB_gl##binding), opcode},
-#define JSB_GL_TABLE_CUSTOM(script, binding, opcode) {#script, _SE(JSB_gl##binding), opcode},
-const JSBGLFunction JSB_glFunctions[] = {JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_GL_TABLE_CUSTOM)};
+#define JSB_GL_TABLE_ROW(script, binding, kinds, check, call) {#script, _SE(JSB_gl##binding), -1},
+#define JSB_GL_TABLE_COMMAND(script, binding, opcode, rule, kinds, check, call) {#script, _SE(JSB_gl##binding), opcode},
+#define JSB_GL_TABLE_CUSTOM(script, binding) {#script, _SE(JSB_gl##binding), -1},
+const JSBGLFunction JSB_glFunctions[] = {JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_GL_TABLE_COMMAND, JSB_GL_TABLE_CUSTOM)};
 #undef JSB_GL_TABLE_ROW
+#undef JSB_GL_TABLE_COMMAND
 #undef JSB_GL_TABLE_CUSTOM
 const size_t JSB_glFunctionCount = sizeof(JSB_glFunctions) / sizeof(JSB_glFunctions[0]);
 
@@ -1815,6 +1759,10 @@ se::Class* createWebGLClass(const char* name, se::Object* global, se::Class* par
 bool JSB_register_opengl(se::Object* global) {
     // Whatever is bound now stands for the default frame buffer from here on.
     defaultFramebufferName = static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING));
+    maxVertexAttributes = getInteger(GL_MAX_VERTEX_ATTRIBS);
+    const GLint uniformVectors =
+        std::max(getInteger(GL_MAX_VERTEX_UNIFORM_VECTORS), getInteger(GL_MAX_FRAGMENT_UNIFORM_VECTORS));
+    JSB_limit_array_values(static_cast<uint32_t>(std::max(uniformVectors, 4)) * 4);
 
     jsb_WebGLObject_class = createWebGLClass("WebGLObject", global, nullptr, nullptr);
     jsb_WebGLTexture_class =

@@ -401,7 +401,24 @@ void DeviceGraphics::restoreIndexBuffer() {
 
 // ---- draw commit ----
 
+// A destroyed buffer keeps its object but no longer has a GL name: GL would
+// take a draw's offsets as addresses in memory.
+bool DeviceGraphics::nextBuffersAreLive() const {
+    const State& n = *_nextState;
+    if (n.getIndexBuffer() && n.getIndexBuffer()->getHandle() == 0) return false;
+    for (int i = 0; i <= n.maxStream; ++i) {
+        const VertexBuffer* buffer = n.getVertexBuffer(static_cast<size_t>(i));
+        if (buffer && buffer->getHandle() == 0) return false;
+    }
+    return true;
+}
+
 void DeviceGraphics::draw(size_t base, size_t count) {
+    if (!nextBuffersAreLive()) {
+        engine::log("W/renderer: draw skipped: a vertex or index buffer has been destroyed");
+        _nextState->reset();
+        return;
+    }
     const bool programChanged = _currentState->getProgram() != _nextState->getProgram();
 
     applyBlendState();
@@ -570,7 +587,10 @@ void DeviceGraphics::applyVertexStreams() {
         return;
     }
 
-    bool same = n.maxStream == c.maxStream && n.getProgram() == c.getProgram();
+    // Pointers set by anyone else (the script GL binding) void what this
+    // device set.
+    bool same = n.maxStream == c.maxStream && n.getProgram() == c.getProgram() &&
+                GLStateCache::attributeGeneration() == _attributeGeneration;
     for (int i = 0; same && i <= n.maxStream; ++i) {
         const size_t s = static_cast<size_t>(i);
         if (c.getVertexBuffer(s) != n.getVertexBuffer(s) || c.vertexBufferOffsets[s] != n.vertexBufferOffsets[s])
@@ -595,10 +615,10 @@ void DeviceGraphics::applyVertexStreams() {
             }
             const size_t location = static_cast<size_t>(attribute.location);
             if (location >= _enabledAttributes.size()) continue;
-            if (_enabledAttributes[location] == 0) {
-                GLStateCache::enableVertexAttribArray(static_cast<GLuint>(location));
-                _enabledAttributes[location] = 1;
-            }
+            // The cache drops the call when the array is on already; someone
+            // else may have turned it off.
+            GLStateCache::enableVertexAttribArray(static_cast<GLuint>(location));
+            _enabledAttributes[location] = 1;
             _newAttributes[location] = 1;
             const uint64_t offset =
                 element->offset + static_cast<uint64_t>(static_cast<int64_t>(start) * element->stride);
@@ -613,6 +633,7 @@ void DeviceGraphics::applyVertexStreams() {
             _enabledAttributes[i] = 0;
         }
     }
+    _attributeGeneration = GLStateCache::attributeGeneration();
 }
 
 void DeviceGraphics::applyIndexBuffer() {

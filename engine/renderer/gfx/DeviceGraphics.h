@@ -131,6 +131,7 @@ private:
     void applyStencilState();
     void applyCullMode();
     void applyVertexStreams();
+    bool nextBuffersAreLive() const;
     void applyIndexBuffer();
     void applyProgram();
     void applyTextureUnits();
@@ -147,6 +148,7 @@ private:
     FrameBuffer* _frameBuffer = nullptr;
     std::vector<int> _enabledAttributes;
     std::vector<int> _newAttributes;
+    uint64_t _attributeGeneration = 0;
     std::unordered_map<size_t, Uniform> _uniforms;
     State* _nextState = nullptr;
     State* _currentState = nullptr;

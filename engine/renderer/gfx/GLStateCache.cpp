@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace engine {
 namespace renderer {
@@ -15,15 +16,25 @@ GLint unpackAlignment = -1;
 uint8_t activeUnit = 0;
 BoundTextureInfo unitTextures[MAX_TEXTURE_UNITS];
 uint32_t enabledAttributes = 0;
+// Whether enabledAttributes is what GL has: from a reset on, as long as every
+// array is turned on and off through the cache.
+bool enabledAttributesKnown = false;
 VertexAttributePointer attributePointers[MAX_ATTRIBUTES];
 bool flipY = false;
 bool premultiply = false;
+uint64_t generation = 0;
 
 bool offscreenRoute = false;
 GLuint mainFramebuffer = 0;
 GLuint redirectFramebuffer = 0;
 
 uint8_t* premultiplyTable = nullptr;
+
+std::unordered_map<GLuint, std::vector<uint8_t>>& elementCopies() {
+    // Never destroyed: buffers may be deleted during exit.
+    static auto* copies = new std::unordered_map<GLuint, std::vector<uint8_t>>();
+    return *copies;
+}
 
 // Runs once at load.
 struct Init {
@@ -73,9 +84,26 @@ void invalidate() {
     elementArrayBuffer = -1;
     unpackAlignment = -1;
     enabledAttributes = 0;
+    enabledAttributesKnown = false;
     resetAttributePointers();
     flipY = false;
     premultiply = false;
+    ++generation;
+}
+
+void reset() {
+    GLint attributes = 0;
+    gl::GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    for (GLint i = 0; i < attributes; ++i) gl::DisableVertexAttribArray(static_cast<GLuint>(i));
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    invalidate();
+    // Every array is off, also those past the cache's 16, which it never turns on.
+    enabledAttributesKnown = attributes >= 0;
+    arrayBuffer = 0;
+    elementArrayBuffer = 0;
+    activeUnit = 0;
 }
 
 void activeTexture(GLenum unit) {
@@ -124,9 +152,32 @@ void deleteBuffers(GLsizei count, const GLuint* buffers) {
             arrayBuffer = -1;
         else if (name == elementArrayBuffer)
             elementArrayBuffer = -1;
+        elementCopies().erase(buffers[i]);
+        for (auto& p : attributePointers) {
+            if (name != 0 && p.buffer == buffers[i]) {
+                p.buffer = 0;
+                ++generation;
+            }
+        }
     }
     gl::DeleteBuffers(count, buffers);
 }
+
+void recordElementData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data, bool replace) {
+    if (buffer == 0 || offset < 0 || size < 0) return;
+    std::vector<uint8_t>& copy = elementCopies()[buffer];
+    if (replace) copy.assign(static_cast<size_t>(size), 0xFF);
+    const auto end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(size);
+    if (end > copy.size() || data == nullptr) return;
+    std::memcpy(copy.data() + offset, data, static_cast<size_t>(size));
+}
+
+const std::vector<uint8_t>* elementData(GLuint buffer) {
+    auto it = elementCopies().find(buffer);
+    return it != elementCopies().end() ? &it->second : nullptr;
+}
+
+void forgetElementData(GLuint buffer) { elementCopies().erase(buffer); }
 
 GLint boundArrayBuffer() { return arrayBuffer; }
 GLint boundElementArrayBuffer() { return elementArrayBuffer; }
@@ -136,6 +187,7 @@ void enableVertexAttribArray(GLuint index) {
     const uint32_t bit = 1u << index;
     if (enabledAttributes & bit) return;
     enabledAttributes |= bit;
+    ++generation;
     gl::EnableVertexAttribArray(index);
 }
 
@@ -145,6 +197,7 @@ void disableVertexAttribArray(GLuint index) {
     if (!(enabledAttributes & bit)) return;
     gl::DisableVertexAttribArray(index);
     enabledAttributes &= ~bit;
+    ++generation;
 }
 
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
@@ -158,6 +211,7 @@ void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normal
     p.normalized = normalized;
     p.stride = stride;
     p.pointer = reinterpret_cast<uintptr_t>(pointer);
+    ++generation;
     gl::VertexAttribPointer(index, size, type, normalized, stride, pointer);
 }
 
@@ -176,6 +230,13 @@ uint32_t boundAttributeBytes() {
         total += static_cast<uint32_t>(p.size) * static_cast<uint32_t>(componentBytes(p.type));
     }
     return total;
+}
+
+uint64_t attributeGeneration() { return generation; }
+
+bool enabledAttributeMask(uint32_t* mask) {
+    *mask = enabledAttributes;
+    return enabledAttributesKnown;
 }
 
 void setViewport(GLint x, GLint y, GLsizei width, GLsizei height) { gl::Viewport(x, y, width, height); }

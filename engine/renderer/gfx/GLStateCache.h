@@ -8,6 +8,7 @@
 #include "engine/platform/GLDispatch.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 namespace renderer {
@@ -35,8 +36,14 @@ constexpr GLenum UNPACK_COLORSPACE_CONVERSION_WEBGL = 0x9243;
 constexpr int MAX_ATTRIBUTES = 16;
 constexpr int MAX_TEXTURE_UNITS = 32;
 
+// Forgets what the cache knows; the next call of each kind reaches GL.
 void invalidate();
 void resetAttributePointers();
+// Puts GL into the state the cache starts from (every attribute array off, no
+// array or element buffer, texture unit 0) and invalidates. Run at every
+// engine start: arrays left enabled would keep reading buffers that the
+// clean-up deleted.
+void reset();
 
 void activeTexture(GLenum unit);
 void bindTexture(GLenum target, GLuint texture);
@@ -48,9 +55,20 @@ void bindFramebuffer(GLenum target, GLuint framebuffer);
 void setFramebufferRedirect(bool offscreenRender, GLuint mainFramebuffer, GLuint redirectName);
 
 void bindBuffer(GLenum target, GLuint buffer);
+// GL reverts the attributes that read a deleted buffer to buffer 0; so does
+// the cache's record of them.
 void deleteBuffers(GLsizei count, const GLuint* buffers);
 GLint boundArrayBuffer();
 GLint boundElementArrayBuffer();
+
+// A copy of what was uploaded into an element buffer, so that a draw can see
+// the highest index it would read. Bytes never given (storage made without
+// data) read as 0xFF: the highest index. Dropped when the buffer is deleted.
+void recordElementData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data, bool replace);
+// The copy of buffer's data, or null when none was recorded.
+const std::vector<uint8_t>* elementData(GLuint buffer);
+// Drops the copy: an upload that keeps none made it stale.
+void forgetElementData(GLuint buffer);
 
 void enableVertexAttribArray(GLuint index);
 void disableVertexAttribArray(GLuint index);
@@ -59,6 +77,13 @@ void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normal
 // The pointer of an enabled attribute 0-15, or false.
 bool attributePointer(GLuint index, VertexAttributePointer* out);
 uint32_t boundAttributeBytes();
+// Counts every change of attribute state made through the cache, so a user
+// that skips redundant pointer calls can tell that someone else changed them.
+uint64_t attributeGeneration();
+// The enabled attribute arrays (bit i: array i). True when they are exactly
+// what GL has (since a reset, and until an invalidate); else the mask only
+// holds what the cache turned on since.
+bool enabledAttributeMask(uint32_t* mask);
 
 void setViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);

@@ -3,6 +3,9 @@
 #include "engine/foundation/Ref.h"
 #include "engine/platform/GLDispatch.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace engine {
 namespace renderer {
 
@@ -12,12 +15,19 @@ class DeviceGraphics;
 class GraphicsHandle : public Ref {
 public:
     GLuint getHandle() const { return _glID; }
+    // A number no other handle of the process has, never 0: what scripts see
+    // in place of the object's address.
+    uint64_t getSerial() const { return _serial; }
 
 protected:
     GraphicsHandle() = default;
     ~GraphicsHandle() override = default;
 
     GLuint _glID = 0;
+
+private:
+    inline static std::atomic<uint64_t> s_lastSerial{0};
+    const uint64_t _serial = ++s_lastSerial;
 };
 
 } // namespace renderer

@@ -64,6 +64,8 @@ void IndexBuffer::update(uint32_t byteOffset, const void* data, uint32_t byteLen
     } else if (data) {
         gl::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, byteOffset, byteLength, data);
     }
+    // A copy the script GL binding kept of this buffer no longer holds.
+    GLStateCache::forgetElementData(_glID);
     if (_device)
         _device->restoreIndexBuffer();
     else

@@ -44,6 +44,9 @@ public:
     void link();
 
     uint32_t getID() const { return _id; }
+    // The program library's cache key of this program; 0 until it sets one.
+    uint64_t getKey() const { return _key; }
+    void setKey(uint64_t key) { _key = key; }
     bool isLinked() const { return _linked; }
     const std::vector<Attribute>& getAttributes() const { return _attributes; }
     const std::vector<Uniform>& getUniforms() const { return _uniforms; }
@@ -62,6 +65,7 @@ private:
     std::vector<Uniform> _uniforms;
     std::string _vertSource;
     std::string _fragSource;
+    uint64_t _key = 0;
     uint32_t _id = 0;
     bool _linked = false;
 };

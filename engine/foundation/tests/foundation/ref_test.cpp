@@ -146,3 +146,19 @@ TEST(RefVector, AssignmentBetweenListsSharingElementsKeepsThemAlive) {
     two.popBack();
     EXPECT_EQ(journal, (std::vector<std::string>{"a"}));
 }
+
+namespace {
+// A tree node keeps a list of its own kind, declared before the class is complete.
+struct TreeNode : engine::Ref {
+    engine::RefVector<TreeNode> children;
+};
+} // namespace
+
+TEST(RefVector, AClassCanHoldAListOfItsOwnKind) {
+    auto* root = new TreeNode();
+    auto* child = new TreeNode();
+    root->children.pushBack(child);
+    child->release();
+    EXPECT_EQ(child->getReferenceCount(), 1u);
+    root->release();
+}

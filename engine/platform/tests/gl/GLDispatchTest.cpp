@@ -63,6 +63,26 @@ TEST_F(GLFixture, RecordModeKeepsNamesAndArgumentsInCallOrder) {
     gl::DeleteBuffers(1, &buffer);
 }
 
+TEST_F(GLFixture, OptionalEntryPointsLoadWhenPresentAndAreRecordedLikeTheOthers) {
+    // An ES 3 context has all three.
+    ASSERT_TRUE(gl::hasRenderbufferStorageMultisample());
+    ASSERT_TRUE(gl::hasBlitFramebuffer());
+    ASSERT_TRUE(gl::hasInvalidateFramebuffer());
+    platform::HostFramebuffer fb;
+    ASSERT_TRUE(fb.create(4, 4));
+    gl::setMode(gl::Mode::Record);
+    const GLenum attachments[] = {GL_DEPTH_ATTACHMENT};
+    gl::InvalidateFramebuffer(GL_FRAMEBUFFER, 1, attachments);
+    gl::BlitFramebuffer(0, 0, 4, 4, 0, 0, 4, 4, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl::setMode(gl::Mode::Off);
+    ASSERT_EQ(gl::calls().size(), 2u) << gl::callsText();
+    EXPECT_EQ(gl::calls()[0].text().rfind("glInvalidateFramebuffer(36160, 1, 0x", 0), 0u) << gl::callsText();
+    EXPECT_EQ(gl::calls()[1].text(), "glBlitFramebuffer(0, 0, 4, 4, 0, 0, 4, 4, 16384, 9728)");
+    // A blit onto its own source is an error; only the dispatch matters here.
+    while (gl::GetError() != GL_NO_ERROR) {
+    }
+}
+
 TEST_F(GLFixture, CountModeCountsWithoutRecording) {
     gl::setMode(gl::Mode::Count);
     for (int i = 0; i < 3; ++i) gl::Flush();

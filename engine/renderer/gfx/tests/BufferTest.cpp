@@ -16,15 +16,7 @@ namespace {
 
 class BufferTest : public GfxTest {};
 
-GLint bufferSize(GLenum target, GLuint name) {
-    GLint previous = 0;
-    gl::GetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING, &previous);
-    gl::BindBuffer(target, name);
-    GLint size = 0;
-    gl::GetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    gl::BindBuffer(target, static_cast<GLuint>(previous));
-    return size;
-}
+using testsupport::bufferSize;
 
 TEST(VertexFormatTest, BuiltInFormatsHaveTheirOffsetsAndStrides) {
     struct Case {
@@ -174,6 +166,34 @@ TEST_F(BufferTest, IndexBufferSizesAndRestoresTheDevicesIndexBuffer) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "E/renderer (94): Failed to update index buffer data, bytes exceed.\n"
               "E/renderer (85): The buffer is destroyed\n");
+    ib->release();
+}
+
+// The script GL binding reads a draw's highest index from its copy of an
+// element buffer's data; the copy goes with every other upload and with the
+// buffer itself.
+TEST_F(BufferTest, ElementDataCopiesGoWithOtherUploadsAndWithTheBuffer) {
+    const uint16_t small[] = {0, 1, 2};
+    IndexBuffer* ib = new IndexBuffer();
+    ib->init(device, GL_UNSIGNED_SHORT, GL_STATIC_DRAW, small, sizeof(small), 3);
+    const GLuint name = ib->getHandle();
+    GLStateCache::recordElementData(name, 0, sizeof(small), small, true);
+    ASSERT_NE(GLStateCache::elementData(name), nullptr);
+    EXPECT_EQ(GLStateCache::elementData(name)->size(), sizeof(small));
+    const uint16_t large[] = {9000, 1, 2};
+    ib->update(0, large, sizeof(large));
+    EXPECT_EQ(GLStateCache::elementData(name), nullptr);
+
+    GLStateCache::recordElementData(name, 0, 4, nullptr, true);
+    // Bytes never given read as the highest index.
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    GLStateCache::recordElementData(name, 2, 2, small, false);
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0}));
+    // Past the end: no change.
+    GLStateCache::recordElementData(name, 3, 2, small, false);
+    EXPECT_EQ(*GLStateCache::elementData(name), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0}));
+    ib->destroy();
+    EXPECT_EQ(GLStateCache::elementData(name), nullptr);
     ib->release();
 }
 

@@ -1,6 +1,7 @@
 #include "GfxTestSupport.h"
 
 #include "engine/renderer/gfx/FrameBuffer.h"
+#include "engine/renderer/gfx/GLStateCache.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"
@@ -244,6 +245,33 @@ TEST_F(DrawTest, MissingAttributeIsReportedAndItsLocationStaysOff) {
         }
     }
     recorded();
+}
+
+// Someone else (the script GL binding) pointed an attribute of the last draw
+// at a buffer and deleted it: GL now reads that attribute at an offset into
+// memory. An otherwise identical draw points its attributes again.
+TEST_F(DrawTest, AttributesChangedBySomeoneElseArePointedAgain) {
+    VertexBuffer* vb = quad(-1, -1, 1, 1, 255, 0, 0);
+    drawColored(vb);
+    const GLint colorLoc = gl::GetAttribLocation(colorProgram->getHandle(), "a_color");
+    GLuint other = 0;
+    gl::GenBuffers(1, &other);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, other);
+    GLStateCache::vertexAttribPointer(static_cast<GLuint>(colorLoc), 4, GL_UNSIGNED_BYTE, GL_TRUE, 0,
+                                      reinterpret_cast<void*>(0x1000));
+    GLStateCache::disableVertexAttribArray(static_cast<GLuint>(colorLoc));
+    GLStateCache::deleteBuffers(1, &other);
+    record();
+    drawColored(vb);
+    const Strings calls = recorded();
+    size_t pointers = 0, enables = 0;
+    for (const auto& call : calls) {
+        if (call.rfind("glVertexAttribPointer", 0) == 0) ++pointers;
+        if (call == "glEnableVertexAttribArray(" + std::to_string(colorLoc) + ")") ++enables;
+    }
+    EXPECT_EQ(pointers, 2u);
+    EXPECT_EQ(enables, 1u);
+    EXPECT_TRUE(same(readPixel(16, 16), 255, 0, 0)) << str(readPixel(16, 16));
 }
 
 TEST_F(DrawTest, AttributesNoLongerUsedAreDisabledAndSharedOnesLeftAlone) {

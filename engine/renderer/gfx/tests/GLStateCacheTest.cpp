@@ -115,6 +115,37 @@ TEST_F(GLStateCacheTest, BoundAttributeBytesCountsEnabledAttributesOfTheBoundBuf
     GLStateCache::deleteBuffers(2, names);
 }
 
+TEST_F(GLStateCacheTest, DeletingABufferRevertsTheAttributesThatReadItAndResetTurnsEveryArrayOff) {
+    GLuint name = 0;
+    gl::GenBuffers(1, &name);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, name);
+    GLStateCache::enableVertexAttribArray(2);
+    GLStateCache::vertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(4));
+    const uint64_t generation = GLStateCache::attributeGeneration();
+    GLStateCache::deleteBuffers(1, &name);
+    // As GL does: the attribute has no buffer left, its offset stays.
+    VertexAttributePointer p;
+    ASSERT_TRUE(GLStateCache::attributePointer(2, &p));
+    EXPECT_EQ(p.buffer, 0u);
+    EXPECT_EQ(p.pointer, 4u);
+    GLint glBuffer = -1;
+    gl::GetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &glBuffer);
+    EXPECT_EQ(glBuffer, 0);
+    EXPECT_GT(GLStateCache::attributeGeneration(), generation);
+
+    // An array enabled behind the cache's back is turned off too.
+    gl::EnableVertexAttribArray(9);
+    GLStateCache::reset();
+    for (GLuint i : {2u, 9u}) {
+        GLint enabled = 1;
+        gl::GetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << i;
+    }
+    EXPECT_FALSE(GLStateCache::attributePointer(2, nullptr));
+    EXPECT_EQ(GLStateCache::boundArrayBuffer(), 0);
+    EXPECT_EQ(GLStateCache::boundElementArrayBuffer(), 0);
+}
+
 struct FlipCase {
     GLenum format;
     int width, height;

@@ -8,8 +8,7 @@ namespace gfxtest {
 
 void GfxTest::SetUp() {
     ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
-    gl::setMode(gl::Mode::Off);
-    gl::clearCalls();
+    stopRecording();
     hostFramebuffer().bind();
     for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -23,25 +22,11 @@ void GfxTest::SetUp() {
 }
 
 void GfxTest::TearDown() {
-    gl::setMode(gl::Mode::Off);
-    gl::clearCalls();
+    stopRecording();
     if (device) device->release();
     device = nullptr;
     while (gl::GetError() != GL_NO_ERROR) {
     }
-}
-
-void GfxTest::record() {
-    gl::clearCalls();
-    gl::setMode(gl::Mode::Record);
-}
-
-std::vector<std::string> GfxTest::recorded() {
-    gl::setMode(gl::Mode::Off);
-    std::vector<std::string> out;
-    for (const auto& call : gl::calls()) out.push_back(call.text());
-    gl::clearCalls();
-    return out;
 }
 
 } // namespace gfxtest

@@ -2,6 +2,7 @@
 
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
+#include "tests/support/GLRecorder.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,10 @@ using testsupport::Rgba;
 
 // Every test gets a fresh device on a GL that looks just made: host
 // framebuffer bound, no attribute arrays enabled, state cache invalidated.
-class GfxTest : public ::testing::Test {
+class GfxTest : public ::testing::Test, public testsupport::GLRecorder {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    void record();
-    // Stops recording and returns the recorded calls as text.
-    std::vector<std::string> recorded();
 
     engine::renderer::DeviceGraphics* device = nullptr;
 };

@@ -51,6 +51,11 @@ TEST_F(ProgramTest, IdsFollowInitOrderWhetherLinkedOrNot) {
     b->init(device, kVertex, kFragment);
     EXPECT_EQ(b->getID(), a->getID() + 1);
     EXPECT_EQ(a->getHandle(), 0u);
+    // The key belongs to whoever caches the program; init and link leave it.
+    EXPECT_EQ(a->getKey(), 0u);
+    b->setKey(0x1234567890ABCDEFULL);
+    b->link();
+    EXPECT_EQ(b->getKey(), 0x1234567890ABCDEFULL);
     a->release();
     b->release();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/GLRecorder.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
@@ -20,7 +21,7 @@ int sourceLine(const std::string& pathFromRoot, const std::string& needle);
 
 // One surfaceless GL context and host framebuffer for the program; the script
 // engine is started around every test with the gfx registrations.
-class GfxBindingTest : public testsupport::ScriptEngineTest {
+class GfxBindingTest : public testsupport::ScriptEngineTest, public testsupport::GLRecorder {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -89,3 +89,50 @@ TEST_F(DrawTest, FrameBufferOnATextureTakesClearsAndSubImages) {
 }
 
 } // namespace
+
+namespace {
+
+// A red quad over the whole view from vertex buffer vb and index buffer ib.
+const char* kQuad = R"(
+    var prog = program(
+        'attribute vec2 a_position; void main() { gl_Position = vec4(a_position, 0.0, 1.0); }',
+        'precision mediump float; void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }');
+    var fmt = new gfx.VertexFormatNative([{name: 'a_position', type: 5126, num: 2}]);
+    var vb = new gfx.VertexBuffer();
+    vb.init(device, fmt, 35044, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), 4);
+    var ib = new gfx.IndexBuffer();
+    ib.init(device, 5123, 35044, new Uint16Array([0, 1, 2, 1, 3, 2]), 6);
+    function quad(useIndices) {
+        device.setVertexBuffer(0, vb);
+        if (useIndices) device.setIndexBuffer(ib);
+        device.setProgram(prog);
+        device.setPrimitiveType(4);
+        device.draw(0, 6);
+        return device.getDrawCalls();
+    })";
+
+} // namespace
+
+TEST_F(DrawTest, DestroyedBuffersAreNeverDrawnFrom) {
+    eval(kQuad);
+    struct Case {
+        const char* script;
+        const char* drawCalls;
+    } cases[] = {
+        {"device.resetDrawCalls(); quad(true)", "1"},
+        // GL names 0: the offsets would be read as addresses.
+        {"ib.destroy(); quad(true)", "1"},
+        {"quad(false)", "2"},
+        {"vb.destroy(); quad(false)", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        gfxbind::Capture cap;
+        record();
+        EXPECT_EQ(c.drawCalls, run(c.script));
+        bool drew = false;
+        for (const auto& call : recorded()) drew = drew || call.rfind("glDraw", 0) == 0;
+        EXPECT_EQ(std::string(c.script).find("destroy") == std::string::npos, drew);
+    }
+    EXPECT_EQ("255,0,0", str(readPixel(16, 16)));
+}

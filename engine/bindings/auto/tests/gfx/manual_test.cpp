@@ -3,7 +3,6 @@
 // options and script vertex formats.
 #include "GfxBindingFixture.h"
 
-#include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
@@ -11,15 +10,12 @@
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
 
-#include <cstring>
-
 namespace {
 
 using engine::renderer::DeviceGraphics;
 using engine::renderer::hashName;
 using gfxbind::Capture;
 using gfxbind::GfxBindingTest;
-namespace gl = engine::gl;
 
 class ManualTest : public GfxBindingTest {
 protected:
@@ -47,15 +43,12 @@ TEST_F(ManualTest, ClearTakesItsFlagsAndValuesFromTheOptions) {
     };
     for (const auto& c : cases) {
         Capture cap;
-        gl::clearCalls();
-        gl::setMode(gl::Mode::Record);
+        record();
         eval(std::string("device.clear(") + c.options + ")");
-        gl::setMode(gl::Mode::Off);
         std::vector<std::string> clears;
-        for (const auto& call : gl::calls()) {
-            if (std::strncmp(call.name, "glClear", 7) == 0) clears.push_back(call.text());
+        for (const auto& call : recorded()) {
+            if (call.rfind("glClear", 0) == 0) clears.push_back(call);
         }
-        gl::clearCalls();
         EXPECT_EQ(c.calls, clears) << c.options;
         EXPECT_EQ(c.err, cap.err()) << c.options;
     }
@@ -123,6 +116,39 @@ TEST_F(ManualTest, VertexFormatNativeBuildsTheLayout) {
     EXPECT_EQ(bound, se::NativePtrToObjectMap::size());
 }
 
+// Arrays are bounded by what can be drawn: a format by GL's attribute count
+// (16), the images of a texture by its mip levels (17 for 16-bit sizes). A
+// sparse array of length 2^32-2 is refused before any element is read.
+TEST_F(ManualTest, ArraysBeyondWhatCanBeDrawnAreRefused) {
+    eval("var sparse = []; sparse.length = 4294967294;"
+         "function elements(n) { var a = []; for (var i = 0; i < n; i++) a.push({name: 'a' + i, type: 5126, num: 1});"
+         " return a; }"
+         "function images(n) { return {width: 1, height: 1, images: new Array(n).fill(null)}; }"
+         "var device = gfx.Device.getInstance();");
+    const size_t bound = se::NativePtrToObjectMap::size();
+    for (const char* script : {"new gfx.VertexFormatNative(sparse)", "new gfx.VertexFormatNative(elements(17))"}) {
+        SCOPED_TRACE(script);
+        Capture cap;
+        run(std::string("typeof ") + script);
+        EXPECT_NE(std::string::npos, cap.err().find("js_gfx_VertexFormat_constructor : Error processing arguments"))
+            << cap.err();
+        EXPECT_EQ(bound, se::NativePtrToObjectMap::size());
+    }
+    auto* format = native<engine::renderer::VertexFormat>("new gfx.VertexFormatNative(elements(16))");
+    ASSERT_NE(nullptr, format);
+    EXPECT_EQ(64u, format->getBytes());
+
+    for (const char* options : {"{width: 1, height: 1, images: sparse}", "images(18)"}) {
+        SCOPED_TRACE(options);
+        Capture cap;
+        run(std::string("new gfx.Texture2D().init(device, ") + options + ")");
+        EXPECT_NE(std::string::npos, cap.err().find("Convert parameter to TextureOption failed!")) << cap.err();
+    }
+    Capture cap;
+    run("new gfx.Texture2D().init(device, images(17))");
+    EXPECT_EQ(std::string::npos, cap.err().find("Convert parameter to TextureOption failed!")) << cap.err();
+}
+
 TEST_F(ManualTest, BuffersKeepTheirScriptDataReadable) {
     eval(R"(
         var device = gfx.Device.getInstance();
@@ -187,6 +213,20 @@ TEST_F(ManualTest, BufferFieldsAreProperties) {
     ASSERT_NE(nullptr, vb);
     ASSERT_NE(nullptr, vb->getFormat());
     EXPECT_EQ(12u, vb->getFormat()->getBytes());
+}
+
+// self() tells buffers apart without giving away where they live.
+TEST_F(ManualTest, BufferSelfIsAnOpaqueIdNotAnAddress) {
+    EXPECT_EQ("true,true,true", run(R"(
+        var v1 = new gfx.VertexBuffer(), v2 = new gfx.VertexBuffer(), i1 = new gfx.IndexBuffer();
+        var ids = [v1.self(), v2.self(), i1.self()];
+        [v1.self() === ids[0] && i1.self() === ids[2], new Set(ids).size === 3,
+         ids.every(function (id) { return id > 0 && Number.isSafeInteger(id); })].join())"));
+    for (const char* name : {"v1", "i1"}) {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(native<engine::Ref>(name));
+        ASSERT_NE(0u, address);
+        EXPECT_NE(static_cast<double>(address), eval(std::string(name) + ".self()").toNumber()) << name;
+    }
 }
 
 TEST_F(ManualTest, FrameBufferInitAttachesTheOptionTargets) {

@@ -64,7 +64,8 @@ TEST_F(WebGLTest, ARestartRereadsTheDefaultFramebufferAndForgetsShaders) {
     EXPECT_EQ("function", evalText("typeof __gl._flushCommands"));
     // A null frame buffer now stands for the one bound at registration.
     record();
-    eval("gl.bindFramebuffer(0x8D40, null); gl._flushCommands(3, new Float32Array([4, 36160, 0]), 0);");
+    eval(
+        "gl.bindFramebuffer(0x8D40, null); gl._flushCommands(3, new Float32Array([OP.bindFramebuffer, 36160, 0]), 0);");
     const auto calls = recorded();
     ASSERT_EQ(2u, calls.size()) << engine::gl::callsText();
     EXPECT_EQ("glBindFramebuffer(36160, " + std::to_string(other) + ")", calls[0]);

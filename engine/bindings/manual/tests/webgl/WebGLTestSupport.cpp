@@ -6,6 +6,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLOpcodes.h"
 #include "tests/support/GLTestContext.h"
 
 #include <regex>
@@ -94,6 +95,15 @@ bool registerTestHelpers(se::Object* global) {
 
 } // namespace
 
+const char* const kCompileFunction = R"(
+function compile(type, source) {
+    var s = gl.createShader(type);
+    glt.shaderSource(s, source);
+    gl.compileShader(s);
+    return s;
+}
+)";
+
 uint32_t hostFramebufferName() { return testsupport::hostFramebuffer().framebuffer(); }
 
 std::string withoutLineNumbers(const std::string& text) {
@@ -104,12 +114,8 @@ std::string withoutLineNumbers(const std::string& text) {
 
 void WebGLTest::SetUp() {
     ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
-    gl::setMode(gl::Mode::Off);
-    gl::clearCalls();
+    stopRecording();
     testsupport::hostFramebuffer().bind();
-    for (GLuint i = 0; i < 16; ++i) gl::DisableVertexAttribArray(i);
-    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::UseProgram(0);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -119,7 +125,8 @@ void WebGLTest::SetUp() {
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::BlendFunc(GL_ONE, GL_ZERO);
     gl::BlendEquation(GL_FUNC_ADD);
-    renderer::GLStateCache::invalidate();
+    // As an engine start does: every attribute array off, no buffers bound.
+    renderer::GLStateCache::reset();
     pendingGLError = GL_NO_ERROR;
     while (gl::GetError() != GL_NO_ERROR) {
     }
@@ -128,11 +135,13 @@ void WebGLTest::SetUp() {
 }
 
 bool WebGLTest::startWebGL() {
-    return startEngine({jsb_register_global_variables, JSB_register_opengl, registerTestHelpers}, true);
+    if (!startEngine({jsb_register_global_variables, JSB_register_opengl, registerTestHelpers}, true)) return false;
+    eval(testsupport::opcodeScript());
+    return true;
 }
 
 void WebGLTest::TearDown() {
-    gl::setMode(gl::Mode::Off);
+    stopRecording();
     {
         // Draining the pool after clean-up may still print.
         OutputCapture quiet;
@@ -157,18 +166,5 @@ std::string WebGLTest::evalText(const std::string& script) {
 void WebGLTest::collectGarbage() { engine->garbageCollect(); }
 
 void WebGLTest::drainAutoreleasePool() { AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
-
-void WebGLTest::record() {
-    gl::clearCalls();
-    gl::setMode(gl::Mode::Record);
-}
-
-std::vector<std::string> WebGLTest::recorded() {
-    gl::setMode(gl::Mode::Off);
-    std::vector<std::string> out;
-    for (const auto& call : gl::calls()) out.push_back(call.text());
-    gl::clearCalls();
-    return out;
-}
 
 } // namespace webgltest

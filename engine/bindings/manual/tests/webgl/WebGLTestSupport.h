@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "tests/support/GLRecorder.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 
@@ -13,13 +14,16 @@ namespace webgltest {
 
 using testsupport::OutputCapture;
 
+// Script function compile(type, source): a compiled shader.
+extern const char* const kCompileFunction;
+
 // Report text with its line numbers replaced by '#', so rows can be compared.
 std::string withoutLineNumbers(const std::string& text);
 
 // Each test runs on a started script engine whose global "gl" carries the GL
 // functions (and "glt" a few test-only helpers), drawing offscreen into the
 // host framebuffer, which stands for the default framebuffer.
-class WebGLTest : public testsupport::ScriptEngineTest {
+class WebGLTest : public testsupport::ScriptEngineTest, public testsupport::GLRecorder {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -33,8 +37,6 @@ protected:
     // capture.
     void collectGarbage();
     void drainAutoreleasePool();
-    void record();
-    std::vector<std::string> recorded();
 };
 
 uint32_t hostFramebufferName();

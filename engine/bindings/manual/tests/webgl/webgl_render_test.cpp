@@ -27,12 +27,6 @@ function pixels(w, h) {
     gl.readPixels(0, 0, w, h, 0x1908, 0x1401, out);
     return Array.prototype.join.call(out, ',');
 }
-function compile(type, source) {
-    var s = gl.createShader(type);
-    glt.shaderSource(s, source);
-    gl.compileShader(s);
-    return s;
-}
 var VS = 'attribute vec2 a_pos; void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }';
 var FS = 'precision mediump float; uniform vec4 u_color; void main() { gl_FragColor = u_color; }';
 )";
@@ -40,7 +34,7 @@ var FS = 'precision mediump float; uniform vec4 u_color; void main() { gl_FragCo
 } // namespace
 
 TEST_F(WebGLTest, UploadsFlipAndPremultiplyTheScriptsArray) {
-    eval(kTextureTarget);
+    eval(std::string(kCompileFunction) + kTextureTarget);
     EXPECT_EQ("36053", evalText("(globalThis.target = textureTarget(1, 2)).status"));
     eval("gl.pixelStorei(0x9240, 1); gl.pixelStorei(0x9241, 1);"
          "var px = new Uint8Array([200, 100, 50, 128,  10, 20, 30, 255]);"
@@ -57,7 +51,7 @@ TEST_F(WebGLTest, UploadsFlipAndPremultiplyTheScriptsArray) {
 }
 
 TEST_F(WebGLTest, ReadPixelsFillsExactlyTheRowsGLPacks) {
-    eval(kTextureTarget);
+    eval(std::string(kCompileFunction) + kTextureTarget);
     eval("textureTarget(3, 2); gl.viewport(0, 0, 3, 2); gl.clearColor(1, 0, 0, 1); gl.clear(0x4000);"
          "gl.pixelStorei(0x0D05, 8);");
     // Rows of 12 bytes pad to 16 under a pack alignment of 8: 28 bytes.
@@ -77,7 +71,7 @@ TEST_F(WebGLTest, ReadPixelsFillsExactlyTheRowsGLPacks) {
 }
 
 TEST_F(WebGLTest, CompileAndLinkErrorsLeaveTheirLogs) {
-    eval(kTextureTarget);
+    eval(std::string(kCompileFunction) + kTextureTarget);
     eval("var vs = compile(0x8B31, VS);"
          "var bad = compile(0x8B30, 'precision mediump float; void main() { gl_FragColor = missingColour; }');"
          "var p = gl.createProgram(); gl.attachShader(p, vs); gl.attachShader(p, bad); gl.linkProgram(p);");
@@ -92,7 +86,7 @@ TEST_F(WebGLTest, CompileAndLinkErrorsLeaveTheirLogs) {
 }
 
 TEST_F(WebGLTest, DrawsArraysAndElementsIntoATextureFramebuffer) {
-    eval(kTextureTarget);
+    eval(std::string(kCompileFunction) + kTextureTarget);
     eval("var target = textureTarget(4, 4); gl.viewport(0, 0, 4, 4); gl.clearColor(0, 0, 0, 1); gl.clear(0x4000);"
          "var p = gl.createProgram(); gl.attachShader(p, compile(0x8B31, VS));"
          "gl.attachShader(p, compile(0x8B30, FS)); gl.bindAttribLocation(p, 0, 'a_pos'); gl.linkProgram(p);"

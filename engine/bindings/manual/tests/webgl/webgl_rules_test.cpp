@@ -125,8 +125,9 @@ const RuleCase kCases[] = {
     {"gl.vertexAttribPointer(0, 3, 0x1403, false, 3, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined", 1282},
     {"gl.vertexAttribPointer(0, 3, 0x1404, false, 12, 0)", "JSB_glVertexAttribPointer", Report::Rule, "undefined",
      1280},
-    {"gl.vertexAttribPointer(0, 3, 0x1401, false, 3, 3)", "", Report::None, "undefined", 0},
-    {"gl.vertexAttribPointer(16, 3, 0x1406, false, 12, 0)", "", Report::None, "undefined", 0},
+    {"gl.bindBuffer(0x8892, buf), gl.vertexAttribPointer(0, 3, 0x1401, false, 3, 3)", "", Report::None, "undefined", 0},
+    {"gl.bindBuffer(0x8892, buf), gl.vertexAttribPointer(16, 3, 0x1406, false, 12, 0)", "", Report::None, "undefined",
+     0},
     {"gl.drawArrays(4, -1, 3)", "JSB_glDrawArrays", Report::Rule, "undefined", 1281},
     {"gl.drawArrays(4, 0, 3)", "JSB_glDrawArrays", Report::Rule, "undefined", 1282},
     {"gl.drawElements(4, 3, 0x1405, 0)", "JSB_glDrawElements", Report::Rule, "undefined", 1280},
@@ -163,7 +164,7 @@ const RuleCase kCases[] = {
 } // namespace
 
 TEST_F(WebGLTest, ArgumentRulesAndErrorPaths) {
-    eval("var tex = gl.createTexture(); gl.bindTexture(0x0DE1, tex);");
+    eval("var tex = gl.createTexture(); gl.bindTexture(0x0DE1, tex); var buf = gl.createBuffer();");
     for (const RuleCase& c : kCases) {
         SCOPED_TRACE(c.script);
         pendingGLError = GL_NO_ERROR;

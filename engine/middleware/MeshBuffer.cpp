@@ -1,0 +1,96 @@
+#include "engine/middleware/MeshBuffer.h"
+
+#include "engine/renderer/gfx/DeviceGraphics.h"
+#include "engine/renderer/gfx/IndexBuffer.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
+#include "engine/renderer/gfx/VertexFormat.h"
+
+namespace engine {
+namespace middleware {
+
+using renderer::DeviceGraphics;
+using renderer::IndexBuffer;
+using renderer::VertexBuffer;
+using renderer::VertexFormat;
+
+VertexFormat* MeshBuffer::deviceFormat(int vertexFormat) {
+    switch (vertexFormat) {
+        case 5: return VertexFormat::PosUvColor;
+        case 6: return VertexFormat::PosUvColorColor0;
+        default: return nullptr;
+    }
+}
+
+MeshBuffer::MeshBuffer(int vertexFormat)
+    : _vertexData(static_cast<std::size_t>(vertexFormat > 0 ? vertexFormat : 0) * kMaxVertices * 4),
+      _indexData(kIndexDataBytes), _vertexFormat(vertexFormat) {
+    _vertexData.setMaxSize(_vertexData.getCapacity());
+    _vertexData.setFullCallback([this] { switchPair(); });
+    addIndexBuffer();
+    addVertexBuffer();
+}
+
+MeshBuffer::~MeshBuffer() {
+    for (IndexBuffer* ib : _indexBuffers) ib->release();
+    for (VertexBuffer* vb : _vertexBuffers) vb->release();
+}
+
+void MeshBuffer::addIndexBuffer() {
+    auto* ib = new IndexBuffer();
+    ib->init(DeviceGraphics::getInstance(), GL_UNSIGNED_SHORT, GL_STATIC_DRAW, nullptr, 0,
+             static_cast<uint32_t>(_indexData.getCapacity() / 2));
+    _indexBuffers.push_back(ib);
+}
+
+// Another format number gets a vertex buffer without GL storage.
+void MeshBuffer::addVertexBuffer() {
+    auto* vb = new VertexBuffer();
+    const std::size_t bytesPerVertex = getBytesPerVertex();
+    vb->init(DeviceGraphics::getInstance(), deviceFormat(_vertexFormat), GL_DYNAMIC_DRAW, nullptr, 0,
+             static_cast<uint32_t>(bytesPerVertex != 0 ? _vertexData.getCapacity() / bytesPerVertex : 0));
+    _vertexBuffers.push_back(vb);
+}
+
+VertexBuffer* MeshBuffer::getVertexBuffer(std::size_t k) const {
+    return k < _vertexBuffers.size() ? _vertexBuffers[k] : nullptr;
+}
+
+IndexBuffer* MeshBuffer::getIndexBuffer(std::size_t k) const {
+    return k < _indexBuffers.size() ? _indexBuffers[k] : nullptr;
+}
+
+void MeshBuffer::uploadVB() {
+    const std::size_t length = _vertexData.getWritePos();
+    if (length == 0) return;
+    _vertexBuffers[_bufferPos]->update(0, _vertexData.getBuffer(), static_cast<uint32_t>(length));
+}
+
+void MeshBuffer::uploadIB() {
+    const std::size_t length = _indexData.getWritePos();
+    if (length == 0) return;
+    _indexBuffers[_bufferPos]->update(0, _indexData.getBuffer(), static_cast<uint32_t>(length));
+}
+
+void MeshBuffer::reset() {
+    _bufferPos = 0;
+    _vertexData.reset();
+    _indexData.reset();
+}
+
+// The vertex data's full callback: this pair is done.
+void MeshBuffer::switchPair() {
+    uploadVB();
+    uploadIB();
+    _vertexData.reset();
+    _indexData.reset();
+    next();
+}
+
+void MeshBuffer::next() {
+    ++_bufferPos;
+    if (_indexBuffers.size() <= _bufferPos) addIndexBuffer();
+    if (_vertexBuffers.size() <= _bufferPos) addVertexBuffer();
+}
+
+} // namespace middleware
+} // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/middleware/IOBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+namespace renderer {
+class IndexBuffer;
+class VertexBuffer;
+class VertexFormat;
+} // namespace renderer
+
+namespace middleware {
+
+// The vertices and indices that every producer of one vertex format writes in
+// a frame, and the GL buffer pairs they go to. Format 5 is 20 bytes a vertex
+// (position, uv, colour), format 6 24 (plus a dark colour). A pair holds at
+// most 65535 vertices, so 16-bit indices reach them all: when the vertex data
+// would pass that, the pair is uploaded and writing continues in the next one.
+class MeshBuffer {
+public:
+    static constexpr std::size_t kMaxVertices = 65535;
+    static constexpr std::size_t kIndexDataBytes = 1024000;
+
+    explicit MeshBuffer(int vertexFormat);
+    virtual ~MeshBuffer();
+    MeshBuffer(const MeshBuffer&) = delete;
+    MeshBuffer& operator=(const MeshBuffer&) = delete;
+
+    IOBuffer& getVertexData() { return _vertexData; }
+    IOBuffer& getIndexData() { return _indexData; }
+    std::size_t getBufferIndex() const { return _bufferPos; }
+    int getVertexFormat() const { return _vertexFormat; }
+    std::size_t getBytesPerVertex() const { return static_cast<std::size_t>(_vertexFormat) * 4; }
+    // Pair k's buffers; null past the pairs made so far.
+    renderer::VertexBuffer* getVertexBuffer(std::size_t k) const;
+    renderer::IndexBuffer* getIndexBuffer(std::size_t k) const;
+    std::size_t getPairCount() const { return _vertexBuffers.size(); }
+
+    void uploadVB();
+    void uploadIB();
+    // Back to pair 0 with nothing written; the extra pairs stay for reuse.
+    void reset();
+
+    // The built-in device format of a format number, null for others.
+    static renderer::VertexFormat* deviceFormat(int vertexFormat);
+
+private:
+    void switchPair();
+    void next();
+    void addIndexBuffer();
+    void addVertexBuffer();
+
+    std::vector<renderer::IndexBuffer*> _indexBuffers;
+    std::vector<renderer::VertexBuffer*> _vertexBuffers;
+    std::size_t _bufferPos = 0;
+    IOBuffer _vertexData;
+    IOBuffer _indexData;
+    int _vertexFormat;
+};
+
+} // namespace middleware
+} // namespace engine

@@ -1,0 +1,141 @@
+#include "engine/renderer/tests/flow/FlowTestSupport.h"
+
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
+
+namespace flowtest {
+
+namespace {
+
+const char* const PRELUDE = R"JS(
+var units = [];
+function setParent(u, i, pu, pi) { u.parent[i * 2] = pu; u.parent[i * 2 + 1] = pi; }
+function setTRS(u, i, t, q, s) { u.trs.set(t.concat(q, s), i * 10); u.dirty[i] |= 0x4; }
+// Column-major, as the native side: T * R * S, then parent * local.
+function mul(a, b) {
+  var o = new Array(16);
+  for (var c = 0; c < 4; ++c) for (var r = 0; r < 4; ++r) {
+    var s = 0;
+    for (var k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+    o[c * 4 + r] = s;
+  }
+  return o;
+}
+function localOf(u, i) {
+  var t = u.trs.subarray(i * 10, i * 10 + 10), is3D = u.is3D[i] !== 0;
+  var x = t[3], y = t[4], z = t[5], w = t[6];
+  var R = [1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0,
+           2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0,
+           2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1];
+  var T = [1,0,0,0, 0,1,0,0, 0,0,1,0, t[0], t[1], is3D ? t[2] : 0, 1];
+  var S = [t[7],0,0,0, 0,t[8],0,0, 0,0,is3D ? t[9] : 1,0, 0,0,0,1];
+  return mul(mul(T, R), S);
+}
+)JS";
+
+} // namespace
+
+void FlowTest::SetUp() {
+    scriptObjectsBefore = se::Object::_instanceCount();
+    // The bindings come later: an empty registration is enough to start.
+    ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
+    ASSERT_TRUE(evalOk(nodeUnitScript(), "node-unit.js"));
+    ASSERT_TRUE(evalOk(PRELUDE, "flow-prelude.js"));
+    pool.reset(new NodeMemPool());
+    RenderLevels::setCurrent(&levels);
+}
+
+void FlowTest::TearDown() {
+    walkLevels();
+    for (NodeProxy* p : _proxies) p->release();
+    _proxies.clear();
+    pool.reset();
+    RenderLevels::setCurrent(nullptr);
+    _objects.clear();
+    stopEngine();
+    // Every array a unit or an assembler attached has been let go.
+    EXPECT_EQ(se::Object::_instanceCount(), scriptObjectsBefore);
+    EXPECT_EQ(se::Object::_liveObjectCount(), -1);
+}
+
+se::Object* FlowTest::object(const std::string& expression) {
+    auto it = _objects.find(expression);
+    if (it == _objects.end()) {
+        se::AutoHandleScope scope;
+        it = _objects.emplace(expression, eval(expression)).first;
+    }
+    return it->second.isObject() ? it->second.toObject() : nullptr;
+}
+
+void FlowTest::makeUnit(uint64_t id, int n) {
+    ASSERT_TRUE(evalOk("units[" + std::to_string(id) + "] = makeUnit(" + std::to_string(n) + ");"));
+    attachUnit(id);
+}
+
+void FlowTest::attachUnit(uint64_t id) {
+    se::Object* arrays[13];
+    for (int i = 0; i < 13; ++i) arrays[i] = object("units[" + std::to_string(id) + "]." + UNIT_ARRAYS[i]);
+    pool->updateCommonData(id, arrays[0], arrays[1]);
+    pool->updateNodeData(id, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                         arrays[10], arrays[11], arrays[12]);
+}
+
+NodeProxy* FlowTest::node(uint64_t unitID, uint64_t index, const std::string& name, NodeProxy* parent) {
+    NodeProxy* p = proxy(unitID, index, name);
+    if (parent != nullptr) {
+        reparent(p, parent->getUnitID(), parent->getIndex());
+    } else {
+        makeRoot(p);
+    }
+    return p;
+}
+
+NodeProxy* FlowTest::proxy(uint64_t unitID, uint64_t index, const std::string& name) {
+    NodeProxy* p = new NodeProxy(unitID, index, name, name);
+    _proxies.push_back(p);
+    return p;
+}
+
+void FlowTest::reparent(NodeProxy* child, uint64_t parentUnit, uint64_t parentIndex) {
+    ASSERT_TRUE(evalOk("setParent(units[" + std::to_string(child->getUnitID()) + "], " +
+                       std::to_string(child->getIndex()) + ", " + std::to_string(parentUnit) + ", " +
+                       std::to_string(parentIndex) + ");"));
+    child->notifyUpdateParent();
+}
+
+void FlowTest::makeRoot(NodeProxy* child) { reparent(child, 0xFFFFFFFF, 0xFFFFFFFF); }
+
+double FlowTest::number(const std::string& expression) {
+    se::AutoHandleScope scope;
+    se::Value v = eval(expression);
+    EXPECT_TRUE(v.isNumber()) << expression;
+    return v.isNumber() ? v.toNumber() : -1;
+}
+
+void FlowTest::walkLevels() {
+    for (const RenderLevels::Level& level : levels.getLevels()) {
+        for (const RenderLevels::LevelEntry& e : level) {
+            const bool hasParent = e.parentDirty != nullptr;
+            EXPECT_EQ(hasParent, e.parentWorldMatrix != nullptr);
+            EXPECT_EQ(hasParent, e.parentEffectiveOpacity != nullptr);
+            if (hasParent) {
+                *e.dirty |= *e.parentDirty & 0;
+                engine::Mat4::multiply(*e.parentWorldMatrix, *e.localMatrix, e.worldMatrix);
+                *e.effectiveOpacity = static_cast<uint8_t>(*e.parentEffectiveOpacity * *e.opacity / 255);
+            } else {
+                *e.worldMatrix = *e.localMatrix;
+                *e.effectiveOpacity = *e.opacity;
+            }
+        }
+    }
+}
+
+bool FlowTest::inLevel(const NodeProxy* node, size_t n) {
+    const auto& all = levels.getLevels();
+    if (n >= all.size() || !node->isValid()) return false;
+    for (const auto& entry : all[n]) {
+        if (entry.worldMatrix == node->getWorldMatrix()) return true;
+    }
+    return false;
+}
+
+} // namespace flowtest
