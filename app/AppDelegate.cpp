@@ -13,6 +13,13 @@ std::string& scriptKey() {
     static std::string key;
     return key;
 }
+
+const char* const kMainScript = "main.js";
+
+std::string& failedScript() {
+    static std::string script;
+    return script;
+}
 } // namespace
 
 AppDelegate::AppDelegate(int width, int height) : engine::Application("Game", width, height) {}
@@ -21,6 +28,9 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::setScriptKey(const std::string& key) { scriptKey() = key; }
 const std::string& AppDelegate::getScriptKey() { return scriptKey(); }
+
+const std::string& AppDelegate::scriptThatDidNotRun() { return failedScript(); }
+void AppDelegate::clearScriptThatDidNotRun() { failedScript().clear(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     se::ScriptEngine* se = se::ScriptEngine::getInstance();
@@ -32,12 +42,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     });
     jsb_register_all_modules();
     se->start();
+    bool mainRan = false;
     if (se->isValid()) {
         se::AutoHandleScope scope;
         jsb_run_script("jsb-adapter/jsb-builtin.js");
-        jsb_run_script("main.js");
+        mainRan = jsb_run_script(kMainScript);
     }
-    se->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
+    if (!mainRan) failedScript() = kMainScript;
     return true;
 }
 

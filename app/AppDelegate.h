@@ -20,4 +20,10 @@ public:
     // the program (--script-key), set again at every start.
     static void setScriptKey(const std::string& key);
     static const std::string& getScriptKey();
+
+    // The game's main script when it did not run at some start (missing,
+    // unreadable, not decrypted, not parsed, or threw), else empty; kept until
+    // cleared.
+    static const std::string& scriptThatDidNotRun();
+    static void clearScriptThatDidNotRun();
 };

@@ -2,15 +2,18 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/Image.h"
 #include "engine/platform/EventSource.h"
+#include "engine/platform/HttpTransfer.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunLoop.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -32,7 +35,12 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
                            "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
+                           "  --ca-bundle FILE   certificates HTTPS servers are checked against\n"
+                           "                     (default: /etc/ssl/certs/ca-certificates.crt)\n"
                            "  --help             this text\n";
+
+// Exit status of a --frames run whose main script did not run.
+constexpr int kScriptDidNotRunStatus = 3;
 
 struct Options {
     unsigned long long frames = 0;
@@ -44,6 +52,7 @@ struct Options {
     std::string scriptKey = kDefaultScriptKey;
     std::string events;
     std::string screenshot;
+    std::string caBundle = engine::platform::kDefaultHttpTrustBundle;
     std::string gameDir;
 };
 
@@ -103,6 +112,9 @@ int parseOptions(int argc, char** argv, Options* o) {
             if (!value(&o->events)) return usageError("--events needs a file");
         } else if (arg == "--screenshot") {
             if (!value(&o->screenshot) || o->screenshot.empty()) return usageError("--screenshot needs a file");
+        } else if (arg == "--ca-bundle") {
+            if (!value(&o->caBundle) || o->caBundle.empty()) return usageError("--ca-bundle needs a file");
+            if (access(o->caBundle.c_str(), R_OK) != 0) return usageError("--ca-bundle: cannot read " + o->caBundle);
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->gameDir.empty()) {
@@ -182,6 +194,8 @@ int runGameHost(int argc, char** argv) {
     source.push(events);
 
     AppDelegate::setScriptKey(options.scriptKey);
+    engine::platform::setHttpTrustBundle(options.caBundle);
+    AppDelegate::clearScriptThatDidNotRun();
 
     int exitStatus = 0;
     {
@@ -199,7 +213,13 @@ int runGameHost(int argc, char** argv) {
                 if (loop.isStopping()) break;
             }
         });
+        // A script that never returns is stopped by the first signal.
+        RunLoop::setSignalInterrupt([] { se::ScriptEngine::terminateExecution(); });
         exitStatus = loop.run();
+        RunLoop::setSignalInterrupt(nullptr);
+        // A termination that came after the last script ran must not stop the
+        // scripts of the termination path.
+        se::ScriptEngine::cancelTermination();
         loop.setBeforeFrame(nullptr);
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
@@ -208,8 +228,15 @@ int runGameHost(int argc, char** argv) {
         // through the life cycle's terminate.
         if (!engine::Application::isEndRequested()) controller.applicationWillTerminate();
     }
+    // A bounded run (as in CI) whose game did not start is a failure, told
+    // after the frames ran as they would have.
+    const bool signalled = RunLoop::signalReceived();
     loop.reset();
     source.clear();
+    if (options.frames != 0 && exitStatus == 0 && !signalled && !AppDelegate::scriptThatDidNotRun().empty()) {
+        std::fprintf(stderr, "game-host: %s did not run\n", AppDelegate::scriptThatDidNotRun().c_str());
+        exitStatus = kScriptDidNotRunStatus;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return exitStatus;

@@ -15,13 +15,26 @@ const char* const EventDispatcher::EVENT_ON_RESUME = "event_on_resume";
 
 namespace {
 
-// Script objects reused from event to event; each is rooted and holds one
-// reference until destroy.
-std::vector<se::Object*> s_touchObjects;
-se::Object* s_touchArray = nullptr;
-se::Object* s_resizeObject = nullptr;
-se::Object* s_orientationObject = nullptr;
-se::Value s_tickFunction;
+void releaseRooted(se::Object*& obj);
+
+// Script objects reused from event to event, part of one engine start; each
+// is rooted and holds one reference until released.
+struct EventObjects final : se::StartState::Piece {
+    void releaseScriptValues() override {
+        for (se::Object*& obj : touchObjects) releaseRooted(obj);
+        touchObjects.clear();
+        releaseRooted(touchArray);
+        releaseRooted(resizeObject);
+        releaseRooted(orientationObject);
+        tickFunction.setUndefined();
+    }
+
+    std::vector<se::Object*> touchObjects;
+    se::Object* touchArray = nullptr;
+    se::Object* resizeObject = nullptr;
+    se::Object* orientationObject = nullptr;
+    se::Value tickFunction;
+};
 
 struct ListenerNode {
     EventDispatcher::CustomEventListener listener;
@@ -33,7 +46,10 @@ std::unordered_map<std::string, ListenerList> s_listeners;
 int32_t s_listenerCounter = 0;
 bool s_listenerCounterWrapped = false;
 
-bool scriptsReachable() { return se::ScriptEngine::getInstance()->isValid() && jsbObject != nullptr; }
+bool scriptsReachable() { return se::ScriptEngine::getInstance()->isValid() && jsbObject() != nullptr; }
+
+// Only reached while an engine start runs.
+EventObjects& objects() { return *se::StartState::piece<EventObjects>(); }
 
 se::Object* newRootedObject(se::Object* obj) {
     obj->root();
@@ -50,7 +66,7 @@ void releaseRooted(se::Object*& obj) {
 // Calls jsb[name] with the arguments when it is a function.
 void callJsbFunction(const char* name, const se::ValueArray& args) {
     se::Value func;
-    if (jsbObject->getProperty(name, &func) && func.isObject() && func.toObject()->isFunction()) {
+    if (jsbObject()->getProperty(name, &func) && func.isObject() && func.toObject()->isFunction()) {
         func.toObject()->call(args, nullptr);
     }
 }
@@ -79,32 +95,24 @@ int32_t nextListenerId() {
 
 } // namespace
 
-void EventDispatcher::init() {
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook([]() { EventDispatcher::destroy(); });
-}
-
 void EventDispatcher::destroy() {
-    for (se::Object*& obj : s_touchObjects) releaseRooted(obj);
-    s_touchObjects.clear();
-    releaseRooted(s_touchArray);
-    releaseRooted(s_resizeObject);
-    releaseRooted(s_orientationObject);
-    s_tickFunction.setUndefined();
+    if (se::StartState::current() != nullptr) objects().releaseScriptValues();
 }
 
 void EventDispatcher::dispatchTouchEvent(const TouchEvent& touchEvent) {
     if (!scriptsReachable()) return;
     se::AutoHandleScope scope;
+    EventObjects& o = objects();
 
-    if (s_touchArray == nullptr) s_touchArray = newRootedObject(se::Object::createArrayObject(0));
+    if (o.touchArray == nullptr) o.touchArray = newRootedObject(se::Object::createArrayObject(0));
     const size_t count = touchEvent.touches.size();
-    s_touchArray->setProperty("length", se::Value(static_cast<uint32_t>(count)));
+    o.touchArray->setProperty("length", se::Value(static_cast<uint32_t>(count)));
 
-    while (s_touchObjects.size() < count) s_touchObjects.push_back(newRootedObject(se::Object::createPlainObject()));
+    while (o.touchObjects.size() < count) o.touchObjects.push_back(newRootedObject(se::Object::createPlainObject()));
 
     for (size_t i = 0; i < count; ++i) {
         const TouchInfo& touch = touchEvent.touches[i];
-        se::Object* obj = s_touchObjects[i];
+        se::Object* obj = o.touchObjects[i];
         const se::Value x(touch.x);
         const se::Value y(touch.y);
         obj->setProperty("identifier", se::Value(touch.index));
@@ -112,7 +120,7 @@ void EventDispatcher::dispatchTouchEvent(const TouchEvent& touchEvent) {
         obj->setProperty("pageX", x);
         obj->setProperty("clientY", y);
         obj->setProperty("pageY", y);
-        s_touchArray->setArrayElement(static_cast<uint32_t>(i), se::Value(obj));
+        o.touchArray->setArrayElement(static_cast<uint32_t>(i), se::Value(obj));
     }
 
     const char* handler = nullptr;
@@ -124,7 +132,7 @@ void EventDispatcher::dispatchTouchEvent(const TouchEvent& touchEvent) {
     }
     if (handler == nullptr) return;
     se::ValueArray args;
-    args.emplace_back(s_touchArray);
+    args.emplace_back(o.touchArray);
     callJsbFunction(handler, args);
 }
 
@@ -132,31 +140,33 @@ void EventDispatcher::dispatchTickEvent(float /*dt*/) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid()) return;
     se::AutoHandleScope scope;
+    EventObjects& o = objects();
 
-    if (s_tickFunction.isUndefined()) engine->getGlobalObject()->getProperty("gameTick", &s_tickFunction);
+    if (o.tickFunction.isUndefined()) engine->getGlobalObject()->getProperty("gameTick", &o.tickFunction);
 
     const auto elapsed = std::chrono::steady_clock::now() - engine->getStartTime();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     const double millis = static_cast<double>(micros) * 0.001;
 
-    if (s_tickFunction.isObject() && s_tickFunction.toObject()->isFunction()) {
+    if (o.tickFunction.isObject() && o.tickFunction.toObject()->isFunction()) {
         se::ValueArray args;
         args.emplace_back(millis);
-        s_tickFunction.toObject()->call(args, nullptr);
+        o.tickFunction.toObject()->call(args, nullptr);
     }
 }
 
 void EventDispatcher::dispatchResizeEvent(int32_t width, int32_t height) {
     if (!scriptsReachable()) return;
     se::AutoHandleScope scope;
+    EventObjects& o = objects();
 
-    if (s_resizeObject == nullptr) s_resizeObject = newRootedObject(se::Object::createPlainObject());
+    if (o.resizeObject == nullptr) o.resizeObject = newRootedObject(se::Object::createPlainObject());
     se::Value func;
-    if (jsbObject->getProperty("onResize", &func) && func.isObject() && func.toObject()->isFunction()) {
-        s_resizeObject->setProperty("width", se::Value(width));
-        s_resizeObject->setProperty("height", se::Value(height));
+    if (jsbObject()->getProperty("onResize", &func) && func.isObject() && func.toObject()->isFunction()) {
+        o.resizeObject->setProperty("width", se::Value(width));
+        o.resizeObject->setProperty("height", se::Value(height));
         se::ValueArray args;
-        args.emplace_back(s_resizeObject);
+        args.emplace_back(o.resizeObject);
         func.toObject()->call(args, nullptr);
     }
 }
@@ -164,13 +174,14 @@ void EventDispatcher::dispatchResizeEvent(int32_t width, int32_t height) {
 void EventDispatcher::dispatchOrientationChangeEvent(int32_t rotation) {
     if (!scriptsReachable()) return;
     se::AutoHandleScope scope;
+    EventObjects& o = objects();
 
-    if (s_orientationObject == nullptr) s_orientationObject = newRootedObject(se::Object::createPlainObject());
+    if (o.orientationObject == nullptr) o.orientationObject = newRootedObject(se::Object::createPlainObject());
     se::Value func;
-    if (jsbObject->getProperty("onOrientationChanged", &func) && func.isObject() && func.toObject()->isFunction()) {
-        s_orientationObject->setProperty("rotation", se::Value(rotation));
+    if (jsbObject()->getProperty("onOrientationChanged", &func) && func.isObject() && func.toObject()->isFunction()) {
+        o.orientationObject->setProperty("rotation", se::Value(rotation));
         se::ValueArray args;
-        args.emplace_back(s_orientationObject);
+        args.emplace_back(o.orientationObject);
         func.toObject()->call(args, nullptr);
     }
 }

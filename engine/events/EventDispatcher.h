@@ -50,10 +50,8 @@ public:
     static const char* const EVENT_ON_PAUSE;  // "event_on_pause"
     static const char* const EVENT_ON_RESUME; // "event_on_resume"
 
-    // Adds destroy as a before-clean-up hook of the script engine; called at
-    // every start, since the engine empties its hook lists.
-    static void init();
-    // Drops the cached script objects and the tick function.
+    // Drops the cached script objects and the tick function (they are part of
+    // the engine start and go with it anyway).
     static void destroy();
 
     static void dispatchTouchEvent(const TouchEvent& touchEvent);

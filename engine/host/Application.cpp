@@ -72,7 +72,6 @@ Application::Application(const std::string& /*name*/, int width, int height) {
     }
     _renderTexture = new (std::nothrow) RenderTexture(static_cast<float>(width), static_cast<float>(height));
     se::ScriptEngine::getInstance();
-    EventDispatcher::init();
     _mainLoop = new (std::nothrow) MainLoop(this);
     _viewSize = Vec2(static_cast<float>(width), static_cast<float>(height));
     EventDispatcher::dispatchResizeEvent(width, height);

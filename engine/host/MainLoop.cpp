@@ -64,10 +64,16 @@ MainLoop::~MainLoop() {
 }
 
 void MainLoop::performFirstStart(EngineEAGLView* view) {
+    // Requests before the start runs are one start: a script that asks for
+    // two restarts in a frame gets one.
+    if (_startPending) return;
+    _startPending = true;
     std::weak_ptr<bool> alive = _alive;
     platform::RunLoop::main().performLater([this, alive, view] {
         auto flag = alive.lock();
-        if (flag && *flag) firstStart(view);
+        if (!flag || !*flag) return;
+        _startPending = false;
+        firstStart(view);
     });
 }
 
@@ -93,7 +99,6 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->cleanup();
     drainAutoreleasePool();
-    EventDispatcher::init();
     renderer::GLStateCache::reset();
     engine->addRegisterCallback(windowSizeRegisterCallback);
     if (_application->applicationDidFinishLaunching()) startMainLoop();

@@ -26,7 +26,8 @@ public:
     MainLoop(const MainLoop&) = delete;
     MainLoop& operator=(const MainLoop&) = delete;
 
-    // Runs firstStart on a later turn of the main run loop.
+    // Runs firstStart on a later turn of the main run loop, once however often
+    // it is asked before then.
     void performFirstStart(EngineEAGLView* view);
     // Also the restart path: tears the script world down and starts it again.
     void firstStart(EngineEAGLView* view);
@@ -60,6 +61,8 @@ private:
     // frames were stopped or skipped.
     std::chrono::steady_clock::time_point _lastFrameStart{};
     int _firstStartAttempts = 0;
+    // A start is posted and has not run yet.
+    bool _startPending = false;
     // Cleared when the loop goes away, so pending first starts do nothing.
     std::shared_ptr<bool> _alive;
 };

@@ -1,16 +1,46 @@
 #include "engine/platform/RunLoop.h"
 
+#include <semaphore.h>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 namespace engine {
 namespace platform {
 
 namespace {
-volatile std::sig_atomic_t g_terminationSignal = 0;
+// Set by the handler, read by the loop and the watchdog thread.
+std::atomic<bool> g_terminationSignal{false};
+// Termination signals since the last reset.
+std::atomic<int> g_signalCount{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "used in a signal handler");
+sem_t g_watchdogWake;
+std::mutex g_interruptMutex;
+std::function<void()> g_interrupt;
 
-void onTerminationSignal(int) { g_terminationSignal = 1; }
+void onTerminationSignal(int signal) {
+    if (g_signalCount.fetch_add(1) > 0) {
+        // The second signal: the run did not end on the first one.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_terminationSignal = true;
+    sem_post(&g_watchdogWake);
+}
+
+// Lives for the process; wakes once per first signal after a reset.
+void watchdog() {
+    for (;;) {
+        if (sem_wait(&g_watchdogWake) != 0) continue;
+        std::lock_guard<std::mutex> lock(g_interruptMutex);
+        if (g_terminationSignal && g_interrupt) g_interrupt();
+    }
+}
 
 constexpr std::chrono::nanoseconds kRefreshPeriod{16666667};
 } // namespace
@@ -29,11 +59,24 @@ void RunLoop::stop(int status) {
 }
 
 void RunLoop::installSignalHandlers() {
+    static const bool watchdogStarted = [] {
+        sem_init(&g_watchdogWake, 0, 0);
+        std::thread(watchdog).detach();
+        return true;
+    }();
+    (void)watchdogStarted;
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+bool RunLoop::signalReceived() { return g_signalCount > 0; }
+
+void RunLoop::setSignalInterrupt(const std::function<void()>& interrupt) {
+    std::lock_guard<std::mutex> lock(g_interruptMutex);
+    g_interrupt = interrupt;
 }
 
 void RunLoop::reset() {
@@ -46,7 +89,8 @@ void RunLoop::reset() {
     _fast = false;
     _stopping = false;
     _status = 0;
-    g_terminationSignal = 0;
+    g_terminationSignal = false;
+    g_signalCount = 0;
 }
 
 void RunLoop::addTimer(FrameTimer* timer) {
@@ -63,6 +107,7 @@ bool RunLoop::runPosted() {
     std::vector<std::function<void()>> batch;
     batch.swap(_posted);
     for (auto& fn : batch) {
+        if (g_terminationSignal) stop(0);
         if (_stopping) break;
         fn();
     }
@@ -99,13 +144,14 @@ bool RunLoop::fireTimers() {
 }
 
 int RunLoop::run() {
-    while (!_stopping) {
-        if (g_terminationSignal) {
-            stop(0);
-            break;
-        }
+    // A signal ends the run between any two pieces of work.
+    auto signalled = [this] {
+        if (g_terminationSignal) stop(0);
+        return _stopping;
+    };
+    while (!signalled()) {
         const bool ranPosted = runPosted();
-        if (_stopping) break;
+        if (signalled()) break;
         const bool fired = fireTimers();
         if (_stopping) break;
         if (ranPosted || fired || !_posted.empty()) continue;

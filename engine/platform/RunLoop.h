@@ -39,8 +39,15 @@ public:
     int exitStatus() const { return _status; }
     uint64_t framesFired() const { return _frames; }
 
-    // SIGINT and SIGTERM make run() return 0 through the normal termination path.
+    // SIGINT and SIGTERM make run() return 0 through the normal termination
+    // path; a second one ends the process at once.
     static void installSignalHandlers();
+    // Called on a watchdog thread at the first termination signal, so work
+    // that never returns to the loop (a script looping for ever) can be
+    // stopped; null for none. Once this returns the call is over or never comes.
+    static void setSignalInterrupt(const std::function<void()>& interrupt);
+    // A termination signal came since the last reset.
+    static bool signalReceived();
 
     // Forgets everything (tests run several hosts in one process).
     void reset();

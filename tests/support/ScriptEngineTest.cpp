@@ -4,6 +4,13 @@
 
 namespace testsupport {
 
+ScriptEngineTest::~ScriptEngineTest() {
+    // A fixture that keeps the engine for the next test is checked when it stops.
+    if (engine->isValid()) return;
+    EXPECT_EQ(se::Object::_instanceCount(), _objectsBefore) << "script objects outlived the engine";
+    EXPECT_EQ(se::NativePtrToObjectMap::size(), 0u) << "native objects are still mapped to script objects";
+}
+
 bool ScriptEngineTest::startEngine(const std::vector<se::ScriptEngine::RegisterCallback>& callbacks,
                                    bool classRegistry) {
     if (classRegistry) {

@@ -13,6 +13,12 @@ namespace testsupport {
 // engine's own output out of the test's.
 class ScriptEngineTest : public ::testing::Test {
 protected:
+    // Leak check of every script test: once the engine is cleaned up, with
+    // the test and its fixture gone, no script object may be left alive and
+    // no native object may still be mapped to one.
+    ScriptEngineTest() : _objectsBefore(se::Object::_instanceCount()) {}
+    ~ScriptEngineTest() override;
+
     // Starts the engine with these registrations; with `classRegistry` the
     // native class registry lives as long as the engine.
     bool startEngine(const std::vector<se::ScriptEngine::RegisterCallback>& callbacks, bool classRegistry = false);
@@ -26,6 +32,10 @@ protected:
     void collectGarbage();
 
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+
+private:
+    // Objects an earlier test left are that test's failure, not this one's.
+    size_t _objectsBefore;
 };
 
 } // namespace testsupport

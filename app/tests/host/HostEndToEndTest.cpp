@@ -1,6 +1,6 @@
 // Runs the host executable on small game folders and checks what it prints.
 
-#include "HostTestSupport.h"
+#include "tests/support/HostProcess.h"
 
 #include "engine/host/Image.h"
 #include "tests/support/Golden.h"
@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -97,13 +98,55 @@ TEST(HostStartup, FramesEndsTheRunAfterExactlyThatManyTicks) {
     EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
 }
 
-TEST(HostStartup, MissingMainIsReportedAndFramesStillRun) {
-    GameFolder game;
-    game.write("jsb-adapter/jsb-builtin.js", kAdapter);
-    const HostRun run = runHost({"--frames", "3", "--fast"}, game);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("ScriptEngine::runScript script main.js, buffer is empty!"), std::string::npos) << run.err;
-    EXPECT_EQ(script(run).back(), "tick 3");
+TEST(HostStartup, AMainScriptThatDidNotRunIsReportedAndFailsABoundedRunAfterItsFrames) {
+    const std::string key = "key-of-16-chars!";
+    struct Case {
+        const char* name;
+        std::function<void(const GameFolder&)> make;
+        const char* report; // the start-up failure's own report on standard error
+    } cases[] = {
+        {"missing", [](const GameFolder&) {}, "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"empty", [](const GameFolder& g) { g.write("main.js", ""); },
+         "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"unreadable (a directory)", [](const GameFolder& g) { g.write("main.js/x", ""); },
+         "ScriptEngine::runScript script main.js, buffer is empty!"},
+        {"undecryptable",
+         [&key](const GameFolder& g) {
+             g.write("plain.js", "log('main');");
+             const std::string encrypt = std::string(XXTEA_ENCRYPT_EXE) + " 'other-16-chars!' '" + g.file("plain.js") +
+                                         "' '" + g.file("main.jsc") + "'";
+             ASSERT_EQ(std::system(encrypt.c_str()), 0);
+         },
+         "Can't decrypt code for"},
+        {"unparsable", [](const GameFolder& g) { g.write("main.js", "var x = ;"); },
+         "ERROR: Uncaught SyntaxError: Unexpected token ';'"},
+        {"throws", [](const GameFolder& g) { g.write("main.js", "log('main'); throw new Error('top');"); },
+         "ERROR: Uncaught Error: top"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.write("jsb-adapter/jsb-builtin.js", kAdapter);
+        c.make(game);
+        const HostRun run = runHost({"--frames", "3", "--fast", "--script-key", key}, game);
+        EXPECT_EQ(run.status, 3) << c.name << run.err;
+        EXPECT_NE(run.err.find(c.report), std::string::npos) << c.name << run.err;
+        // The frames still ran; the verdict is the last line.
+        ASSERT_FALSE(script(run).empty()) << c.name;
+        EXPECT_EQ(script(run).back(), "tick 3") << c.name;
+        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "game-host: main.js did not run\n")
+            << c.name << run.err;
+        EXPECT_EQ(countOf(run.err, "did not run"), 1u) << c.name;
+    }
+    // A game that started, or a run that has no frame bound, ends with 0.
+    GameFolder good;
+    writeGame(good);
+    const HostRun ok = runHost({"--frames", "3", "--fast"}, good);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err.find("did not run"), std::string::npos) << ok.err;
+    GameFolder closing;
+    closing.write("jsb-adapter/jsb-builtin.js", "close();");
+    const HostRun closed = runHost({"--fast"}, closing);
+    EXPECT_EQ(closed.status, 0) << closed.err;
 }
 
 TEST(HostStartup, UncaughtExceptionIsReportedAndTheHostGoesOn) {
@@ -117,6 +160,32 @@ TEST(HostStartup, UncaughtExceptionIsReportedAndTheHostGoesOn) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(script(run).back(), "tick 4");
+}
+
+TEST(HostStartup, AThrowingErrorHandlerIsToldOnceForEachCallFromTheHost) {
+    GameFolder game;
+    // The tick, a touch callback and an image callback each throw once; the
+    // error handler throws every time.
+    writeGame(game,
+              "globalThis.__errorHandler = function (f, l, msg) { log('handler ' + msg); throw new Error('h'); };"
+              "globalThis.onTick = function (n) {"
+              "  if (n === 2) throw new Error('from tick');"
+              "  if (n === 3) jsb.loadImage('bad.png', function () { done = true; throw new Error('from image'); });"
+              "  if (globalThis.done) close();"
+              "};"
+              "jsb.onTouchStart = function () { throw new Error('from touch'); };");
+    game.write("bad.png", "not an image");
+    game.write("events.txt", "0 touch-begin 1 10 20\n");
+    const HostRun run = runHost({"--frames", "100000", "--fast", "--events", game.file("events.txt")}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* origin : {"from touch", "from tick", "from image"}) {
+        EXPECT_EQ(countOf(run.out, std::string("T handler Uncaught Error: ") + origin + "\n"), 1u) << origin << run.out;
+        EXPECT_EQ(countOf(run.err, std::string("ERROR: Uncaught Error: ") + origin + ","), 1u) << origin << run.err;
+    }
+    // Once for each, and the handler is never called for its own exception.
+    EXPECT_EQ(countOf(run.err, "ERROR: __errorHandler has exception\n"), 3u) << run.err;
+    EXPECT_EQ(countOf(run.err, "ERROR: Uncaught Error: h,"), 3u) << run.err;
+    EXPECT_EQ(countOf(run.out, "T handler "), 3u) << run.out;
 }
 
 TEST(HostLifecycle, CloseFinishesTheFrameAndExitsWithZero) {
@@ -141,15 +210,29 @@ TEST(HostLifecycle, CloseDuringStartUpEndsBeforeAnyFrame) {
 }
 
 TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
+    // However often a frame asks, it gets one restart.
+    for (const char* restart :
+         {"__restartVM();", "__restartVM(); __restartVM();", "for (var i = 0; i < 50; i++) __restartVM();"}) {
+        GameFolder game;
+        writeGame(game,
+                  std::string("log('main'); globalThis.onTick = function (n) { if (n === 2) { ") + restart + " } };");
+        const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+        EXPECT_EQ(run.status, 0) << run.err;
+        // Two ticks, restart, two ticks, restart, one tick.
+        EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                       "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                       "builtin 667x375\nmain\ntick 1\n")
+            << restart;
+        EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u) << restart;
+    }
+}
+
+TEST(HostLifecycle, AGameThatRestartsAtEveryStartStillEndsOnASignal) {
     GameFolder game;
-    writeGame(game, "log('main'); globalThis.onTick = function (n) { if (n === 2) __restartVM(); };");
-    const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+    writeGame(game, "log('main'); __restartVM(); __restartVM();");
+    const HostRun run = runHostAndSignal({"--fast"}, game, "T main\nJS: T builtin", SIGTERM);
     EXPECT_EQ(run.status, 0) << run.err;
-    // Two ticks, restart, two ticks, restart, one tick.
-    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
-                                   "builtin 667x375\nmain\ntick 1\ntick 2\n"
-                                   "builtin 667x375\nmain\ntick 1\n");
-    EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup begin"), 3u);
+    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
 }
 
 TEST(HostLifecycle, RestartTurnsOffAttributeArraysTheLastSessionLeftOn) {
@@ -177,6 +260,36 @@ TEST(HostLifecycle, SignalsTakeTheTerminationPath) {
         EXPECT_EQ(run.status, 0) << "signal " << sig << run.err;
         EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
     }
+}
+
+TEST(HostLifecycle, ASignalStopsAScriptThatNeverReturns) {
+    struct Case {
+        const char* mainJs;
+        int signal;
+    } cases[] = {
+        {"globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };", SIGTERM},
+        {"globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };", SIGINT},
+        {"log('looping'); while (true) {}", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        writeGame(game, c.mainJs);
+        // --frames does not bound a frame that never ends.
+        const HostRun run = runHostAndSignal({"--frames", "100", "--fast"}, game, "T looping", c.signal);
+        EXPECT_EQ(run.status, 0) << c.mainJs << run.err;
+        ASSERT_FALSE(script(run).empty());
+        EXPECT_EQ(script(run).back(), "looping") << run.out;
+        EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos) << run.out;
+    }
+}
+
+TEST(HostLifecycle, ASecondSignalEndsTheProcessAtOnce) {
+    GameFolder game;
+    writeGame(game, "globalThis.onTick = function (n) { if (n === 2) { log('looping'); for (;;) {} } };");
+    const HostRun run = runHostAndSignals({}, game, "T looping", {SIGTERM, SIGINT});
+    // Killed by whichever of the two came second.
+    EXPECT_TRUE(run.status == 128 + SIGTERM || run.status == 128 + SIGINT) << run.status << run.err;
+    EXPECT_EQ(run.out.find("ScriptEngine::cleanup end"), std::string::npos) << run.out;
 }
 
 TEST(HostEvents, TouchesReachTheScriptsAsSlotsWithPoints) {
@@ -491,7 +604,7 @@ TEST(HostCommandLine, ScriptKeyDecryptsCompiledScripts) {
     EXPECT_NE(withKey.out.find("JS: decrypted main ran"), std::string::npos) << withKey.out << withKey.err;
     // The built-in key does not open it.
     const HostRun builtIn = runHost({"--frames", "1", "--fast"}, game);
-    EXPECT_EQ(builtIn.status, 0);
+    EXPECT_EQ(builtIn.status, 3);
     EXPECT_EQ(builtIn.out.find("decrypted main ran"), std::string::npos) << builtIn.out;
 }
 

@@ -2,7 +2,7 @@
 // module registration order, native pause/resume listeners, the scheduler's
 // frame time and the service layer's script evaluation.
 
-#include "HostTestSupport.h"
+#include "InProcess.h"
 #include "app/AppController.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
@@ -81,7 +81,7 @@ TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "jsb.onPause = function () { globalThis.scriptPaused = true; };"
                                              "jsb.onResume = function () { globalThis.scriptResumed = true; };");
-    game.write("main.js", "");
+    game.write("main.js", "// a game that only runs frames");
     game.write("events.txt", "1 pause\n2 resume\n");
     std::vector<std::string> seen;
     const int pauseId = engine::EventDispatcher::addCustomEventListener(
@@ -107,7 +107,7 @@ TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {
 TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
-    game.write("main.js", "");
+    game.write("main.js", "// a game that only runs frames");
     int fired = 0;
     int target = 0;
     std::chrono::steady_clock::time_point scheduled;
@@ -131,7 +131,7 @@ TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
 TEST(HostInProcess, AsyncTaskCallbacksComeBackOnTheMainThreadDuringFrames) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
-    game.write("main.js", "");
+    game.write("main.js", "// a game that only runs frames");
     std::atomic<bool> taskRan{false};
     std::thread::id callbackThread;
     const std::thread::id mainThread = std::this_thread::get_id();
@@ -150,7 +150,7 @@ TEST(HostInProcess, AsyncTaskCallbacksComeBackOnTheMainThreadDuringFrames) {
 TEST(HostInProcess, ServiceLayerScriptTextRunsOnTheMainThreadAtTheNextFrame) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
-    game.write("main.js", "");
+    game.write("main.js", "// a game that only runs frames");
     game.write("events.txt", "3 pause\n");
     std::string result;
     jsb_set_module_registration_observer([&](const char* name) {
@@ -312,7 +312,7 @@ namespace {
 TEST(HostInProcess, MotionFromTheEventsFileReachesTheDevice) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
-    game.write("main.js", "");
+    game.write("main.js", "// a game that only runs frames");
     game.write("events.txt", "1 motion 0.5 -0.25 0 0 -1 0 0 0 2\n3 pause\n");
     engine::platform::MotionManager::resetHardware();
     engine::Device::setAccelerometerEnabled(true);
@@ -346,7 +346,7 @@ TEST(HostInProcess, TheWindowTurnsOnlyToOrientationsItsMaskAllows) {
     for (const auto& c : cases) {
         GameFolder game;
         game.write("jsb-adapter/jsb-builtin.js", "");
-        game.write("main.js", "");
+        game.write("main.js", "// a game that only runs frames");
         game.write("events.txt", "1 orientation portrait\n");
         GM::getInstance()->setSuperUIInterfaceOrientation(c.mask);
         bool glueHasController = false;

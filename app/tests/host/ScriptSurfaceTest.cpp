@@ -3,7 +3,7 @@
 // compared with a checked-in golden. It grows as modules land; accept a new
 // one with scripts/promote-goldens after reading its difference.
 
-#include "HostTestSupport.h"
+#include "InProcess.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/foundation/Scheduler.h"

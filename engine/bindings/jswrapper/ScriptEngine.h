@@ -20,6 +20,7 @@ class Platform;
 namespace se {
 
 class Object;
+class StartState;
 
 // Owner of the embedded script engine: one platform per process, one isolate
 // and context per start.
@@ -67,6 +68,12 @@ public:
     Object* getGlobalObject() const { return _globalObj; }
     std::string getCurrentStackTrace();
     void garbageCollect();
+    // Ends the script running now (or the next one to start) from any thread;
+    // the interrupted call fails like a throwing one. Nothing without an isolate.
+    static void terminateExecution();
+    // Main thread: lets scripts run again after a termination that may not
+    // have reached a script yet.
+    static void cancelTermination();
     const std::chrono::steady_clock::time_point& getStartTime() const { return _startTime; }
     v8::Local<v8::Context> _getContext() const;
 
@@ -101,6 +108,7 @@ private:
     ExceptionCallback _nativeExceptionCallback;
     ExceptionCallback _jsExceptionCallback;
     std::thread::id _engineThreadId;
+    std::unique_ptr<StartState> _startState;
     bool _isValid = false;
     bool _isGarbageCollecting = false;
     bool _isInCleanup = false;

@@ -8,5 +8,6 @@
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/Object.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/jswrapper/State.h"
 #include "engine/bindings/jswrapper/Value.h"

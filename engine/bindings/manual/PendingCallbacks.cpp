@@ -2,10 +2,15 @@
 
 #include "engine/bindings/jswrapper/Object.h"
 
+#include <atomic>
+
 namespace jsb {
 
+PendingCallbacks* PendingCallbacks::current() { return se::StartState::piece<PendingCallbacks>(); }
+
 uint64_t PendingCallbacks::keep(const se::Value& callback) {
-    const uint64_t id = _nextId++;
+    static std::atomic<uint64_t> nextId{1};
+    const uint64_t id = nextId++;
     se::Value& kept = _byId[id];
     if (callback.isObject()) {
         kept.setObject(callback.toObject(), true); // rooted until taken

@@ -9,22 +9,32 @@
 using engine::renderer::GLStateCache::deleteBuffers;
 namespace gl = engine::gl;
 
-namespace {
-GLObjectMap makeMap() {
-    GLObjectMap map;
-    map.max_load_factor(1.0f);
-    return map;
+WebGLNames::WebGLNames() {
+    for (GLObjectMap& map : maps) map.max_load_factor(1.0f);
 }
+
+namespace {
+WebGLNames& names() {
+    if (WebGLNames* current = se::StartState::piece<WebGLNames>()) return *current;
+    // No start: lookups find nothing, and what is put here is dropped.
+    static WebGLNames* none = new WebGLNames();
+    *none = WebGLNames();
+    return *none;
+}
+
+GLObjectMap& mapOf(WebGLObjectKind kind) { return names().maps[static_cast<uint32_t>(kind)]; }
 } // namespace
 
-GLObjectMap glTextureObjectMap = makeMap();
-GLObjectMap glBufferObjectMap = makeMap();
-GLObjectMap glRenderbufferObjectMap = makeMap();
-GLObjectMap glFramebufferObjectMap = makeMap();
-GLObjectMap glProgramObjectMap = makeMap();
-GLObjectMap glShaderObjectMap = makeMap();
+GLObjectMap& glTextureObjectMap() { return mapOf(WebGLObjectKind::TEXTURE); }
+GLObjectMap& glBufferObjectMap() { return mapOf(WebGLObjectKind::BUFFER); }
+GLObjectMap& glRenderbufferObjectMap() { return mapOf(WebGLObjectKind::RENDERBUFFER); }
+GLObjectMap& glFramebufferObjectMap() { return mapOf(WebGLObjectKind::FRAMEBUFFER); }
+GLObjectMap& glProgramObjectMap() { return mapOf(WebGLObjectKind::PROGRAM); }
+GLObjectMap& glShaderObjectMap() { return mapOf(WebGLObjectKind::SHADER); }
+ShaderScriptObjectMap& shaderScriptObjectMap() { return names().shaderScriptObjects; }
 
-uint32_t defaultFramebufferName = 0;
+uint32_t defaultFramebufferName() { return names().defaultFramebufferName; }
+void setDefaultFramebufferName(uint32_t name) { names().defaultFramebufferName = name; }
 
 se::Class* jsb_WebGLObject_class = nullptr;
 se::Class* jsb_WebGLTexture_class = nullptr;
@@ -35,17 +45,11 @@ se::Class* jsb_WebGLFramebuffer_class = nullptr;
 se::Class* jsb_WebGLShader_class = nullptr;
 se::Class* jsb_WebGLActiveInfo_class = nullptr;
 
-ShaderScriptObjectMap& shaderScriptObjectMap() {
-    // Never destroyed: its values would outlive the script engine at exit.
-    static auto* map = new ShaderScriptObjectMap();
-    return *map;
-}
-
 namespace {
 
 struct KindInfo {
     const char* className;
-    GLObjectMap* map;
+    GLObjectMap& (*map)();
     se::Class** cls;
     void (*deleteName)(GLuint name);
 };
@@ -59,18 +63,18 @@ void deleteShader(GLuint name) { gl::DeleteShader(name); }
 
 // Indexed by WebGLObjectKind.
 const KindInfo kKinds[] = {
-    {"WebGLTexture", &glTextureObjectMap, &jsb_WebGLTexture_class, deleteTexture},
-    {"WebGLBuffer", &glBufferObjectMap, &jsb_WebGLBuffer_class, deleteBuffer},
-    {"WebGLRenderbuffer", &glRenderbufferObjectMap, &jsb_WebGLRenderbuffer_class, deleteRenderbuffer},
-    {"WebGLFramebuffer", &glFramebufferObjectMap, &jsb_WebGLFramebuffer_class, deleteFramebuffer},
-    {"WebGLProgram", &glProgramObjectMap, &jsb_WebGLProgram_class, deleteProgram},
-    {"WebGLShader", &glShaderObjectMap, &jsb_WebGLShader_class, deleteShader},
+    {"WebGLTexture", glTextureObjectMap, &jsb_WebGLTexture_class, deleteTexture},
+    {"WebGLBuffer", glBufferObjectMap, &jsb_WebGLBuffer_class, deleteBuffer},
+    {"WebGLRenderbuffer", glRenderbufferObjectMap, &jsb_WebGLRenderbuffer_class, deleteRenderbuffer},
+    {"WebGLFramebuffer", glFramebufferObjectMap, &jsb_WebGLFramebuffer_class, deleteFramebuffer},
+    {"WebGLProgram", glProgramObjectMap, &jsb_WebGLProgram_class, deleteProgram},
+    {"WebGLShader", glShaderObjectMap, &jsb_WebGLShader_class, deleteShader},
 };
 
 const KindInfo& infoOf(WebGLObjectKind kind) { return kKinds[static_cast<uint32_t>(kind)]; }
 
 uint32_t noObjectName(WebGLObjectKind kind) {
-    return kind == WebGLObjectKind::FRAMEBUFFER ? defaultFramebufferName : 0;
+    return kind == WebGLObjectKind::FRAMEBUFFER ? defaultFramebufferName() : 0;
 }
 
 // What every wrapper's destructor does: a GL object still held is reported,
@@ -82,7 +86,7 @@ void destroyGLObject(WebGLObject* obj) {
     std::printf("Destroy %s (%u) by GC\n", info.className, name);
     std::fflush(stdout);
     info.deleteName(name);
-    dropGLObjectEntry(*info.map, name);
+    dropGLObjectEntry(info.map(), name);
 }
 
 bool finalizeWebGLObject(se::State& s) {
@@ -132,7 +136,7 @@ void dropGLObjectEntry(GLObjectMap& map, uint32_t name) {
     map.erase(it);
 }
 
-GLObjectMap& glObjectMapOf(WebGLObjectKind kind) { return *infoOf(kind).map; }
+GLObjectMap& glObjectMapOf(WebGLObjectKind kind) { return infoOf(kind).map(); }
 se::Class* webglClassOf(WebGLObjectKind kind) { return *infoOf(kind).cls; }
 
 bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret) {
@@ -221,7 +225,7 @@ se::Value jsb_create_webgl_object(uint32_t shaderType) {
     // A failed create (name 0) is wrapped but never mapped: its destructor
     // forgets no entry, so a mapped one would outlive the wrapper.
     if (name != noObjectName(kind)) {
-        info.map->emplace(name, wrapper);
+        info.map().emplace(name, wrapper);
         if (kind == WebGLObjectKind::SHADER) shaderScriptObjectMap().emplace(name, se::Value(obj, true));
     }
     return result;
@@ -238,11 +242,11 @@ void jsb_delete_webgl_object(WebGLObject* obj, WebGLObjectKind kind) {
     const KindInfo& info = infoOf(kind);
     if (kind == WebGLObjectKind::FRAMEBUFFER) {
         // The default frame buffer is never deleted from script.
-        if (obj == nullptr || obj->glName == defaultFramebufferName) return;
+        if (obj == nullptr || obj->glName == defaultFramebufferName()) return;
         const uint32_t name = obj->glName;
         info.deleteName(name);
-        dropGLObjectEntry(*info.map, name);
-        obj->glName = defaultFramebufferName;
+        dropGLObjectEntry(info.map(), name);
+        obj->glName = defaultFramebufferName();
         return;
     }
     const uint32_t name = obj != nullptr ? obj->glName : 0;
@@ -250,9 +254,9 @@ void jsb_delete_webgl_object(WebGLObject* obj, WebGLObjectKind kind) {
     if (kind == WebGLObjectKind::SHADER) {
         if (obj != nullptr) obj->glName = 0;
         shaderScriptObjectMap().erase(name);
-        dropGLObjectEntry(*info.map, name);
+        dropGLObjectEntry(info.map(), name);
         return;
     }
-    dropGLObjectEntry(*info.map, name);
+    dropGLObjectEntry(info.map(), name);
     if (obj != nullptr) obj->glName = 0;
 }

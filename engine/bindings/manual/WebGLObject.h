@@ -4,6 +4,7 @@
 // the per-kind maps from GL names back to them. A wrapper holds one GL name;
 // the script object owns the wrapper's single reference.
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/foundation/Ref.h"
 
 #include <cstdint>
@@ -47,20 +48,34 @@ JSB_WEBGL_OBJECT_CLASS(WebGLShader, SHADER)
 // GL name -> wrapper. An entry neither retains nor owns its wrapper; the
 // wrapper's destructor removes it.
 using GLObjectMap = std::unordered_map<uint32_t, WebGLObject*>;
-extern GLObjectMap glTextureObjectMap;
-extern GLObjectMap glBufferObjectMap;
-extern GLObjectMap glRenderbufferObjectMap;
-extern GLObjectMap glFramebufferObjectMap;
-extern GLObjectMap glProgramObjectMap;
-extern GLObjectMap glShaderObjectMap;
-
 // GL shader name -> the shader's script object, rooted while the entry lives.
 using ShaderScriptObjectMap = std::unordered_map<uint32_t, se::Value>;
+
+// The GL binding's part of one engine start: its name maps and the frame
+// buffer that stands for none. Outside a start the accessors below give an
+// empty set that nothing keeps.
+struct WebGLNames final : se::StartState::Piece {
+    WebGLNames();
+    // Shaders' script objects are let go with the other script values.
+    void releaseScriptValues() override { shaderScriptObjects.clear(); }
+
+    GLObjectMap maps[6]; // by WebGLObjectKind
+    ShaderScriptObjectMap shaderScriptObjects;
+    uint32_t defaultFramebufferName = 0;
+};
+
+GLObjectMap& glTextureObjectMap();
+GLObjectMap& glBufferObjectMap();
+GLObjectMap& glRenderbufferObjectMap();
+GLObjectMap& glFramebufferObjectMap();
+GLObjectMap& glProgramObjectMap();
+GLObjectMap& glShaderObjectMap();
 ShaderScriptObjectMap& shaderScriptObjectMap();
 
 // The frame buffer bound when the GL binding was registered; stands for "no
 // frame buffer object" throughout the binding.
-extern uint32_t defaultFramebufferName;
+uint32_t defaultFramebufferName();
+void setDefaultFramebufferName(uint32_t name);
 
 // The script classes, created by the GL binding's registration.
 extern se::Class* jsb_WebGLObject_class;

@@ -529,11 +529,13 @@ void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 
 void jsb_init_file_operation_delegate() {
     static se::ScriptEngine::FileOperationDelegate delegate;
-    if (delegate.isValid()) return;
-    delegate.onReadDataFromFile = onReadDataFromFile;
-    delegate.onGetStringFromFile = onGetStringFromFile;
-    delegate.onCheckFileExists = onCheckFileExists;
-    delegate.onResolveFullPath = onResolveFullPath;
+    if (!delegate.isValid()) {
+        delegate.onReadDataFromFile = onReadDataFromFile;
+        delegate.onGetStringFromFile = onGetStringFromFile;
+        delegate.onCheckFileExists = onCheckFileExists;
+        delegate.onResolveFullPath = onResolveFullPath;
+    }
+    // Every engine object gets it: a host run in-process after another has a new one.
     se::ScriptEngine::getInstance()->setFileOperationDelegate(delegate);
 }
 
@@ -622,22 +624,24 @@ bool jsb_register_global_variables(se::Object* global) {
 
     jsb_this_module().defineFunctions("loader", global);
 
+    engine::ScriptObjects& objects = se::StartState::current()->get<engine::ScriptObjects>();
     se::Value jsbVal;
+    if (objects.jsb != nullptr) objects.jsb->decRef();
     if (global->getProperty("jsb", &jsbVal) && jsbVal.isObject()) {
-        engine::jsbObject = jsbVal.toObject();
-        engine::jsbObject->incRef();
+        objects.jsb = jsbVal.toObject();
+        objects.jsb->incRef();
     } else {
-        engine::jsbObject = se::Object::createPlainObject();
-        global->setProperty("jsb", se::Value(engine::jsbObject));
+        objects.jsb = se::Object::createPlainObject();
+        global->setProperty("jsb", se::Value(objects.jsb));
     }
 
     se::Class* glContextClass = se::Class::create("WebGLRenderingContext", global, nullptr, nullptr);
     glContextClass->install();
-    if (engine::glObject != nullptr) engine::glObject->decRef();
-    engine::glObject = se::Object::createObjectWithClass(glContextClass);
-    global->setProperty("__gl", se::Value(engine::glObject));
+    if (objects.gl != nullptr) objects.gl->decRef();
+    objects.gl = se::Object::createObjectWithClass(glContextClass);
+    global->setProperty("__gl", se::Value(objects.gl));
 
-    se::Object* jsb = engine::jsbObject;
+    se::Object* jsb = objects.jsb;
     jsb_this_module().defineFunctions("jsb", jsb);
 
     jsb_this_module().defineFunctions("global", global);
@@ -658,10 +662,6 @@ bool jsb_register_global_variables(se::Object* global) {
     engine->addAfterCleanupHook([]() {
         drainAutoreleasePool();
         moduleCache().clear();
-        if (engine::jsbObject != nullptr) engine::jsbObject->decRef();
-        if (engine::glObject != nullptr) engine::glObject->decRef();
-        engine::jsbObject = nullptr;
-        engine::glObject = nullptr;
     });
     return true;
 }

@@ -62,27 +62,20 @@ struct ImageInfo {
 using ImageLoader =
     std::function<void(const std::string& fullPath, unsigned char* data, int dataLen, const std::string& errorMsg)>;
 
-// Script callbacks wait here until their image arrives; cleared before the
-// script engine cleans up.
-jsb::PendingCallbacks& pending() {
-    static jsb::PendingCallbacks p;
-    return p;
-}
-
+// Script callbacks wait in the start's shared table until their image
+// arrives; outside a start there is nothing to keep one in: it is let go.
 uint64_t keepCallback(const se::Value& callback) {
-    static bool cleanupHookAdded = false;
-    if (!cleanupHookAdded) {
-        cleanupHookAdded = true;
-        se::ScriptEngine::getInstance()->addBeforeCleanupHook([] {
-            pending().clear();
-            cleanupHookAdded = false;
-        });
-    }
-    return pending().keep(callback);
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
+    return pending != nullptr ? pending->keep(callback) : 0;
 }
 
-se::Value takeCallback(uint64_t id) { return pending().take(id); }
+se::Value takeCallback(uint64_t id) {
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
+    return pending != nullptr ? pending->take(id) : se::Value::Undefined;
+}
 
+// Reports below print the lines they always have.
+#line 86
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
 }

@@ -102,7 +102,7 @@ GLfloat floatItself(float f) { return f; }
 // Frame buffer 0 stands for the default frame buffer, as null does in script.
 GLuint floatToFramebuffer(float f) {
     const GLuint name = truncateFloat<uint32_t>(f);
-    return name != 0 ? name : defaultFramebufferName;
+    return name != 0 ? name : defaultFramebufferName();
 }
 
 using UOperand = WordOperand<GLuint, truncateFloat<uint32_t>>;
@@ -212,7 +212,7 @@ struct Obj : Arg<T*, UOperand> {
 // A frame buffer; null stands for the default frame buffer, never 0.
 struct FramebufferObj : Obj<WebGLFramebuffer> {
     using Operand = FramebufferOperand;
-    static GLuint gl(Native n) { return n != nullptr ? n->glName : defaultFramebufferName; }
+    static GLuint gl(Native n) { return n != nullptr ? n->glName : defaultFramebufferName(); }
 };
 
 // A WebGL object of class T handed to the call as the wrapper itself.
@@ -902,7 +902,7 @@ se::Value getVertexAttrib(GLuint index, GLenum pname) {
         case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING: {
             GLint name = 0;
             gl::GetVertexAttribiv(index, pname, &name);
-            if (!webglObjectForName(glBufferObjectMap, static_cast<uint32_t>(name), &result)) result.setNull();
+            if (!webglObjectForName(glBufferObjectMap(), static_cast<uint32_t>(name), &result)) result.setNull();
             break;
         }
         case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED:
@@ -1150,12 +1150,12 @@ se::Value parameterValue(GLenum pname) {
         }
         case GL_COMPRESSED_TEXTURE_FORMATS: result = typedArrayValue(TA::FLOAT32, nullptr, 0); break;
         case GL_ARRAY_BUFFER_BINDING:
-        case GL_ELEMENT_ARRAY_BUFFER_BINDING: result = objectForName(glBufferObjectMap, getInteger(pname)); break;
+        case GL_ELEMENT_ARRAY_BUFFER_BINDING: result = objectForName(glBufferObjectMap(), getInteger(pname)); break;
         case GL_TEXTURE_BINDING_2D:
-        case GL_TEXTURE_BINDING_CUBE_MAP: result = objectForName(glTextureObjectMap, getInteger(pname)); break;
-        case GL_FRAMEBUFFER_BINDING: result = objectForName(glFramebufferObjectMap, getInteger(pname)); break;
-        case GL_RENDERBUFFER_BINDING: result = objectForName(glRenderbufferObjectMap, getInteger(pname)); break;
-        case GL_CURRENT_PROGRAM: result = objectForName(glProgramObjectMap, getInteger(pname)); break;
+        case GL_TEXTURE_BINDING_CUBE_MAP: result = objectForName(glTextureObjectMap(), getInteger(pname)); break;
+        case GL_FRAMEBUFFER_BINDING: result = objectForName(glFramebufferObjectMap(), getInteger(pname)); break;
+        case GL_RENDERBUFFER_BINDING: result = objectForName(glRenderbufferObjectMap(), getInteger(pname)); break;
+        case GL_CURRENT_PROGRAM: result = objectForName(glProgramObjectMap(), getInteger(pname)); break;
         case GLStateCache::UNPACK_FLIP_Y_WEBGL: result.setBoolean(GLStateCache::isUnpackFlipY()); break;
         case GLStateCache::UNPACK_PREMULTIPLY_ALPHA_WEBGL:
             result.setBoolean(GLStateCache::isUnpackPremultiplyAlpha());
@@ -1444,8 +1444,8 @@ static bool JSB_glGetFramebufferAttachmentParameter(se::State& s) {
     }
     GLint type = GL_NONE;
     gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    const GLObjectMap* map = type == GL_TEXTURE        ? &glTextureObjectMap
-                             : type == GL_RENDERBUFFER ? &glRenderbufferObjectMap
+    const GLObjectMap* map = type == GL_TEXTURE        ? &glTextureObjectMap()
+                             : type == GL_RENDERBUFFER ? &glRenderbufferObjectMap()
                                                        : nullptr;
     if (map == nullptr) {
         s.rval().setNull();
@@ -1758,7 +1758,7 @@ se::Class* createWebGLClass(const char* name, se::Object* global, se::Class* par
 
 bool JSB_register_opengl(se::Object* global) {
     // Whatever is bound now stands for the default frame buffer from here on.
-    defaultFramebufferName = static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING));
+    setDefaultFramebufferName(static_cast<uint32_t>(getInteger(GL_FRAMEBUFFER_BINDING)));
     maxVertexAttributes = getInteger(GL_MAX_VERTEX_ATTRIBS);
     const GLint uniformVectors =
         std::max(getInteger(GL_MAX_VERTEX_UNIFORM_VECTORS), getInteger(GL_MAX_FRAGMENT_UNIFORM_VECTORS));
@@ -1788,11 +1788,10 @@ bool JSB_register_opengl(se::Object* global) {
     JSBClassRegistry::emplace<WebGLShader>(jsb_WebGLShader_class);
 
     // "__gl" comes from the global registration, which runs first.
-    if (engine::glObject != nullptr) {
+    if (se::Object* glObject = engine::glObject()) {
         for (size_t i = 0; i < JSB_glFunctionCount; ++i)
-            engine::glObject->defineFunction(JSB_glFunctions[i].scriptName, JSB_glFunctions[i].callback);
+            glObject->defineFunction(JSB_glFunctions[i].scriptName, JSB_glFunctions[i].callback);
     }
 
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook([] { shaderScriptObjectMap().clear(); });
     return true;
 }

@@ -16,15 +16,12 @@ using engine::EventDispatcher;
 using engine::TouchEvent;
 
 // Stands in for the global registration: a plain `jsb` object on the global
-// object, held by engine::jsbObject and released after clean-up.
+// object, held by the start's script objects.
 bool registerJsb(se::Object* global) {
     se::AutoHandleScope scope;
-    engine::jsbObject = se::Object::createPlainObject();
-    global->setProperty("jsb", se::Value(engine::jsbObject));
-    se::ScriptEngine::getInstance()->addAfterCleanupHook([] {
-        engine::jsbObject->decRef();
-        engine::jsbObject = nullptr;
-    });
+    se::Object* jsb = se::Object::createPlainObject();
+    se::StartState::current()->get<engine::ScriptObjects>().jsb = jsb;
+    global->setProperty("jsb", se::Value(jsb));
     return true;
 }
 
@@ -33,10 +30,7 @@ protected:
     void SetUp() override { start(); }
     void TearDown() override { stop(); }
 
-    void start() {
-        EventDispatcher::init();
-        ASSERT_TRUE(startEngine({registerJsb}));
-    }
+    void start() { ASSERT_TRUE(startEngine({registerJsb})); }
     void stop() { stopEngine(); }
 
     std::string run(const std::string& script) { return ScriptEngineTest::run(script, "events.js"); }

@@ -1,7 +1,7 @@
 // Golden comparisons: what passes, what fails with which message, and which
 // actual results are left for scripts/promote-goldens.
-#include "engine/host/Image.h"
 #include "tests/support/Golden.h"
+#include "engine/host/Image.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest-spi.h>

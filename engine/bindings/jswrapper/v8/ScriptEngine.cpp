@@ -4,6 +4,7 @@
 #include "engine/bindings/jswrapper/HelperMacros.h"
 #include "engine/bindings/jswrapper/MappingUtils.h"
 #include "engine/bindings/jswrapper/Object.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/jswrapper/State.h"
 #include "engine/bindings/jswrapper/v8/Utils.h"
 
@@ -11,12 +12,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace se {
 
 namespace {
 
 ScriptEngine* s_instance = nullptr;
+
+// The isolate of the running engine, for termination requests from other
+// threads; the lock keeps it from being disposed during a request.
+std::mutex s_isolateMutex;
+v8::Isolate* s_runningIsolate = nullptr;
+
+void setRunningIsolate(v8::Isolate* isolate) {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    s_runningIsolate = isolate;
+}
 
 // The engine's platform lives for the process: V8 cannot be initialised a
 // second time, while the engine object may be.
@@ -201,6 +213,7 @@ bool ScriptEngine::init() {
     cleanup();
     std::printf("Initializing V8, version: %s\n", v8::V8::GetVersion());
     _engineThreadId = std::this_thread::get_id();
+    _startState = StartState::begin();
     runHooks(_beforeInitHookArray);
 
     _allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
@@ -208,6 +221,7 @@ bool ScriptEngine::init() {
     params.array_buffer_allocator = _allocator;
     _isolate = v8::Isolate::New(params);
     _isolate->Enter();
+    setRunningIsolate(_isolate);
     v8::HandleScope scope(_isolate);
 
     _isolate->SetCaptureStackTraceForUncaughtExceptions(true, 20, v8::StackTrace::kOverview);
@@ -289,6 +303,7 @@ void ScriptEngine::cleanup() {
     _isInCleanup = true;
     {
         v8::HandleScope scope(_isolate);
+        _startState->releaseScriptValues();
         runHooks(_beforeCleanupHookArray);
 
         _globalObj->unroot();
@@ -308,6 +323,7 @@ void ScriptEngine::cleanup() {
         _context.Reset();
     }
     _isolate->RemoveGCEpilogueCallback(onGCEpilogue);
+    setRunningIsolate(nullptr);
     _isolate->Exit();
     _isolate->Dispose();
     delete _allocator;
@@ -319,6 +335,7 @@ void ScriptEngine::cleanup() {
     _registerCallbackArray.clear();
 
     runHooks(_afterCleanupHookArray);
+    StartState::end(std::move(_startState));
     _isInCleanup = false;
 
     NativePtrToObjectMap::destroy();
@@ -342,6 +359,16 @@ void ScriptEngine::garbageCollect() {
     }
     std::printf("GC end ..., (js->native map) size: %d, all objects: %d\n",
                 static_cast<int>(NativePtrToObjectMap::size()), Object::_liveObjectCount());
+}
+
+void ScriptEngine::terminateExecution() {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    if (s_runningIsolate != nullptr) s_runningIsolate->TerminateExecution();
+}
+
+void ScriptEngine::cancelTermination() {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    if (s_runningIsolate != nullptr) s_runningIsolate->CancelTerminateExecution();
 }
 
 bool ScriptEngine::evalString(const char* script, ssize_t length, Value* ret, const char* fileName) {
@@ -458,6 +485,11 @@ void ScriptEngine::onMessageCallback(v8::Local<v8::Message> message, v8::Local<v
             args.push_back(line);
             args.push_back(msgVal);
             args.emplace_back(stack);
+            // The engine calls listeners inside a silent try-catch of its own:
+            // a verbose one here makes the handler's exception come back to
+            // this listener (and its line below) on every path.
+            v8::TryCatch handlerException(isolate);
+            handlerException.SetVerbose(true);
             handler.toObject()->call(args, engine->_globalObj);
         }
         engine->_isErrorHandleWorking = false;

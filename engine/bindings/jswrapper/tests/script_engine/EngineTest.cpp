@@ -114,6 +114,32 @@ TEST_F(ScriptEngineTest, ExceptionInsideErrorHandlerIsReportedOnce) {
     EXPECT_EQ(1.0, eval("calls").toNumber());
 }
 
+TEST_F(ScriptEngineTest, AThrowingErrorHandlerIsToldOnEveryPathOncePerExceptionAndNotCalledAgain) {
+    ASSERT_TRUE(evalOk("var calls = 0; function __errorHandler() { calls++; throw new Error('again'); }"));
+    // An exception from native code calling into script, as the tick, a touch
+    // or an image callback do.
+    se::Value throwing = eval("(function () { throw new Error('first'); })");
+    const std::function<void()> paths[] = {
+        [&] { EXPECT_FALSE(evalOk("throw new Error('first');", "x.js")); },
+        [&] { EXPECT_FALSE(throwing.toObject()->call(se::EmptyValueArray, nullptr)); },
+    };
+    for (const auto& path : paths) {
+        ASSERT_TRUE(evalOk("calls = 0;"));
+        OutputCapture cap;
+        path();
+        const std::vector<std::string> err = lines(cap.err());
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), "ERROR: __errorHandler has exception")) << cap.err();
+        // The handler's own exception is reported like any other, before its call fails.
+        const auto again =
+            std::find(err.begin(), err.end(), "ERROR: Uncaught Error: again, location: (no filename):0:0");
+        ASSERT_NE(again, err.end()) << cap.err();
+        ASSERT_GE(err.end() - again, 5);
+        EXPECT_EQ(again[3], "ERROR: __errorHandler has exception");
+        EXPECT_NE(again[4].find("Invoking function (0x"), std::string::npos) << cap.err();
+        EXPECT_EQ(1.0, eval("calls").toNumber());
+    }
+}
+
 TEST_F(ScriptEngineTest, QuickScriptNamesAreShortenedButFailuresShowTheFullName) {
     captureNativeReports();
     OutputCapture cap;
@@ -495,6 +521,48 @@ TEST_F(ScriptEngineTest, ThrowingCallIsReportedAndFails) {
     EXPECT_EQ(0u, err.back().find("[ERROR] (engine/bindings/jswrapper/v8/Object, ")) << cap.err();
     EXPECT_NE(std::string::npos, err.back().find("): Invoking function (0x"));
     EXPECT_NE(std::string::npos, cap.err().find("ERROR: Uncaught Error: inside"));
+}
+
+// A piece of the start's state that records what happens to it.
+struct RecordingPiece final : se::StartState::Piece {
+    static std::vector<std::string>* events;
+    static void record(const std::string& event) {
+        if (events != nullptr) events->push_back(event);
+    }
+    RecordingPiece() { record("made"); }
+    ~RecordingPiece() override { record("destroyed"); }
+    void releaseScriptValues() override {
+        record(std::string("released, engine ") + (se::ScriptEngine::getInstance()->isValid() ? "running" : "gone"));
+        held.setUndefined();
+    }
+    se::Value held;
+};
+std::vector<std::string>* RecordingPiece::events = nullptr;
+
+TEST_F(ScriptEngineTest, EachStartHasItsOwnStateWhichCleanUpReleasesAndDestroys) {
+    std::vector<std::string> events;
+    RecordingPiece::events = &events;
+    ASSERT_NE(nullptr, se::StartState::current());
+    RecordingPiece* first = se::StartState::piece<RecordingPiece>();
+    EXPECT_EQ(first, se::StartState::piece<RecordingPiece>()); // one per start
+    first->held.setObject(eval("({marker: 1})").toObject(), true);
+    {
+        OutputCapture quiet;
+        engine->cleanup();
+    }
+    EXPECT_EQ(nullptr, se::StartState::current());
+    EXPECT_EQ(nullptr, se::StartState::piece<RecordingPiece>());
+    EXPECT_EQ((std::vector<std::string>{"made", "released, engine running", "destroyed"}), events);
+    {
+        OutputCapture quiet;
+        engine->start();
+    }
+    // A new start begins from nothing.
+    RecordingPiece* second = se::StartState::piece<RecordingPiece>();
+    ASSERT_NE(nullptr, second);
+    EXPECT_TRUE(second->held.isUndefined());
+    EXPECT_EQ(4u, events.size());
+    RecordingPiece::events = nullptr;
 }
 
 TEST_F(ScriptEngineTest, CleanupTaskRunsAtTheNextDrain) {

@@ -374,10 +374,10 @@ TEST_F(CommandBufferTest, DeletesDropMapEntriesButKeepShaderScriptObjects) {
     const uint32_t s = std::stoul(evalText("s._id")), t = std::stoul(evalText("t._id")),
                    f = std::stoul(evalText("f._id"));
     eval("flush([OP.deleteShader, s._id, OP.deleteTexture, t._id, OP.deleteFramebuffer, f._id]);");
-    EXPECT_EQ(0u, glShaderObjectMap.count(s));
+    EXPECT_EQ(0u, glShaderObjectMap().count(s));
     EXPECT_EQ(1u, shaderScriptObjectMap().count(s));
-    EXPECT_EQ(0u, glTextureObjectMap.count(t));
-    EXPECT_EQ(0u, glFramebufferObjectMap.count(f));
+    EXPECT_EQ(0u, glTextureObjectMap().count(t));
+    EXPECT_EQ(0u, glFramebufferObjectMap().count(f));
     // GL keeps the attached shader until it is detached; the query finds it.
     EXPECT_EQ("true", evalText("gl.getAttachedShaders(p)[0] === s"));
     // The wrappers' names are reset, so collecting them deletes nothing.

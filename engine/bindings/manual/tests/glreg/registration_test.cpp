@@ -46,7 +46,7 @@ TEST_F(WebGLTest, ClassesAreGlobalsAndFunctionsAreNot) {
 TEST_F(WebGLTest, ARestartRereadsTheDefaultFramebufferAndForgetsShaders) {
     eval("var kept = gl.createShader(35633);");
     EXPECT_EQ(1u, shaderScriptObjectMap().size());
-    EXPECT_EQ(hostFramebufferName(), defaultFramebufferName);
+    EXPECT_EQ(hostFramebufferName(), defaultFramebufferName());
 
     // Another frame buffer is bound when the engine starts again.
     GLuint other = 0;
@@ -57,10 +57,10 @@ TEST_F(WebGLTest, ARestartRereadsTheDefaultFramebufferAndForgetsShaders) {
         drainAutoreleasePool();
     }
     EXPECT_TRUE(shaderScriptObjectMap().empty());
-    EXPECT_TRUE(glShaderObjectMap.empty());
+    EXPECT_TRUE(glShaderObjectMap().empty());
     engine::gl::BindFramebuffer(GL_FRAMEBUFFER, other);
     ASSERT_TRUE(startWebGL());
-    EXPECT_EQ(other, defaultFramebufferName);
+    EXPECT_EQ(other, defaultFramebufferName());
     EXPECT_EQ("function", evalText("typeof __gl._flushCommands"));
     // A null frame buffer now stands for the one bound at registration.
     record();

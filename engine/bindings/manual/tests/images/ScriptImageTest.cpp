@@ -1,5 +1,6 @@
 // jsb.loadImage and jsb.saveImageData, driven from script.
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_global_image.h"
 #include "engine/foundation/Scheduler.h"
@@ -279,6 +280,21 @@ TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
     SetUp();
     waitForCallback(std::chrono::milliseconds(300));
     EXPECT_EQ(eval("calls").value, "0");
+}
+
+TEST_F(ScriptImageTest, TheSharedPendingCallbacksGoWithTheirStart) {
+    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending, jsb::PendingCallbacks::current()); // one table a start
+    const uint64_t id = pending->keep(ScriptEngineTest::eval("(function () { return 'kept'; })"));
+    TearDown();
+    EXPECT_EQ(jsb::PendingCallbacks::current(), nullptr);
+    SetUp();
+    // The new start has none, and its ids never repeat the old ones.
+    ASSERT_NE(jsb::PendingCallbacks::current(), nullptr);
+    EXPECT_EQ(jsb::PendingCallbacks::current()->size(), 0u);
+    EXPECT_TRUE(jsb::PendingCallbacks::current()->take(id).isUndefined());
+    EXPECT_GT(jsb::PendingCallbacks::current()->keep(se::Value(1)), id);
 }
 
 TEST_F(ScriptImageTest, SavedPngLoadsBackExactly) {

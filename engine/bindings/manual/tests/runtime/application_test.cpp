@@ -75,7 +75,7 @@ TEST_F(ApplicationTest, RestartTwiceReturnsFirstThenStartsAfresh) {
     }
     if (app->getView() == nullptr || app->starts == 0) GTEST_SKIP() << "no GL view on this machine";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(app->starts, 2);
+    EXPECT_EQ(app->starts, 1); // both requests came before the restart ran: one restart
     EXPECT_EQ(run("typeof beforeRestart + typeof jsb.openURL + typeof __gl"), "undefinedfunctionobject");
     EXPECT_EQ(run("requireModule('counted').n"), "1"); // evaluated again in the new script world
 }

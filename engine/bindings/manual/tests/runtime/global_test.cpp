@@ -57,8 +57,8 @@ TEST_F(GlobalTest, RegistersJsbGlAndGlobals) {
     for (const char* name : globals) EXPECT_EQ(run(std::string("typeof ") + name), "function") << name;
     EXPECT_EQ(run("typeof performance.now"), "function");
     EXPECT_EQ(run("__gl instanceof WebGLRenderingContext"), "true");
-    EXPECT_NE(engine::jsbObject, nullptr);
-    EXPECT_NE(engine::glObject, nullptr);
+    EXPECT_NE(engine::jsbObject(), nullptr);
+    EXPECT_NE(engine::glObject(), nullptr);
     EXPECT_NE(jsb_get_image_thread_pool(), nullptr);
 }
 
@@ -77,8 +77,8 @@ TEST_F(GlobalTest, CleanupDropsObjectsAndRestartsMakeNewOnes) {
     ASSERT_TRUE(evalOk("__gl.marker = 1; jsb.marker = 1;"));
     for (int restart = 0; restart < 2; ++restart) {
         stopEngine();
-        EXPECT_EQ(engine::jsbObject, nullptr);
-        EXPECT_EQ(engine::glObject, nullptr);
+        EXPECT_EQ(engine::jsbObject(), nullptr);
+        EXPECT_EQ(engine::glObject(), nullptr);
         EXPECT_EQ(jsb_get_image_thread_pool(), nullptr);
         startEngine();
         EXPECT_EQ(run("typeof jsb.setPreferredFramesPerSecond + typeof __restartVM"), "functionfunction");

@@ -149,12 +149,12 @@ void WebGLTest::TearDown() {
         drainAutoreleasePool();
     }
     // Clean-up releases every wrapper, which empties the name maps.
-    EXPECT_TRUE(glTextureObjectMap.empty());
-    EXPECT_TRUE(glBufferObjectMap.empty());
-    EXPECT_TRUE(glRenderbufferObjectMap.empty());
-    EXPECT_TRUE(glFramebufferObjectMap.empty());
-    EXPECT_TRUE(glProgramObjectMap.empty());
-    EXPECT_TRUE(glShaderObjectMap.empty());
+    EXPECT_TRUE(glTextureObjectMap().empty());
+    EXPECT_TRUE(glBufferObjectMap().empty());
+    EXPECT_TRUE(glRenderbufferObjectMap().empty());
+    EXPECT_TRUE(glFramebufferObjectMap().empty());
+    EXPECT_TRUE(glProgramObjectMap().empty());
+    EXPECT_TRUE(glShaderObjectMap().empty());
     EXPECT_TRUE(shaderScriptObjectMap().empty());
 }
 

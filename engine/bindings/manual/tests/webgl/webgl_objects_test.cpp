@@ -15,7 +15,7 @@ struct KindCase {
     const char* remove;
     const char* isQuery;
     const char* className;
-    GLObjectMap* map;
+    GLObjectMap& (*map)(); // the running start's map
 };
 
 const KindCase kKinds[] = {
@@ -48,16 +48,16 @@ TEST_F(WebGLTest, EveryKindIsCreatedBoundAndDeletedThroughItsMap) {
         EXPECT_EQ("true", evalText("o instanceof " + cls + " && o instanceof WebGLObject"));
         const uint32_t name = numberOf(eval("o._id"));
         ASSERT_NE(0u, name);
-        auto it = k.map->find(name);
-        ASSERT_NE(k.map->end(), it);
+        auto it = k.map().find(name);
+        ASSERT_NE(k.map().end(), it);
         WebGLObject* wrapper = it->second;
         EXPECT_EQ(name, wrapper->glName);
         EXPECT_EQ(1u, wrapper->getReferenceCount());
         EXPECT_EQ("true", evalText(std::string("gl.") + k.isQuery + "(o)"));
 
         eval(std::string("gl.") + k.remove + "(o)");
-        EXPECT_EQ(k.map->end(), k.map->find(name));
-        const uint32_t noObject = cls == "WebGLFramebuffer" ? defaultFramebufferName : 0u;
+        EXPECT_EQ(k.map().end(), k.map().find(name));
+        const uint32_t noObject = cls == "WebGLFramebuffer" ? defaultFramebufferName() : 0u;
         EXPECT_EQ(noObject, wrapper->glName);
         // The script's "_id" keeps the old name; GL no longer knows the object.
         EXPECT_EQ(name, numberOf(eval("o._id")));
@@ -74,7 +74,7 @@ TEST_F(WebGLTest, EveryKindIsCreatedBoundAndDeletedThroughItsMap) {
 
 TEST_F(WebGLTest, DeleteWithNullDeletesNameZeroExceptForFrameBuffers) {
     eval("var t = gl.createTexture(); var f = gl.createFramebuffer();");
-    const size_t textures = glTextureObjectMap.size();
+    const size_t textures = glTextureObjectMap().size();
     record();
     eval("gl.deleteTexture(null); gl.deleteBuffer(undefined); gl.deleteFramebuffer(null);"
          "gl.deleteFramebuffer(undefined);");
@@ -82,7 +82,7 @@ TEST_F(WebGLTest, DeleteWithNullDeletesNameZeroExceptForFrameBuffers) {
     ASSERT_EQ(2u, calls.size());
     EXPECT_NE(std::string::npos, calls[0].find("glDeleteTextures(1"));
     EXPECT_NE(std::string::npos, calls[1].find("glDeleteBuffers(1"));
-    EXPECT_EQ(textures, glTextureObjectMap.size());
+    EXPECT_EQ(textures, glTextureObjectMap().size());
 
     // A deleted frame buffer holds the default name; binding it binds the default.
     eval("gl.deleteFramebuffer(f);");
@@ -90,7 +90,7 @@ TEST_F(WebGLTest, DeleteWithNullDeletesNameZeroExceptForFrameBuffers) {
     eval("gl.bindFramebuffer(0x8D40, f); gl.deleteFramebuffer(f);");
     const auto binds = recorded();
     ASSERT_EQ(1u, binds.size());
-    EXPECT_EQ("glBindFramebuffer(36160, " + std::to_string(defaultFramebufferName) + ")", binds[0]);
+    EXPECT_EQ("glBindFramebuffer(36160, " + std::to_string(defaultFramebufferName()) + ")", binds[0]);
 }
 
 // GL hands out no name, as after a lost context: the wrapper exists but the
@@ -105,12 +105,12 @@ TEST_F(WebGLTest, AFailedCreateIsWrappedButNeverMapped) {
     eval("(function(){ globalThis.failedId = gl.createTexture()._id; })();");
     engine::gl::detail::table.GenTextures = saved;
     EXPECT_EQ(0u, numberOf(eval("failedId")));
-    EXPECT_EQ(0u, glTextureObjectMap.count(0));
+    EXPECT_EQ(0u, glTextureObjectMap().count(0));
     collectGarbage();
     drainAutoreleasePool();
     // Deleting name 0 looks the map up again: nothing stale may be there.
     eval("gl.deleteTexture(null);");
-    EXPECT_EQ(0u, glTextureObjectMap.count(0));
+    EXPECT_EQ(0u, glTextureObjectMap().count(0));
 }
 
 TEST_F(WebGLTest, CollectedObjectsAreDeletedWhenThePoolDrains) {
@@ -118,21 +118,21 @@ TEST_F(WebGLTest, CollectedObjectsAreDeletedWhenThePoolDrains) {
          " globalThis.texName = t._id; globalThis.bufName = b._id; })();");
     const uint32_t texName = numberOf(eval("texName"));
     const uint32_t bufName = numberOf(eval("bufName"));
-    ASSERT_EQ(1u, glTextureObjectMap.count(texName));
+    ASSERT_EQ(1u, glTextureObjectMap().count(texName));
     {
         OutputCapture capture;
         collectGarbage();
         // The collector only hands the wrappers to the pool.
         EXPECT_EQ(std::string::npos, capture.out().find("Destroy"));
     }
-    EXPECT_EQ(1u, glTextureObjectMap.count(texName));
+    EXPECT_EQ(1u, glTextureObjectMap().count(texName));
     OutputCapture capture;
     drainAutoreleasePool();
     const std::string& out = capture.out();
     EXPECT_NE(std::string::npos, out.find("Destroy WebGLTexture (" + std::to_string(texName) + ") by GC\n")) << out;
     EXPECT_NE(std::string::npos, out.find("Destroy WebGLBuffer (" + std::to_string(bufName) + ") by GC\n")) << out;
-    EXPECT_EQ(0u, glTextureObjectMap.count(texName));
-    EXPECT_EQ(0u, glBufferObjectMap.count(bufName));
+    EXPECT_EQ(0u, glTextureObjectMap().count(texName));
+    EXPECT_EQ(0u, glBufferObjectMap().count(bufName));
     EXPECT_EQ(GL_FALSE, engine::gl::IsTexture(texName));
 }
 
@@ -157,14 +157,14 @@ TEST_F(WebGLTest, ShadersStayRootedUntilDeleted) {
         EXPECT_EQ(std::string::npos, capture.out().find("Destroy"));
     }
     EXPECT_EQ(2u, shaderScriptObjectMap().size());
-    EXPECT_EQ(1u, glShaderObjectMap.count(s1));
+    EXPECT_EQ(1u, glShaderObjectMap().count(s1));
 
     // Deleting through a script object found again by name unroots it.
     eval("var again = gl.createShader(35632);");
     const uint32_t s3 = numberOf(eval("again._id"));
     eval("gl.deleteShader(again);");
     EXPECT_EQ(0u, shaderScriptObjectMap().count(s3));
-    EXPECT_EQ(0u, glShaderObjectMap.count(s3));
+    EXPECT_EQ(0u, glShaderObjectMap().count(s3));
 }
 
 TEST_F(WebGLTest, CleanUpReleasesEveryWrapperAtOnce) {
@@ -176,7 +176,7 @@ TEST_F(WebGLTest, CleanUpReleasesEveryWrapperAtOnce) {
     const std::string& out = capture.out();
     EXPECT_NE(std::string::npos, out.find("Destroy WebGLTexture (" + std::to_string(tex) + ") by GC\n")) << out;
     EXPECT_NE(std::string::npos, out.find("Destroy WebGLShader (" + std::to_string(shader) + ") by GC\n")) << out;
-    EXPECT_TRUE(glTextureObjectMap.empty());
+    EXPECT_TRUE(glTextureObjectMap().empty());
     EXPECT_TRUE(shaderScriptObjectMap().empty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(WebGLTest, ObjectArgumentsAreCheckedForTheirClass) {
         EXPECT_TRUE(recorded().empty());
         EXPECT_NE(std::string::npos, capture.err().find("Error processing arguments")) << capture.err();
     }
-    EXPECT_EQ(1u, glTextureObjectMap.count(tex));
+    EXPECT_EQ(1u, glTextureObjectMap().count(tex));
     // Another WebGL kind is a WebGLObject: the query answers false without GL.
     record();
     EXPECT_EQ("false", evalText("gl.isBuffer(t)"));

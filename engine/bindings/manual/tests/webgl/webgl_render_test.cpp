@@ -129,6 +129,6 @@ TEST_F(WebGLTest, DrawsArraysAndElementsIntoATextureFramebuffer) {
 
     // Back to the default frame buffer.
     eval("gl.bindFramebuffer(0x8D40, null); gl.deleteFramebuffer(target.fb);");
-    EXPECT_EQ(std::to_string(hostFramebufferName()), std::to_string(defaultFramebufferName));
+    EXPECT_EQ(std::to_string(hostFramebufferName()), std::to_string(defaultFramebufferName()));
     EXPECT_EQ("0", evalText("gl.getError()"));
 }

@@ -225,7 +225,7 @@ TEST_F(WebGLTest, ArgumentsReachGLAsTheirKindsSay) {
         {"gl.bufferData(0x8892, new Float32Array(4), 0x88E4)", {"glBufferData(34962, 16, "}},
         {"gl.bufferData(0x8892, null, 0x88E4)", {"glBufferData(34962, 0, "}},
         {"gl.bufferSubData(0x8892, 4, new Uint8Array(3))", {"glBufferSubData(34962, 4, 3, "}},
-        {"gl.bindFramebuffer(0x8D40, null)", {"glBindFramebuffer(36160, " + std::to_string(defaultFramebufferName)}},
+        {"gl.bindFramebuffer(0x8D40, null)", {"glBindFramebuffer(36160, " + std::to_string(defaultFramebufferName())}},
         {"gl.bindTexture(0x8513, null)", {"glBindTexture(34067, 0)"}},
         {"gl.useProgram(null)", {"glUseProgram(0)"}},
         {"gl.attachShader(p, null)", {"glAttachShader(" + p + ", 0)"}},

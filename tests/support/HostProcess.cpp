@@ -1,6 +1,5 @@
-#include "HostTestSupport.h"
+#include "tests/support/HostProcess.h"
 
-#include "app/HostMain.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -61,15 +60,6 @@ void GameFolder::write(const std::string& relativePath, const std::string& text)
     testsupport::writeFile(file(relativePath), text);
 }
 
-int runInProcess(const GameFolder& game, std::vector<std::string> args) {
-    args.insert(args.begin(), "game-host");
-    args.insert(args.end(), {"--writable", game.writable(), game.path()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return runGameHost(static_cast<int>(args.size()), argv.data());
-}
-
 HostRun runHost(const std::vector<std::string>& args, const GameFolder& game) {
     return runHostOn(args, game.path(), game);
 }
@@ -86,6 +76,11 @@ HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameD
 
 HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
                          int signal) {
+    return runHostAndSignals(args, game, marker, {signal});
+}
+
+HostRun runHostAndSignals(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
+                          const std::vector<int>& signals) {
     const std::string out = game.path() + ".out", err = game.path() + ".err";
     std::vector<std::string> all = {"--writable", game.writable()};
     all.insert(all.end(), args.begin(), args.end());
@@ -93,7 +88,13 @@ HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && readFile(out).find(marker) == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (pid > 0) kill(pid, signal);
+    if (pid > 0) {
+        // Held stopped while the signals are sent, so all are pending at once.
+        int stopped = 0;
+        const bool hold = signals.size() > 1 && kill(pid, SIGSTOP) == 0 && waitpid(pid, &stopped, WUNTRACED) == pid;
+        for (int signal : signals) kill(pid, signal);
+        if (hold) kill(pid, SIGCONT);
+    }
     HostRun run = finish(pid, out, err);
     unlink(out.c_str());
     unlink(err.c_str());

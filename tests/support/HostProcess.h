@@ -37,10 +37,9 @@ HostRun runHostOn(const std::vector<std::string>& args, const std::string& gameD
 // Same, sending SIGTERM once standard output contains `marker`.
 HostRun runHostAndSignal(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
                          int signal);
-
-// Runs the host inside the test process with the arguments, the game's
-// writable directory and the game folder; its exit status.
-int runInProcess(const GameFolder& game, std::vector<std::string> args);
+// Same with several signals that reach the host together.
+HostRun runHostAndSignals(const std::vector<std::string>& args, const GameFolder& game, const std::string& marker,
+                          const std::vector<int>& signals);
 
 // Lines of `text` that start with `prefix`, prefix removed.
 std::vector<std::string> linesWithPrefix(const std::string& text, const std::string& prefix);

@@ -1,0 +1,265 @@
+#include "engine/network/HttpClient.h"
+
+#include "engine/foundation/Scheduler.h"
+#include "engine/host/Application.h"
+#include "engine/host/FileUtilsLinux.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace engine {
+namespace network {
+
+namespace {
+
+std::mutex g_schedulerMutex;
+std::weak_ptr<Scheduler> g_schedulerOverride;
+bool g_hasSchedulerOverride = false;
+
+struct StatusText {
+    long code;
+    const char* text;
+};
+
+const StatusText kStatusTexts[] = {
+    {100, "Continue"},
+    {101, "Switching Protocols"},
+    {102, "Processing"},
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {203, "Non-authoritative Information"},
+    {204, "No Content"},
+    {205, "Reset Content"},
+    {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
+    {300, "Multiple Choices"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {305, "Use Proxy"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Payload Too Large"},
+    {414, "Request-URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Requested Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {418, "I'm a teapot"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {444, "Connection Closed Without Response"},
+    {451, "Unavailable For Legal Reasons"},
+    {499, "Client Closed Request"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+    {599, "Network Connect Timeout Error"},
+};
+
+const char* methodOf(HttpRequest::Type type) {
+    switch (type) {
+        case HttpRequest::Type::GET: return "GET";
+        case HttpRequest::Type::POST: return "POST";
+        case HttpRequest::Type::PUT: return "PUT";
+        case HttpRequest::Type::DELETE: return "DELETE";
+        default: return ""; // the library's default method
+    }
+}
+
+// Runs the request's callback (read now, so a cleared one is skipped) and
+// gives back the references of the send. Whoever holds the last copy owns
+// the send: copying hands ownership over, so the copy the scheduler keeps,
+// whether it runs or is dropped at a restart, is the one that releases on
+// the main thread, and the network thread's copy never does.
+class Delivery {
+public:
+    explicit Delivery(HttpResponse* response) : _response(response) {}
+    Delivery(const Delivery& other) : _response(other._response) { other._response = nullptr; }
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() {
+        if (_response == nullptr) return;
+        HttpRequest* request = _response->getHttpRequest();
+        _response->release();
+        request->release();
+    }
+
+    void operator()() const {
+        if (_response == nullptr) return;
+        HttpRequest* request = _response->getHttpRequest();
+        // A copy: the callback may replace itself.
+        const HttpRequest::Callback callback = request->getResponseCallback();
+        if (callback) callback(HttpClient::getInstance(), _response);
+    }
+
+private:
+    mutable HttpResponse* _response;
+};
+
+} // namespace
+
+HttpClient* HttpClient::getInstance() {
+    static HttpClient* instance = new HttpClient();
+    return instance;
+}
+
+void HttpClient::setScheduler(const std::weak_ptr<Scheduler>& scheduler) {
+    std::lock_guard<std::mutex> lock(g_schedulerMutex);
+    g_schedulerOverride = scheduler;
+    g_hasSchedulerOverride = !scheduler.expired();
+}
+
+std::shared_ptr<Scheduler> HttpClient::mainScheduler() {
+    {
+        std::lock_guard<std::mutex> lock(g_schedulerMutex);
+        if (g_hasSchedulerOverride) return g_schedulerOverride.lock();
+    }
+    return Application::getScheduler();
+}
+
+const char* HttpClient::statusText(long code) {
+    for (const StatusText& entry : kStatusTexts)
+        if (entry.code == code) return entry.text;
+    return nullptr;
+}
+
+HttpClient::Pending HttpClient::prepare(HttpRequest* request) {
+    request->retain();
+    auto* response = new HttpResponse(request);
+    response->_sendNumber = ++request->_sendCount;
+    platform::HttpTransferRequest& t = response->_transfer;
+    t.method = methodOf(request->getRequestType());
+    t.url = request->getUrl();
+    t.headerLines = request->getHeaders();
+    const bool withBody =
+        request->getRequestType() == HttpRequest::Type::POST || request->getRequestType() == HttpRequest::Type::PUT;
+    if (withBody && !request->getRequestData().empty()) {
+        t.body = request->getRequestData();
+        t.sendBody = true;
+    }
+    t.idleTimeoutSeconds = static_cast<double>(request->getTimeout());
+    return Pending{response, mainScheduler()};
+}
+
+void HttpClient::send(HttpRequest* request) {
+    if (!_workerStarted) {
+        std::thread(&HttpClient::networkThread, this).detach();
+        _workerStarted = true;
+    }
+    if (request == nullptr) return;
+    Pending pending = prepare(request);
+    {
+        std::lock_guard<std::mutex> lock(_requestQueueMutex);
+        _requestQueue.push_back(std::move(pending));
+    }
+    _wakeUp.notify_one();
+}
+
+void HttpClient::sendImmediate(HttpRequest* request) {
+    if (request == nullptr) return;
+    std::thread(&HttpClient::networkThreadAlone, this, prepare(request)).detach();
+}
+
+void HttpClient::setSslCaFile(const std::string& file) {
+    std::lock_guard<std::mutex> lock(_sslCaFileMutex);
+    _sslCaFile = file;
+}
+
+std::string HttpClient::getSslCaFile() {
+    std::lock_guard<std::mutex> lock(_sslCaFileMutex);
+    return _sslCaFile;
+}
+
+void HttpClient::networkThread() {
+    for (;;) {
+        Pending pending;
+        {
+            std::unique_lock<std::mutex> lock(_requestQueueMutex);
+            _wakeUp.wait(lock, [this] { return !_requestQueue.empty(); });
+            pending = std::move(_requestQueue.front());
+            _requestQueue.pop_front();
+        }
+        performRequest(pending.response, _messageBuffer);
+        deliver(pending);
+    }
+}
+
+void HttpClient::networkThreadAlone(Pending pending) {
+    char messageBuffer[256] = {0};
+    performRequest(pending.response, messageBuffer);
+    deliver(pending);
+}
+
+void HttpClient::deliver(const Pending& pending) {
+    // Without a scheduler there is no main thread to give the response to.
+    // Its references are kept: counts change on the main thread only.
+    if (std::shared_ptr<Scheduler> scheduler = pending.scheduler.lock())
+        scheduler->performFunctionInMainThread(Delivery(pending.response));
+}
+
+void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {
+    platform::HttpTransferRequest& transfer = response->_transfer;
+    const std::string caFile = getSslCaFile();
+    if (!caFile.empty()) {
+        // Whatever its extension, the file read is "<base>.der" of the game folder.
+        const size_t dot = caFile.rfind('.');
+        transfer.pinned = true;
+        transfer.pinnedCertificate =
+            FileUtilsLinux::getMainBundlePath() + (dot == std::string::npos ? caFile : caFile.substr(0, dot)) + ".der";
+    }
+    platform::HttpTransferResult result;
+    platform::performHttpTransfer(transfer, &result);
+    if (!result.completed) {
+        const size_t n = std::min<size_t>(result.error.size(), 255);
+        std::memcpy(messageBuffer, result.error.data(), n);
+        messageBuffer[n] = '\0';
+        response->setResponseCode(-1);
+        response->setSucceed(false);
+        response->setErrorBuffer(messageBuffer);
+        return;
+    }
+    response->setResponseCode(result.status);
+    const char* text = statusText(result.status);
+    std::string header = "HTTP/1.1 " + std::to_string(result.status) + " " + (text ? text : "") + "\n";
+    for (const auto& field : result.headers) header += field.first + ": " + field.second + "\n";
+    header.pop_back();
+    response->_header.insert(response->_header.end(), header.begin(), header.end());
+    response->_data.insert(response->_data.end(), result.body.begin(), result.body.end());
+    response->setSucceed(true);
+}
+
+} // namespace network
+} // namespace engine

@@ -1,0 +1,257 @@
+// The HTTP client against the local test server: both paths, the header
+// text, failures, the idle time-out and certificate pinning.
+
+#include "NetworkTestSupport.h"
+
+#include "engine/host/FileUtilsLinux.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/HttpTransfer.h"
+#include "tests/support/TempDir.h"
+
+#include <string>
+#include <vector>
+
+using engine::network::HttpClient;
+using engine::network::HttpRequest;
+using engine::network::HttpResponse;
+
+namespace {
+
+struct Outcome {
+    bool delivered = false;
+    bool succeeded = false;
+    int64_t code = 0;
+    std::string header;
+    std::string body;
+    std::string error;
+};
+
+// A request whose callback records its response into `out` (and `order`).
+HttpRequest* makeRequest(const std::string& url, Outcome* out, std::vector<std::string>* order = nullptr,
+                         HttpRequest::Type type = HttpRequest::Type::GET) {
+    auto* request = new HttpRequest();
+    request->setUrl(url);
+    request->setRequestType(type);
+    request->setResponseCallback([out, order, url](HttpClient*, HttpResponse* response) {
+        out->delivered = true;
+        out->succeeded = response->isSucceed();
+        out->code = response->getResponseCode();
+        out->header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+        out->body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+        out->error = response->getErrorBuffer();
+        if (order) order->push_back(url);
+    });
+    return request;
+}
+
+class HttpClientTest : public NetworkTest {
+protected:
+    Outcome fetch(const std::string& url, HttpRequest::Type type = HttpRequest::Type::GET,
+                  const std::string& body = std::string(), float timeout = 10.0f) {
+        Outcome out;
+        HttpRequest* request = makeRequest(url, &out, nullptr, type);
+        request->setRequestData(body.data(), body.size());
+        request->setTimeout(timeout);
+        HttpClient::getInstance()->sendImmediate(request);
+        request->release();
+        EXPECT_TRUE(pumpUntil([&] { return out.delivered; })) << url;
+        return out;
+    }
+};
+
+TEST_F(HttpClientTest, QueuedRequestsRunOneAtATimeInOrder) {
+    std::vector<std::string> order;
+    Outcome first, second;
+    HttpRequest* a = makeRequest(server().url("/hold/queued"), &first, &order);
+    HttpRequest* b = makeRequest(server().url("/echo"), &second, &order);
+    HttpClient::getInstance()->send(a);
+    HttpClient::getInstance()->send(b);
+    a->release();
+    b->release();
+    pumpFor(0.5);
+    EXPECT_FALSE(first.delivered);
+    testsupport::httpGet(server().url("/release/queued"));
+    ASSERT_TRUE(pumpUntil([&] { return second.delivered; }));
+    EXPECT_EQ(order, (std::vector<std::string>{server().url("/hold/queued"), server().url("/echo")}));
+    // The second reached the server only after the first's gate opened.
+    const std::string log = testsupport::httpGet(server().url("/log"));
+    EXPECT_LT(log.find("/release/queued"), log.find("\"/echo\"")) << log;
+}
+
+TEST_F(HttpClientTest, ImmediateRequestsRunTogetherAndArriveAsTheyFinish) {
+    std::vector<std::string> order;
+    Outcome first, second;
+    HttpRequest* a = makeRequest(server().url("/hold/imm-a"), &first, &order);
+    HttpRequest* b = makeRequest(server().url("/hold/imm-b"), &second, &order);
+    HttpClient::getInstance()->sendImmediate(a);
+    HttpClient::getInstance()->sendImmediate(b);
+    a->release();
+    b->release();
+    // Both are at the server before either gate opens.
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::string log = testsupport::httpGet(server().url("/log"));
+        return log.find("/hold/imm-a") != std::string::npos && log.find("/hold/imm-b") != std::string::npos;
+    }));
+    testsupport::httpGet(server().url("/release/imm-b"));
+    ASSERT_TRUE(pumpUntil([&] { return second.delivered; }));
+    EXPECT_FALSE(first.delivered);
+    testsupport::httpGet(server().url("/release/imm-a"));
+    ASSERT_TRUE(pumpUntil([&] { return first.delivered; }));
+    EXPECT_EQ(order, (std::vector<std::string>{server().url("/hold/imm-b"), server().url("/hold/imm-a")}));
+    EXPECT_EQ(first.body, "held imm-a");
+}
+
+TEST_F(HttpClientTest, ClearedCallbackIsNotCalledAndEverythingIsReleased) {
+    Outcome out;
+    HttpRequest* request = makeRequest(server().url("/delay/200"), &out);
+    HttpClient::getInstance()->sendImmediate(request);
+    request->setResponseCallback(nullptr);
+    ASSERT_EQ(request->getReferenceCount(), 3u); // ours, the send's and its response's
+    ASSERT_TRUE(pumpUntil([&] { return request->getReferenceCount() == 1; }));
+    EXPECT_FALSE(out.delivered);
+    request->release();
+}
+
+TEST_F(HttpClientTest, NullRequestsAreIgnored) {
+    HttpClient::getInstance()->send(nullptr);
+    HttpClient::getInstance()->sendImmediate(nullptr);
+    Outcome out = fetch(server().url("/json"));
+    EXPECT_TRUE(out.succeeded);
+}
+
+TEST_F(HttpClientTest, HeaderTextIsTheLastResponsesAfterARedirect) {
+    Outcome out = fetch(server().url("/redirect?to=/headers"));
+    ASSERT_TRUE(out.succeeded) << out.error;
+    EXPECT_EQ(out.code, 200);
+    EXPECT_EQ(out.body, "headers");
+    // The status text is ours, one line per name, repeats joined, no final line feed.
+    EXPECT_EQ(out.header.substr(0, 16), "HTTP/1.1 200 OK\n");
+    EXPECT_NE(out.header.find("\nX-Repeat: a, b\n"), std::string::npos) << out.header;
+    EXPECT_NE(out.header.find("\nx-mixed: one, two\n"), std::string::npos) << out.header;
+    EXPECT_EQ(out.header.find("X-Hop"), std::string::npos) << out.header;
+    EXPECT_NE(out.header.back(), '\n');
+}
+
+TEST_F(HttpClientTest, HttpErrorStatusesAreSucceededTransfers) {
+    struct Case {
+        std::string path;
+        int64_t code;
+        std::string statusLine;
+    };
+    const Case cases[] = {
+        {"/status/404?reason=Gone%20Fishing", 404, "HTTP/1.1 404 Not Found\n"},
+        {"/status/306", 306, "HTTP/1.1 306 \n"},
+        {"/status/599", 599, "HTTP/1.1 599 Network Connect Timeout Error\n"},
+        {"/nowhere", 404, "HTTP/1.1 404 Not Found\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome out = fetch(server().url(c.path));
+        EXPECT_TRUE(out.succeeded) << c.path;
+        EXPECT_EQ(out.code, c.code) << c.path;
+        EXPECT_EQ(out.header.substr(0, c.statusLine.size()), c.statusLine) << c.path;
+        EXPECT_EQ(out.error, "") << c.path;
+    }
+}
+
+TEST_F(HttpClientTest, BodyGoesOutOnlyForPostAndPut) {
+    struct Case {
+        HttpRequest::Type type;
+        std::string body;
+        std::string method;
+        std::string received;
+    };
+    const Case cases[] = {
+        {HttpRequest::Type::GET, "data", "GET", ""},       {HttpRequest::Type::POST, "data", "POST", "data"},
+        {HttpRequest::Type::POST, "", "POST", ""},         {HttpRequest::Type::PUT, "put me", "PUT", "put me"},
+        {HttpRequest::Type::DELETE, "data", "DELETE", ""}, {HttpRequest::Type::UNKNOWN, "data", "GET", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome out = fetch(server().url("/echo"), c.type, c.body);
+        EXPECT_NE(out.body.find("\"method\": \"" + c.method + "\""), std::string::npos) << out.body;
+        EXPECT_NE(out.body.find("\"body\": \"" + c.received + "\""), std::string::npos) << out.body;
+    }
+}
+
+TEST_F(HttpClientTest, LaterHeaderReplacesEarlierWhateverItsCase) {
+    Outcome out;
+    HttpRequest* request = makeRequest(server().url("/echo"), &out);
+    request->setHeaders({"X-Thing: one", "x-thing: two", "X-Empty:", "X-Spaced:  lead"});
+    HttpClient::getInstance()->sendImmediate(request);
+    request->release();
+    ASSERT_TRUE(pumpUntil([&] { return out.delivered; }));
+    EXPECT_NE(out.body.find("[\"X-Thing\", \"two\"]"), std::string::npos) << out.body;
+    EXPECT_EQ(out.body.find("\"one\""), std::string::npos) << out.body;
+    EXPECT_NE(out.body.find("[\"X-Empty\", \"\"]"), std::string::npos) << out.body;
+    EXPECT_NE(out.body.find("[\"X-Spaced\", \"lead\"]"), std::string::npos) << out.body;
+    EXPECT_EQ(out.body.find("Expect"), std::string::npos) << out.body;
+}
+
+TEST_F(HttpClientTest, FailuresCarryTheErrorTextCutTo255Bytes) {
+    const std::string label(60, 'a');
+    Outcome out = fetch("http://" + label + "." + label + "." + label + "." + label + ".invalid/");
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.error.size(), 255u) << out.error;
+    EXPECT_EQ(out.error.compare(0, 23, "Could not resolve host:"), 0) << out.error;
+
+    Outcome dropped = fetch(server().url("/drop"));
+    EXPECT_FALSE(dropped.succeeded);
+    EXPECT_EQ(dropped.code, -1);
+    EXPECT_FALSE(dropped.error.empty());
+
+    Outcome scheme = fetch("file:///etc/hostname");
+    EXPECT_FALSE(scheme.succeeded);
+    EXPECT_NE(scheme.error.find("not supported"), std::string::npos) << scheme.error;
+}
+
+TEST_F(HttpClientTest, TimeOutIsAnIdleLimit) {
+    // Bytes keep coming for longer than the limit: no time-out.
+    // The library measures progress per second, so the limit is two seconds
+    // and the gaps well below it.
+    Outcome trickle = fetch(server().url("/trickle?n=10&ms=300"), HttpRequest::Type::GET, "", 2.0f);
+    EXPECT_TRUE(trickle.succeeded) << trickle.error;
+    EXPECT_EQ(trickle.body, "xxxxxxxxxx");
+    Outcome silent = fetch(server().url("/delay/5000"), HttpRequest::Type::GET, "", 2.0f);
+    EXPECT_FALSE(silent.succeeded);
+    EXPECT_EQ(silent.code, -1);
+    EXPECT_NE(silent.error.find("too slow"), std::string::npos) << silent.error;
+}
+
+// The certificate file: the game folder's "<base>.der" alone is trusted.
+TEST_F(HttpClientTest, PinnedCertificateIsTheOnlyAnchor) {
+    const std::string bundle = testsupport::makeTempDir("pin-bundle-");
+    const std::string savedBundlePath = engine::FileUtilsLinux::getMainBundlePath();
+    engine::FileUtilsLinux::setMainBundlePath(bundle);
+    testsupport::writeFile(bundle + "ca.der", testsupport::readFile(server().certificate("ca.der")));
+    testsupport::writeFile(bundle + "leaf.der", testsupport::readFile(server().certificate("server.der")));
+    testsupport::writeFile(bundle + "other.der", testsupport::readFile(server().certificate("other.der")));
+    testsupport::writeFile(bundle + "pem.der", testsupport::readFile(server().certificate("ca.pem")));
+    engine::platform::setHttpTrustBundle(server().certificate("ca.pem"));
+
+    struct Case {
+        std::string file;
+        bool secureOk;
+    };
+    const Case cases[] = {
+        {"", true},         {"ca.pem", true}, {"leaf", true},   {"other.der", false},
+        {"missing", false}, {"pem.x", false}, {"ca.der", true}, {"", true},
+    };
+    for (const Case& c : cases) {
+        HttpClient::getInstance()->setSslCaFile(c.file);
+        Outcome secure = fetch(server().secureUrl("/json"));
+        EXPECT_EQ(secure.succeeded, c.secureOk) << "'" << c.file << "': " << secure.error;
+        Outcome plain = fetch(server().url("/json"));
+        EXPECT_TRUE(plain.succeeded) << "'" << c.file << "': " << plain.error;
+    }
+    // The system bundle does not know the test authority.
+    engine::platform::setHttpTrustBundle(engine::platform::kDefaultHttpTrustBundle);
+    HttpClient::getInstance()->setSslCaFile("");
+    Outcome untrusted = fetch(server().secureUrl("/json?fresh"));
+    EXPECT_FALSE(untrusted.succeeded);
+    EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
+
+    engine::FileUtilsLinux::setMainBundlePath(savedBundlePath);
+    testsupport::removeTree(bundle);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// Border around a w x h glyph: a fifth of its larger side, at least 3.
+int32_t distanceFieldPadding(int32_t width, int32_t height);
+
+// The largest padded grid side computed: it still fits an empty 1024 x 1024
+// label atlas frame (which leaves 1022 x 1020 pixels for one glyph).
+constexpr int32_t kMaxDistanceFieldSide = 1020;
+
+struct DistanceField {
+    int32_t padding = 0;
+    int32_t width = 0;  // glyph width + 2 x padding
+    int32_t height = 0; // glyph height + 2 x padding
+    std::vector<uint8_t> data;
+};
+
+// Turns an 8-bit coverage bitmap (rows of `width` bytes back to back) into an
+// 8-bit signed distance field: 128 on the edge, 16 levels per pixel, higher
+// inside. Uses the anti-aliased Euclidean distance transform EDTAA3 on the
+// coverage and on its inverse. False (nothing computed) when the padded grid
+// would be wider or taller than kMaxDistanceFieldSide or a size is negative.
+bool makeDistanceField(const uint8_t* coverage, int32_t width, int32_t height, DistanceField& out);
+
+} // namespace engine

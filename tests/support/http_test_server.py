@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""HTTP/1.1 and HTTPS test server for the network tests (standard library only).
+
+Usage: http_test_server.py CERT_DIR
+
+Makes its certificates in CERT_DIR with the openssl command (a test CA, a
+server certificate for 127.0.0.1 and localhost signed by it, an unrelated
+self-signed certificate, and DER copies), listens on 127.0.0.1 on two free
+ports (plain, TLS) and prints "READY <http port> <https port>".
+
+Paths:
+  /echo                 JSON: method, path, headers ([name, value] in order), body (latin-1), length
+  /status/CODE[?reason=TEXT]  that status; without reason an empty reason phrase
+  /delay/MS             answers "late" after MS milliseconds
+  /trickle?n=N&ms=MS    N bytes "x", one every MS milliseconds
+  /hold/NAME            answers "held NAME" once /release/NAME has been asked
+  /release/NAME         opens the gate NAME
+  /redirect?to=PATH[&code=302]  a redirect carrying "X-Hop: 1"
+  /headers              repeated and mixed-case fields
+  /drop                 closes the connection without an answer
+  /bytes/N              N bytes 0..255 repeated, application/octet-stream
+  /json                 a small JSON body
+  /log                  JSON: arrivals in order ([path, method]) and the most requests at once
+  /log/reset            empties the log
+"""
+
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+lock = threading.Lock()
+gates = {}
+arrivals = []
+active = [0, 0]  # now, most
+
+
+def gate(name):
+    with lock:
+        return gates.setdefault(name, threading.Event())
+
+
+def make_certificates(d):
+    def run(*args):
+        subprocess.run(["openssl", *args], cwd=d, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    with open(os.path.join(d, "server.ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
+    run("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Test CA",
+        "-keyout", "ca.key", "-out", "ca.pem")
+    run("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key", "-out", "server.csr")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
+    run("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Other",
+        "-keyout", "other.key", "-out", "other.pem")
+    for name in ("ca", "server", "other"):
+        run("x509", "-in", name + ".pem", "-outform", "DER", "-out", name + ".der")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body=b"", headers=(), reason=None):
+        # An explicit reason, possibly empty, goes out as given.
+        self.send_response_only(code, reason)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_response_only(self, code, message=None):
+        if message is None:
+            message = self.responses.get(code, ("",))[0]
+        self._headers_buffer = [("%s %d %s\r\n" % (self.protocol_version, code, message)).encode("latin-1")]
+
+    def body(self):
+        return self._body
+
+    def handle_any(self):
+        url = urlsplit(self.path)
+        q = parse_qs(url.query)
+        parts = url.path.strip("/").split("/")
+        # Read whatever the path, so a kept-alive connection stays in step.
+        n = int(self.headers.get("Content-Length") or 0)
+        self._body = self.rfile.read(n) if n else b""
+        with lock:
+            arrivals.append([url.path, self.command])
+            active[0] += 1
+            active[1] = max(active)
+        try:
+            self.route(parts, q)
+        finally:
+            with lock:
+                active[0] -= 1
+
+    def route(self, parts, q):
+        head = parts[0]
+        if head == "echo":
+            body = self.body()
+            data = {"method": self.command, "path": self.path, "headers": [[k, v] for k, v in self.headers.items()],
+                    "body": body.decode("latin-1"), "length": len(body)}
+            self.reply(200, json.dumps(data).encode(), [("Content-Type", "application/json")])
+        elif head == "status":
+            reason = q["reason"][0] if "reason" in q else ""
+            self.reply(int(parts[1]), b"status body", [("Content-Type", "text/plain")], reason)
+        elif head == "delay":
+            time.sleep(int(parts[1]) / 1000.0)
+            self.reply(200, b"late")
+        elif head == "trickle":
+            n, ms = int(q["n"][0]), int(q["ms"][0])
+            self.send_response_only(200, "OK")
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            for _ in range(n):
+                time.sleep(ms / 1000.0)
+                self.wfile.write(b"x")
+                self.wfile.flush()
+        elif head == "hold":
+            gate(parts[1]).wait(60)
+            self.reply(200, ("held " + parts[1]).encode())
+        elif head == "release":
+            gate(parts[1]).set()
+            self.reply(200, b"released")
+        elif head == "redirect":
+            code = int(q.get("code", ["302"])[0])
+            self.reply(code, b"moved", [("Location", q["to"][0]), ("X-Hop", "1")])
+        elif head == "headers":
+            self.reply(200, b"headers", [("X-Repeat", "a"), ("X-Repeat", "b"), ("x-mixed", "one"),
+                                         ("X-MIXED", "two"), ("Content-Type", "text/plain")])
+        elif head == "drop":
+            self.close_connection = True
+            self.connection.shutdown(2)
+        elif head == "bytes":
+            n = int(parts[1])
+            self.reply(200, bytes(i % 256 for i in range(n)), [("Content-Type", "application/octet-stream")])
+        elif head == "json":
+            self.reply(200, b'{"a": 1, "b": [true, "x"]}', [("Content-Type", "application/json")])
+        elif head == "log":
+            if len(parts) > 1 and parts[1] == "reset":
+                with lock:
+                    arrivals.clear()
+                    active[1] = 0
+                self.reply(200, b"reset")
+                return
+            with lock:
+                data = {"arrivals": [a for a in arrivals if a[0] not in ("/log", "/log/reset")], "most": active[1]}
+            self.reply(200, json.dumps(data).encode(), [("Content-Type", "application/json")])
+        else:
+            self.reply(404, b"no such path", [("Content-Type", "text/plain")])
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = handle_any
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        # Clients that hang up (aborts, time-outs, ended hosts) are expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+
+def main():
+    d = sys.argv[1]
+    os.makedirs(d, exist_ok=True)
+    make_certificates(d)
+    plain = Server(("127.0.0.1", 0), Handler)
+    secure = Server(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(d, "server.pem"), os.path.join(d, "server.key"))
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    for s in (plain, secure):
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+    print("READY %d %d" % (plain.server_address[1], secure.server_address[1]), flush=True)
+    # Ends with its parent: the launcher kills it, and a closed stdin ends it too.
+    try:
+        sys.stdin.read()
+    except Exception:
+        pass
+
+
+if __name__ == "__main__":
+    main()
