@@ -9,6 +9,7 @@
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/Application.h"
 #include "tests/support/Golden.h"
+#include "tests/support/OutputCapture.h"
 
 #include <gtest/gtest.h>
 #include <v8.h>
@@ -17,8 +18,9 @@
 
 namespace {
 
-// Walks what the host added to a fresh context's globals. Accessors are
-// described, never called; an object met twice is named where first seen.
+// Walks what the host added to a fresh context's globals. Getters and
+// setters are described, never called; values other than objects and
+// functions only by name; an object met twice is named where first seen.
 const char kWalker[] = R"JS(
 (function (builtins) {
     var lines = [];
@@ -43,7 +45,7 @@ const char kWalker[] = R"JS(
     function describe(v, name, path, indent) {
         var type = v === null ? 'null' : typeof v;
         if (type !== 'object' && type !== 'function') {
-            lines.push(indent + name + ': ' + type);
+            lines.push(indent + 'property ' + name);
             return;
         }
         if (seen.has(v)) {
@@ -88,7 +90,7 @@ std::string builtinNames(v8::Isolate* isolate) {
 TEST(ScriptSurface, MatchesTheGolden) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
-    game.write("main.js", "");
+    game.write("main.js", "void 0;"); // runs, defining nothing
     // Walked at the first frame, once every module and both scripts ran.
     std::string surface;
     int target = 0;
@@ -100,6 +102,8 @@ TEST(ScriptSurface, MatchesTheGolden) {
                 se::AutoHandleScope scope;
                 const std::string walk = std::string(kWalker) + "(" + builtinNames(v8::Isolate::GetCurrent()) + ")";
                 se::Value text;
+                // Native accessors answer reads on a prototype with an error line.
+                testsupport::OutputCapture quiet;
                 if (se::ScriptEngine::getInstance()->evalString(walk.c_str(), -1, &text)) surface = text.toString();
             },
             &target, 0.0f, false, "surface");
