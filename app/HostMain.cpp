@@ -8,10 +8,10 @@
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
+#include "engine/host/Image.h"
 #include "engine/platform/EventSource.h"
 #include "engine/platform/HttpTransfer.h"
 #include "engine/platform/Platform.h"
-#include "engine/platform/PngWriter.h"
 #include "engine/platform/RunLoop.h"
 
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -145,11 +146,19 @@ bool writeScreenshot(const std::string& path) {
         std::fprintf(stderr, "game-host: no frame was presented; %s not written\n", path.c_str());
         return false;
     }
-    if (!engine::platform::writePngFromGLPixels(path, pixels.data(), width, height)) {
-        std::fprintf(stderr, "game-host: cannot write %s\n", path.c_str());
-        return false;
+    // GL reads rows bottom first; images hold them top first.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> rows(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(rows.data() + static_cast<size_t>(y) * stride,
+                    pixels.data() + static_cast<size_t>(height - 1 - y) * stride, stride);
     }
-    return true;
+    engine::Image* image = new engine::Image();
+    const bool ok = image->initWithRawData(rows.data(), static_cast<ssize_t>(rows.size()), width, height, 8) &&
+                    image->saveImageToPNG(path, /*isToRGB=*/true);
+    image->release();
+    if (!ok) std::fprintf(stderr, "game-host: cannot write %s\n", path.c_str());
+    return ok;
 }
 } // namespace
 

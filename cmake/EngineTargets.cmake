@@ -1,14 +1,15 @@
-# engine_library(NAME [GLOB] SOURCES... LIBS...): one static library per
-# subsystem folder. With GLOB every .cpp of the folder (not its tests/) is in.
+# engine_library(NAME [GLOB] SOURCES... LIBS... EXCLUDE...): one static library
+# per subsystem folder. With GLOB every .cpp of the folder (not its tests/ and
+# not the files named by EXCLUDE) is in.
 function(engine_library name)
-  cmake_parse_arguments(A "GLOB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GLOB" "" "SOURCES;LIBS;EXCLUDE" ${ARGN})
   set(srcs ${A_SOURCES})
   if(A_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     foreach(f IN LISTS globbed)
       file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
-      if(NOT rel MATCHES "(^|/)(tests|bench|fuzz)/")
+      if(NOT rel MATCHES "(^|/)(tests|bench|fuzz)/" AND NOT rel IN_LIST A_EXCLUDE)
         list(APPEND srcs ${f})
       endif()
     endforeach()
@@ -53,6 +54,20 @@ function(engine_benchmark name)
   # CI runs each benchmark briefly, so it keeps building and running.
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS benchmark)
+endfunction()
+
+# engine_fuzzer(NAME SOURCES... LIBS... DEFINITIONS...): the libFuzzer target
+# NAME_fuzzer (ENGINE_FUZZ builds only); its seeds are in fuzz/NAME/corpus.
+function(engine_fuzzer name)
+  if(NOT ENGINE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${name}_fuzzer ${A_SOURCES})
+  target_include_directories(${name}_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name}_fuzzer PRIVATE ${A_DEFINITIONS})
+  target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
+  target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
 endfunction()
 
 # Adds tests/ (or each tests/<area>/) below the current folder when present.

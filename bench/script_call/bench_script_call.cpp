@@ -6,7 +6,9 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,8 +108,12 @@ Accumulator* rawThis(v8::Local<v8::Object> self) {
     return static_cast<Accumulator*>(self->GetAlignedPointerFromInternalField(0));
 }
 
+// The raw objects have no finalizer; they live until the program ends.
+std::vector<std::unique_ptr<Accumulator>> s_rawObjects;
+
 void rawCtor(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    info.This()->SetAlignedPointerInInternalField(0, new Accumulator());
+    s_rawObjects.push_back(std::make_unique<Accumulator>());
+    info.This()->SetAlignedPointerInInternalField(0, s_rawObjects.back().get());
 }
 void rawTick(const v8::FunctionCallbackInfo<v8::Value>& info) {
     Accumulator* acc = rawThis(info.This());

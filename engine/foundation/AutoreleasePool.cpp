@@ -59,4 +59,6 @@ AutoreleasePool* AutoreleasePoolStack::getCurrentPool() const {
 
 void AutoreleasePoolStack::push(AutoreleasePool* pool) { _releasePoolStack.push_back(pool); }
 
+void drainAutoreleasePool() { AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+
 } // namespace engine

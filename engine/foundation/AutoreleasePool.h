@@ -43,4 +43,7 @@ private:
     std::vector<AutoreleasePool*> _releasePoolStack;
 };
 
+// Drains the current pool: the end of a frame, of a restart, of a clean-up.
+void drainAutoreleasePool();
+
 } // namespace engine

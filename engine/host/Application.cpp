@@ -14,15 +14,10 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunLoop.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctype.h>
-
-extern char** environ;
 
 namespace engine {
 
@@ -180,22 +175,13 @@ bool Application::openURL(const std::string& url) {
         colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
         std::all_of(url.begin(), url.begin() + static_cast<long>(colon),
                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!wellFormed || !((display && *display) || (wayland && *wayland))) {
+    if (!wellFormed || !platform::Platform::hasDesktop()) {
         engine::log("openURL: %s (not opened: %s)", url.c_str(), wellFormed ? "no desktop" : "not a URL");
         return false;
     }
-    // The URL is one argument of the opener; no shell sees it.
-    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        engine::log("openURL: %s (no opener)", url.c_str());
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const platform::Platform::OpenResult result = platform::Platform::openWithDesktop(url);
+    if (result == platform::Platform::OpenResult::NoOpener) engine::log("openURL: %s (no opener)", url.c_str());
+    return result == platform::Platform::OpenResult::Opened;
 }
 
 void Application::copyTextToClipboard(const std::string& text) { platform::Platform::setClipboardText(text); }

@@ -6,8 +6,6 @@
 #include "engine/platform/IdleTimer.h"
 #include "engine/platform/Platform.h"
 
-#include <sys/utsname.h>
-
 namespace engine {
 
 namespace {
@@ -41,11 +39,7 @@ int32_t Device::getDeviceRotation() {
     }
 }
 
-std::string Device::getDeviceModel() {
-    struct utsname info;
-    if (uname(&info) != 0) return std::string();
-    return info.machine;
-}
+std::string Device::getDeviceModel() { return platform::Platform::machineName(); }
 
 float Device::getBatteryLevel() { return -1.0f; }
 

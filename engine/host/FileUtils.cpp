@@ -1,9 +1,9 @@
 #include "engine/host/FileUtils.h"
 
 #include "engine/host/FileUtilsLinux.h"
+#include "engine/platform/FileSystem.h"
 
-#include <dirent.h>
-#include <ftw.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -25,41 +25,12 @@ std::atomic<FileUtils*> s_sharedFileUtils{nullptr};
 std::mutex s_instanceMutex;
 std::atomic<bool> s_popupNotify{false};
 
-constexpr size_t kMaxPathLength = 4096;
-constexpr size_t kMaxNameLength = 256;
 // Zip entries declaring more than this are refused rather than allocated.
 constexpr uint64_t kMaxZipEntrySize = 1ull << 30;
 
 std::string withTrailingSlash(const std::string& path) {
     if (!path.empty() && path.back() != '/') return path + "/";
     return path;
-}
-
-// Lists one directory; the walk ends at over-long names, while entries that
-// cannot be stat'ed are skipped.
-void walkDirectory(const std::string& dirPath, std::vector<std::string>* files, bool recursive) {
-    if (dirPath.empty() || dirPath.size() >= kMaxPathLength) return;
-    std::string path = dirPath;
-    if (path.back() == '/' || path.back() == '\\') path.pop_back();
-
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return;
-    while (struct dirent* entry = readdir(dir)) {
-        const size_t nameLength = strlen(entry->d_name);
-        if (nameLength >= kMaxNameLength) break;
-        std::string full = path + "/" + entry->d_name;
-        if (full.size() >= kMaxPathLength) break;
-        if (recursive && entry->d_name[0] == '.') continue;
-        struct stat st;
-        if (stat(full.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            files->push_back(full + "/");
-            if (recursive) walkDirectory(full, files, true);
-        } else {
-            files->push_back(full);
-        }
-    }
-    closedir(dir);
 }
 
 } // namespace
@@ -355,12 +326,14 @@ FileUtils::ReadStatus FileUtils::readFileContents(const std::string& filename, R
     const std::string fullPath = fs ? fs->fullPathForFilename(filename) : fullPathForFilename(filename);
     if (fullPath.empty()) return ReadStatus::NotFound;
 
-    FILE* fp = fopen(getSuitableFOpen(fullPath).c_str(), "rb");
-    if (!fp) return ReadStatus::OpenFailed;
-
+    // Opened without blocking, so a FIFO or a device cannot hold the reader
+    // (a pool thread, say) on open; only regular files are read.
+    const int fd = open(getSuitableFOpen(fullPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReadStatus::OpenFailed;
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0) {
-        fclose(fp);
+    FILE* fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!fp) {
+        close(fd);
         return ReadStatus::ReadFailed;
     }
     const size_t size = static_cast<size_t>(st.st_size);
@@ -485,13 +458,13 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) {
 std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) {
     std::vector<std::string> files;
     const std::string fullpath = fullPathForFilename(dirPath);
-    if (!fullpath.empty() && isDirectoryExist(fullpath)) walkDirectory(fullpath, &files, false);
+    if (!fullpath.empty() && isDirectoryExist(fullpath)) platform::listDirectory(fullpath, &files, false);
     return files;
 }
 
 void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) {
     const std::string fullpath = fullPathForFilename(dirPath);
-    if (!fullpath.empty() && isDirectoryExist(fullpath)) walkDirectory(fullpath, files, true);
+    if (!fullpath.empty() && isDirectoryExist(fullpath)) platform::listDirectory(fullpath, files, true);
 }
 
 bool FileUtils::createDirectory(const std::string& path) {
@@ -515,28 +488,11 @@ bool FileUtils::makeDirectories(const std::string& path, const char* separators)
 }
 
 namespace {
-
-void (*s_removeFailed)(const char* path) = nullptr;
-
-int removeEntry(const char* path, const struct stat* /*st*/, int /*flag*/, struct FTW* /*ftw*/) {
-    if (remove(path) != 0) {
-        s_removeFailed(path);
-        return -1;
-    }
-    return 0;
-}
-
 void reportWithPerror(const char* path) { perror(path); }
-
 } // namespace
 
 bool FileUtils::removeTree(const std::string& path, void (*reportFailure)(const char* path)) {
-    if (path.empty()) return false;
-    // nftw has no context argument; removals are serialised instead.
-    static std::mutex removeMutex;
-    std::lock_guard<std::mutex> lock(removeMutex);
-    s_removeFailed = reportFailure;
-    return nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+    return platform::removeTree(path, reportFailure);
 }
 
 bool FileUtils::removeDirectory(const std::string& path) { return removeTree(path, reportWithPerror); }

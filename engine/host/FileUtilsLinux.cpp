@@ -1,6 +1,7 @@
 #include "engine/host/FileUtilsLinux.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/host/AtomicFile.h"
 #include "engine/host/PropertyList.h"
 
 #include <pwd.h>
@@ -197,12 +198,12 @@ bool FileUtilsLinux::writeToFile(ValueMap& dict, const std::string& fullPath) {
 bool FileUtilsLinux::writeValueMapToFile(ValueMap& dict, const std::string& fullPath) {
     compactValueMap(dict);
     std::string xml;
-    return plist::toXml(dict, &xml) && plist::writeFileAtomically(getSuitableFOpen(fullPath), xml);
+    return plist::toXml(dict, &xml) && writeFileAtomically(getSuitableFOpen(fullPath), xml);
 }
 
 bool FileUtilsLinux::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
     std::string xml;
-    return plist::toXml(vecData, &xml) && plist::writeFileAtomically(getSuitableFOpen(fullPath), xml);
+    return plist::toXml(vecData, &xml) && writeFileAtomically(getSuitableFOpen(fullPath), xml);
 }
 
 void FileUtilsLinux::compactValueMap(ValueMap& dict) {

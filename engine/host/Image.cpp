@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/foundation/CompressionUtils.h"
 #include "engine/foundation/Data.h"
 #include "engine/foundation/Log.h"
+#include "engine/host/AtomicFile.h"
 #include "engine/host/Configuration.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/ImageInternal.h"
@@ -285,38 +283,6 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     return true;
 }
 
-namespace {
-
-// Writes through a temporary file beside the target and renames it over the
-// target, so a reader never sees a half-written image.
-template <typename Writer>
-bool writeAtomically(const std::string& path, Writer&& writer) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(&tmp[0]);
-    if (fd < 0) {
-        return false;
-    }
-    fchmod(fd, 0644);
-    FILE* fp = fdopen(fd, "wb");
-    if (!fp) {
-        close(fd);
-        unlink(tmp.c_str());
-        return false;
-    }
-    bool ok = writer(fp);
-    ok = (std::fflush(fp) == 0) && ok;
-    ok = (std::fclose(fp) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-    }
-    return ok;
-}
-
-} // namespace
-
 bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     if (!_data || _width <= 0 || _height <= 0 || (_renderFormat != PF::RGBA8888 && _renderFormat != PF::RGB888)) {
         return false;
@@ -357,8 +323,8 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok =
-        writeAtomically(filePath, [&](FILE* fp) { return image_detail::writePng(fp, src, width, height, writeAlpha); });
+    const bool ok = writeFileAtomically(
+        filePath, [&](FILE* fp) { return image_detail::writePng(fp, src, width, height, writeAlpha); });
     std::free(converted);
     return ok;
 }
@@ -377,7 +343,8 @@ bool Image::saveImageToJPG(const std::string& filePath) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok = writeAtomically(filePath, [&](FILE* fp) { return image_detail::writeJpg(fp, src, width, height); });
+    const bool ok =
+        writeFileAtomically(filePath, [&](FILE* fp) { return image_detail::writeJpg(fp, src, width, height); });
     std::free(converted);
     return ok;
 }

@@ -91,6 +91,8 @@ public:
     // PNG when the name contains ".png" (any case), else JPEG. True when the
     // file was written.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
+    // PNG whatever the name; written beside the target and renamed over it.
+    bool saveImageToPNG(const std::string& filePath, bool isToRGB);
 
     unsigned char* getData() const { return _data; }
     int64_t getDataLen() const { return _dataLen; }
@@ -131,7 +133,6 @@ private:
     // `levelCount` levels (offsets into the payload); false when out of memory.
     bool adoptPayload(const unsigned char* payload, uint64_t length, uint32_t width, uint32_t height,
                       PixelFormat format, const MipmapInfo* levels, int levelCount);
-    bool saveImageToPNG(const std::string& filePath, bool isToRGB);
     bool saveImageToJPG(const std::string& filePath);
 
     unsigned char* _data = nullptr;

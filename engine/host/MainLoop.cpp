@@ -98,7 +98,7 @@ void MainLoop::firstStart(EngineEAGLView* view) {
     }
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->cleanup();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    drainAutoreleasePool();
     renderer::GLStateCache::reset();
     engine->addRegisterCallback(windowSizeRegisterCallback);
     if (_application->applicationDidFinishLaunching()) startMainLoop();
@@ -152,7 +152,7 @@ void MainLoop::doCaller() {
     if (offscreen) _application->getRenderTexture()->present();
 
     view->swapBuffers();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    drainAutoreleasePool();
 }
 
 void MainLoop::appDidBecomeActive() {

@@ -2,10 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -474,38 +470,6 @@ bool toXmlDocument(const T& root, std::string* xml) {
 bool toXml(const Value& root, std::string* xml) { return toXmlDocument(root, xml); }
 bool toXml(const ValueMap& root, std::string* xml) { return toXmlDocument(root, xml); }
 bool toXml(const ValueVector& root, std::string* xml) { return toXmlDocument(root, xml); }
-
-bool writeFileAtomically(const std::string& path, const std::string& text) {
-    if (path.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) return false;
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    const int fd = mkstemp(&tmp[0]);
-    if (fd < 0) return false;
-
-    // Keep the mode of a file being replaced; new files get the usual 0644.
-    struct stat st;
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            written += static_cast<size_t>(n);
-        }
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
-}
 
 } // namespace plist
 } // namespace engine

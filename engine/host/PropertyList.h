@@ -19,9 +19,5 @@ bool toXml(const Value& root, std::string* xml);
 bool toXml(const ValueMap& root, std::string* xml);
 bool toXml(const ValueVector& root, std::string* xml);
 
-// Writes `text` to a temporary file beside `path` and renames it into place,
-// so readers never see a half-written file.
-bool writeFileAtomically(const std::string& path, const std::string& text);
-
 } // namespace plist
 } // namespace engine

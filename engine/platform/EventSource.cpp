@@ -2,9 +2,12 @@
 
 #include "engine/platform/Platform.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -57,6 +60,13 @@ bool parseNumber(const std::string& word, double* out) {
     *out = v;
     return true;
 }
+
+// Touch points are floats: a larger finite double would reach scripts as Infinity.
+bool parseFloat(const std::string& word, double* out) {
+    return parseNumber(word, out) && std::fabs(*out) <= std::numeric_limits<float>::max();
+}
+
+bool byFrame(const HostEvent& a, const HostEvent& b) { return a.frame < b.frame; }
 } // namespace
 
 bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent, std::string* error) {
@@ -94,7 +104,7 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         for (size_t i = 2; i < words.size(); i += 3) {
             double id = 0, x = 0, y = 0;
             if (!parseNumber(words[i], &id) || id != std::floor(id) || id < 0 || id > 1e9 ||
-                !parseNumber(words[i + 1], &x) || !parseNumber(words[i + 2], &y)) {
+                !parseFloat(words[i + 1], &x) || !parseFloat(words[i + 2], &y)) {
                 *error = std::string(kind->name) + ": bad touch \"" + words[i] + " " + words[i + 1] + " " +
                          words[i + 2] + "\"";
                 return false;
@@ -152,8 +162,10 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
 }
 
 bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error) {
+    // A folder opens like a file on Linux and reads as nothing.
+    struct stat st;
     std::ifstream in(path);
-    if (!in) {
+    if (!in || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         *error = "cannot read events file " + path;
         return false;
     }
@@ -176,14 +188,14 @@ EventSource& EventSource::instance() {
     return source;
 }
 
-void EventSource::push(const HostEvent& event) {
-    const auto at = std::upper_bound(_events.begin(), _events.end(), event.frame,
-                                     [](uint64_t f, const HostEvent& e) { return f < e.frame; });
-    _events.insert(at, event);
-}
+void EventSource::push(const HostEvent& event) { push(std::vector<HostEvent>{event}); }
 
+// Sorted once per push, stable, so a file in any order loads in n log n.
 void EventSource::push(const std::vector<HostEvent>& events) {
-    for (const auto& e : events) push(e);
+    const auto old = static_cast<std::ptrdiff_t>(_events.size());
+    _events.insert(_events.end(), events.begin(), events.end());
+    std::stable_sort(_events.begin() + old, _events.end(), byFrame);
+    std::inplace_merge(_events.begin(), _events.begin() + old, _events.end(), byFrame);
 }
 
 std::vector<HostEvent> EventSource::takeDue(uint64_t frame) {

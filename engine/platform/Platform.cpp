@@ -1,7 +1,13 @@
 #include "engine/platform/Platform.h"
 
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
+
+extern char** environ;
 
 namespace engine {
 namespace platform {
@@ -89,6 +95,26 @@ int Platform::supportedInterfaceOrientations() {
 }
 
 std::string Platform::systemVersion() { return "13.0"; }
+
+std::string Platform::machineName() {
+    struct utsname info;
+    return uname(&info) == 0 ? std::string(info.machine) : std::string();
+}
+
+bool Platform::hasDesktop() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+Platform::OpenResult Platform::openWithDesktop(const std::string& url) {
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return OpenResult::NoOpener;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OpenResult::Opened : OpenResult::Failed;
+}
 
 std::vector<std::string> Platform::preferredLanguages() {
     std::vector<std::string> result;

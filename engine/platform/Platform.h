@@ -69,6 +69,15 @@ public:
 
     // The OS version the scripts see (an iOS-like version number).
     static std::string systemVersion();
+    // The machine's hardware name, as uname reports it ("" when unknown).
+    static std::string machineName();
+
+    // Whether a desktop session (X11 or Wayland) is there to open URLs in.
+    static bool hasDesktop();
+    enum class OpenResult { Opened, Failed, NoOpener };
+    // Hands the URL to the desktop's opener (xdg-open) as one argument, no
+    // shell seeing it, and waits for the opener to finish.
+    static OpenResult openWithDesktop(const std::string& url);
     // From LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as "en-US" style tags;
     // "en" when none is set.
     static std::vector<std::string> preferredLanguages();

@@ -2,6 +2,7 @@
 
 #include "engine/platform/EventSource.h"
 #include "engine/platform/Platform.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ TEST(EventsFile, RejectsMalformedLines) {
         {"5 touch-move 1 a 2", "touch-move: bad touch \"1 a 2\""},
         {"5 touch-end 1.5 1 2", "touch-end: bad touch \"1.5 1 2\""},
         {"5 touch-end 1 nan 2", "touch-end: bad touch \"1 nan 2\""},
+        {"5 touch-move 1 1e308 2", "touch-move: bad touch \"1 1e308 2\""}, // finite, but not as a float
+        {"5 touch-move 1 2 -1e39", "touch-move: bad touch \"1 2 -1e39\""},
         {"5 orientation sideways", "orientation needs one of"},
         {"5 orientation", "orientation needs one of"},
         {"5 audio-interruption", "audio-interruption needs began or ended"},
@@ -122,4 +125,34 @@ TEST(EventsFile, SourceHandsOutDueEventsInFrameThenPushOrder) {
     EXPECT_EQ(due[0].kind, HostEventKind::Pause);
     EXPECT_EQ(due[1].kind, HostEventKind::Terminate);
     EXPECT_TRUE(source.empty());
+}
+
+TEST(EventsFile, FileInDescendingOrderLoadsSortedAndAFolderIsRefused) {
+    const std::string dir = testsupport::makeTempDir("events_file_");
+    ASSERT_FALSE(dir.empty());
+    // Enough lines that inserting each at the front of the queue would take minutes.
+    constexpr uint64_t kLines = 200000;
+    std::string text;
+    for (uint64_t frame = kLines; frame > 0; --frame) text += std::to_string(frame) + " touch-move 1 2 3\n";
+    text += "7 pause\n";
+    ASSERT_TRUE(testsupport::writeFile(dir + "events.txt", text));
+    std::vector<HostEvent> events;
+    std::string error;
+    ASSERT_TRUE(engine::platform::loadEventsFile(dir + "events.txt", &events, &error)) << error;
+    auto& source = engine::platform::EventSource::instance();
+    source.clear();
+    source.push(events);
+    const auto due = source.takeDue(7);
+    ASSERT_EQ(due.size(), 8u);
+    for (uint64_t i = 0; i < 7; ++i) EXPECT_EQ(due[i].frame, i + 1);
+    EXPECT_EQ(due[6].kind, HostEventKind::TouchMove); // same frame: file order
+    EXPECT_EQ(due[7].kind, HostEventKind::Pause);
+    EXPECT_EQ(source.takeDue(kLines).size(), kLines - 7);
+    EXPECT_TRUE(source.empty());
+
+    events.clear();
+    EXPECT_FALSE(engine::platform::loadEventsFile(dir, &events, &error));
+    EXPECT_EQ(error, "cannot read events file " + dir);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(testsupport::removeTree(dir));
 }

@@ -3,6 +3,7 @@
 #include "tests/support/HostProcess.h"
 
 #include "engine/host/Image.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -520,6 +521,8 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(667, 375, {255, 49, 0}, 10));
     EXPECT_TRUE(shot.solid(220, 180, {102, 140, 0}, 10));
     EXPECT_TRUE(shot.solid(1120, 560, {115, 84, 0}, 10));
+    // And every other pixel as it was when the frame was last looked at.
+    testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }
 
 TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
@@ -537,6 +540,7 @@ TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
         {{"--bogus"}, 2, "unknown option --bogus"},
         {{"--events", game.file("bad-events.txt")}, 2, "bad-events.txt:4: unknown event kind \"wiggle\""},
         {{"--events", game.file("missing.txt")}, 2, "cannot read events file"},
+        {{"--events", game.path()}, 2, "cannot read events file"},
         {{"--scale", "0.5"}, 2, "--scale needs a number from 1 to 8"},
         {{"--scale", "0"}, 2, "--scale needs a number from 1 to 8"},
         {{"--scale", "1", "--frames", "1", "--fast"}, 0, "JS: T builtin 1334x750"},

@@ -2,8 +2,8 @@
 // module registration order, native pause/resume listeners, the scheduler's
 // frame time and the service layer's script evaluation.
 
+#include "InProcess.h"
 #include "app/AppController.h"
-#include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
@@ -12,7 +12,6 @@
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/Application.h"
 #include "tests/support/GLRecorder.h"
-#include "tests/support/HostProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +20,6 @@
 #include <thread>
 
 namespace {
-
-int runInProcess(const GameFolder& game, std::vector<std::string> args) {
-    args.insert(args.begin(), "game-host");
-    args.insert(args.end(), {"--writable", game.writable(), game.path()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return runGameHost(static_cast<int>(args.size()), argv.data());
-}
 
 se::Value evaluate(const char* text) {
     se::AutoHandleScope scope;

@@ -130,61 +130,61 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// Index of the ")" closing the "(" just before `start`, skipping nested
-// parentheses, string literals and comments; npos when there is none.
-size_t findClosingParen(const std::string& text, size_t start) {
-    int depth = 1;
-    for (size_t i = start; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < text.size() && text[i] != c; ++i) {
-                if (text[i] == '\\') ++i;
-            }
-            if (i >= text.size()) return std::string::npos;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            i = text.find('\n', i);
-            if (i == std::string::npos) return std::string::npos;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            i = text.find("*/", i + 2);
-            if (i == std::string::npos) return std::string::npos;
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return i;
-        }
+constexpr size_t kMaxRequireNesting = 1000;
+// Index just past the string literal, comment or regular expression starting
+// at `i` (text.size() when unclosed), or `i` when none starts there.
+size_t skipLiteral(const std::string& text, size_t i) {
+    if (text[i] == '\'' || text[i] == '"' || text[i] == '`') {
+        for (const char quote = text[i++]; i < text.size() && text[i] != quote; ++i) i += text[i] == '\\';
+        return std::min(i + 1, text.size());
     }
-    return std::string::npos;
+    if (text[i] != '/' || i + 1 >= text.size()) return i;
+    if (text[i + 1] == '/') return std::min(text.find('\n', i), text.size());
+    if (text[i + 1] == '*') return std::min(text.find("*/", i + 2), text.size() - 2) + 2;
+    // A "/" where an operand is expected opens a regular expression.
+    size_t p = i;
+    while (p > 0 && std::isspace(static_cast<unsigned char>(text[p - 1]))) --p;
+    if (p > 0 && std::char_traits<char>::find("(,=:[!&|?{};+-*%<>~^", 20, text[p - 1]) == nullptr) return i;
+    for (size_t j = i + 1; j < text.size() && text[j] != '\n'; ++j) {
+        if (text[j] == '/') return j + 1;
+        j += text[j] == '\\';
+    }
+    return i;
 }
 
-// Gives every call "requireModule(args)" the second argument
-// currentScriptDir, so nested modules resolve relative paths against their
-// own directory. A call counts when the word opens the text or follows a
-// character other than an ASCII letter or digit. The arguments end at the
-// matching ")", not the first one: "requireModule(f(a))" must stay a call.
-std::string rewriteRequireModule(const std::string& text) {
+// Gives every call "requireModule(args)" the second argument currentScriptDir,
+// so nested modules resolve relative paths against their own directory. A call
+// counts when the word follows no ASCII letter or digit, outside literals and
+// comments; its arguments end at the matching ")". One pass; false past the limit.
+bool rewriteRequireModule(const std::string& text, std::string* out) {
     static const std::string word = "requireModule(";
-    std::string out;
-    out.reserve(text.size() + 64);
-    size_t pos = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, pos)) {
-        const size_t argsBegin = at + word.size();
-        const bool standalone = at == 0 || !isAsciiAlnum(text[at - 1]);
-        const size_t close = standalone ? findClosingParen(text, argsBegin) : std::string::npos;
-        const std::string args = close != std::string::npos ? text.substr(argsBegin, close - argsBegin) : "";
-        const bool hasArgs = args.find_first_not_of(" \t\r\n") != std::string::npos;
-        if (close == std::string::npos || !hasArgs) {
-            out.append(text, pos, argsBegin - pos);
-            pos = argsBegin;
-            continue;
+    std::vector<std::pair<int, bool>> calls;
+    out->reserve(out->size() + text.size() + 64);
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = skipLiteral(text, i);
+        if (end != i) {
+            if (!calls.empty()) calls.back().second = true;
+            out->append(text, i, end - i);
+            i = end;
+        } else if (text.compare(i, word.size(), word) == 0 && (i == 0 || !isAsciiAlnum(text[i - 1]))) {
+            if (calls.size() == kMaxRequireNesting) return false;
+            if (!calls.empty()) calls.back().second = true;
+            calls.emplace_back(1, false);
+            out->append(word);
+            i += word.size();
+        } else {
+            const char c = text[i++];
+            if (!calls.empty() && c == ')' && --calls.back().first == 0) {
+                if (calls.back().second) out->append(", currentScriptDir");
+                calls.pop_back();
+            } else if (!calls.empty() && !std::isspace(static_cast<unsigned char>(c))) {
+                calls.back().second = true;
+                if (c == '(') ++calls.back().first;
+            }
+            *out += c;
         }
-        out.append(text, pos, argsBegin - pos);
-        out += rewriteRequireModule(args);
-        out += ", currentScriptDir)";
-        pos = close + 1;
     }
-    out.append(text, pos, std::string::npos);
-    return out;
+    return true;
 }
 
 // The text as the body of a single-quoted script string literal.
@@ -226,7 +226,7 @@ const char kModulePrefix[] =
 
 std::shared_ptr<engine::ThreadPool> s_imagePool;
 
-void drainAutoreleasePool() { engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
+using engine::drainAutoreleasePool;
 
 bool require(se::State& s) {
     const auto& args = s.args();
@@ -584,7 +584,12 @@ bool doModuleRequire(const std::string& path, se::Value* ret, const std::string&
 
     const std::string dir = engine::FileUtils::getFileDir(fullPath);
     std::string source = kModulePrefix;
-    source += rewriteRequireModule(text);
+    if (!rewriteRequireModule(text, &source)) {
+        std::fprintf(stderr, "doModuleRequire %s, requireModule calls nest deeper than %zu levels!\n", path.c_str(),
+                     kMaxRequireNesting);
+        std::fflush(stderr);
+        return false;
+    }
     source += "\nwindow.module.exports = window.module.exports || exports;\n})('";
     source += escapeForSingleQuotes(dir);
     source += "'); ";

@@ -259,7 +259,7 @@ TEST(ReachabilityTest, CreatedAutoreleasedForAddressesItCanWatch) {
     Reachability* internet = Reachability::createForInternetConnection();
     ASSERT_NE(internet, nullptr);
     // Both belong to the pool, which releases them.
-    engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    engine::drainAutoreleasePool();
 }
 
 // Runs this program in probe mode inside a new user and network namespace,

@@ -15,6 +15,7 @@ TEST_F(FileTest, ReadStatusTable) {
     put(bundle + "text.txt", std::string("ab\0cd", 5));
     put(bundle + "empty.txt", "");
     mkdir((bundle + "folder").c_str(), 0755);
+    ASSERT_EQ(mkfifo((bundle + "pipe").c_str(), 0644), 0); // no writer: a blocking open would never return
     struct Case {
         std::string name;
         FileUtils::ReadStatus status;
@@ -27,6 +28,7 @@ TEST_F(FileTest, ReadStatusTable) {
         {"missing.txt", FileUtils::ReadStatus::NotFound, ""},
         {bundle + "missing.txt", FileUtils::ReadStatus::OpenFailed, ""}, // absolute: no existence check
         {"folder", FileUtils::ReadStatus::ReadFailed, ""},
+        {"pipe", FileUtils::ReadStatus::ReadFailed, ""},
     };
     for (const Case& c : cases) {
         std::string s = "junk";

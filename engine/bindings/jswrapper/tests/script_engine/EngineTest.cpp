@@ -569,9 +569,9 @@ TEST_F(ScriptEngineTest, CleanupTaskRunsAtTheNextDrain) {
     int runs = 0;
     CleanupTask::pushTaskToAutoReleasePool([&runs] { ++runs; });
     EXPECT_EQ(0, runs);
-    engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    engine::drainAutoreleasePool();
     EXPECT_EQ(1, runs);
-    engine::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    engine::drainAutoreleasePool();
     EXPECT_EQ(1, runs);
 }
 

@@ -254,6 +254,15 @@ TEST_F(ScriptImageTest, UndecodableFileCallsBackWithoutArguments) {
     EXPECT_EQ(eval("calls + ':' + got.length").value, "1:0");
 }
 
+TEST_F(ScriptImageTest, FifoFailsLikeAnUndecodableFile) {
+    // Without a writer a blocking open would hold the loading thread for ever.
+    ASSERT_EQ(mkfifo((bundle + "img/pipe.png").c_str(), 0644), 0);
+    eval("jsb.loadImage('img/pipe.png', keep)");
+    const std::string err = waitForCallback();
+    EXPECT_NE(err.find("): initWithImageFile: img/pipe.png failed!\n"), std::string::npos) << err;
+    EXPECT_EQ(eval("calls + ':' + got.length").value, "1:0");
+}
+
 TEST_F(ScriptImageTest, RemoteAddressFailsLikeAFailedDownload) {
     Captured r = eval("jsb.loadImage('https://example.invalid/a.png', keep)");
     EXPECT_NE(r.err.find("): Getting image from (https://example.invalid/a.png) failed!\n"), std::string::npos)

@@ -95,6 +95,45 @@ TEST_F(RequireModuleTest, NestedCallsGainTheModuleDirectory) {
     EXPECT_EQ(run("JSON.stringify(requireModule('dir/rw').twice)"), "[2,2]");
 }
 
+TEST_F(RequireModuleTest, CallsInsideLiteralsAndCommentsStayAsWritten) {
+    put("lit/m.js", "var rec = { requireModule: function() { return arguments.length; } };\n"
+                    "exports.strings = [\"requireModule('a')\", 'requireModule(\"b\")', `requireModule(c)`];\n"
+                    "// requireModule(\n"
+                    "/* requireModule('d') */ exports.afterComments = rec.requireModule('e');\n"
+                    "exports.regex = /requireModule\\('/.source + \"it's\".replace(/'/g, '_');\n"
+                    "exports.afterRegex = rec.requireModule('f');\n");
+    EXPECT_EQ(run("JSON.stringify(requireModule('lit/m').strings)"),
+              "[\"requireModule('a')\",\"requireModule(\\\"b\\\")\",\"requireModule(c)\"]");
+    EXPECT_EQ(run("requireModule('lit/m').afterComments"), "2");
+    EXPECT_EQ(run("requireModule('lit/m').regex"), "requireModule\\('it_s");
+    EXPECT_EQ(run("requireModule('lit/m').afterRegex"), "2");
+}
+
+// Nested calls as deep as allowed around a long argument: the rewrite reads
+// the text once, so this takes no time and no memory to speak of.
+std::string nestedCalls(int levels, const std::string& inner) {
+    std::string text = "var rec = { requireModule: function(a, d) { return d === currentScriptDir ? a : 'lost'; } };\n"
+                       "exports.value = ";
+    for (int i = 0; i < levels; ++i) text += "rec.requireModule(";
+    text += inner;
+    text.append(static_cast<size_t>(levels), ')');
+    return text + ";\n";
+}
+
+TEST_F(RequireModuleTest, DeepNestingIsRewrittenInOnePassAndBounded) {
+    std::string filler;
+    while (filler.size() < 450 * 1024) filler += "requireModule(x) ";
+    put("deep/ok.js", nestedCalls(1000, "'" + filler + "'.length"));
+    EXPECT_EQ(run("requireModule('deep/ok').value"), std::to_string(filler.size()));
+
+    put("deep/over.js", nestedCalls(1001, "1"));
+    Output output;
+    EXPECT_EQ(run("String(requireModule('deep/over'))"), "undefined");
+    EXPECT_THAT(output.err(),
+                HasSubstr("doModuleRequire deep/over, requireModule calls nest deeper than 1000 levels!\n"));
+    EXPECT_THAT(output.err(), HasSubstr("[ERROR] Failed to invoke moduleRequire, location: "));
+}
+
 TEST_F(RequireModuleTest, DirectoryWithQuotesBackslashesAndGreatLength) {
     const std::string odd = "it's a \\dir\\";
     put(odd + "/m.js", "exports.dir = currentScriptDir;");
