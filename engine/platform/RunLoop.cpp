@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <thread>
 
 namespace engine {
 namespace platform {
@@ -20,7 +19,13 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
-void RunLoop::performLater(const std::function<void()>& fn) { _posted.push_back(fn); }
+void RunLoop::performLater(const std::function<void()>& fn) {
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.push_back(fn);
+    }
+    _postedChanged.notify_all();
+}
 
 void RunLoop::stop(int status) {
     if (_stopping) return;
@@ -37,7 +42,10 @@ void RunLoop::installSignalHandlers() {
 }
 
 void RunLoop::reset() {
-    _posted.clear();
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.clear();
+    }
     for (FrameTimer* t : _timers) t->_loop = nullptr;
     _timers.clear();
     _beforeFrame = nullptr;
@@ -58,15 +66,26 @@ void RunLoop::removeTimer(FrameTimer* timer) {
 }
 
 bool RunLoop::runPosted() {
-    if (_posted.empty()) return false;
     // Functions posted while these run wait for the next turn.
     std::vector<std::function<void()>> batch;
-    batch.swap(_posted);
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        batch.swap(_posted);
+    }
+    if (batch.empty()) return false;
     for (auto& fn : batch) {
         if (_stopping) break;
         fn();
     }
     return true;
+}
+
+bool RunLoop::runPostedFor(std::chrono::nanoseconds wait) {
+    {
+        std::unique_lock<std::mutex> lock(_postedMutex);
+        _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+    }
+    return runPosted();
 }
 
 bool RunLoop::fireTimers() {
@@ -108,7 +127,7 @@ int RunLoop::run() {
         if (_stopping) break;
         const bool fired = fireTimers();
         if (_stopping) break;
-        if (ranPosted || fired || !_posted.empty()) continue;
+        if (ranPosted || fired) continue;
         // Idle until the next frame is due; short steps keep signals prompt.
         auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
         if (!_timers.empty()) {
@@ -118,7 +137,10 @@ int RunLoop::run() {
             wait =
                 std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0), std::chrono::milliseconds(10));
         }
-        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+        if (wait.count() > 0) {
+            std::unique_lock<std::mutex> lock(_postedMutex);
+            _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+        }
     }
     return _status;
 }

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -20,6 +22,7 @@ public:
     static RunLoop& main();
 
     // Runs fn on a later turn of the loop, after everything posted before it.
+    // Safe from any thread; ends the loop's idle wait.
     void performLater(const std::function<void()>& fn);
 
     // Frames back to back instead of paced at the timer's rate.
@@ -42,6 +45,10 @@ public:
     // SIGINT and SIGTERM make run() return 0 through the normal termination path.
     static void installSignalHandlers();
 
+    // Waits up to `wait` for posted functions and runs those posted so far,
+    // without timers (callers that pump the loop themselves); true if any ran.
+    bool runPostedFor(std::chrono::nanoseconds wait);
+
     // Forgets everything (tests run several hosts in one process).
     void reset();
 
@@ -52,6 +59,8 @@ private:
     bool runPosted();
     bool fireTimers();
 
+    std::mutex _postedMutex;
+    std::condition_variable _postedChanged;
     std::vector<std::function<void()>> _posted;
     std::vector<FrameTimer*> _timers;
     std::function<void(uint64_t)> _beforeFrame;
