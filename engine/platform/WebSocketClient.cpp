@@ -56,7 +56,9 @@ public:
     }
     void forget(WebSocketConnection* connection) { _live.erase(connection); }
     bool shuttingDown() const { return _shuttingDown; }
-    struct lws_context* context() const { return _context; }
+    struct lws_context* context() const {
+        return _context;
+    }
 
     // The vhost whose client TLS trusts `bundle`, made on first use.
     struct lws_vhost* vhostFor(const std::string& bundle) {
@@ -140,9 +142,8 @@ WebSocketConnection::WebSocketConnection(const std::string& url, const std::vect
                                          WebSocketEvents events)
     : _url(url), _protocols(joined(protocols)), _events(std::move(events)) {}
 
-std::shared_ptr<WebSocketConnection> WebSocketConnection::open(const std::string& url,
-                                                               const std::vector<std::string>& protocols,
-                                                               WebSocketEvents events) {
+std::shared_ptr<WebSocketConnection>
+WebSocketConnection::open(const std::string& url, const std::vector<std::string>& protocols, WebSocketEvents events) {
     auto connection = std::make_shared<WebSocketConnection>(url, protocols, std::move(events));
     Service::get().post(connection);
     return connection;
@@ -251,96 +252,97 @@ void WebSocketConnection::connect() {
 
 int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_t len) {
     switch (reason) {
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        fail(in != nullptr ? std::string(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), len ? len : 256))
-                           : std::string("connection failed"));
-        return 0;
-    case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH: {
-        // The response headers are gone by the time the connection is open.
-        char protocol[256] = {0};
-        if (lws_hdr_total_length(wsi, WSI_TOKEN_PROTOCOL) > 0)
-            lws_hdr_copy(wsi, protocol, sizeof protocol, WSI_TOKEN_PROTOCOL);
-        _acceptedProtocol = protocol;
-        return 0;
-    }
-    case LWS_CALLBACK_CLIENT_ESTABLISHED: {
-        _wsi = wsi;
-        _open = true;
-        if (_events.onOpen) _events.onOpen(_acceptedProtocol);
-        lws_callback_on_writable(wsi);
-        return 0;
-    }
-    case LWS_CALLBACK_CLIENT_RECEIVE: {
-        if (!_inMessage) {
-            _incoming.clear();
-            _incomingBinary = lws_frame_is_binary(wsi) != 0;
-            _inMessage = true;
-        }
-        if (_incoming.size() + len > kMaxMessageBytes) {
-            fail("message larger than " + std::to_string(kMaxMessageBytes) + " bytes");
-            return -1;
-        }
-        const uint8_t* bytes = static_cast<const uint8_t*>(in);
-        _incoming.insert(_incoming.end(), bytes, bytes + len);
-        if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-            _inMessage = false;
-            std::vector<uint8_t> message;
-            message.swap(_incoming);
-            if (_events.onMessage) _events.onMessage(std::move(message), _incomingBinary);
-        }
-        return 0;
-    }
-    case LWS_CALLBACK_CLIENT_WRITEABLE: {
-        Outgoing next;
-        bool have = false, more = false, closing = false;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_stopRequested) return -1;
-            if (!_outgoing.empty()) {
-                next = std::move(_outgoing.front());
-                _outgoing.erase(_outgoing.begin());
-                have = true;
-            }
-            more = !_outgoing.empty();
-            closing = _closeRequested;
-        }
-        if (have) {
-            std::vector<uint8_t> frame(LWS_PRE + next.bytes.size());
-            if (!next.bytes.empty()) std::memcpy(frame.data() + LWS_PRE, next.bytes.data(), next.bytes.size());
-            if (lws_write(wsi, frame.data() + LWS_PRE, next.bytes.size(), next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
-                return -1;
-            if (more || closing) lws_callback_on_writable(wsi);
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            fail(in != nullptr
+                     ? std::string(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), len ? len : 256))
+                     : std::string("connection failed"));
+            return 0;
+        case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH: {
+            // The response headers are gone by the time the connection is open.
+            char protocol[256] = {0};
+            if (lws_hdr_total_length(wsi, WSI_TOKEN_PROTOCOL) > 0)
+                lws_hdr_copy(wsi, protocol, sizeof protocol, WSI_TOKEN_PROTOCOL);
+            _acceptedProtocol = protocol;
             return 0;
         }
-        // A close frame without status (the peer sees 1005), then the
-        // connection ends.
-        if (closing) {
-            uint8_t frame[LWS_PRE + 1];
-            lws_write(wsi, frame + LWS_PRE, 0, kWriteClose);
-            return -1;
+        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+            _wsi = wsi;
+            _open = true;
+            if (_events.onOpen) _events.onOpen(_acceptedProtocol);
+            lws_callback_on_writable(wsi);
+            return 0;
         }
-        return 0;
-    }
-    case LWS_CALLBACK_CLIENT_CLOSED:
-        if (!_done) {
-            _done = true;
-            if (_events.onClosed) _events.onClosed();
+        case LWS_CALLBACK_CLIENT_RECEIVE: {
+            if (!_inMessage) {
+                _incoming.clear();
+                _incomingBinary = lws_frame_is_binary(wsi) != 0;
+                _inMessage = true;
+            }
+            if (_incoming.size() + len > kMaxMessageBytes) {
+                fail("message larger than " + std::to_string(kMaxMessageBytes) + " bytes");
+                return -1;
+            }
+            const uint8_t* bytes = static_cast<const uint8_t*>(in);
+            _incoming.insert(_incoming.end(), bytes, bytes + len);
+            if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
+                _inMessage = false;
+                std::vector<uint8_t> message;
+                message.swap(_incoming);
+                if (_events.onMessage) _events.onMessage(std::move(message), _incomingBinary);
+            }
+            return 0;
         }
-        finish();
-        return 0;
-    case LWS_CALLBACK_WSI_DESTROY:
-        if (!_done) {
-            if (_open) {
+        case LWS_CALLBACK_CLIENT_WRITEABLE: {
+            Outgoing next;
+            bool have = false, more = false, closing = false;
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                if (_stopRequested) return -1;
+                if (!_outgoing.empty()) {
+                    next = std::move(_outgoing.front());
+                    _outgoing.erase(_outgoing.begin());
+                    have = true;
+                }
+                more = !_outgoing.empty();
+                closing = _closeRequested;
+            }
+            if (have) {
+                std::vector<uint8_t> frame(LWS_PRE + next.bytes.size());
+                if (!next.bytes.empty()) std::memcpy(frame.data() + LWS_PRE, next.bytes.data(), next.bytes.size());
+                if (lws_write(wsi, frame.data() + LWS_PRE, next.bytes.size(),
+                              next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
+                    return -1;
+                if (more || closing) lws_callback_on_writable(wsi);
+                return 0;
+            }
+            // A close frame without status (the peer sees 1005), then the
+            // connection ends.
+            if (closing) {
+                uint8_t frame[LWS_PRE + 1];
+                lws_write(wsi, frame + LWS_PRE, 0, kWriteClose);
+                return -1;
+            }
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            if (!_done) {
                 _done = true;
                 if (_events.onClosed) _events.onClosed();
-            } else {
-                fail("connection closed");
             }
-        }
-        finish();
-        return 0;
-    default:
-        return 0;
+            finish();
+            return 0;
+        case LWS_CALLBACK_WSI_DESTROY:
+            if (!_done) {
+                if (_open) {
+                    _done = true;
+                    if (_events.onClosed) _events.onClosed();
+                } else {
+                    fail("connection closed");
+                }
+            }
+            finish();
+            return 0;
+        default: return 0;
     }
 }
 

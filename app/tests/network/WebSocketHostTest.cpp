@@ -101,12 +101,11 @@ test('nohandler', function (done) {
 )JS");
     const auto lines = byCase(run);
     EXPECT_EQ(lines.at("constants"), (Lines{"0 1 2 3", "0 1 2 3"}));
-    EXPECT_EQ(lines.at("echo"), (Lines{"state 0 " + server().url("/echo/script") + " true '' 0 ''",
-                                       "open 1 true true", "message 1 true true text \"abc\"",
-                                       "message 1 true true text \"x\"", "message 1 true true text \"\"",
-                                       "message 1 true true binary 1,2,3", "message 1 true true binary 3,4",
-                                       "message 1 true true binary ", "message 1 true true text \"last\"",
-                                       "close 3 true true", "after 3"}))
+    EXPECT_EQ(lines.at("echo"), (Lines{"state 0 " + server().url("/echo/script") + " true '' 0 ''", "open 1 true true",
+                                       "message 1 true true text \"abc\"", "message 1 true true text \"x\"",
+                                       "message 1 true true text \"\"", "message 1 true true binary 1,2,3",
+                                       "message 1 true true binary 3,4", "message 1 true true binary ",
+                                       "message 1 true true text \"last\"", "close 3 true true", "after 3"}))
         << run.out;
     EXPECT_EQ(lines.at("early"), (Lines{"open 1 true true", "close 3 true true"}));
     EXPECT_NE(run.out.find("Couldn't send message since websocket wasn't opened!"), std::string::npos);
@@ -237,11 +236,12 @@ TEST_F(WebSocketHostTest, RestartWithOpenConnections) {
                           "console.log('X start ' + id);\n"
                           "['/echo/restart', '/hello', '/fragments'].forEach(function (p) {\n"
                           "  var ws = new WebSocket('" +
-                              server().url("") + "' + p);\n"
-                                                 "  ['onopen', 'onmessage', 'onclose', 'onerror'].forEach(function "
-                                                 "(n) {\n"
-                                                 "    ws[n] = function () { console.log('X ' + n + ' ' + id); }; });\n"
-                                                 "});\n");
+                              server().url("") +
+                              "' + p);\n"
+                              "  ['onopen', 'onmessage', 'onclose', 'onerror'].forEach(function "
+                              "(n) {\n"
+                              "    ws[n] = function () { console.log('X ' + n + ' ' + id); }; });\n"
+                              "});\n");
     const HostRun run = runHost({"--frames", "120"}, game);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     StartsSeen seen = eventsByStart(run);

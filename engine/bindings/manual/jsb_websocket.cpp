@@ -38,8 +38,7 @@ public:
         if (object == nullptr) return;
         se::ScopedObjectRoot event(eventObject("message", object));
         if (data.isBinary) {
-            se::ScopedObjectRoot buffer(
-                se::Object::createArrayBufferObject(data.bytes, static_cast<size_t>(data.len)));
+            se::ScopedObjectRoot buffer(se::Object::createArrayBufferObject(data.bytes, static_cast<size_t>(data.len)));
             event->setProperty("data", se::Value(buffer.get()));
         } else {
             // Text ends at its first NUL (an empty message is "").
@@ -283,7 +282,7 @@ WS_GETTER("extensions", WebSocket_getExtensions)
 // The state constants, on the prototype and on the constructor.
 #define WS_CONSTANT(scriptName, getter, state)                                                                         \
     static bool getter(se::State& s) {                                                                                 \
-        s.rval().setInt32(static_cast<int32_t>(WebSocket::State::state));                                             \
+        s.rval().setInt32(static_cast<int32_t>(WebSocket::State::state));                                              \
         return true;                                                                                                   \
     }                                                                                                                  \
     WS_GETTER(scriptName, getter)

@@ -140,8 +140,8 @@ TEST_F(WebSocketTest, ServerCloseDeliversCloseAlone) {
 
 TEST_F(WebSocketTest, FailuresDeliverErrorThenClose) {
     const std::string closedPort = "ws://127.0.0.1:1/";
-    for (const std::string& url : {wsServer().url("/refuse"), closedPort, std::string("http://127.0.0.1/"),
-                                   std::string("ws://")}) {
+    for (const std::string& url :
+         {wsServer().url("/refuse"), closedPort, std::string("http://127.0.0.1/"), std::string("ws://")}) {
         SCOPED_TRACE(url);
         WebSocket* socket = new WebSocket();
         Recorder events;
@@ -207,7 +207,8 @@ TEST_F(WebSocketTest, ADestroyedWebSocketGetsNoMoreEvents) {
     ws = nullptr;
     pumpFor(0.3);
     EXPECT_EQ(recorder.events, Events{"open"});
-    ASSERT_TRUE(pumpUntil([&] { return wsServer().closes().find(R"(["/echo/destroyed",1006,""])") != std::string::npos; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return wsServer().closes().find(R"(["/echo/destroyed",1006,""])") != std::string::npos; }));
 }
 
 TEST_F(WebSocketTest, ASecondInitReplacesTheConnection) {
