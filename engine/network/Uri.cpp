@@ -123,8 +123,8 @@ Uri Uri::parse(const std::string& str) {
     // "//" authority ("/" path)?; a path with a line end does not match.
     const std::string& rest = whole.rest;
     size_t slash = std::string::npos;
-    const bool authorityForm = rest.compare(0, 2, "//") == 0 &&
-                               ((slash = rest.find('/', 2)) == std::string::npos || !hasLineEnd(rest, slash));
+    const bool authorityForm =
+        rest.compare(0, 2, "//") == 0 && ((slash = rest.find('/', 2)) == std::string::npos || !hasLineEnd(rest, slash));
     if (!authorityForm) {
         uri._path = rest;
     } else {

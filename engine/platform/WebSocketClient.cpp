@@ -17,7 +17,8 @@ namespace {
 int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len);
 
 const struct lws_protocols kProtocols[] = {
-    {"game-host-ws", serviceCallback, 0, 0, 0, nullptr, 0},
+    // Large reads: a 64 KiB message arrives in one or two pieces.
+    {"game-host-ws", serviceCallback, 0, 65536, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 

@@ -35,9 +35,9 @@ std::ostream& operator<<(std::ostream& os, const Fields& f) {
 }
 
 Fields fieldsOf(const Uri& u) {
-    return {u.isValid(),     u.isSecure(),   u.hasAuthority(), u.getScheme(),    u.getUserName(),
-            u.getPassword(), u.getHost(),    u.getHostName(),  u.getPort(),      u.getAuthority(),
-            u.getPathEtc(),  u.getPath(),    u.getQuery(),     u.getFragment()};
+    return {u.isValid(),     u.isSecure(), u.hasAuthority(), u.getScheme(),  u.getUserName(),
+            u.getPassword(), u.getHost(),  u.getHostName(),  u.getPort(),    u.getAuthority(),
+            u.getPathEtc(),  u.getPath(),  u.getQuery(),     u.getFragment()};
 }
 
 const Fields kInvalid{false, false, false, "", "", "", "", "", 0, "", "", "", "", ""};
@@ -94,7 +94,8 @@ TEST(UriTest, DocumentedCases) {
         {"ws://127.0.0.1:3000/chat?x=1#top",
          {true, false, true, "ws", "", "", "127.0.0.1", "127.0.0.1", 3000, "127.0.0.1:3000", "/chat?x=1#top", "/chat",
           "x=1", "top"}},
-        {"HTTPS://localhost", {true, true, true, "https", "", "", "localhost", "localhost", 0, "localhost", "", "", "", ""}},
+        {"HTTPS://localhost",
+         {true, true, true, "https", "", "", "localhost", "localhost", 0, "localhost", "", "", "", ""}},
         {"localhost:3000/chat",
          {true, false, true, "", "", "", "localhost", "localhost", 3000, "localhost:3000", "/chat", "/chat", "", ""}},
         {"wss://[::1]:8443/", {true, true, true, "wss", "", "", "[::1]", "::1", 8443, "[::1]:8443", "/", "/", "", ""}},
@@ -107,8 +108,8 @@ TEST(UriTest, DocumentedCases) {
         {"http://host:/x", {true, false, true, "http", "", "", "host", "host", 0, "host", "/x", "/x", "", ""}},
         // No "://": read as user information.
         {"mailto:someone@example.com",
-         {true, false, true, "", "mailto", "someone", "example.com", "example.com", 0, "mailto:someone@example.com",
-          "", "", "", ""}},
+         {true, false, true, "", "mailto", "someone", "example.com", "example.com", 0, "mailto:someone@example.com", "",
+          "", "", ""}},
         {"", kInvalid},
         {"http://a:b:c/", kInvalid},
         {"http://[::1/", kInvalid},
@@ -117,14 +118,60 @@ TEST(UriTest, DocumentedCases) {
 }
 
 TEST(UriTest, SameResultsAsTheRegularExpressions) {
-    const std::vector<std::string> texts = {
-        "ws://a", "ws://a/", "ws://a/b/c?d=e&f#g", "WS://A:1", "x+y.z-w://h", "1ws://h", "ws:/a", "ws:a",
-        "ws://a?b", "ws://a#b", "ws://a?b#c#d", "ws://a#b?c", "ws://", "ws:///p", "ws://@h", "ws://:@h", "ws://u:@h",
-        "ws://:p@h", "ws://u:p@", "ws://u:p@h:", "ws://u:p@h:x", "ws://u@v@h", "ws://u:p:q@h", "ws://u:p@[::1]:9",
-        "ws://[::1]x", "ws://[::1]:", "ws://[", "ws://]", "ws://h[", "ws://h:1:2", "ws://h:99999999999",
-        "ws://h:00080", "ws://h/p\nq", "ws://h/p#f\nx", "ws://h/p?q\nx", "ws://h\n/p", "a:b", "a", ":", "://",
-        "h:80", "h:80?x", "h/p?x#y", "[::1]:80/x", "u:p@h:1/p", "ws://h/p?#", "ws://h/%41?%42#%43",
-        "ws://h/p://q", "http://a:b@c:d", "ws://a b/c d", "ws://h/\r", "https://h", "wss://h", "httpss://h"};
+    const std::vector<std::string> texts = {"ws://a",
+                                            "ws://a/",
+                                            "ws://a/b/c?d=e&f#g",
+                                            "WS://A:1",
+                                            "x+y.z-w://h",
+                                            "1ws://h",
+                                            "ws:/a",
+                                            "ws:a",
+                                            "ws://a?b",
+                                            "ws://a#b",
+                                            "ws://a?b#c#d",
+                                            "ws://a#b?c",
+                                            "ws://",
+                                            "ws:///p",
+                                            "ws://@h",
+                                            "ws://:@h",
+                                            "ws://u:@h",
+                                            "ws://:p@h",
+                                            "ws://u:p@",
+                                            "ws://u:p@h:",
+                                            "ws://u:p@h:x",
+                                            "ws://u@v@h",
+                                            "ws://u:p:q@h",
+                                            "ws://u:p@[::1]:9",
+                                            "ws://[::1]x",
+                                            "ws://[::1]:",
+                                            "ws://[",
+                                            "ws://]",
+                                            "ws://h[",
+                                            "ws://h:1:2",
+                                            "ws://h:99999999999",
+                                            "ws://h:00080",
+                                            "ws://h/p\nq",
+                                            "ws://h/p#f\nx",
+                                            "ws://h/p?q\nx",
+                                            "ws://h\n/p",
+                                            "a:b",
+                                            "a",
+                                            ":",
+                                            "://",
+                                            "h:80",
+                                            "h:80?x",
+                                            "h/p?x#y",
+                                            "[::1]:80/x",
+                                            "u:p@h:1/p",
+                                            "ws://h/p?#",
+                                            "ws://h/%41?%42#%43",
+                                            "ws://h/p://q",
+                                            "http://a:b@c:d",
+                                            "ws://a b/c d",
+                                            "ws://h/\r",
+                                            "https://h",
+                                            "wss://h",
+                                            "httpss://h"};
     for (const std::string& text : texts) EXPECT_EQ(fieldsOf(Uri::parse(text)), byRegex(text)) << text;
 }
 
