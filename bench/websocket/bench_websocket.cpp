@@ -158,8 +158,8 @@ void BM_NodeClient(benchmark::State& state) {
     if (skipWithoutPeer(state)) return;
     const std::string script =
         "const W=" + kWs + ";const ws=new W('" + peer().url() + "');const size=" + std::to_string(state.range(0)) +
-        ",rt=" + std::to_string(state.range(1)) + ",n=" + std::to_string(kBatch) + ",runs=" +
-        std::to_string(state.max_iterations) +
+        ",rt=" + std::to_string(state.range(1)) + ",n=" + std::to_string(kBatch) +
+        ",runs=" + std::to_string(state.max_iterations) +
         ";const msg=size===100?'x'.repeat(100):Buffer.alloc(size,7);let got=0,run=0,t0;"
         "function batch(){got=0;t0=process.hrtime.bigint();if(rt)ws.send(msg);else for(let i=0;i<n;i++)ws.send(msg);}"
         "ws.on('open',batch);ws.on('message',()=>{if(++got===n){"
