@@ -23,8 +23,8 @@ void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::
 } // namespace
 
 SocketIOPacket::SocketIOPacket()
-    : _separator(":"),
-      _typeNames{"disconnect", "connect", "heartbeat", "message", "json", "event", "ack", "error", "noop"} {}
+    : _separator(":"), _typeNames{"disconnect", "connect", "heartbeat", "message", "json",
+                                  "event",      "ack",     "error",     "noop"} {}
 
 SocketIOPacket::~SocketIOPacket() = default;
 

@@ -16,6 +16,10 @@ namespace {
 
 int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len);
 
+// Set while the context goes at the process's end: its last callbacks reach
+// no connection.
+std::atomic<bool> g_shuttingDown{false};
+
 const struct lws_protocols kProtocols[] = {
     // Large reads: a 64 KiB message arrives in one or two pieces.
     {"game-host-ws", serviceCallback, 0, 65536, 0, nullptr, 0},
@@ -56,7 +60,6 @@ public:
         return it == _live.end() ? nullptr : it->second;
     }
     void forget(WebSocketConnection* connection) { _live.erase(connection); }
-    bool shuttingDown() const { return _shuttingDown; }
     struct lws_context* context() const {
         return _context;
     }
@@ -90,7 +93,7 @@ private:
         _stopping = true;
         lws_cancel_service(_context);
         if (_thread.joinable()) _thread.join();
-        _shuttingDown = true;
+        g_shuttingDown = true;
         lws_context_destroy(_context);
     }
 
@@ -107,7 +110,6 @@ private:
     struct lws_context* _context = nullptr;
     std::thread _thread;
     std::atomic<bool> _stopping{false};
-    bool _shuttingDown = false;
     std::mutex _mutex;
     std::vector<std::shared_ptr<WebSocketConnection>> _pending;
     std::map<WebSocketConnection*, std::shared_ptr<WebSocketConnection>> _live;
@@ -115,10 +117,10 @@ private:
 };
 
 int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len) {
+    if (g_shuttingDown) return 0;
     // Other reasons come while the context is made too.
     if (reason == LWS_CALLBACK_EVENT_WAIT_CANCELLED) {
-        Service& service = Service::get();
-        if (!service.shuttingDown()) service.drain();
+        Service::get().drain();
         return 0;
     }
     void* key = wsi != nullptr ? lws_get_opaque_user_data(wsi) : nullptr;
