@@ -103,6 +103,29 @@ HttpTestServer& HttpTestServer::shared() {
     return *server;
 }
 
+WsTestServer::WsTestServer()
+    : _server({"node", TESTS_SUPPORT_DIR "/ws_test_server.js", HttpTestServer::shared().certificate("")}) {}
+
+std::string WsTestServer::url(const std::string& path) const {
+    return ready() ? "ws://127.0.0.1:" + std::to_string(_server.ports()[0]) + path : std::string();
+}
+
+std::string WsTestServer::secureUrl(const std::string& path) const {
+    return ready() ? "wss://localhost:" + std::to_string(_server.ports()[1]) + path : std::string();
+}
+
+std::string WsTestServer::closes() const {
+    return ready() ? httpGet("http://127.0.0.1:" + std::to_string(_server.ports()[0]) + "/closes") : std::string();
+}
+
+WsTestServer& WsTestServer::shared() {
+    static WsTestServer* server = new WsTestServer();
+    static struct Reaper {
+        ~Reaper() { delete server; }
+    } reaper;
+    return *server;
+}
+
 std::string httpGet(const std::string& url) {
     const std::string command = "curl -s --max-time 30 '" + url + "'";
     std::string body;

@@ -58,6 +58,25 @@ private:
     TestServer _server;
 };
 
+// The WebSocket peer of tests/support (ws_test_server.js) on Node, with the
+// HTTP test server's certificates for its TLS port.
+class WsTestServer {
+public:
+    WsTestServer();
+    bool ready() const { return _server.ready(); }
+    const std::string& failure() const { return _server.failure(); }
+    // "ws://127.0.0.1:PORT" + path; "wss://localhost:PORT" + path.
+    std::string url(const std::string& path) const;
+    std::string secureUrl(const std::string& path) const;
+    // What the server saw at each close: JSON [[path, code, reason], ...].
+    std::string closes() const;
+
+    static WsTestServer& shared();
+
+private:
+    TestServer _server;
+};
+
 // A plain GET with the curl command, for reading the server's log and
 // opening its gates from tests; the body, or "" on failure.
 std::string httpGet(const std::string& url);

@@ -1,6 +1,7 @@
 // The scripts' XMLHttpRequest, end to end: the host runs small games against
 // the local test server, and the events and values they print are compared.
 
+#include "ScriptCases.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TestServer.h"
 
@@ -13,27 +14,7 @@
 
 namespace {
 
-// Cases run one after another; each prints "X <case> <text>" lines and calls
-// done(); a few quiet ticks separate cases, so a stray late event shows up
-// under its own case. The last case closes the host.
-const char* const kAdapter = R"JS(
-var current = '';
-var log = function (s) { console.log('X ' + current + ' ' + s); };
-var cases = [], queue = [], quiet = 0;
-globalThis.test = function (name, fn) { cases.push([name, fn]); };
-globalThis.later = function (ticks, fn) { queue.push([ticks, fn]); };
-function next() {
-    var c = cases.shift();
-    if (!c) { close(); return; }
-    current = c[0];
-    c[1](function () { quiet = 12; });
-}
-globalThis.gameTick = function () {
-    var due = queue; queue = [];
-    due.forEach(function (q) { if (--q[0] <= 0) q[1](); else queue.push(q); });
-    if (quiet > 0 && --quiet === 0) next();
-};
-globalThis.start = function () { later(1, next); };
+const char* const kXhrWatch = R"JS(
 var names = ['onloadstart', 'onload', 'onloadend', 'onreadystatechange', 'onabort', 'onerror', 'ontimeout'];
 // Logs every event; done() after onloadend.
 globalThis.watch = function (xhr, done, tag) {
@@ -47,15 +28,6 @@ globalThis.watch = function (xhr, done, tag) {
 };
 )JS";
 
-std::map<std::string, std::vector<std::string>> byCase(const HostRun& run) {
-    std::map<std::string, std::vector<std::string>> lines;
-    for (const std::string& line : linesWithPrefix(run.out, "JS: X ")) {
-        const size_t space = line.find(' ');
-        lines[line.substr(0, space)].push_back(space == std::string::npos ? "" : line.substr(space + 1));
-    }
-    return lines;
-}
-
 class XhrHostTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server().ready()) << server().failure(); }
@@ -64,7 +36,7 @@ protected:
     // Runs main.js (with URL, the test server's base, defined) to its close().
     HostRun runGame(const std::string& mainJs, std::vector<std::string> args = {}) {
         GameFolder game;
-        game.write("jsb-adapter/jsb-builtin.js", kAdapter);
+        game.write("jsb-adapter/jsb-builtin.js", std::string(kScriptCasesRunner) + kXhrWatch);
         game.write("main.js", "var URL = '" + server().url("") + "';\n" + mainJs + "\nstart();\n");
         args.insert(args.end(), {"--frames", "3000"});
         return runHost(args, game);
@@ -413,21 +385,10 @@ TEST_F(XhrHostTest, RestartWithRequestsInFlight) {
                               server().url("/delay/150") + "');\nx.send();\n");
     const HostRun run = runHost({"--frames", "90"}, game);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::string current;
-    size_t starts = 0, loadstarts = 0;
-    for (const std::string& line : linesWithPrefix(run.out, "JS: X ")) {
-        const size_t space = line.find(' ');
-        const std::string what = line.substr(0, space), id = line.substr(space + 1);
-        if (what == "start") {
-            current = id;
-            ++starts;
-            continue;
-        }
-        EXPECT_EQ(id, current) << line << "\n" << run.out;
-        if (what == "onloadstart") ++loadstarts;
-    }
-    EXPECT_GE(starts, 10u);
-    EXPECT_EQ(loadstarts, starts);
+    StartsSeen seen = eventsByStart(run);
+    EXPECT_EQ(seen.strays, std::vector<std::string>{}) << run.out;
+    EXPECT_GE(seen.starts, 10u);
+    EXPECT_EQ(seen.events["onloadstart"], seen.starts);
 }
 
 TEST_F(XhrHostTest, CaBundleOptionDecidesHttpsTrust) {

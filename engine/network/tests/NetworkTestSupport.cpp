@@ -1,9 +1,9 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/network/HttpClient.h"
+#include "engine/platform/RunLoop.h"
 
 #include <chrono>
-#include <thread>
 
 void NetworkTest::SetUp() {
     ASSERT_TRUE(server().ready()) << server().failure();
@@ -21,7 +21,8 @@ bool NetworkTest::pumpUntil(const std::function<bool()>& done, double seconds) {
     auto last = std::chrono::steady_clock::now();
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The run loop carries WebSocket events, the scheduler HTTP responses.
+        engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(2));
         const auto now = std::chrono::steady_clock::now();
         scheduler->update(std::chrono::duration<float>(now - last).count());
         last = now;

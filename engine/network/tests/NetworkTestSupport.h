@@ -1,6 +1,6 @@
 #pragma once
-// A scheduler the network code delivers to, pumped by the test, and the
-// shared test server.
+// A scheduler and the main run loop the network code delivers to, pumped by
+// the test, and the shared test servers.
 
 #include "engine/foundation/Scheduler.h"
 #include "tests/support/TestServer.h"
@@ -21,5 +21,6 @@ protected:
     void pumpFor(double seconds);
 
     testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }
+    testsupport::WsTestServer& wsServer() { return testsupport::WsTestServer::shared(); }
     std::shared_ptr<engine::Scheduler> scheduler;
 };

@@ -1,11 +1,12 @@
 // The main run loop's frame timers, above all timers that go away while their
-// own target runs.
+// own target runs, and functions posted from other threads.
 
 #include "engine/platform/RunLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using engine::platform::FrameTimer;
@@ -62,6 +63,36 @@ TEST(RunLoop, ATimerInvalidatedByItsTargetFiresNoMore) {
     timer->addToRunLoop(RunLoop::main());
     EXPECT_EQ(RunLoop::main().run(), 3);
     EXPECT_EQ(calls, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunLoop, FunctionsPostedFromOtherThreadsAllRunInTheirOrder) {
+    RunLoop::main().reset();
+    constexpr int kThreads = 4, kEach = 2000;
+    std::vector<std::vector<int>> seen(kThreads);
+    int total = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&seen, &total, t] {
+            for (int i = 0; i < kEach; ++i) {
+                RunLoop::main().performLater([&seen, &total, t, i] {
+                    seen[t].push_back(i);
+                    if (++total == kThreads * kEach) RunLoop::main().stop(7);
+                });
+            }
+        });
+    }
+    // No timer: the loop idles until the posts wake it.
+    EXPECT_EQ(RunLoop::main().run(), 7);
+    for (auto& thread : threads) thread.join();
+    for (const std::vector<int>& one : seen) {
+        ASSERT_EQ(one.size(), size_t(kEach));
+        for (int i = 0; i < kEach; ++i) ASSERT_EQ(one[i], i);
+    }
+    RunLoop::main().reset();
 }
 
 } // namespace

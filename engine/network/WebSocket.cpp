@@ -1,0 +1,155 @@
+#include "engine/network/WebSocket.h"
+
+#include "engine/foundation/Log.h"
+#include "engine/platform/RunLoop.h"
+#include "engine/platform/WebSocketClient.h"
+
+#include <utility>
+
+namespace engine {
+namespace network {
+
+// Between the engine object and the platform connection: events hop to the
+// main run loop and are dropped once the owner has stopped the connection.
+class WebSocketImpl : public std::enable_shared_from_this<WebSocketImpl> {
+public:
+    WebSocketImpl(WebSocket* owner, WebSocket::Delegate* delegate, const std::string& url)
+        : _ownerWs(owner), _delegate(delegate), _url(url) {}
+
+    void open(const std::vector<std::string>& protocols) {
+        const std::weak_ptr<WebSocketImpl> self = shared_from_this();
+        platform::WebSocketEvents events;
+        events.onOpen = [self](const std::string& protocol) {
+            deliver(self, [protocol](WebSocketImpl& impl) {
+                impl._selectedProtocol = protocol;
+                if (impl._state == WebSocket::State::CONNECTING) impl._state = WebSocket::State::OPEN;
+                impl._delegate->onOpen(impl._ownerWs);
+            });
+        };
+        events.onMessage = [self](std::vector<uint8_t>&& bytes, bool binary) {
+            auto message = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+            deliver(self, [message, binary](WebSocketImpl& impl) { impl.message(*message, binary); });
+        };
+        events.onFailed = [self](const std::string& error) {
+            deliver(self, [error](WebSocketImpl& impl) {
+                engine::log(":( Websocket Failed With Error %s", error.c_str());
+                impl._state = WebSocket::State::CLOSED;
+                impl._delegate->onError(impl._ownerWs, WebSocket::ErrorCode::UNKNOWN);
+                if (!impl._stopped) impl._delegate->onClose(impl._ownerWs);
+            });
+        };
+        events.onClosed = [self]() {
+            deliver(self, [](WebSocketImpl& impl) {
+                impl._state = WebSocket::State::CLOSED;
+                impl._delegate->onClose(impl._ownerWs);
+            });
+        };
+        _connection = platform::WebSocketConnection::open(_url, protocols, std::move(events));
+    }
+
+    // The owner is going: no event reaches it any more.
+    void stop() {
+        _stopped = true;
+        if (_connection) _connection->stop();
+    }
+
+    void sendText(const std::string& text) { _connection->sendText(text); }
+    void sendData(const uint8_t* data, size_t length) { _connection->sendBinary(data, length); }
+    void closeAsync() {
+        _state = WebSocket::State::CLOSING;
+        _connection->close();
+    }
+
+    WebSocket::State getReadyState() const { return _state; }
+    const std::string& getProtocol() const { return _selectedProtocol; }
+    WebSocket::Delegate* getDelegate() const { return _delegate; }
+
+private:
+    template <typename Fn>
+    static void deliver(const std::weak_ptr<WebSocketImpl>& weak, Fn fn) {
+        platform::RunLoop::main().performLater([weak, fn] {
+            std::shared_ptr<WebSocketImpl> impl = weak.lock();
+            if (!impl || impl->_stopped) return;
+            fn(*impl);
+        });
+    }
+
+    void message(std::vector<uint8_t>& bytes, bool binary) {
+        WebSocket::Data data;
+        std::string text;
+        if (binary) {
+            data.bytes = reinterpret_cast<char*>(bytes.data());
+            data.len = static_cast<int64_t>(bytes.size());
+            data.isBinary = true;
+        } else {
+            // Text ends at its first NUL; the NUL is counted.
+            text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            text.resize(std::char_traits<char>::length(text.c_str()));
+            data.bytes = &text[0];
+            data.len = static_cast<int64_t>(text.size()) + 1;
+        }
+        _delegate->onMessage(_ownerWs, data);
+    }
+
+    std::shared_ptr<platform::WebSocketConnection> _connection;
+    WebSocket* _ownerWs;
+    WebSocket::Delegate* _delegate;
+    std::string _url;
+    std::string _selectedProtocol;
+    WebSocket::State _state = WebSocket::State::CONNECTING;
+    bool _stopped = false;
+};
+
+WebSocket::WebSocket() = default;
+
+WebSocket::~WebSocket() {
+    if (_impl) _impl->stop();
+}
+
+bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols,
+                     const std::string& /*caFilePath*/) {
+    if (url.empty()) return false;
+    if (_impl) _impl->stop();
+    _impl = std::make_shared<WebSocketImpl>(this, &delegate, url);
+    _impl->open(protocols != nullptr ? *protocols : std::vector<std::string>());
+    return true;
+}
+
+void WebSocket::send(const std::string& message) {
+    if (getReadyState() != State::OPEN) {
+        engine::log("Couldn't send message since websocket wasn't opened!");
+        return;
+    }
+    _impl->sendText(message);
+}
+
+void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
+    if (getReadyState() != State::OPEN) {
+        engine::log("Couldn't send message since websocket wasn't opened!");
+        return;
+    }
+    _impl->sendData(binaryMsg, len);
+}
+
+void WebSocket::closeAsync() {
+    const State state = getReadyState();
+    if (state == State::CLOSING || state == State::CLOSED) {
+        engine::log("WebSocket (%p) was closed, no need to close it again!", static_cast<void*>(this));
+        return;
+    }
+    _impl->closeAsync();
+}
+
+void WebSocket::closeAsync(int, const std::string&) { closeAsync(); }
+
+WebSocket::State WebSocket::getReadyState() const { return _impl ? _impl->getReadyState() : State::CLOSED; }
+
+const std::string& WebSocket::getProtocol() const {
+    static const std::string none;
+    return _impl ? _impl->getProtocol() : none;
+}
+
+WebSocket::Delegate* WebSocket::getDelegate() const { return _impl ? _impl->getDelegate() : nullptr; }
+
+} // namespace network
+} // namespace engine

@@ -1,0 +1,224 @@
+// The native WebSocket against the ws peer: messages as the delegate sees
+// them, ready states, what the server saw at close, failures, TLS trust and
+// a connection dropped by its owner.
+
+#include "NetworkTestSupport.h"
+
+#include "engine/network/WebSocket.h"
+#include "engine/platform/HttpTransfer.h"
+#include "engine/platform/WebSocketClient.h"
+#include "tests/support/OutputCapture.h"
+
+#include <string>
+#include <vector>
+
+using engine::network::WebSocket;
+
+namespace {
+
+struct Recorder : WebSocket::Delegate {
+    std::vector<std::string> events;
+    std::vector<std::string> texts;
+    std::vector<int64_t> lengths;
+    std::vector<std::vector<uint8_t>> binaries;
+    std::vector<WebSocket::State> statesAtEvent;
+
+    void onOpen(WebSocket* ws) override {
+        events.push_back("open");
+        statesAtEvent.push_back(ws->getReadyState());
+    }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override {
+        events.push_back(data.isBinary ? "binary" : "text");
+        lengths.push_back(data.len);
+        if (data.isBinary) {
+            binaries.emplace_back(data.bytes, data.bytes + data.len);
+        } else {
+            EXPECT_EQ(data.bytes[data.len - 1], '\0');
+            texts.emplace_back(data.bytes, static_cast<size_t>(data.len - 1));
+        }
+    }
+    void onClose(WebSocket* ws) override {
+        events.push_back("close");
+        statesAtEvent.push_back(ws->getReadyState());
+    }
+    void onError(WebSocket*, const WebSocket::ErrorCode& code) override {
+        events.push_back("error" + std::to_string(static_cast<int>(code)));
+    }
+};
+
+using Events = std::vector<std::string>;
+
+class WebSocketTest : public NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        ASSERT_TRUE(wsServer().ready()) << wsServer().failure();
+        ws = new WebSocket();
+    }
+    void TearDown() override {
+        if (ws) ws->release();
+        engine::platform::setHttpTrustBundle(engine::platform::kDefaultHttpTrustBundle);
+        NetworkTest::TearDown();
+    }
+    bool saw(const std::string& event, double seconds = 20.0) {
+        return pumpUntil(
+            [&] {
+                for (const auto& e : recorder.events)
+                    if (e == event) return true;
+                return false;
+            },
+            seconds);
+    }
+
+    WebSocket* ws = nullptr;
+    Recorder recorder;
+};
+
+TEST_F(WebSocketTest, TextAndBinaryMessagesAsTheDelegateSeesThem) {
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/echo")));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CONNECTING);
+    ASSERT_TRUE(saw("open"));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::OPEN);
+    ws->send("abc");
+    const unsigned char bytes[] = {0, 1, 2, 255};
+    ws->send(bytes, 4);
+    ws->send(std::string("x\0y", 3));
+    ws->send(std::string());
+    ASSERT_TRUE(pumpUntil([&] { return recorder.events.size() == 5; }));
+    EXPECT_EQ(recorder.events, (Events{"open", "text", "binary", "text", "text"}));
+    EXPECT_EQ(recorder.texts, (std::vector<std::string>{"abc", "x", ""}));
+    EXPECT_EQ(recorder.lengths, (std::vector<int64_t>{4, 4, 2, 1}));
+    EXPECT_EQ(recorder.binaries, (std::vector<std::vector<uint8_t>>{{0, 1, 2, 255}}));
+    EXPECT_EQ(ws->getBufferedAmount(), 0u);
+    EXPECT_EQ(ws->getExtensions(), "");
+}
+
+TEST_F(WebSocketTest, FragmentsAreJoinedAndTextEndsAtItsFirstNul) {
+    WebSocket* other = new WebSocket();
+    Recorder second;
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/fragments")));
+    ASSERT_TRUE(other->init(second, wsServer().url("/nul")));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.events.size() == 3 && second.events.size() == 2; }));
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"hello world"});
+    EXPECT_EQ(recorder.binaries, (std::vector<std::vector<uint8_t>>{{1, 2, 3}}));
+    EXPECT_EQ(second.texts, std::vector<std::string>{"ab"});
+    EXPECT_EQ(second.lengths, std::vector<int64_t>{3});
+    other->release();
+}
+
+TEST_F(WebSocketTest, CloseSendsNoStatusAndASecondCloseOnlyLogs) {
+    testsupport::OutputCapture early;
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/echo/close")));
+    ws->send("too early");
+    const std::string earlyOut = early.out();
+    EXPECT_NE(earlyOut.find("Couldn't send message since websocket wasn't opened!\n"), std::string::npos);
+    ASSERT_TRUE(saw("open"));
+    ws->closeAsync(4001, "reason the server never sees");
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSING);
+    ASSERT_TRUE(saw("close"));
+    EXPECT_EQ(recorder.events, (Events{"open", "close"}));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+    {
+        testsupport::OutputCapture capture;
+        ws->closeAsync();
+        ws->send("late");
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "WebSocket (%p) was closed, no need to close it again!\n",
+                      static_cast<void*>(ws));
+        EXPECT_EQ(capture.out(), std::string(expected) + "Couldn't send message since websocket wasn't opened!\n");
+    }
+    pumpFor(0.2);
+    EXPECT_EQ(recorder.events, (Events{"open", "close"}));
+    EXPECT_NE(wsServer().closes().find(R"(["/echo/close",1005,""])"), std::string::npos) << wsServer().closes();
+}
+
+TEST_F(WebSocketTest, ServerCloseDeliversCloseAlone) {
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/bye")));
+    ASSERT_TRUE(saw("close"));
+    EXPECT_EQ(recorder.events, (Events{"open", "close"}));
+}
+
+TEST_F(WebSocketTest, FailuresDeliverErrorThenClose) {
+    const std::string closedPort = "ws://127.0.0.1:1/";
+    for (const std::string& url :
+         {wsServer().url("/refuse"), closedPort, std::string("http://127.0.0.1/"), std::string("ws://")}) {
+        SCOPED_TRACE(url);
+        WebSocket* socket = new WebSocket();
+        Recorder events;
+        testsupport::OutputCapture capture;
+        ASSERT_TRUE(socket->init(events, url));
+        ASSERT_TRUE(pumpUntil([&] { return events.events.size() == 2; }));
+        EXPECT_EQ(events.events, (Events{"error2", "close"}));
+        EXPECT_EQ(socket->getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_NE(capture.out().find(":( Websocket Failed With Error "), std::string::npos);
+        socket->release();
+    }
+    EXPECT_FALSE(ws->init(recorder, ""));
+}
+
+TEST_F(WebSocketTest, SubprotocolsAreOfferedAsOneListAndTheAcceptedOneIsKept) {
+    const std::vector<std::string> protocols{"chat", "superchat"};
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/hello"), &protocols));
+    EXPECT_EQ(ws->getProtocol(), "");
+    ASSERT_TRUE(saw("text"));
+    EXPECT_EQ(recorder.texts[0], R"({"path":"/hello","protocols":"chat, superchat"})");
+    EXPECT_EQ(ws->getProtocol(), "chat");
+}
+
+TEST_F(WebSocketTest, SecureConnectionsTrustOnlyTheTrustBundle) {
+    {
+        testsupport::OutputCapture capture;
+        ASSERT_TRUE(ws->init(recorder, wsServer().secureUrl("/echo")));
+        ASSERT_TRUE(saw("close"));
+        EXPECT_EQ(recorder.events, (Events{"error2", "close"}));
+    }
+    engine::platform::setHttpTrustBundle(server().certificate("ca.pem"));
+    Recorder trusted;
+    ASSERT_TRUE(ws->init(trusted, wsServer().secureUrl("/echo")));
+    ASSERT_TRUE(pumpUntil([&] { return !trusted.events.empty(); }));
+    ASSERT_EQ(trusted.events, Events{"open"});
+    ws->send("over tls");
+    ASSERT_TRUE(pumpUntil([&] { return trusted.texts.size() == 1; }));
+    EXPECT_EQ(trusted.texts[0], "over tls");
+
+    // The certificate names localhost and 127.0.0.1 only.
+    Recorder wrongName;
+    std::string url = wsServer().secureUrl("/echo");
+    url.replace(url.find("localhost"), 9, "127.0.0.2");
+    testsupport::OutputCapture capture;
+    ASSERT_TRUE(ws->init(wrongName, url));
+    ASSERT_TRUE(pumpUntil([&] { return wrongName.events.size() == 2; }));
+    EXPECT_EQ(wrongName.events, (Events{"error2", "close"}));
+}
+
+TEST_F(WebSocketTest, AMessageOverTheCapFailsTheConnection) {
+    testsupport::OutputCapture capture;
+    const size_t cap = engine::platform::WebSocketConnection::kMaxMessageBytes;
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/big/" + std::to_string(cap + 1))));
+    ASSERT_TRUE(saw("close", 60.0));
+    EXPECT_EQ(recorder.events, (Events{"open", "error2", "close"}));
+}
+
+TEST_F(WebSocketTest, ADestroyedWebSocketGetsNoMoreEvents) {
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/echo/destroyed")));
+    ASSERT_TRUE(saw("open"));
+    ws->send("never answered");
+    ws->release();
+    ws = nullptr;
+    pumpFor(0.3);
+    EXPECT_EQ(recorder.events, Events{"open"});
+    ASSERT_TRUE(
+        pumpUntil([&] { return wsServer().closes().find(R"(["/echo/destroyed",1006,""])") != std::string::npos; }));
+}
+
+TEST_F(WebSocketTest, ASecondInitReplacesTheConnection) {
+    ASSERT_TRUE(ws->init(recorder, wsServer().url("/echo")));
+    Recorder second;
+    ASSERT_TRUE(ws->init(second, wsServer().url("/hello")));
+    ASSERT_TRUE(pumpUntil([&] { return second.texts.size() == 1; }));
+    pumpFor(0.2);
+    EXPECT_EQ(recorder.events, Events{});
+    EXPECT_EQ(second.events, (Events{"open", "text"}));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// WebSocket connections over libwebsockets. One context and one service
+// thread serve every connection; only that thread calls the library. Connect,
+// send, close and stop reach it through a locked queue. Events are called on
+// the service thread: the owner moves them where it needs them.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct lws;
+
+namespace engine {
+namespace platform {
+
+struct WebSocketEvents {
+    // The server accepted the handshake; its chosen subprotocol or "".
+    std::function<void(const std::string& protocol)> onOpen;
+    // One whole message, fragments joined.
+    std::function<void(std::vector<uint8_t>&& data, bool binary)> onMessage;
+    // The connection could not be made or broke; no onClosed follows.
+    std::function<void(const std::string& error)> onFailed;
+    // The connection closed after it was open.
+    std::function<void()> onClosed;
+};
+
+class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
+public:
+    // Largest message that is joined from fragments; a longer one fails the
+    // connection instead of growing without bound.
+    static constexpr size_t kMaxMessageBytes = size_t(64) << 20;
+
+    // Starts connecting to a ws:// or wss:// URL offering `protocols` as one
+    // list. wss trusts the HTTP trust bundle and checks the host name. A URL
+    // that cannot be used fails through onFailed.
+    static std::shared_ptr<WebSocketConnection> open(const std::string& url, const std::vector<std::string>& protocols,
+                                                     WebSocketEvents events);
+
+    void sendText(const std::string& text);
+    void sendBinary(const uint8_t* data, size_t length);
+    // Closing handshake with a close frame that carries no status.
+    void close();
+    // Drops the connection without a closing handshake; no event follows.
+    void stop();
+
+    // Library side, on the service thread only.
+    struct Outgoing {
+        std::vector<uint8_t> bytes;
+        bool binary = false;
+    };
+    int onCallback(struct lws* wsi, int reason, void* in, size_t len);
+    void service();
+
+    WebSocketConnection(const std::string& url, const std::vector<std::string>& protocols, WebSocketEvents events);
+
+private:
+    void connect();
+    void fail(const std::string& error);
+    void finish();
+
+    const std::string _url;
+    const std::string _protocols;
+    WebSocketEvents _events;
+
+    std::mutex _mutex;
+    std::vector<Outgoing> _outgoing;
+    bool _closeRequested = false;
+    bool _stopRequested = false;
+
+    // Service thread only.
+    struct lws* _wsi = nullptr;
+    bool _started = false;
+    bool _open = false;
+    bool _done = false;
+    std::vector<uint8_t> _incoming;
+    bool _incomingBinary = false;
+    bool _inMessage = false;
+    std::string _acceptedProtocol;
+};
+
+} // namespace platform
+} // namespace engine
