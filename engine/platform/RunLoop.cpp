@@ -50,7 +50,13 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
-void RunLoop::performLater(const std::function<void()>& fn) { _posted.push_back(fn); }
+void RunLoop::performLater(const std::function<void()>& fn) {
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.push_back(fn);
+    }
+    _postedChanged.notify_all();
+}
 
 void RunLoop::stop(int status) {
     if (_stopping) return;
@@ -80,7 +86,10 @@ void RunLoop::setSignalInterrupt(const std::function<void()>& interrupt) {
 }
 
 void RunLoop::reset() {
-    _posted.clear();
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.clear();
+    }
     for (FrameTimer* t : _timers) t->_loop = nullptr;
     _timers.clear();
     _beforeFrame = nullptr;
@@ -102,16 +111,27 @@ void RunLoop::removeTimer(FrameTimer* timer) {
 }
 
 bool RunLoop::runPosted() {
-    if (_posted.empty()) return false;
     // Functions posted while these run wait for the next turn.
     std::vector<std::function<void()>> batch;
-    batch.swap(_posted);
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        batch.swap(_posted);
+    }
+    if (batch.empty()) return false;
     for (auto& fn : batch) {
         if (g_terminationSignal) stop(0);
         if (_stopping) break;
         fn();
     }
     return true;
+}
+
+bool RunLoop::runPostedFor(std::chrono::nanoseconds wait) {
+    {
+        std::unique_lock<std::mutex> lock(_postedMutex);
+        _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+    }
+    return runPosted();
 }
 
 bool RunLoop::fireTimers() {
@@ -154,7 +174,7 @@ int RunLoop::run() {
         if (signalled()) break;
         const bool fired = fireTimers();
         if (_stopping) break;
-        if (ranPosted || fired || !_posted.empty()) continue;
+        if (ranPosted || fired) continue;
         // Idle until the next frame is due; short steps keep signals prompt.
         auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
         if (!_timers.empty()) {
@@ -164,7 +184,10 @@ int RunLoop::run() {
             wait =
                 std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0), std::chrono::milliseconds(10));
         }
-        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+        if (wait.count() > 0) {
+            std::unique_lock<std::mutex> lock(_postedMutex);
+            _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+        }
     }
     return _status;
 }

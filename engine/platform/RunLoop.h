@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -20,6 +22,7 @@ public:
     static RunLoop& main();
 
     // Runs fn on a later turn of the loop, after everything posted before it.
+    // Safe from any thread; ends the loop's idle wait.
     void performLater(const std::function<void()>& fn);
 
     // Frames back to back instead of paced at the timer's rate.
@@ -49,6 +52,10 @@ public:
     // A termination signal came since the last reset.
     static bool signalReceived();
 
+    // Waits up to `wait` for posted functions and runs those posted so far,
+    // without timers (callers that pump the loop themselves); true if any ran.
+    bool runPostedFor(std::chrono::nanoseconds wait);
+
     // Forgets everything (tests run several hosts in one process).
     void reset();
 
@@ -59,6 +66,8 @@ private:
     bool runPosted();
     bool fireTimers();
 
+    std::mutex _postedMutex;
+    std::condition_variable _postedChanged;
     std::vector<std::function<void()>> _posted;
     std::vector<FrameTimer*> _timers;
     std::function<void(uint64_t)> _beforeFrame;
