@@ -58,9 +58,10 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     return createDownloadFileTask(srcUrl, storagePath, std::map<std::string, std::string>(), identifier);
 }
 
-std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(
-    const std::string& srcUrl, const std::string& storagePath,
-    const std::map<std::string, std::string>& requestHeaders, const std::string& identifier) {
+std::shared_ptr<const DownloadTask>
+Downloader::createDownloadFileTask(const std::string& srcUrl, const std::string& storagePath,
+                                   const std::map<std::string, std::string>& requestHeaders,
+                                   const std::string& identifier) {
     auto task = std::make_shared<DownloadTask>();
     task->requestURL = srcUrl;
     task->storagePath = storagePath;

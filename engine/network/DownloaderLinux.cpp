@@ -128,8 +128,7 @@ std::string DownloaderLinux::resolvePath(const std::string& storagePath) {
 }
 
 DownloaderLinux::DownloaderLinux(const DownloaderHints& hints)
-    : _hints(hints), _shared(std::make_shared<Shared>()),
-      _session(std::make_unique<platform::DownloadSession>(this)) {}
+    : _hints(hints), _shared(std::make_shared<Shared>()), _session(std::make_unique<platform::DownloadSession>(this)) {}
 
 DownloaderLinux::~DownloaderLinux() {
     _shared->alive = false;
@@ -188,7 +187,8 @@ void DownloaderLinux::begin(uint64_t id) {
     platform::DownloadRequest request;
     request.url = t.url;
     request.idleTimeoutSeconds = static_cast<long>(_hints.timeoutInSeconds);
-    for (const auto& header : t.task->requestHeaders) request.headerLines.push_back(header.first + ": " + header.second);
+    for (const auto& header : t.task->requestHeaders)
+        request.headerLines.push_back(header.first + ": " + header.second);
     if (t.file) {
         const int fd = makeTempFile(t.destination, &t.tempPath);
         if (fd < 0) {

@@ -48,8 +48,7 @@ public:
         virtual ~Listener() = default;
         // A body step: its bytes (memory transfers; null for file ones), the
         // total so far and the expected total (-1 when unknown).
-        virtual void onTransferData(uint64_t id, const char* data, size_t length, int64_t total,
-                                    int64_t expected) = 0;
+        virtual void onTransferData(uint64_t id, const char* data, size_t length, int64_t total, int64_t expected) = 0;
         virtual void onTransferDone(uint64_t id, const DownloadOutcome& outcome) = 0;
     };
 

@@ -2,8 +2,8 @@
 // end against the local test server (limit, statuses, destinations, resume
 // data, idle time-out, destruction).
 
-#include "engine/host/FileUtils.h"
 #include "engine/network/Downloader.h"
+#include "engine/host/FileUtils.h"
 #include "engine/network/DownloaderLinux.h"
 #include "engine/platform/RunLoop.h"
 #include "tests/support/TempDir.h"
@@ -15,8 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -34,7 +34,8 @@ namespace {
 
 struct Event {
     Event(const std::string& kind, const DownloadTask& t, int code = 0, int internal = 0, const std::string& text = "")
-        : kind(kind), identifier(t.identifier), storagePath(t.storagePath), code(code), internal(internal), text(text) {}
+        : kind(kind), identifier(t.identifier), storagePath(t.storagePath), code(code), internal(internal), text(text) {
+    }
     std::string kind; // "data", "file", "error", "progress"
     std::string identifier;
     std::string storagePath;
@@ -103,7 +104,9 @@ private:
 // A downloader over the fake back end, recording its callbacks.
 class DownloaderFrontEnd : public ::testing::Test {
 protected:
-    DownloaderFrontEnd() : impl(new FakeImpl(&created)), d(std::unique_ptr<IDownloaderImpl>(impl)) { record(d, &events); }
+    DownloaderFrontEnd() : impl(new FakeImpl(&created)), d(std::unique_ptr<IDownloaderImpl>(impl)) {
+        record(d, &events);
+    }
     std::vector<std::shared_ptr<const DownloadTask>> created;
     FakeImpl* impl;
     Downloader d;
@@ -267,8 +270,7 @@ TEST_F(DownloaderTest, StatusesAndBodies) {
     EXPECT_EQ(e[0].kind, "error");
     EXPECT_EQ(e[0].code, -3);
     EXPECT_EQ(e[0].internal, 0);
-    EXPECT_EQ(e[0].text,
-              "Downloader: Failed to download " + server().url("/status/404") + " with status code (404)");
+    EXPECT_EQ(e[0].text, "Downloader: Failed to download " + server().url("/status/404") + " with status code (404)");
     EXPECT_FALSE(exists(target));
     EXPECT_EQ(e[1].kind, "data");
     EXPECT_EQ(e[1].body, "status body");
@@ -457,9 +459,7 @@ TEST_F(DownloaderTest, AbortReportsACancellation) {
     auto* impl = new engine::network::DownloaderLinux(DownloaderHints());
     std::vector<Event> events;
     impl->onTaskDone = [&](const DownloadTask& t, int code, int internal, const std::string& text,
-                           std::vector<unsigned char>&) {
-        events.push_back(Event("error", t, code, internal, text));
-    };
+                           std::vector<unsigned char>&) { events.push_back(Event("error", t, code, internal, text)); };
     auto task = std::make_shared<DownloadTask>();
     task->requestURL = server().url("/hold/abort");
     std::shared_ptr<const DownloadTask> handed = task;
