@@ -63,10 +63,12 @@ TEST_F(DownloaderBindingTest, ArgumentAndHintErrors) {
         const char* script;
         const char* message;
     } cases[] = {
-        {"var h = new jsb.Downloader({countOfMaxProcessingTasks: 2, timeoutInSeconds: 5});", "wrong number of arguments: 1"},
+        {"var h = new jsb.Downloader({countOfMaxProcessingTasks: 2, timeoutInSeconds: 5});",
+         "wrong number of arguments: 1"},
         {"h.createDownloadFileTask('a', 'b')", "js_network_Downloader_createDownloadFileTask : Invalid Native Object"},
         {"new jsb.Downloader(1, 2)", "wrong number of arguments: 2"},
-        {"var d = new jsb.Downloader(); d.createDownloadFileTask('a')", "wrong number of arguments: 1, was expecting 3"},
+        {"var d = new jsb.Downloader(); d.createDownloadFileTask('a')",
+         "wrong number of arguments: 1, was expecting 3"},
         {"d.setOnTaskError()", "wrong number of arguments: 0, was expecting 1"},
         {"d.setOnTaskProgress(1, 2)", "wrong number of arguments: 2, was expecting 1"},
     };
@@ -80,8 +82,9 @@ TEST_F(DownloaderBindingTest, ArgumentAndHintErrors) {
     EXPECT_EQ(run("d.setOnTaskError(null); String(d.createDownloadFileTask('u', ''))"), "null");
     EXPECT_EQ(run("L.length"), "1");
     // Hints that convert are taken.
-    EXPECT_EQ(errorsOf("new jsb.Downloader({countOfMaxProcessingTasks: 1, timeoutInSeconds: 0, tempFileNameSuffix: '.p'})"),
-              "");
+    EXPECT_EQ(
+        errorsOf("new jsb.Downloader({countOfMaxProcessingTasks: 1, timeoutInSeconds: 0, tempFileNameSuffix: '.p'})"),
+        "");
 }
 
 TEST_F(DownloaderBindingTest, TaskObjectsProgressAndResults) {
@@ -99,16 +102,16 @@ d.setOnTaskError(function (t, c, i, s) { L.push('error ' + t.identifier + ' ' + 
 created = d.createDownloadFileTask(URL + '/file/script.bin', 'got.bin', 'first');
 d.createDownloadFileTask(URL + '/status/404', 'never.bin', 'second');
 )JS"));
-    EXPECT_EQ(run("JSON.stringify(created)"),
-              "{\"identifier\":\"first\",\"requestURL\":\"" + server().url("/file/script.bin") +
-                  "\",\"storagePath\":\"got.bin\"}");
+    EXPECT_EQ(run("JSON.stringify(created)"), "{\"identifier\":\"first\",\"requestURL\":\"" +
+                                                  server().url("/file/script.bin") + "\",\"storagePath\":\"got.bin\"}");
     ASSERT_TRUE(pumpUntil("L.length == 2"));
     EXPECT_EQ(run("L.sort().join('\\n')"),
               "error second -3 0 Downloader: Failed to download " + server().url("/status/404") +
                   " with status code (404)\n"
                   "ok true {\"identifier\":\"first\",\"requestURL\":\"" +
                   server().url("/file/script.bin") + "\",\"storagePath\":\"got.bin\"} true");
-    EXPECT_EQ(run("received + ' ' + total + ' ' + Object.keys(kinds).join()"), "100000 100000 numbernumbernumber100000");
+    EXPECT_EQ(run("received + ' ' + total + ' ' + Object.keys(kinds).join()"),
+              "100000 100000 numbernumbernumber100000");
     std::ifstream in(dir + "got.bin", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               std::string(100000, 'q'));
