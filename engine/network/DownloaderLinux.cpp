@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +162,19 @@ IDownloadTask* DownloaderLinux::createPlatformTask(std::shared_ptr<const Downloa
 void DownloaderLinux::abort(const std::unique_ptr<IDownloadTask>& task) {
     auto* linuxTask = dynamic_cast<DownloadTaskLinux*>(task.get());
     if (linuxTask == nullptr || _tasks.count(linuxTask->id) == 0) return;
-    _session->cancel(linuxTask->id);
+    const uint64_t id = linuxTask->id;
+    auto waiting = std::find(_taskQueue.begin(), _taskQueue.end(), id);
+    if (waiting == _taskQueue.end()) {
+        _session->cancel(id);
+        return;
+    }
+    // A waiting task never reached the session: it ends as cancelled here.
+    _taskQueue.erase(waiting);
+    platform::DownloadOutcome cancelled;
+    cancelled.cancelled = true;
+    post([shared = _shared, this, id, cancelled] {
+        if (shared->alive) finish(id, cancelled);
+    });
 }
 
 void DownloaderLinux::startOrQueue(uint64_t id) {

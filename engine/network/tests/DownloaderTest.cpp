@@ -470,7 +470,28 @@ TEST_F(DownloaderTest, AbortReportsACancellation) {
     EXPECT_EQ(events[0].code, -3);
     EXPECT_EQ(events[0].internal, -4);
     EXPECT_EQ(events[0].text, "downloadFile:fail abort");
+    // A task still waiting for a slot ends the same way and never starts.
+    DownloaderHints one;
+    one.countOfMaxProcessingTasks = 1;
+    events.clear();
+    engine::network::DownloaderLinux limited(one);
+    limited.onTaskDone = impl->onTaskDone;
+    std::vector<std::shared_ptr<DownloadTask>> tasks;
+    for (const char* path : {"/hold/abort", "/echo?waiting"}) {
+        tasks.push_back(std::make_shared<DownloadTask>());
+        tasks.back()->requestURL = server().url(path);
+        tasks.back()->identifier = path;
+        std::shared_ptr<const DownloadTask> queued = tasks.back();
+        tasks.back()->platformTask.reset(limited.createPlatformTask(queued));
+    }
+    limited.abort(tasks[1]->platformTask);
+    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0].identifier, "/echo?waiting");
+    EXPECT_EQ(events[0].internal, -4);
     httpGet(server().url("/release/abort"));
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1].code, 0);
+    EXPECT_EQ(log().find("/echo"), std::string::npos) << log();
     delete impl;
 }
 
