@@ -284,6 +284,22 @@ TEST_F(ScriptImageTest, RemoteAddresses) {
         "1:1:errorMsg:true");
 }
 
+TEST_F(ScriptImageTest, DownloadsThatEndAfterARestartCallNothing) {
+    testsupport::HttpTestServer& server = testsupport::HttpTestServer::shared();
+    ASSERT_TRUE(server.ready()) << server.failure();
+    writePng(server.servedFile("late.png"), 1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
+    eval("jsb.loadImage('" + server.url("/file/late.png?hold=late-image") + "', keep)");
+    TearDown();
+    SetUp();
+    testsupport::httpGet(server.url("/release/late-image"));
+    waitForCallback(std::chrono::milliseconds(500));
+    EXPECT_EQ(eval("calls").value, "0");
+    // The process-wide downloader still serves the new start.
+    eval("jsb.loadImage('" + server.url("/file/late.png") + "', keep)");
+    waitForCallback();
+    EXPECT_EQ(eval("calls + ':' + got[0].width").value, "1:1");
+}
+
 TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
     writePng(bundle + "img/a.png", 1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
     eval("jsb.loadImage('img/a.png', keep)");
