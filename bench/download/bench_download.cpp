@@ -135,7 +135,8 @@ void BM_DownloaderInMemory(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         cpu += runTasks(d, kSmallCount, [&] {
-            for (int i = 0; i < kSmallCount; ++i) d.createDownloadDataTask(peer().url("small" + std::to_string(i) + ".bin"));
+            for (int i = 0; i < kSmallCount; ++i)
+                d.createDownloadDataTask(peer().url("small" + std::to_string(i) + ".bin"));
         });
     }
     report(state, kSmall * kSmallCount, cpu);
@@ -167,7 +168,8 @@ void BM_CurlParallelSmallFiles(benchmark::State& state) {
             out << "url = \"" << peer().url(name) << "\"\noutput = \"" << peer().out << "curl-" << name << "\"\n";
         }
     }
-    const std::string command = "curl -s --no-progress-meter --parallel --parallel-max 6 -K '" + config + "' 2>/dev/null";
+    const std::string command =
+        "curl -s --no-progress-meter --parallel --parallel-max 6 -K '" + config + "' 2>/dev/null";
     for (auto _ : state) {
         if (runCommand(command) != 0) state.SkipWithError("curl failed");
     }
