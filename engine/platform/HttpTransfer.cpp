@@ -167,20 +167,10 @@ std::string httpTrustBundle() {
     return bundle();
 }
 
-void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result) {
-    *result = HttpTransferResult();
-    CURLSH* share = sharedHandle();
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        result->error = "Out of memory";
-        return;
-    }
-    Transfer transfer{result, {}};
-    char errorText[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_SHARE, share);
+void prepareHttpHandle(void* handle) {
+    CURL* curl = static_cast<CURL*>(handle);
+    curl_easy_setopt(curl, CURLOPT_SHARE, sharedHandle());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -189,6 +179,24 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     // The shared cache would otherwise keep only a few idle connections, and
     // concurrent transfers to one server would reconnect every time.
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 64L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, httpTrustBundle().c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+}
+
+void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result) {
+    *result = HttpTransferResult();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        result->error = "Out of memory";
+        return;
+    }
+    Transfer transfer{result, {}};
+    char errorText[CURL_ERROR_SIZE] = {0};
+    prepareHttpHandle(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -213,8 +221,6 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     // also given as the CA path: curl reuses a connection or TLS session only
     // for transfers with the same CA settings, so one verified against the
     // bundle never serves a pinned transfer, nor the other way round.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.pinned) {
         std::ifstream in(request.pinnedCertificate, std::ios::binary);
         transfer.anchor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -222,9 +228,6 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
         curl_easy_setopt(curl, CURLOPT_CAPATH, ("pinned:" + request.pinnedCertificate).c_str());
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, httpTrustBundle().c_str());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
 
     const CURLcode code = curl_easy_perform(curl);

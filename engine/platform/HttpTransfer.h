@@ -39,6 +39,10 @@ struct HttpTransferResult {
 
 void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result);
 
+// What every easy handle of ours shares (a CURL*): the process-wide caches,
+// http and https only, redirects, and trust in the bundle below.
+void prepareHttpHandle(void* curl);
+
 // The certificate bundle that server trust is evaluated against when no
 // certificate is pinned (process-wide; the host's --ca-bundle).
 void setHttpTrustBundle(const std::string& path);

@@ -49,6 +49,8 @@ public:
     std::string secureUrl(const std::string& path) const;
     // A path below the certificate folder.
     std::string certificate(const std::string& name) const { return _certs + name; }
+    // Where the file served at "/file/" + name lives.
+    std::string servedFile(const std::string& name) const { return _certs + "files/" + name; }
 
     // Process-wide one, started on first use (certificates take a moment).
     static HttpTestServer& shared();

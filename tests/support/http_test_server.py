@@ -20,7 +20,13 @@ Paths:
   /drop                 closes the connection without an answer
   /bytes/N              N bytes 0..255 repeated, application/octet-stream
   /json                 a small JSON body
-  /log                  JSON: arrivals in order ([path, method]) and the most requests at once
+  /file/NAME            the file CERT_DIR/files/NAME with ETag, Last-Modified and Accept-Ranges;
+                        answers "Range: bytes=N-" with 206 unless an If-Range names another version.
+                        ?nolength=1: no Content-Length (the connection closes); ?noranges=1: no
+                        validators, ranges ignored; ?stall=N: a request without Range gets N bytes, then nothing for a minute;
+                        ?hold=NAME: waits for /release/NAME first
+  /log                  JSON: arrivals in order ([path, method]), the most requests at once, and
+                        the Range requests ([path, Range, If-Range])
   /log/reset            empties the log
 """
 
@@ -37,7 +43,9 @@ from urllib.parse import parse_qs, urlsplit
 lock = threading.Lock()
 gates = {}
 arrivals = []
+ranges = []
 active = [0, 0]  # now, most
+file_root = ""
 
 
 def gate(name):
@@ -94,6 +102,8 @@ class Handler(BaseHTTPRequestHandler):
         self._body = self.rfile.read(n) if n else b""
         with lock:
             arrivals.append([url.path, self.command])
+            if self.headers.get("Range") is not None:
+                ranges.append([url.path, self.headers.get("Range"), self.headers.get("If-Range") or ""])
             active[0] += 1
             active[1] = max(active)
         try:
@@ -144,18 +154,66 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, bytes(i % 256 for i in range(n)), [("Content-Type", "application/octet-stream")])
         elif head == "json":
             self.reply(200, b'{"a": 1, "b": [true, "x"]}', [("Content-Type", "application/json")])
+        elif head == "file":
+            self.serve_file("/".join(parts[1:]), q)
         elif head == "log":
             if len(parts) > 1 and parts[1] == "reset":
                 with lock:
                     arrivals.clear()
+                    ranges.clear()
                     active[1] = 0
                 self.reply(200, b"reset")
                 return
             with lock:
-                data = {"arrivals": [a for a in arrivals if a[0] not in ("/log", "/log/reset")], "most": active[1]}
+                data = {"arrivals": [a for a in arrivals if a[0] not in ("/log", "/log/reset")], "most": active[1],
+                        "ranges": list(ranges)}
             self.reply(200, json.dumps(data).encode(), [("Content-Type", "application/json")])
         else:
             self.reply(404, b"no such path", [("Content-Type", "text/plain")])
+
+    def serve_file(self, name, q):
+        if "hold" in q:
+            gate(q["hold"][0]).wait(60)
+        path = os.path.join(file_root, name)
+        if ".." in name.split("/") or not os.path.isfile(path):
+            self.reply(404, b"no such file", [("Content-Type", "text/plain")])
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        st = os.stat(path)
+        etag = '"%x-%x"' % (st.st_mtime_ns, st.st_size)
+        modified = self.date_time_string(st.st_mtime)
+        ranged = "noranges" not in q
+        start = 0
+        wanted = self.headers.get("Range")
+        if_range = self.headers.get("If-Range")
+        if ranged and wanted and wanted.startswith("bytes=") and wanted.endswith("-") and \
+                (if_range is None or if_range in (etag, modified)):
+            start = int(wanted[6:-1])
+            if start >= len(data):
+                start = 0
+        self.send_response_only(206 if start else 200)
+        if ranged:
+            self.send_header("ETag", etag)
+            self.send_header("Last-Modified", modified)
+            self.send_header("Accept-Ranges", "bytes")
+        if start:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        if "nolength" in q:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(data) - start))
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        body = data[start:]
+        if "stall" in q and not wanted:
+            self.wfile.write(body[:int(q["stall"][0])])
+            self.wfile.flush()
+            time.sleep(60)
+            self.close_connection = True
+            return
+        self.wfile.write(body)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = handle_any
 
@@ -174,6 +232,9 @@ def main():
     d = sys.argv[1]
     os.makedirs(d, exist_ok=True)
     make_certificates(d)
+    global file_root
+    file_root = os.path.join(d, "files")
+    os.makedirs(file_root, exist_ok=True)
     plain = Server(("127.0.0.1", 0), Handler)
     secure = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

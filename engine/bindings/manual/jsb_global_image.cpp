@@ -11,13 +11,17 @@
 #include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Image.h"
+#include "engine/network/Downloader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,7 +78,70 @@ se::Value takeCallback(uint64_t id) {
     return pending != nullptr ? pending->take(id) : se::Value::Undefined;
 }
 
+// Images from the network come through one downloader of the process,
+// kept in memory. Its handlers outlive engine starts: a loader whose start is
+// gone finds no callback and calls nothing.
+struct ImageDownloads {
+    std::unique_ptr<engine::network::Downloader> downloader;
+    std::map<std::string, ImageLoader> handlers;
+    uint64_t counter = 1000000;
+};
+
+ImageDownloads& imageDownloads() {
+    // Never destroyed: transfers may still be running when the process ends.
+    static auto* downloads = new ImageDownloads;
+    return *downloads;
+}
+
 // Reports below print the lines they always have.
+void onImageData(const engine::network::DownloadTask& task, std::vector<unsigned char>& bytes) {
+    ImageDownloads& downloads = imageDownloads();
+    if (bytes.empty()) {
+#line 67
+        GLOBAL_REPORT_ERROR("Getting image from (%s) failed!", task.requestURL.c_str());
+        return;
+    }
+    auto handler = downloads.handlers.find(task.identifier);
+    if (handler == downloads.handlers.end()) {
+#line 74
+        GLOBAL_REPORT_ERROR("Getting image from (%s), callback not found!!", task.requestURL.c_str());
+        return;
+    }
+    auto* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    if (copy != nullptr) std::memcpy(copy, bytes.data(), bytes.size());
+    const ImageLoader loader = handler->second;
+    downloads.handlers.erase(handler);
+    loader("", copy, copy != nullptr ? static_cast<int>(bytes.size()) : 0, copy != nullptr ? "" : "Out of memory");
+}
+
+void onImageError(const engine::network::DownloadTask& task, int, int, const std::string& errorStr) {
+    ImageDownloads& downloads = imageDownloads();
+#line 90
+    GLOBAL_REPORT_ERROR("Getting image from (%s) failed!", task.requestURL.c_str());
+    auto handler = downloads.handlers.find(task.identifier);
+    if (handler == downloads.handlers.end()) {
+#line 94
+        GLOBAL_REPORT_ERROR("Getting image from (%s), callback not found!!", task.requestURL.c_str());
+        return;
+    }
+    const ImageLoader loader = handler->second;
+    downloads.handlers.erase(handler);
+    loader("", nullptr, 0, errorStr);
+}
+
+void downloadImage(const std::string& url, const ImageLoader& loader) {
+    ImageDownloads& downloads = imageDownloads();
+    if (!downloads.downloader) {
+        downloads.downloader = std::make_unique<engine::network::Downloader>();
+        downloads.downloader->onDataTaskSuccess = onImageData;
+        downloads.downloader->onTaskError = onImageError;
+    }
+    const std::string identifier = "jsb_loadimage_" + std::to_string(downloads.counter++);
+    // Stored after the create call: a refused task has reported already.
+    const auto task = downloads.downloader->createDownloadDataTask(url, identifier);
+    if (task) downloads.handlers.emplace(task->identifier, loader);
+}
+
 #line 86
 void callCallback(const se::Value& callback, const se::ValueArray& args) {
     if (callback.isObject() && callback.toObject()->isFunction()) callback.toObject()->call(args, nullptr);
@@ -268,10 +335,7 @@ bool jsb_global_load_image(const std::string& path, const se::Value& callback) {
     ImageLoader loader = makeLoader(path, id);
 
     if (startsWith(path, "http://") || startsWith(path, "https://")) {
-        // No downloader on this host yet: the request ends as a failed
-        // download does.
-        GLOBAL_REPORT_ERROR("Getting image from (%s) failed!", path.c_str());
-        loader("", nullptr, 0, "Downloading images is not available");
+        downloadImage(path, loader);
         return true;
     }
 

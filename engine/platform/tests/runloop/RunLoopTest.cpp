@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,6 +64,20 @@ TEST(RunLoop, ATimerInvalidatedByItsTargetFiresNoMore) {
     timer->addToRunLoop(RunLoop::main());
     EXPECT_EQ(RunLoop::main().run(), 3);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(RunLoop, FunctionsPostedFromOtherThreadsRunInOrderOnTheLoop) {
+    RunLoop::main().reset();
+    std::vector<int> ran;
+    std::thread poster([&] {
+        for (int i = 0; i < 100; ++i) RunLoop::main().performLater([&ran, i] { ran.push_back(i); });
+    });
+    poster.join();
+    while (RunLoop::main().runPostedFor(std::chrono::milliseconds(50))) {
+    }
+    ASSERT_EQ(ran.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[i], i);
+    RunLoop::main().reset();
 }
 
 } // namespace

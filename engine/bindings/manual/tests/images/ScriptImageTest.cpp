@@ -7,9 +7,11 @@
 #include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
+#include "engine/platform/RunLoop.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -139,7 +141,10 @@ protected:
                 errors += capture.err();
             }
             if (eval("calls").value != "0") break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Downloads come back through the run loop.
+            testsupport::OutputCapture capture;
+            engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(2));
+            errors += capture.err();
         }
         return errors;
     }
@@ -263,14 +268,45 @@ TEST_F(ScriptImageTest, FifoFailsLikeAnUndecodableFile) {
     EXPECT_EQ(eval("calls + ':' + got.length").value, "1:0");
 }
 
-TEST_F(ScriptImageTest, RemoteAddressFailsLikeAFailedDownload) {
-    Captured r = eval("jsb.loadImage('https://example.invalid/a.png', keep)");
-    EXPECT_NE(r.err.find("): Getting image from (https://example.invalid/a.png) failed!\n"), std::string::npos)
-        << r.err;
-    const std::string err = waitForCallback();
-    EXPECT_NE(err.find("): initWithImageFile: https://example.invalid/a.png failed!\n"), std::string::npos) << err;
-    EXPECT_EQ(eval("calls + ':' + got.length + ':' + Object.keys(got[0]).join() + ':' + typeof got[0].errorMsg").value,
-              "1:1:errorMsg:string");
+TEST_F(ScriptImageTest, RemoteAddresses) {
+    testsupport::HttpTestServer& server = testsupport::HttpTestServer::shared();
+    ASSERT_TRUE(server.ready()) << server.failure();
+    writePng(server.servedFile("remote.png"), 1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
+    const std::string png = server.url("/file/remote.png");
+    eval("jsb.loadImage('" + png + "', keep)");
+    waitForCallback();
+    EXPECT_EQ(describeResult(), std::string(kKeys) + "|1x1|32,true,false,false,0|6408,6408,5121|true:1,2,3,4");
+
+    // A 404 body arrives as data that does not decode: no argument.
+    const std::string missing = server.url("/file/missing.png");
+    eval("calls = 0; jsb.loadImage('" + missing + "', keep)");
+    std::string err = waitForCallback();
+    EXPECT_NE(err.find("): initWithImageFile: " + missing + " failed!\n"), std::string::npos) << err;
+    EXPECT_EQ(eval("calls + ':' + got.length").value, "1:0");
+
+    // A refused connection is a download error: its text reaches the script.
+    eval("calls = 0; jsb.loadImage('http://127.0.0.1:1/a.png', keep)");
+    err = waitForCallback();
+    EXPECT_NE(err.find("): Getting image from (http://127.0.0.1:1/a.png) failed!\n"), std::string::npos) << err;
+    EXPECT_EQ(
+        eval("calls + ':' + got.length + ':' + Object.keys(got[0]).join() + ':' + (got[0].errorMsg.length > 0)").value,
+        "1:1:errorMsg:true");
+}
+
+TEST_F(ScriptImageTest, DownloadsThatEndAfterARestartCallNothing) {
+    testsupport::HttpTestServer& server = testsupport::HttpTestServer::shared();
+    ASSERT_TRUE(server.ready()) << server.failure();
+    writePng(server.servedFile("late.png"), 1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
+    eval("jsb.loadImage('" + server.url("/file/late.png?hold=late-image") + "', keep)");
+    TearDown();
+    SetUp();
+    testsupport::httpGet(server.url("/release/late-image"));
+    waitForCallback(std::chrono::milliseconds(500));
+    EXPECT_EQ(eval("calls").value, "0");
+    // The process-wide downloader still serves the new start.
+    eval("jsb.loadImage('" + server.url("/file/late.png") + "', keep)");
+    waitForCallback();
+    EXPECT_EQ(eval("calls + ':' + got[0].width").value, "1:1");
 }
 
 TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {

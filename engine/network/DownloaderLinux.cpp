@@ -1,0 +1,432 @@
+#include "engine/network/DownloaderLinux.h"
+
+#include "engine/foundation/StringUtils.h"
+#include "engine/host/FileUtils.h"
+#include "engine/platform/RunLoop.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace engine {
+namespace network {
+
+namespace {
+
+// Our own resume-data file: a magic line, the URL, the two validators and the
+// byte count, each on its own line, then the bytes received so far.
+const char kResumeMagic[] = "engine-download-resume 1";
+
+struct ResumeData {
+    std::string url;
+    std::string etag;
+    std::string lastModified;
+    std::string bytes;
+};
+
+// False for a file that is not whole and well formed.
+bool readResumeData(const std::string& path, ResumeData* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string magic, size;
+    if (!std::getline(in, magic) || magic != kResumeMagic) return false;
+    if (!std::getline(in, out->url) || !std::getline(in, out->etag) || !std::getline(in, out->lastModified) ||
+        !std::getline(in, size)) {
+        return false;
+    }
+    if (out->url.empty() || (out->etag.empty() && out->lastModified.empty()) || size.empty() ||
+        size.find_first_not_of("0123456789") != std::string::npos || size.size() > 18) {
+        return false;
+    }
+    const long long expected = std::atoll(size.c_str());
+    out->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return expected > 0 && static_cast<long long>(out->bytes.size()) == expected;
+}
+
+bool writeAll(int fd, const char* data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A scratch file beside the destination, so the finished file is renamed
+// into place; the system's temporary folder when that directory is missing.
+int makeTempFile(const std::string& destination, std::string* path) {
+    std::string pattern = destination + ".part-XXXXXX";
+    int fd = ::mkstemp(&pattern[0]);
+    if (fd < 0) {
+        std::error_code ec;
+        pattern = (std::filesystem::temp_directory_path(ec) / "download-XXXXXX").string();
+        fd = ::mkstemp(&pattern[0]);
+    }
+    if (fd >= 0) *path = pattern;
+    return fd;
+}
+
+void post(const std::function<void()>& fn) { platform::RunLoop::main().performLater(fn); }
+
+} // namespace
+
+struct DownloaderLinux::Transfer {
+    std::shared_ptr<const DownloadTask> task;
+    bool file = false;
+    bool resumed = false;
+    std::string url;
+    std::string destination;
+    std::string resumePath;
+    std::string tempPath;
+    // Body of an in-memory task, in the chunks it arrived in.
+    std::deque<std::vector<char>> chunks;
+    int64_t bytesReceived = 0;
+    int64_t totalBytesReceived = 0;
+};
+
+std::string DownloaderLinux::resolvePath(const std::string& storagePath) {
+    if (storagePath.compare(0, 7, "file://") == 0) {
+        std::string rest = storagePath.substr(7);
+        if (rest.compare(0, 10, "localhost/") == 0) rest = rest.substr(9);
+        return percentDecoded(rest);
+    }
+    if (!storagePath.empty() && storagePath[0] == '/') return storagePath;
+    std::string base = FileUtils::getInstance()->getWritablePath();
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base + storagePath;
+}
+
+DownloaderLinux::DownloaderLinux(const DownloaderHints& hints)
+    : _hints(hints), _shared(std::make_shared<Shared>()), _session(std::make_unique<platform::DownloadSession>(this)) {}
+
+DownloaderLinux::~DownloaderLinux() {
+    _shared->alive = false;
+    std::map<uint64_t, platform::DownloadOutcome> running = _session->stop();
+    for (auto& entry : _tasks) {
+        Transfer& t = *entry.second;
+        auto outcome = running.find(entry.first);
+        if (outcome != running.end()) saveResumeData(t, outcome->second);
+        if (!t.tempPath.empty()) ::unlink(t.tempPath.c_str());
+    }
+    _taskQueue.clear();
+    _tasks.clear();
+}
+
+IDownloadTask* DownloaderLinux::createPlatformTask(std::shared_ptr<const DownloadTask>& task) {
+    const uint64_t id = _nextId++;
+    auto t = std::make_unique<Transfer>();
+    t->task = task;
+    t->url = task->requestURL;
+    t->file = !task->storagePath.empty();
+    if (t->file) {
+        t->destination = resolvePath(task->storagePath);
+        if (!_hints.tempFileNameSuffix.empty()) t->resumePath = t->destination + _hints.tempFileNameSuffix;
+    }
+    _tasks[id] = std::move(t);
+    startOrQueue(id);
+    return new DownloadTaskLinux(id);
+}
+
+void DownloaderLinux::abort(const std::unique_ptr<IDownloadTask>& task) {
+    auto* linuxTask = dynamic_cast<DownloadTaskLinux*>(task.get());
+    if (linuxTask == nullptr || _tasks.count(linuxTask->id) == 0) return;
+    const uint64_t id = linuxTask->id;
+    auto waiting = std::find(_taskQueue.begin(), _taskQueue.end(), id);
+    if (waiting == _taskQueue.end()) {
+        _session->cancel(id);
+        return;
+    }
+    // A waiting task never reached the session: it ends as cancelled here.
+    _taskQueue.erase(waiting);
+    platform::DownloadOutcome cancelled;
+    cancelled.cancelled = true;
+    post([shared = _shared, this, id, cancelled] {
+        if (shared->alive) finish(id, cancelled);
+    });
+}
+
+void DownloaderLinux::startOrQueue(uint64_t id) {
+    if (_taskQueue.size() < _hints.countOfMaxProcessingTasks) {
+        begin(id);
+        _taskQueue.push_back(0);
+    } else {
+        _taskQueue.push_back(id);
+    }
+}
+
+void DownloaderLinux::advance() {
+    while (!_taskQueue.empty() && _taskQueue.front() == 0) _taskQueue.pop_front();
+    if (_taskQueue.empty()) return;
+    const uint64_t id = _taskQueue.front();
+    _taskQueue.pop_front();
+    auto it = _tasks.find(id);
+    if (it != _tasks.end()) begin(id);
+}
+
+void DownloaderLinux::begin(uint64_t id) {
+    Transfer& t = *_tasks[id];
+    platform::DownloadRequest request;
+    request.url = t.url;
+    request.idleTimeoutSeconds = static_cast<long>(_hints.timeoutInSeconds);
+    for (const auto& header : t.task->requestHeaders)
+        request.headerLines.push_back(header.first + ": " + header.second);
+    if (t.file) {
+        const int fd = makeTempFile(t.destination, &t.tempPath);
+        if (fd < 0) {
+            platform::DownloadOutcome failed;
+            failed.curlCode = 23; // CURLE_WRITE_ERROR
+            failed.error = std::strerror(errno);
+            post([shared = _shared, this, id, failed] {
+                if (shared->alive) finish(id, failed);
+            });
+            return;
+        }
+        // Resume data is used only by a task without headers of its own; a
+        // file that does not read back whole is dropped and the download
+        // starts over.
+        ResumeData resume;
+        if (!t.resumePath.empty() && t.task->requestHeaders.empty() && ::access(t.resumePath.c_str(), F_OK) == 0) {
+            if (readResumeData(t.resumePath, &resume) && writeAll(fd, resume.bytes.data(), resume.bytes.size())) {
+                t.resumed = true;
+                t.url = request.url = resume.url;
+                request.offset = static_cast<int64_t>(resume.bytes.size());
+                request.ifRange = resume.etag.empty() ? resume.lastModified : resume.etag;
+                request.idleTimeoutSeconds = 0;
+            } else {
+                ::unlink(t.resumePath.c_str());
+                // The session writes from offset 0 and truncates nothing.
+                const bool emptied = ::ftruncate(fd, 0) == 0;
+                (void)emptied;
+            }
+        }
+        ::close(fd);
+        request.filePath = t.tempPath;
+    }
+    _session->start(id, request);
+}
+
+void DownloaderLinux::onTransferData(uint64_t id, const char* data, size_t length, int64_t total, int64_t expected) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        auto inserted = _shared->pending.try_emplace(id);
+        Pending& p = inserted.first->second;
+        first = inserted.second;
+        if (data != nullptr && length > 0) p.chunks.emplace_back(data, data + length);
+        p.step += static_cast<int64_t>(length);
+        p.total = total;
+        p.expected = expected;
+    }
+    // One posted report per batch: the main thread takes what has gathered.
+    if (first) {
+        post([shared = _shared, this, id] {
+            if (shared->alive) deliverProgress(id);
+        });
+    }
+}
+
+void DownloaderLinux::onTransferDone(uint64_t id, const platform::DownloadOutcome& outcome) {
+    post([shared = _shared, this, id, outcome] {
+        if (shared->alive) finish(id, outcome);
+    });
+}
+
+void DownloaderLinux::deliverProgress(uint64_t id) {
+    Pending p;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        auto it = _shared->pending.find(id);
+        if (it == _shared->pending.end()) return;
+        p = std::move(it->second);
+        _shared->pending.erase(it);
+    }
+    auto found = _tasks.find(id);
+    if (found == _tasks.end()) return;
+    Transfer& t = *found->second;
+    for (auto& chunk : p.chunks) {
+        t.bytesReceived += static_cast<int64_t>(chunk.size());
+        t.chunks.push_back(std::move(chunk));
+    }
+    t.totalBytesReceived = p.total;
+    if (!onTaskProgress) return;
+    // In-memory tasks report the bytes held; file tasks the bytes of the step.
+    TransferDataToBuffer transfer;
+    if (!t.file) {
+        transfer = [&t](void* buffer, int64_t length) {
+            int64_t copied = 0;
+            while (!t.chunks.empty() && copied + static_cast<int64_t>(t.chunks.front().size()) <= length) {
+                const std::vector<char>& chunk = t.chunks.front();
+                if (!chunk.empty()) std::memcpy(static_cast<char*>(buffer) + copied, chunk.data(), chunk.size());
+                copied += static_cast<int64_t>(chunk.size());
+                t.chunks.pop_front();
+            }
+            t.bytesReceived -= copied;
+            return copied;
+        };
+    }
+    const std::shared_ptr<const DownloadTask> task = t.task;
+    onTaskProgress(*task, t.file ? p.step : t.bytesReceived, p.total, p.expected, transfer);
+}
+
+void DownloaderLinux::finish(uint64_t id, const platform::DownloadOutcome& outcome) {
+    auto found = _tasks.find(id);
+    if (found == _tasks.end()) return;
+    Transfer& t = *found->second;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->pending.erase(id);
+    }
+    int code = DownloadTask::ERROR_NONE;
+    int internal = 0;
+    std::string text;
+    std::vector<unsigned char> data;
+    if (outcome.cancelled) {
+        saveResumeData(t, outcome);
+        code = DownloadTask::ERROR_PLATFORM;
+        internal = DownloadTask::ERROR_CANCELLED;
+        text = "downloadFile:fail abort";
+    } else if (outcome.curlCode != 0) {
+        code = DownloadTask::ERROR_PLATFORM;
+        internal = outcome.curlCode;
+        text = outcome.error;
+        struct stat st;
+        if (t.resumed && ::stat(t.tempPath.c_str(), &st) != 0 && errno == ENOENT) {
+            // What was resumed from is gone: so is the resume data, and the
+            // report carries no storage path.
+            internal = ENOENT;
+            text = std::strerror(ENOENT);
+            ::unlink(t.resumePath.c_str());
+            const_cast<DownloadTask&>(*t.task).storagePath.clear();
+        }
+    } else if (t.file) {
+        if (outcome.status >= 400) {
+            code = DownloadTask::ERROR_PLATFORM;
+            text = StringUtils::format("Downloader: Failed to download %s with status code (%d)", t.url.c_str(),
+                                       static_cast<int>(outcome.status));
+        } else {
+            finishFile(t, &code, &internal, &text);
+        }
+    } else {
+        // The body is copied once, into a buffer of its whole size.
+        data.resize(static_cast<size_t>(t.bytesReceived));
+        size_t at = 0;
+        for (const auto& chunk : t.chunks) {
+            if (!chunk.empty()) std::memcpy(data.data() + at, chunk.data(), chunk.size());
+            at += chunk.size();
+        }
+        t.chunks.clear();
+    }
+    if (!t.tempPath.empty()) ::unlink(t.tempPath.c_str());
+
+    const std::shared_ptr<const DownloadTask> task = t.task;
+    const std::shared_ptr<Shared> shared = _shared;
+    if (onTaskDone) onTaskDone(*task, code, internal, text, data);
+    // The callback may have destroyed the downloader.
+    if (!shared->alive) return;
+    _tasks.erase(id);
+    advance();
+}
+
+void DownloaderLinux::finishFile(Transfer& t, int* code, int* internal, std::string* text) {
+    const char* destination = t.destination.c_str();
+    struct stat st;
+    // Only a file or a link is replaced; a directory there fails the task.
+    if (::lstat(destination, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *code = DownloadTask::ERROR_FILE_OPERATION;
+            *internal = EISDIR;
+            *text = std::strerror(EISDIR);
+            return;
+        }
+        ::unlink(destination);
+    }
+    if (::rename(t.tempPath.c_str(), destination) != 0) {
+        int error = errno;
+        if (error == EXDEV) {
+            std::error_code ec;
+            std::filesystem::copy_file(t.tempPath, t.destination, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            error = ec ? ec.value() : 0;
+            if (ec) ::unlink(destination);
+        }
+        if (error != 0) {
+            *code = DownloadTask::ERROR_FILE_OPERATION;
+            *internal = error;
+            *text = std::strerror(error);
+            return;
+        }
+    }
+    t.tempPath.clear();
+    if (!t.resumePath.empty()) ::unlink(t.resumePath.c_str());
+}
+
+void DownloaderLinux::saveResumeData(const Transfer& t, const platform::DownloadOutcome& outcome) {
+    if (!t.file || t.tempPath.empty() || t.resumePath.empty() || outcome.fileBytes <= 0) return;
+    if ((outcome.etag.empty() && outcome.lastModified.empty()) || !outcome.acceptsRanges) return;
+    if (t.url.find('\n') != std::string::npos) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path directory = fs::path(t.resumePath).parent_path();
+    if (!directory.empty()) {
+        if (!fs::exists(directory, ec)) {
+            if (!fs::create_directories(directory, ec)) return;
+        } else if (!fs::is_directory(directory, ec)) {
+            return;
+        }
+    }
+    std::ifstream in(t.tempPath, std::ios::binary);
+    std::string bytes(static_cast<size_t>(outcome.fileBytes), '\0');
+    if (!in.read(&bytes[0], outcome.fileBytes)) return;
+    // Written beside and renamed, so a reader never sees half a file.
+    const std::string part = t.resumePath + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << kResumeMagic << '\n'
+            << t.url << '\n'
+            << outcome.etag << '\n'
+            << outcome.lastModified << '\n'
+            << bytes.size() << '\n';
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            out.close();
+            ::unlink(part.c_str());
+            return;
+        }
+    }
+    if (::rename(part.c_str(), t.resumePath.c_str()) != 0) ::unlink(part.c_str());
+}
+
+} // namespace network
+} // namespace engine
