@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "engine/foundation/Ref.h"
 
@@ -91,6 +94,8 @@ public:
     // PNG when the name contains ".png" (any case), else JPEG. True when the
     // file was written.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
+    // JPEG bytes at the quality (0 to 100); false when encoding fails.
+    bool encodeJPEG(int quality, std::vector<unsigned char>* out) const;
 
     unsigned char* getData() const { return _data; }
     int64_t getDataLen() const { return _dataLen; }
@@ -133,6 +138,8 @@ private:
                       PixelFormat format, const MipmapInfo* levels, int levelCount);
     bool saveImageToPNG(const std::string& filePath, bool isToRGB);
     bool saveImageToJPG(const std::string& filePath);
+    // RGB rows written by the writer handed to `withFile`.
+    bool writeJPEG(int quality, const std::function<bool(const std::function<bool(FILE*)>&)>& withFile) const;
 
     unsigned char* _data = nullptr;
     int64_t _dataLen = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace engine {
@@ -30,6 +31,7 @@ const KindName kKinds[] = {
     {"motion", HostEventKind::Motion},
     {"alert-tap", HostEventKind::AlertTap},
     {"open-url", HostEventKind::OpenURL},
+    {"complete", HostEventKind::Complete},
 };
 
 struct OrientationName {
@@ -135,6 +137,13 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         }
         e.url = words[2];
         if (argc == 2) e.sourceApplication = words[3];
+    } else if (e.kind == HostEventKind::Complete) {
+        static const std::set<std::string> kProviders = {"apple", "facebook", "line", "store", "attribution"};
+        if (argc != 1 || !kProviders.count(words[2])) {
+            *error = "complete needs a provider (apple, facebook, line, store or attribution)";
+            return false;
+        }
+        e.provider = words[2];
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

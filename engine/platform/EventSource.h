@@ -37,6 +37,7 @@ enum class HostEventKind {
     Motion,
     AlertTap,
     OpenURL,
+    Complete,
 };
 
 struct HostTouch {
@@ -54,6 +55,7 @@ struct HostEvent {
     int index = 0;                  // alert-tap
     std::string url;                // open-url
     std::string sourceApplication;  // open-url
+    std::string provider;           // complete
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.
