@@ -83,21 +83,21 @@ void FBSDK::loginWithBehavior() {
         return;
     }
     _readPermissions = {"public_profile", "email"};
-    FacebookClient::logIn(_readPermissions, [this](const engine::platform::FacebookLoginResult* result,
-                                                   const std::string&) {
-        engine::log("getTheMessaGe getget");
-        if (!_authCallback) {
-            engine::log("NO callback");
-            return;
-        }
-        if (!result || result->cancelled) {
-            OCVJSInvokeCall(_authCallback, {OCVJSNo});
-            return;
-        }
-        // The token goes to the script alone, never to the log.
-        engine::log("get sunccess token");
-        OCVJSInvokeCall(_authCallback, {OCVJSYes, BridgeObject::string(result->token)});
-    });
+    FacebookClient::logIn(_readPermissions,
+                          [this](const engine::platform::FacebookLoginResult* result, const std::string&) {
+                              engine::log("getTheMessaGe getget");
+                              if (!_authCallback) {
+                                  engine::log("NO callback");
+                                  return;
+                              }
+                              if (!result || result->cancelled) {
+                                  OCVJSInvokeCall(_authCallback, {OCVJSNo});
+                                  return;
+                              }
+                              // The token goes to the script alone, never to the log.
+                              engine::log("get sunccess token");
+                              OCVJSInvokeCall(_authCallback, {OCVJSYes, BridgeObject::string(result->token)});
+                          });
 }
 
 void FBSDK::logoutCallBack() {

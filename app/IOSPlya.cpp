@@ -19,8 +19,8 @@ namespace {
 // One line, no line breaks.
 std::string base64(const std::vector<unsigned char>& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), bytes.data(),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), bytes.data(), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(length));
     return out;
 }
@@ -51,7 +51,8 @@ void IOSPlya::buyProduct(const std::string& identifier, const ObjectRef& callbac
     for (const auto& product : products)
         if (product.identifier == identifier) chosen = &product;
     if (!chosen) return;
-    purchase->buy(*chosen, [callbackId](const engine::platform::StoreTransaction& transaction) {
+    const std::string receiptPath = StoreManager::receiptPath();
+    purchase->buy(*chosen, [callbackId, receiptPath](const engine::platform::StoreTransaction& transaction) {
         if (transaction.hasError) {
             OCVJSInvokeCall(callbackId, {OCVJSNo, BridgeObject::string(transaction.errorDescription)});
             return;
@@ -59,7 +60,7 @@ void IOSPlya::buyProduct(const std::string& identifier, const ObjectRef& callbac
         std::vector<unsigned char> receipt;
         // Never true without a receipt to send.
         if (transaction.state == engine::platform::StoreTransactionState::Purchased &&
-            StoreManager::readReceipt(&receipt)) {
+            StoreManager::readReceipt(receiptPath, &receipt)) {
             OCVJSInvokeCall(callbackId, {OCVJSYes, BridgeObject::string(base64(receipt))});
             return;
         }

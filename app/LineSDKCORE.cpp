@@ -49,7 +49,8 @@ void LineSDKCORE::shareImage(const std::string& path) {
     engine::Image* image = new engine::Image();
     std::vector<unsigned char> jpeg;
     // A path that gives no image leaves the pasteboard as it was.
-    if (image->initWithImageFile(path) && image->encodeJPEG(80, &jpeg)) Platform::setPasteboardData("public.jpeg", jpeg);
+    if (image->initWithImageFile(path) && image->encodeJPEG(80, &jpeg))
+        Platform::setPasteboardData("public.jpeg", jpeg);
     image->release();
     engine::platform::URLOpener::open("line://msg/image/" + Platform::pasteboardName());
 }

@@ -13,8 +13,7 @@ public:
     using Value = engine::platform::ObjectRef;
 
     // Script-callable.
-    static void purchase(const Value& contentId, const Value& contentType, const Value& revenue,
-                         const Value& currency);
+    static void purchase(const Value& contentId, const Value& contentType, const Value& revenue, const Value& currency);
     static void initiatedCheckout(const Value& revenue, const Value& contentType, const Value& contentId,
                                   const Value& currency);
     static void customData(const std::string& eventName, const Value& revenue);

@@ -45,9 +45,8 @@ void AppleIdProvider::performRequest(const std::vector<std::string>& scopes, con
             credential.identityToken = ServiceProviders::text(kApple, "token");
         }
     }
-    ServiceProviders::complete(kApple, [completion, credential, error] {
-        completion(error ? nullptr : &credential, error);
-    });
+    ServiceProviders::complete(kApple,
+                               [completion, credential, error] { completion(error ? nullptr : &credential, error); });
 }
 
 std::string StandardUserDefaults::path() {

@@ -117,7 +117,11 @@ bool FacebookClient::didFinishLaunching() {
 
 bool FacebookClient::openURL(const std::string& url, const std::string& sourceApplication) {
     const bool handled = providerTakesURL(kFacebook, url);
-    ServiceRecord(kFacebook, "open-url").url("url", url).text("source", sourceApplication).flag("handled", handled).write();
+    ServiceRecord(kFacebook, "open-url")
+        .url("url", url)
+        .text("source", sourceApplication)
+        .flag("handled", handled)
+        .write();
     return handled;
 }
 

@@ -91,8 +91,9 @@ void StoreManager::setPurchase(const std::shared_ptr<StorePurchase>& purchase) {
     g_purchase = purchase;
 }
 
-bool StoreManager::readReceipt(std::vector<unsigned char>* bytes) {
-    const std::string path = ServiceProviders::file(kStore, "receipt");
+std::string StoreManager::receiptPath() { return ServiceProviders::file(kStore, "receipt"); }
+
+bool StoreManager::readReceipt(const std::string& path, std::vector<unsigned char>* bytes) {
     if (path.empty()) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;

@@ -50,8 +50,10 @@ class StoreManager {
 public:
     static std::shared_ptr<StorePurchase> purchase();
     static void setPurchase(const std::shared_ptr<StorePurchase>& purchase);
-    // The receipt's bytes; false when there is none to read.
-    static bool readReceipt(std::vector<unsigned char>* bytes);
+    // Where the receipt is kept ("" for none); asked on the main thread.
+    static std::string receiptPath();
+    // The receipt's bytes; false when there is none to read. Any thread.
+    static bool readReceipt(const std::string& path, std::vector<unsigned char>* bytes);
     static void reset();
 };
 

@@ -112,25 +112,25 @@ std::string storeGame(size_t expected) {
     return "globalThis.expected = " + std::to_string(expected) + ";" + kStoreGame;
 }
 
-
 TEST(InAppPurchases, OutcomesReachTheScriptsFromTheWorkerThreads) {
     GameFolder game;
     game.write("receipt.bin", kReceipt);
     const ServiceRun run = runServices(game, storeGame(6), kStore, "", 20000);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     // Purchases complete on threads of their own, in any order.
-    EXPECT_EQ(sorted(run.callbacks),
-              sorted({"[4,false]", "[5,false]", std::string("[6,true,\"") + kReceiptBase64 + "\"]",
-                      R"([7,false,"Payment not allowed"])", "[8,false]",
-                      std::string("[9,true,\"") + kReceiptBase64 + "\"]"}))
+    EXPECT_EQ(
+        sorted(run.callbacks),
+        sorted({"[4,false]", "[5,false]", std::string("[6,true,\"") + kReceiptBase64 + "\"]",
+                R"([7,false,"Payment not allowed"])", "[8,false]", std::string("[9,true,\"") + kReceiptBase64 + "\"]"}))
         << run.host.out << run.host.err;
     EXPECT_EQ(countOf(run.host.out, "\ngem1=======\n"), 2u) << run.host.out;
     EXPECT_EQ(countOf(run.host.out, "\nunknown=======\n"), 1u) << run.host.out;
     // The second load asks for the first load's products again.
-    EXPECT_EQ(countOf(run.records,
-                      R"({"provider":"store","call":"request-products","products":["dup","gem1","gem2","gem3","unknown"]})"
-                      "\n"),
-              2u)
+    EXPECT_EQ(
+        countOf(run.records,
+                R"({"provider":"store","call":"request-products","products":["dup","gem1","gem2","gem3","unknown"]})"
+                "\n"),
+        2u)
         << run.records;
     EXPECT_EQ(countOf(run.records, R"({"provider":"store","call":"buy","product":"dup"})"), 1u) << run.records;
     EXPECT_EQ(countOf(run.records, R"("call":"buy")"), 4u) << run.records;
@@ -164,16 +164,18 @@ TEST(InAppPurchases, HeldRequestsCompleteWhenReleased) {
     const std::string providers = R"({"store": {"wait": true, "receipt": "receipt.bin",
         "products": [{"id": "gem1", "outcome": "purchased"}]}})";
     // At the frame rate, so the worker threads finish between releases.
-    const ServiceRun run = runServices(game,
-                                       "var buying = false; globalThis.onTick = function (n) {"
-                                       " if (n === 1) call('IOSPlya', 'loadProducttarnowenaab:arg1:', '[\"gem1\"]', 1);"
-                                       " if (n === 5) console.log('held ' + native.calls.length);"
-                                       " if (called(1) && !buying) {"
-                                       "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); } };",
-                                       providers, "8 complete store\n30 complete store\n31 complete store\n", 40, false);
+    const ServiceRun run =
+        runServices(game,
+                    "var buying = false; globalThis.onTick = function (n) {"
+                    " if (n === 1) call('IOSPlya', 'loadProducttarnowenaab:arg1:', '[\"gem1\"]', 1);"
+                    " if (n === 5) console.log('held ' + native.calls.length);"
+                    " if (called(1) && !buying) {"
+                    "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); } };",
+                    providers, "8 complete store\n30 complete store\n31 complete store\n", 40, false);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(countOf(run.host.out, "JS: held 0\n"), 1u) << run.host.out;
-    EXPECT_EQ(run.callbacks, std::vector<std::string>({"[1,false]", std::string("[2,true,\"") + kReceiptBase64 + "\"]"}));
+    EXPECT_EQ(run.callbacks,
+              std::vector<std::string>({"[1,false]", std::string("[2,true,\"") + kReceiptBase64 + "\"]"}));
     EXPECT_EQ(countOf(run.host.out, "complete: no request of store is held"), 1u) << run.host.out;
 }
 
@@ -202,15 +204,15 @@ TEST(SignInWithApple, OutcomesGiveTheirCallbacksAndLogLines) {
     };
     for (const auto& c : cases) {
         GameFolder game;
-        const ServiceRun run = runServices(game, std::string("globalThis.onTick = function (n) { if (n === 1) ") +
-                                                     kAppleLogin + " };",
-                                           c.providers, "", 6);
+        const ServiceRun run =
+            runServices(game, std::string("globalThis.onTick = function (n) { if (n === 1) ") + kAppleLogin + " };",
+                        c.providers, "", 6);
         ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
         EXPECT_EQ(run.callbacks, c.callbacks) << c.providers << "\n" << run.host.out;
         EXPECT_EQ(countOf(run.host.out, "\nAppleLoginMgr: init\n"), 1u) << run.host.out;
         if (*c.line) {
-            EXPECT_EQ(countOf(run.host.out, std::string("\n") + c.line + "\nJS: cb "), 1u)
-                << c.providers << "\n" << run.host.out;
+            EXPECT_EQ(countOf(run.host.out, std::string("\n") + c.line + "\nJS: cb "), 1u) << c.providers << "\n"
+                                                                                           << run.host.out;
         }
         EXPECT_EQ(recordsOf(run, "apple"), "{\"provider\":\"apple\",\"call\":\"authorization\",\"scopes\":[]}\n");
         expectSecretAbsent(run, "SECRET");
@@ -235,8 +237,7 @@ TEST(SignInWithApple, OverlappingRequestsAnswerTheLatestIdAndShareOnlyLogs) {
 TEST(SignInWithApple, TheUserIsStoredBeforeTheCallback) {
     engine::platform::ClassRegistry::instance().addClassMethod<engine::platform::ObjectRef()>(
         "DefaultsProbe", "appleID", [] {
-            return engine::platform::BridgeObject::string(
-                engine::platform::StandardUserDefaults::string("appleID"));
+            return engine::platform::BridgeObject::string(engine::platform::StandardUserDefaults::string("appleID"));
         });
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", kRecorder);
@@ -244,7 +245,8 @@ TEST(SignInWithApple, TheUserIsStoredBeforeTheCallback) {
                           " console.log('stored ' + call('DefaultsProbe', 'appleID') + ' ' + ok); };"
                           "call('AppleLoginMgr', 'logintarnowenaab:', 1);");
     game.write("services.json", R"({"apple": {"user": "001234.abcd", "code": "c", "token": "t"}})");
-    std::vector<std::string> args = {"game-host", "--frames", "4", "--fast", "--services", game.file("services.json"),
+    std::vector<std::string> args = {"game-host",  "--frames",      "4",
+                                     "--fast",     "--services",    game.file("services.json"),
                                      "--writable", game.writable(), game.path()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
@@ -301,8 +303,9 @@ TEST(FacebookSignIn, OutcomesGiveTheirCallbacksAndLogLines) {
         }
         EXPECT_NE(countOf(run.records, R"({"provider":"facebook","call":"launch"})"), 0u) << run.records;
         EXPECT_NE(countOf(run.records, R"({"provider":"facebook","call":"activate"})"), 0u) << run.records;
-        EXPECT_EQ(countOf(run.records, R"({"provider":"facebook","call":"login","permissions":["public_profile","email"]})"),
-                  c.asked)
+        EXPECT_EQ(
+            countOf(run.records, R"({"provider":"facebook","call":"login","permissions":["public_profile","email"]})"),
+            c.asked)
             << run.records;
         expectSecretAbsent(run, "SECRET");
     }
@@ -336,20 +339,26 @@ TEST(FacebookSignIn, LogoutDeletesTheSiteCookiesAndEventsAreRecorded) {
 
 TEST(FacebookSignIn, OverlappingLoginsAnswerTheLatestIdAndURLsStopAtTheClient) {
     GameFolder game;
-    const ServiceRun run = runServices(
-        game,
-        "globalThis.onTick = function (n) { if (n === 1) { call('FBSDK', 'login:', 1); call('FBSDK', 'login:', 2); } };",
-        R"({"facebook": {"wait": true, "login": "success", "loginToken": "t", "schemes": ["fb123"]}})",
-        "3 open-url fb123://authorize?token=SECRET com.facebook.Facebook\n4 open-url line3rdp.x://a\n5 complete facebook\n",
-        8);
+    const ServiceRun run =
+        runServices(game,
+                    "globalThis.onTick = function (n) { if (n === 1) { call('FBSDK', 'login:', 1); call('FBSDK', "
+                    "'login:', 2); } };",
+                    R"({"facebook": {"wait": true, "login": "success", "loginToken": "t", "schemes": ["fb123"]}})",
+                    "3 open-url fb123://authorize?token=SECRET com.facebook.Facebook\n4 open-url line3rdp.x://a\n5 "
+                    "complete facebook\n",
+                    8);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(run.callbacks, std::vector<std::string>({R"([2,true,"t"])", R"([2,true,"t"])"}));
-    EXPECT_NE(countOf(run.records, R"({"provider":"facebook","call":"open-url","url":"fb123://authorize","source":"com.facebook.Facebook","handled":true})"),
-              0u)
+    EXPECT_NE(
+        countOf(
+            run.records,
+            R"({"provider":"facebook","call":"open-url","url":"fb123://authorize","source":"com.facebook.Facebook","handled":true})"),
+        0u)
         << run.records;
     // Taken by the Facebook client: the LINE client never sees it.
     EXPECT_EQ(countOf(run.records, R"({"provider":"line","call":"open-url","url":"fb123)"), 0u) << run.records;
-    EXPECT_EQ(countOf(run.records, R"({"provider":"line","call":"open-url","url":"line3rdp.x://a","handled":false})"), 1u)
+    EXPECT_EQ(countOf(run.records, R"({"provider":"line","call":"open-url","url":"line3rdp.x://a","handled":false})"),
+              1u)
         << run.records;
     expectSecretAbsent(run, "SECRET");
 }
@@ -391,12 +400,12 @@ TEST(LineSignIn, AppAndWebLoginsGiveTheirCallbacks) {
 
 TEST(LineSignIn, OverlappingLoginsAnswerTheLatestId) {
     GameFolder game;
-    const ServiceRun run = runServices(game,
-                                       "globalThis.onTick = function (n) { if (n === 1) {"
-                                       " call('LineSDKCORE', 'logintarnowenaab:', 1);"
-                                       " call('LineSDKCORE', 'logintarnowenaab:', 2); } };",
-                                       R"({"line": {"wait": true, "login": "success", "token": "t"}})",
-                                       "4 complete line\n", 8);
+    const ServiceRun run =
+        runServices(game,
+                    "globalThis.onTick = function (n) { if (n === 1) {"
+                    " call('LineSDKCORE', 'logintarnowenaab:', 1);"
+                    " call('LineSDKCORE', 'logintarnowenaab:', 2); } };",
+                    R"({"line": {"wait": true, "login": "success", "token": "t"}})", "4 complete line\n", 8);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(run.callbacks, std::vector<std::string>({R"([2,true,"t"])", R"([2,true,"t"])"}));
 }
@@ -404,12 +413,12 @@ TEST(LineSignIn, OverlappingLoginsAnswerTheLatestId) {
 TEST(LineSharing, TextsOpenUnescapedURLsAndImagesReplaceThePasteboard) {
     GameFolder game;
     // A 2x2 PNG.
-    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                                 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00,
-                                 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f, 0xee, 0x03,
-                                 0xfd, 0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
-                                 0x42, 0x60, 0x82};
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
+                                 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44,
+                                 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a,
+                                 0x00, 0x1f, 0xee, 0x03, 0xfd, 0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00,
+                                 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     game.write("pic.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
     const ServiceRun run = runServices(
         game,
@@ -427,7 +436,8 @@ TEST(LineSharing, TextsOpenUnescapedURLsAndImagesReplaceThePasteboard) {
             "call('LineSDKCORE', 'linejostarnowenaab:arg1:', 1, 2);",
         "", "", 2);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
-    EXPECT_EQ(recordsOf(run, "system"), R"({"provider":"system","call":"open-url","url":"line://msg/text/hi%20there&x=1"}
+    EXPECT_EQ(recordsOf(run, "system"),
+              R"({"provider":"system","call":"open-url","url":"line://msg/text/hi%20there&x=1"}
 {"provider":"system","call":"open-url","url":"line://msg/image/com.apple.UIKit.pboard.general"}
 {"provider":"system","call":"open-url","url":"line://msg/image/com.apple.UIKit.pboard.general"}
 )");
@@ -442,17 +452,18 @@ TEST(LineSharing, TextsOpenUnescapedURLsAndImagesReplaceThePasteboard) {
 
 TEST(Attribution, EventsKeysAndLaunchCalls) {
     GameFolder game;
-    const ServiceRun run = runServices(
-        game,
-        "var af = function () { return call.apply(null, ['aflyerCore'].concat(Array.prototype.slice.call(arguments))); };"
-        "af('AF_Initiated_Checkouttarnowenaab:arg1:arg2:arg3:', 99, 'gem', 'p1', 'USD');"
-        "af('AF_Purchasetarnowenaab:arg1:arg2:arg3:', 'p2', 'coin', 1.5, 'JPY');"
-        "af('AF_CustomDatatarnowenaab:arg1:', 'level_up', '20');"
-        "['register', 'Register', 'Login', 'Update', 'Other'].forEach(function (e) {"
-        " af('AF_TrackEventtarnowenaab:', e); });"
-        "af('AF_SetCustomerUserIdtarnowenaab:', 'first'); af('AF_SetCustomerUserIdtarnowenaab:', 'second');"
-        "af('AF_Cehisttarnowenaab:', 1); af('AF_Tcemetagatarnowenaab:', 1);",
-        "{}", "", 2);
+    const ServiceRun run =
+        runServices(game,
+                    "var af = function () { return call.apply(null, "
+                    "['aflyerCore'].concat(Array.prototype.slice.call(arguments))); };"
+                    "af('AF_Initiated_Checkouttarnowenaab:arg1:arg2:arg3:', 99, 'gem', 'p1', 'USD');"
+                    "af('AF_Purchasetarnowenaab:arg1:arg2:arg3:', 'p2', 'coin', 1.5, 'JPY');"
+                    "af('AF_CustomDatatarnowenaab:arg1:', 'level_up', '20');"
+                    "['register', 'Register', 'Login', 'Update', 'Other'].forEach(function (e) {"
+                    " af('AF_TrackEventtarnowenaab:', e); });"
+                    "af('AF_SetCustomerUserIdtarnowenaab:', 'first'); af('AF_SetCustomerUserIdtarnowenaab:', 'second');"
+                    "af('AF_Cehisttarnowenaab:', 1); af('AF_Tcemetagatarnowenaab:', 1);",
+                    "{}", "", 2);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(run.records, R"({"provider":"facebook","call":"launch"}
 {"provider":"attribution","call":"start"}
@@ -504,7 +515,8 @@ TEST(Attribution, DeviceIdCallbacks) {
         EXPECT_EQ(run.callbacks, c.callbacks) << c.providers << c.cb << "\n" << run.host.out;
         EXPECT_EQ(countOf(run.host.out, "A================AF_appsFlyerIdtarnowenaab: asfsfd==--=fsdff===sf\n"), 1u);
         EXPECT_EQ(countOf(run.host.out, "==========fail.=============="), c.failed ? 1u : 0u)
-            << c.cb << "\n" << run.host.out << run.host.err;
+            << c.cb << "\n"
+            << run.host.out << run.host.err;
     }
 }
 
@@ -517,8 +529,12 @@ TEST(ServiceEvents, CompleteLines) {
         const char* line;
         const char* provider; // "" when the line is bad
     } cases[] = {
-        {"5 complete store", "store"},         {"5 complete apple", "apple"}, {"5 complete attribution", "attribution"},
-        {"5 complete", ""},                    {"5 complete bank", ""},       {"5 complete line facebook", ""},
+        {"5 complete store", "store"},
+        {"5 complete apple", "apple"},
+        {"5 complete attribution", "attribution"},
+        {"5 complete", ""},
+        {"5 complete bank", ""},
+        {"5 complete line facebook", ""},
     };
     for (const auto& c : cases) {
         engine::platform::HostEvent e;
