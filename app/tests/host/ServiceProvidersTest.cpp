@@ -551,3 +551,27 @@ TEST(ServiceEvents, CompleteLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServiceProviderFile, UnreadableOrMalformedFilesStopTheHost) {
+    struct Case {
+        const char* text; // null: no such file
+        const char* error;
+    } cases[] = {
+        {nullptr, "game-host: services: cannot read "},
+        {"{\"store\": ", "game-host: services: "},
+        {"[1, 2]", "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.write("jsb-adapter/jsb-builtin.js", kRecorder);
+        game.write("main.js", "");
+        if (c.text) game.write("services.json", c.text);
+        const HostRun run = runHost({"--frames", "1", "--fast", "--services", game.file("services.json")}, game);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(countOf(run.err, c.error), 0u) << run.err;
+    }
+}
+
+} // namespace
