@@ -11,6 +11,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
+#include "engine/platform/ServiceProviders.h"
 
 #include <algorithm>
 #include <vector>
@@ -185,6 +186,11 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             break;
         }
         case HostEventKind::OpenURL: openURL(event.url, OpenURLOptions{event.sourceApplication, ""}); break;
+        case HostEventKind::Complete: {
+            const size_t done = engine::platform::ServiceProviders::release(event.provider);
+            if (done == 0) engine::log("complete: no request of %s is held", event.provider.c_str());
+            break;
+        }
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/HttpTransfer.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunLoop.h"
+#include "engine/platform/ServiceProviders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ const char* const kUsage = "usage: game-host [options] GAME_DIR\n"
                            "  --writable DIR     writable directory (default: per game under $XDG_DATA_HOME)\n"
                            "  --script-key KEY   key of encrypted .jsc scripts, 16 characters\n"
                            "  --events FILE      input and life-cycle events to inject (see EVENTS.md)\n"
+                           "  --services FILE    answers of the local service providers (see README)\n"
                            "  --screenshot FILE  write the last presented frame as PNG\n"
                            "  --ca-bundle FILE   certificates HTTPS servers are checked against\n"
                            "                     (default: /etc/ssl/certs/ca-certificates.crt)\n"
@@ -54,6 +56,7 @@ struct Options {
     std::string writable;
     std::string scriptKey = kDefaultScriptKey;
     std::string events;
+    std::string services;
     std::string screenshot;
     std::string caBundle = engine::platform::kDefaultHttpTrustBundle;
     std::string audioOutput;
@@ -117,6 +120,8 @@ int parseOptions(int argc, char** argv, Options* o) {
                 return usageError("--audio-output needs null, wave:FILE or device");
         } else if (arg == "--events") {
             if (!value(&o->events)) return usageError("--events needs a file");
+        } else if (arg == "--services") {
+            if (!value(&o->services) || o->services.empty()) return usageError("--services needs a file");
         } else if (arg == "--screenshot") {
             if (!value(&o->screenshot) || o->screenshot.empty()) return usageError("--screenshot needs a file");
         } else if (arg == "--ca-bundle") {
@@ -180,6 +185,12 @@ int runGameHost(int argc, char** argv) {
         if (!engine::platform::loadEventsFile(options.events, &events, &error)) return usageError("events: " + error);
     }
 
+    {
+        std::string error;
+        if (!engine::platform::ServiceProviders::load(options.services, &error))
+            return usageError("services: " + error);
+    }
+
     char resolved[PATH_MAX];
     const std::string gameDir = realpath(options.gameDir.c_str(), resolved) ? resolved : options.gameDir;
     engine::FileUtilsLinux::setMainBundlePath(gameDir);
@@ -189,6 +200,7 @@ int runGameHost(int argc, char** argv) {
     }
     // A fresh file layer for this game folder.
     engine::FileUtils::setDelegate(nullptr);
+    engine::platform::ServiceProviders::setRecordFolder(engine::FileUtils::getInstance()->getWritablePath());
 
     using engine::platform::Platform;
     using engine::platform::RunLoop;

@@ -1,28 +1,43 @@
 #include "app/ServiceGlue.h"
 
 #include "app/ButtonMgarCore.h"
+#include "app/aflyerCore.h"
 #include "engine/foundation/Log.h"
+#include "engine/platform/AttributionClient.h"
+#include "engine/platform/FacebookClient.h"
+#include "engine/platform/LineClient.h"
 #include "engine/platform/Presenter.h"
+#include "engine/platform/StoreProvider.h"
 
 void resetServiceGlue() {
     SDKWrapper::reset();
     engine::platform::Presenter::reset();
     ButtonMgarCore::remove();
+    engine::platform::StoreManager::reset();
+    engine::platform::FacebookClient::reset();
+    engine::platform::AttributionClient::reset();
 }
 
-// No outside client is part of this host: nothing is handled.
+// The outside clients are local providers (engine/platform).
 namespace ServiceClients {
-bool facebookDidFinishLaunching() { return false; }
-bool facebookOpenURL(const std::string&, const OpenURLOptions&) { return false; }
-void facebookActivateApp() {}
-bool lineHandleOpenURL(const std::string& url) {
-    engine::log("LINE client (not part of this host): URL %s not handled", url.c_str());
-    return false;
+bool facebookDidFinishLaunching() { return engine::platform::FacebookClient::didFinishLaunching(); }
+bool facebookOpenURL(const std::string& url, const OpenURLOptions& options) {
+    return engine::platform::FacebookClient::openURL(url, options.sourceApplication);
 }
-void attributionInit() {}
-bool attributionOpenURL(const std::string&, const OpenURLOptions&) { return false; }
-bool attributionContinueUserActivity(const std::string&) { return false; }
-void attributionDidReceiveRemoteNotification(const RemoteNotification&) {}
-void attributionDidRegisterForRemoteNotifications(const std::vector<uint8_t>&) {}
-void attributionDidBecomeActive() {}
+void facebookActivateApp() { engine::platform::FacebookClient::activateApp(); }
+bool lineHandleOpenURL(const std::string& url) { return engine::platform::LineClient::handleOpenURL(url); }
+void attributionInit() { aflyerCore::init(); }
+bool attributionOpenURL(const std::string& url, const OpenURLOptions& options) {
+    return aflyerCore::openURL(url, options.sourceApplication);
+}
+bool attributionContinueUserActivity(const std::string& activityType) {
+    return aflyerCore::continueUserActivity(activityType);
+}
+void attributionDidReceiveRemoteNotification(const RemoteNotification& notification) {
+    aflyerCore::didReceiveRemoteNotification({notification.begin(), notification.end()});
+}
+void attributionDidRegisterForRemoteNotifications(const std::vector<uint8_t>&) {
+    aflyerCore::didRegisterForRemoteNotifications();
+}
+void attributionDidBecomeActive() { aflyerCore::applicationDidBecomeActive(); }
 } // namespace ServiceClients

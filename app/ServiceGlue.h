@@ -1,7 +1,7 @@
 #pragma once
 // Where the game's service layer and its outside clients (sign-in, attribution,
-// social log-ins) plug into the application's life cycle. None of them is
-// loaded on this host yet, so the calls reach no client: nothing is handled.
+// social log-ins) plug into the application's life cycle. The clients are
+// local providers that answer from the --services file.
 
 #include "app/GM.h"
 #include "app/OCVJS.h"

@@ -1,9 +1,14 @@
 #include "app/ServiceSelectors.h"
 
+#include "app/AppleLogin.h"
 #include "app/ButtonMgarCore.h"
+#include "app/FBSDK.h"
 #include "app/GM.h"
+#include "app/IOSPlya.h"
+#include "app/LineSDKCORE.h"
 #include "app/OCVJS.h"
 #include "app/ServiceGlue.h"
+#include "app/aflyerCore.h"
 
 #include <cstdint>
 #include <cstring>
@@ -81,6 +86,38 @@ const SelectorRow kSelectors[] = {
     {"ButtonMgarCore", "removetarnowenaab", "v", [](Invocation&) { ButtonMgarCore::remove(); }},
     // The button's inner button, which nothing sets.
     {"ButtonMgarCore", "sharedBtn", "@", [](Invocation& c) { c.setReturnObject(nullptr); }},
+    {"aflyerCore", "AF_Purchasetarnowenaab:arg1:arg2:arg3:", "v@@@@",
+     [](Invocation& c) { aflyerCore::purchase(object(c, 0), object(c, 1), object(c, 2), object(c, 3)); }},
+    {"aflyerCore", "AF_Initiated_Checkouttarnowenaab:arg1:arg2:arg3:", "v@@@@",
+     [](Invocation& c) { aflyerCore::initiatedCheckout(object(c, 0), object(c, 1), object(c, 2), object(c, 3)); }},
+    {"aflyerCore", "AF_CustomDatatarnowenaab:arg1:", "v@@",
+     [](Invocation& c) { aflyerCore::customData(text(c, 0), object(c, 1)); }},
+    {"aflyerCore", "AF_TrackEventtarnowenaab:", "v@", [](Invocation& c) { aflyerCore::trackEvent(text(c, 0)); }},
+    {"aflyerCore", "AF_Complete_Registration", "v", [](Invocation&) { aflyerCore::completeRegistration(); }},
+    {"aflyerCore", "AF_Login", "v", [](Invocation&) { aflyerCore::login(); }},
+    {"aflyerCore", "AF_Update", "v", [](Invocation&) { aflyerCore::update(); }},
+    {"aflyerCore", "AF_SetCustomerUserIdtarnowenaab:", "v@",
+     [](Invocation& c) { aflyerCore::setCustomerUserId(text(c, 0)); }},
+    {"aflyerCore", "AF_appsFlyerIdtarnowenaab:", "v@", [](Invocation& c) { aflyerCore::appsFlyerId(object(c, 0)); }},
+    {"aflyerCore", "AF_Cehisttarnowenaab:", "v@", [](Invocation&) {}},
+    {"aflyerCore", "AF_Tcemetagatarnowenaab:", "v@", [](Invocation&) {}},
+    {"AppleLoginMgr", "logintarnowenaab:", "v@", [](Invocation& c) { AppleLoginMgr::login(object(c, 0)); }},
+    {"AppleLoginMgr", "loginShare:", "v@", [](Invocation&) { AppleLoginMgr::loginShare(); }},
+    {"FBSDK", "login:", "v@", [](Invocation& c) { FBSDK::login(object(c, 0)); }},
+    {"FBSDK", "logout", "v", [](Invocation&) { FBSDK::logout(); }},
+    {"FBSDK", "logCompleteRegistrationEvent:", "v@",
+     [](Invocation& c) { FBSDK::logCompleteRegistrationEvent(text(c, 0)); }},
+    {"FBSDK", "logPurchase:arg1:arg2:", "vf@@",
+     [](Invocation& c) { FBSDK::logPurchase(scalar<float>(c, 0), text(c, 1), text(c, 2)); }},
+    {"IOSPlya", "loadProducttarnowenaab:arg1:", "v@@",
+     [](Invocation& c) { IOSPlya::loadProduct(text(c, 0), object(c, 1)); }},
+    {"IOSPlya", "buyProducttarnowenaab:arg1:", "v@@",
+     [](Invocation& c) { IOSPlya::buyProduct(text(c, 0), object(c, 1)); }},
+    {"LineSDKCORE", "logintarnowenaab:", "v@", [](Invocation& c) { LineSDKCORE::login(object(c, 0)); }},
+    {"LineSDKCORE", "shareUrltarnowenaab:arg1:", "v@@", [](Invocation& c) { LineSDKCORE::shareUrl(text(c, 0)); }},
+    {"LineSDKCORE", "shareImagetarnowenaab:", "v@", [](Invocation& c) { LineSDKCORE::shareImage(text(c, 0)); }},
+    {"LineSDKCORE", "linejsomargtarnowenaab:arg1:", "v@@", [](Invocation&) { LineSDKCORE::linejsomarg(); }},
+    {"LineSDKCORE", "linejostarnowenaab:arg1:", "v@@", [](Invocation&) { LineSDKCORE::linejos(); }},
     {"wxjoj", "application:didFinishLaunchingWithOptions:", "B@@",
      [](Invocation& c) { answerBool(c, wxjoj::didFinishLaunchingWithOptions()); }},
     {"qqjoj", "application:openURL:options:", "B@@@",

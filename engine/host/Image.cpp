@@ -330,6 +330,26 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB) {
 }
 
 bool Image::saveImageToJPG(const std::string& filePath) {
+    return writeJPEG(100,
+                     [&](const std::function<bool(FILE*)>& write) { return writeFileAtomically(filePath, write); });
+}
+
+bool Image::encodeJPEG(int quality, std::vector<unsigned char>* out) const {
+    return writeJPEG(quality, [out](const std::function<bool(FILE*)>& write) {
+        char* buffer = nullptr;
+        size_t length = 0;
+        FILE* fp = open_memstream(&buffer, &length);
+        if (!fp) return false;
+        const bool written = write(fp);
+        const bool closed = std::fclose(fp) == 0;
+        if (written && closed) out->assign(buffer, buffer + length);
+        std::free(buffer);
+        return written && closed;
+    });
+}
+
+bool Image::writeJPEG(int quality, const std::function<bool(const std::function<bool(FILE*)>&)>& withFile) const {
+    if (!_data || _width <= 0 || _height <= 0) return false;
     const size_t pixels = size_t(_width) * size_t(_height);
     unsigned char* converted = nullptr;
     const unsigned char* src = _data;
@@ -343,8 +363,7 @@ bool Image::saveImageToJPG(const std::string& filePath) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok =
-        writeFileAtomically(filePath, [&](FILE* fp) { return image_detail::writeJpg(fp, src, width, height); });
+    const bool ok = withFile([&](FILE* fp) { return image_detail::writeJpg(fp, src, width, height, quality); });
     std::free(converted);
     return ok;
 }

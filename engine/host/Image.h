@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "engine/foundation/Ref.h"
 
@@ -93,6 +96,8 @@ public:
     bool saveToFile(const std::string& filename, bool isToRGB = true);
     // PNG whatever the name; written beside the target and renamed over it.
     bool saveImageToPNG(const std::string& filePath, bool isToRGB);
+    // JPEG bytes at the quality (0 to 100); false when encoding fails.
+    bool encodeJPEG(int quality, std::vector<unsigned char>* out) const;
 
     unsigned char* getData() const { return _data; }
     int64_t getDataLen() const { return _dataLen; }
@@ -134,6 +139,8 @@ private:
     bool adoptPayload(const unsigned char* payload, uint64_t length, uint32_t width, uint32_t height,
                       PixelFormat format, const MipmapInfo* levels, int levelCount);
     bool saveImageToJPG(const std::string& filePath);
+    // RGB rows written by the writer handed to `withFile`.
+    bool writeJPEG(int quality, const std::function<bool(const std::function<bool(FILE*)>&)>& withFile) const;
 
     unsigned char* _data = nullptr;
     int64_t _dataLen = 0;

@@ -318,7 +318,7 @@ struct JpegWrite {
     JSAMPROW row;
 };
 
-bool writeJpgRows(JpegWrite* st, FILE* fp, const unsigned char* pixels, int width, int height) {
+bool writeJpgRows(JpegWrite* st, FILE* fp, const unsigned char* pixels, int width, int height, int quality) {
     st->cinfo.err = jpeg_std_error(&st->err.pub);
     st->err.pub.error_exit = jpegErrorExit;
     st->err.pub.output_message = jpegOutputMessage;
@@ -333,7 +333,7 @@ bool writeJpgRows(JpegWrite* st, FILE* fp, const unsigned char* pixels, int widt
     st->cinfo.input_components = 3;
     st->cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&st->cinfo);
-    jpeg_set_quality(&st->cinfo, 100, TRUE);
+    jpeg_set_quality(&st->cinfo, quality, TRUE);
     jpeg_start_compress(&st->cinfo, TRUE);
     const size_t rowBytes = size_t(width) * 3;
     while (st->cinfo.next_scanline < st->cinfo.image_height) {
@@ -355,10 +355,10 @@ bool writePng(FILE* fp, const unsigned char* pixels, int width, int height, bool
     return writePngRows(&st, fp, pixels, width, height, alpha);
 }
 
-bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height) {
+bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height, int quality) {
     JpegWrite st;
     std::memset(&st, 0, sizeof(st));
-    return writeJpgRows(&st, fp, pixels, width, height);
+    return writeJpgRows(&st, fp, pixels, width, height, quality);
 }
 
 } // namespace image_detail

@@ -26,8 +26,8 @@ void unpremultiply(const unsigned char* src, size_t pixels, unsigned char* dst);
 
 // Straight RGBA (alpha) or RGB rows, top row first.
 bool writePng(FILE* fp, const unsigned char* pixels, int width, int height, bool alpha);
-// RGB rows, top row first, at the highest quality.
-bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height);
+// RGB rows, top row first; quality 0 to 100.
+bool writeJpg(FILE* fp, const unsigned char* pixels, int width, int height, int quality = 100);
 
 } // namespace image_detail
 } // namespace engine

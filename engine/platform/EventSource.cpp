@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace engine {
@@ -34,6 +35,7 @@ const KindName kKinds[] = {
     {"alert-tap", HostEventKind::AlertTap},
     {"open-url", HostEventKind::OpenURL},
     {"audio-interruption", HostEventKind::AudioInterruption},
+    {"complete", HostEventKind::Complete},
 };
 
 struct OrientationName {
@@ -152,6 +154,13 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
             return false;
         }
         e.interruptionBegan = words[2] == "began";
+    } else if (e.kind == HostEventKind::Complete) {
+        static const std::set<std::string> kProviders = {"apple", "facebook", "line", "store", "attribution"};
+        if (argc != 1 || !kProviders.count(words[2])) {
+            *error = "complete needs a provider (apple, facebook, line, store or attribution)";
+            return false;
+        }
+        e.provider = words[2];
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

@@ -38,6 +38,7 @@ enum class HostEventKind {
     AlertTap,
     OpenURL,
     AudioInterruption,
+    Complete,
 };
 
 struct HostTouch {
@@ -56,6 +57,7 @@ struct HostEvent {
     std::string url;                // open-url
     std::string sourceApplication;  // open-url
     bool interruptionBegan = false; // audio-interruption: began (true) or ended
+    std::string provider;           // complete
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

@@ -61,6 +61,17 @@ CURLSH* sharedHandle() {
     return shared->handle;
 }
 
+// A handle on the shared store only, for reading and editing cookies.
+template <class Fn>
+void withCookieHandle(const Fn& fn) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return;
+    curl_easy_setopt(curl, CURLOPT_SHARE, sharedHandle());
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    fn(curl);
+    curl_easy_cleanup(curl);
+}
+
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -241,6 +252,42 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
+}
+
+std::vector<std::string> sharedHttpCookies() {
+    std::vector<std::string> lines;
+    withCookieHandle([&lines](CURL* curl) {
+        curl_slist* list = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+        for (curl_slist* item = list; item; item = item->next) lines.emplace_back(item->data);
+        curl_slist_free_all(list);
+    });
+    return lines;
+}
+
+void addSharedHttpCookie(const std::string& line) {
+    withCookieHandle([&line](CURL* curl) { curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str()); });
+}
+
+size_t deleteSharedHttpCookies(const std::function<bool(const std::string& line)>& matches) {
+    size_t deleted = 0;
+    withCookieHandle([&](CURL* curl) {
+        curl_slist* list = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+        std::vector<std::string> kept;
+        for (curl_slist* item = list; item; item = item->next) {
+            if (matches(item->data))
+                ++deleted;
+            else
+                kept.emplace_back(item->data);
+        }
+        curl_slist_free_all(list);
+        // libcurl deletes no single cookie: clear the store and add the rest back.
+        if (deleted == 0) return;
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+        for (const std::string& line : kept) curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
+    });
+    return deleted;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // Transfers share connections, DNS answers, TLS sessions and in-memory
 // cookies; only http and https are spoken, redirects included.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,14 @@ void prepareHttpHandle(void* curl);
 void setHttpTrustBundle(const std::string& path);
 std::string httpTrustBundle();
 extern const char* const kDefaultHttpTrustBundle;
+
+// The transfers' shared cookies as cookie-file lines (domain, subdomains,
+// path, secure, expiry, name, value; tab-separated).
+std::vector<std::string> sharedHttpCookies();
+// Adds a cookie-file line or a "Set-Cookie:" header line.
+void addSharedHttpCookie(const std::string& line);
+// Deletes the cookies whose line matches; answers how many went.
+size_t deleteSharedHttpCookies(const std::function<bool(const std::string& line)>& matches);
 
 } // namespace platform
 } // namespace engine

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 extern char** environ;
 
@@ -34,6 +35,7 @@ struct State {
     int deviceOrientation = DeviceOrientationLandscapeLeft;
     int statusBarOrientation = DeviceOrientationLandscapeLeft;
     std::string clipboard;
+    std::map<std::string, std::vector<unsigned char>> pasteboard;
     std::vector<ObserverEntry> observers;
     Platform::OrientationMaskQuery orientationMask;
 };
@@ -146,7 +148,20 @@ std::vector<std::string> Platform::preferredLanguages() {
     return result;
 }
 
-void Platform::setClipboardText(const std::string& text) { state().clipboard = text; }
+void Platform::setClipboardText(const std::string& text) {
+    state().clipboard = text;
+    state().pasteboard.clear();
+}
+
+void Platform::setPasteboardData(const std::string& type, const std::vector<unsigned char>& bytes) {
+    state().clipboard.clear();
+    state().pasteboard = {{type, bytes}};
+}
+
+std::vector<unsigned char> Platform::pasteboardData(const std::string& type) {
+    const auto it = state().pasteboard.find(type);
+    return it == state().pasteboard.end() ? std::vector<unsigned char>() : it->second;
+}
 const std::string& Platform::clipboardText() { return state().clipboard; }
 
 void Platform::addObserver(const std::string& name, const void* owner, const Observer& observer) {

@@ -84,6 +84,12 @@ public:
 
     static void setClipboardText(const std::string& text);
     static const std::string& clipboardText();
+    // The general pasteboard's typed data ("public.jpeg" to bytes). Setting
+    // data or text replaces everything the pasteboard held.
+    static void setPasteboardData(const std::string& type, const std::vector<unsigned char>& bytes);
+    // Empty when the pasteboard holds nothing of the type.
+    static std::vector<unsigned char> pasteboardData(const std::string& type);
+    static std::string pasteboardName() { return "com.apple.UIKit.pboard.general"; }
 
     using Observer = std::function<void()>;
     static void addObserver(const std::string& name, const void* owner, const Observer& observer);

@@ -369,7 +369,8 @@ TEST(HostInProcess, UnhandledURLsActivitiesAndPushesAnswerNo) {
     EXPECT_EQ(controller.supportedInterfaceOrientationsForWindow(), 24);
     EXPECT_FALSE(controller.openURL("game://invite?from=7", OpenURLOptions{"com.example.mail", ""}));
     EXPECT_FALSE(controller.openURL("game://invite?from=7", "com.example.mail", "note"));
-    EXPECT_FALSE(controller.continueUserActivity("browsing-web"));
+    // The attribution client takes every user activity.
+    EXPECT_TRUE(controller.continueUserActivity("browsing-web"));
     std::vector<int> results;
     controller.didReceiveRemoteNotification({{"alert", "hello"}}, [&](int result) { results.push_back(result); });
     EXPECT_EQ(results, std::vector<int>({0}));

@@ -6,6 +6,7 @@
 #include "app/ButtonMgarCore.h"
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
+#include "app/tests/host/CallbackRecorder.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/platform/EventSource.h"
@@ -57,18 +58,7 @@ InProcessRun runInProcess(const GameFolder& game, std::vector<std::string> args,
     return run;
 }
 
-// Records every callback as one "cb" line; `call(cls, sel, ...)` reaches the bridge.
-const char* const kRecorder = R"JS(
-globalThis.native = { calls: [], callback: function () {
-    var a = Array.prototype.slice.call(arguments);
-    native.calls.push(a);
-    console.log('cb ' + JSON.stringify(a));
-} };
-var bridge = new JavaScriptObjCBridge();
-globalThis.call = function () { return bridge.callStaticMethod.apply(bridge, arguments); };
-var ticks = 0;
-globalThis.gameTick = function () { ticks++; if (globalThis.onTick) globalThis.onTick(ticks); };
-)JS";
+using servicetest::kRecorder;
 
 void writeGame(const GameFolder& game, const std::string& mainJs, const std::string& adapter = kRecorder) {
     game.write("jsb-adapter/jsb-builtin.js", adapter);
@@ -499,7 +489,8 @@ TEST(ServiceHooks, AnswerYesThroughTheBridgeAndURLsStillReachTheLaterClients) {
         runWithEvents({"--frames", "4", "--fast"}, game, "1 open-url line3rdp.game://authorize?code=1 jp.naver.line\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(scriptLines(run), std::vector<std::string>({"hooks true true"}));
-    EXPECT_EQ(countOf(run.out, "LINE client (not part of this host): URL line3rdp.game://authorize?code=1 not handled"),
+    EXPECT_EQ(countOf(testsupport::readFile(game.writable() + "/services.jsonl"),
+                      R"({"provider":"line","call":"open-url","url":"line3rdp.game://authorize","handled":false})"),
               1u)
         << run.out;
 }

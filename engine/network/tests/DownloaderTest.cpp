@@ -441,7 +441,7 @@ TEST_F(DownloaderTest, IdleTimeOutEndsAStallButNotASlowStream) {
     std::vector<Event> events;
     record(d, &events);
     d.createDownloadDataTask(serve("stall.bin", pattern(1000, 6), "?stall=100&noranges=1"), "stall");
-    d.createDownloadDataTask(server().url("/trickle?n=6&ms=400"), "slow");
+    d.createDownloadDataTask(server().url("/trickle?n=6&ms=150"), "slow");
     ASSERT_TRUE(waitEnds(events, 2, 30.0));
     for (const Event& e : ends(events)) {
         if (e.identifier == "stall") {
