@@ -153,8 +153,9 @@ JSB_METHOD(renderer, EffectBase, "setStencil", setStencil,
                    e->setStencil(func, static_cast<int32_t>(ref), mask, failOp, zFailOp, zPassOp, writeMask, passIdx);
                },
                519, 0u, uint8_t{255}, 7680, 7680, 7680, uint8_t{255}, kAllPasses))
-JSB_METHOD(renderer, EffectBase, "getPasses", getPasses, [](EffectBase* e) { return passPlaces(e); },
-           [](EffectBase* e) { return passPlaces(e); })
+JSB_METHOD(
+    renderer, EffectBase, "getPasses", getPasses, [](EffectBase* e) { return passPlaces(e); },
+    [](EffectBase* e) { return passPlaces(e); })
 JSB_METHOD(renderer, EffectBase, "setDepth", setDepth,
            jsb::withDefaults([](EffectBase* e, bool test, bool write, Int32Low16 func,
                                 int32_t passIdx) { e->setDepth(test, write, func, passIdx); },
@@ -174,8 +175,7 @@ JSB_METHOD(renderer, Effect, "copy", copy, [](Effect* e, NotNull<Effect> other) 
 // ---- EffectVariant
 JSB_CLASS(renderer, EffectVariant, EffectVariant, "EffectVariant", EffectBase)
 JSB_CONSTRUCTOR(
-    renderer, renderer, EffectVariant,
-    [](NotNull<Effect> effect) { return new (std::nothrow) EffectVariant(effect); },
+    renderer, renderer, EffectVariant, [](NotNull<Effect> effect) { return new (std::nothrow) EffectVariant(effect); },
     []() { return new (std::nothrow) EffectVariant(); })
 JSB_METHOD(renderer, EffectVariant, "setEffect", setEffect,
            [](EffectVariant* v, NotNull<Effect> effect) { v->setEffect(effect); })
@@ -210,8 +210,8 @@ JSB_METHOD(renderer, MemPool, "updateCommonData", updateCommonData,
 JSB_CLASS(renderer, NodeProxy, NodeProxy, "NodeProxy", void)
 JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, NodeProxy,
                            [](int64_t unitID, int64_t index, const std::string& id, const std::string& name) {
-                               return new (std::nothrow) NodeProxy(static_cast<uint64_t>(unitID),
-                                                                   static_cast<uint64_t>(index), id, name);
+                               return new (std::nothrow)
+                                   NodeProxy(static_cast<uint64_t>(unitID), static_cast<uint64_t>(index), id, name);
                            })
 JSB_METHOD(renderer, NodeProxy, "disableVisit", disableVisit, &NodeProxy::disableVisit)
 JSB_METHOD(renderer, NodeProxy, "switchTraverseToRender", switchTraverseToRender, &NodeProxy::switchTraverseToRender)
@@ -231,8 +231,9 @@ JSB_REF_CONSTRUCTOR(renderer, renderer, BaseRenderer, BaseRenderer)
 JSB_METHOD(renderer, BaseRenderer, "getProgramLib", getProgramLib, &BaseRenderer::getProgramLib)
 JSB_METHOD(
     renderer, BaseRenderer, "init", init,
-    [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates,
-       Texture2D* defaultTexture) { return r->init(device, templates, defaultTexture); },
+    [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates, Texture2D* defaultTexture) {
+        return r->init(device, templates, defaultTexture);
+    },
     [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates) { return r->init(device, templates); })
 
 // ---- View: its methods are hand-written.

@@ -7,8 +7,8 @@
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
-#include "engine/renderer/gfx/GLStateCache.h"
 #include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/gfx/GLStateCache.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
@@ -136,8 +136,9 @@ TEST_F(RendererBindingTest, CountAndConversionFailuresReportExactly) {
     } cases[] = {
         {"fx.setBlend(1,2,3,4,5,6,7,8,9,10)",
          count("wrong number of arguments: 10, was expecting 9") + failed("js_renderer_EffectBase_setBlend")},
-        {"fx.getProperty('a', 'x')", where + "js_renderer_EffectBase_getProperty\n"
-                                             "js_renderer_EffectBase_getProperty : Error processing arguments" +
+        {"fx.getProperty('a', 'x')", where +
+                                         "js_renderer_EffectBase_getProperty\n"
+                                         "js_renderer_EffectBase_getProperty : Error processing arguments" +
                                          failed("js_renderer_EffectBase_getProperty")},
         {"fx.getPasses(1)", count("wrong number of arguments: 1") + failed("js_renderer_EffectBase_getPasses")},
         {"fx.copy(null)", where + "js_renderer_Effect_copy\njs_renderer_Effect_copy : Error processing arguments" +
@@ -151,9 +152,28 @@ TEST_F(RendererBindingTest, CountAndConversionFailuresReportExactly) {
          where + "js_renderer_NodeProxy_constructor\njs_renderer_NodeProxy_constructor : Error processing arguments" +
              failed("js_renderer_NodeProxy_constructor")},
         {"new renderer.AssemblerBase().setDirty({})",
-         where + "js_renderer_AssemblerBase_setDirty\njs_renderer_AssemblerBase_setDirty : Error processing "
-                 "arguments" +
+         where +
+             "js_renderer_AssemblerBase_setDirty\njs_renderer_AssemblerBase_setDirty : Error processing "
+             "arguments" +
              failed("js_renderer_AssemblerBase_setDirty")},
+        {"new renderer.ProgramLib(gfx.Device.getInstance())",
+         where +
+             "js_renderer_ProgramLib_constructor\njs_renderer_ProgramLib_constructor : Error processing "
+             "arguments" +
+             failed("js_renderer_ProgramLib_constructor")},
+        {"new renderer.EffectVariant().setEffect(undefined)",
+         where +
+             "js_renderer_EffectVariant_setEffect\njs_renderer_EffectVariant_setEffect : Error processing "
+             "arguments" +
+             failed("js_renderer_EffectVariant_setEffect")},
+        {"new renderer.MemPool().updateCommonData(1, 'x', null)",
+         where +
+             "js_renderer_MemPool_updateCommonData\njs_renderer_MemPool_updateCommonData : Error processing "
+             "arguments" +
+             failed("js_renderer_MemPool_updateCommonData")},
+        {"new renderer.Camera().setStages(['a', 1])",
+         where + "js_renderer_Camera_setStages\njs_renderer_Camera_setStages : Error processing arguments" +
+             failed("js_renderer_Camera_setStages")},
         {"renderer.Camera.prototype.getFov.call(fx)",
          where + "js_renderer_Camera_getFov\njs_renderer_Camera_getFov : Invalid Native Object" +
              failed("js_renderer_Camera_getFov")},
@@ -181,6 +201,9 @@ TEST_F(RendererBindingTest, CameraFieldsKeepTheirWidths) {
                   "[c.getType(), c.getClearFlags(), c.getFov(), c.getStages().join('|'), c.getPriority(),"
                   " c.getFrameBuffer()].join()"),
               "1,7,1.5,opaque|transparent,-3,");
+    EXPECT_EQ(run("var fb = new gfx.FrameBuffer(gfx.Device.getInstance(), 4, 4, {}); c.setFrameBuffer(fb);"
+                  "var same = c.getFrameBuffer() === fb; c.setFrameBuffer(null); [same, c.getFrameBuffer()].join()"),
+              "true,");
     run("c.setColor(0.25, 0.5, 0.75, 1); c.setRect(0, 0, 0.5, 1)");
     auto* camera = static_cast<engine::renderer::Camera*>(eval("c").toObject()->getPrivateData());
     EXPECT_FLOAT_EQ(camera->getColor().g, 0.5f);
