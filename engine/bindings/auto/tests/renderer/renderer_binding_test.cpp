@@ -94,6 +94,19 @@ TEST_F(RendererBindingTest, ANonObjectRendererGlobalIsReplaced) {
     EXPECT_EQ(run("typeof renderer.Camera"), "function");
 }
 
+TEST_F(RendererBindingTest, AssemblerBaseGetsTheScriptsExtendWhenItExists) {
+    EXPECT_EQ(run("typeof renderer.AssemblerBase.extend"), "undefined");
+    stopEngine();
+    ASSERT_TRUE(startEngine({[](se::Object*) {
+                                 return se::ScriptEngine::getInstance()->evalString(
+                                     "var engine = {Class: {extend: function (o) { return 'sub'; }}};");
+                             },
+                             register_all_gfx, register_renderer_effects_nodes_renderers},
+                            true));
+    EXPECT_EQ(run("[renderer.AssemblerBase.extend === engine.Class.extend, typeof renderer.Camera.extend].join()"),
+              "true,undefined");
+}
+
 TEST_F(RendererBindingTest, EffectStateSettersFillTrailingDefaults) {
     Effect* e = effectWithPasses("fx", 2);
     run("fx.setBlend()");
@@ -238,14 +251,20 @@ TEST_F(RendererBindingTest, NodeProxyAndRendererObjects) {
 }
 
 TEST_F(RendererBindingTest, PoolsGoWithTheirObjectsTheRenderersLibraryStaysWithIt) {
-    run("var pools = [new renderer.MemPool(), new renderer.MemPool()];"
-        "pools[0].updateCommonData(1, new Uint32Array(4), new Uint32Array(8));"
-        "pools[0].removeCommonData(1); pools = null;"
-        "var r = new renderer.ForwardRenderer(); r.init(gfx.Device.getInstance(), [], null, 8, 8);"
-        "r.getProgramLib(); r = null;");
-    // Collection must delete the two pools and leave the library to its renderer.
-    se::ScriptEngine::getInstance()->garbageCollect();
-    EXPECT_EQ(run("typeof renderer.MemPool"), "function");
+    auto collect = [] {
+        for (int i = 0; i < 4; ++i) se::ScriptEngine::getInstance()->garbageCollect();
+    };
+    // A pool made by script goes with its object, the arrays it held with it.
+    run("var pool = new renderer.MemPool(); pool.updateCommonData(1, new Uint32Array(4), new Uint32Array(8));"
+        "pool = null;");
+    collect();
+    // The renderer's library outlives its collected wrapper and is answered again.
+    run("var r = new renderer.ForwardRenderer(); r.init(gfx.Device.getInstance(), [], null, 8, 8);"
+        "r.getProgramLib();");
+    collect();
+    EXPECT_EQ(run("r.getProgramLib() instanceof renderer.ProgramLib"), "true");
+    run("r = null");
+    collect();
 }
 
 } // namespace
