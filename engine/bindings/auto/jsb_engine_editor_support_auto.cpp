@@ -146,23 +146,7 @@ JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
 JSB_MODULE_ROWS()
 
 JSB_CLASS(engine_editor_support, MiddlewareManager, MiddlewareManager, "MiddlewareManager", void)
-static bool js_engine_middleware_MiddlewareManager_finalize(se::State& s) {
-    auto made = se::CtorCreatedNativePtrMap::find(s.nativeThisObject());
-    if (made != se::CtorCreatedNativePtrMap::end()) {
-        se::CtorCreatedNativePtrMap::erase(made);
-        delete static_cast<MiddlewareManager*>(s.nativeThisObject());
-    }
-    return true;
-}
-static bool js_engine_editor_support_MiddlewareManager_constructor(se::State& s) {
-    auto* manager = new (std::nothrow) MiddlewareManager();
-    if (manager == nullptr) return false;
-    s.thisObject()->setPrivateData(manager);
-    se::CtorCreatedNativePtrMap::emplace(manager);
-    return true;
-}
-JSB_CUSTOM_CONSTRUCTOR(engine_editor_support, MiddlewareManager, js_engine_editor_support_MiddlewareManager_constructor,
-                       js_engine_middleware_MiddlewareManager_finalize)
+JSB_OWNED_CONSTRUCTOR(engine_editor_support, engine_middleware, MiddlewareManager, MiddlewareManager)
 JSB_METHOD(engine_editor_support, MiddlewareManager, "render", render, &MiddlewareManager::render)
 JSB_METHOD(engine_editor_support, MiddlewareManager, "update", update, &MiddlewareManager::update)
 JSB_STATIC(engine_editor_support, MiddlewareManager, "getInstance", getInstance, &MiddlewareManager::getInstance)

@@ -35,6 +35,7 @@ void install(ClassRows& rows, se::Object* ns) {
     cls->install();
     rows.enter(cls);
     rows.installed = cls;
+    if (rows.afterInstall != nullptr) rows.afterInstall();
     se::ScriptEngine::getInstance()->clearException();
 }
 

@@ -144,15 +144,30 @@ struct Outcome {
     size_t expected;
 };
 
+// Parameter I from the script argument when one is passed, else from the
+// trailing defaults (the first of which is parameter M); a missing argument
+// without default fails like a failed conversion.
+template <size_t I, size_t M, typename T, typename Defaults>
+bool fillArg(const se::ValueArray& args, T* out, const Defaults& defaults) {
+    (void)defaults;
+    if (I < args.size()) return ArgConverter<T>::from(args[I], out);
+    if constexpr (I >= M) {
+        *out = T(std::get<I - M>(defaults));
+        return true;
+    } else {
+        return false;
+    }
+}
+
 // Converts every argument (a failure does not stop the others), then calls.
-template <typename R, typename... A, size_t... I, typename Call>
+template <typename R, size_t M, typename... A, size_t... I, typename Call, typename Defaults = std::tuple<>>
 Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::ValueArray& args, se::Value* rval,
-                       Call&& call) {
+                       Call&& call, const Defaults& defaults = {}) {
     (void)args;
+    (void)defaults;
     std::tuple<std::decay_t<A>...> values;
     bool ok = true;
-    (void)std::initializer_list<int>{
-        (ok = ArgConverter<std::decay_t<A>>::from(args[I], &std::get<I>(values)) && ok, 0)...};
+    (void)std::initializer_list<int>{(ok = fillArg<I, M>(args, &std::get<I>(values), defaults) && ok, 0)...};
     if (!ok) return Attempt::NotConverted;
     if constexpr (std::is_void<R>::value) {
         call(std::get<I>(values)...);
@@ -166,8 +181,8 @@ Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::Valu
 template <typename Sig, typename Call>
 Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call) {
     if (args.size() != Sig::arity) return {Attempt::WrongCount, Sig::arity};
-    return {convertAndCall<typename Sig::Result>(typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, args,
-                                                 rval, std::forward<Call>(call)),
+    return {convertAndCall<typename Sig::Result, Sig::arity>(
+                typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, args, rval, std::forward<Call>(call)),
             Sig::arity};
 }
 
@@ -234,6 +249,44 @@ bool methodBody(se::State& s, const Site& site, const F&... overloads) {
     return dispatch(site, s.args().size(), tryOne, overloads...);
 }
 
+// A callable whose last sizeof...(D) parameters have defaults: every count
+// from the required ones to the full list is taken, the missing trailing
+// arguments filled from `defaults`; other counts report the full count.
+template <typename F, typename... D>
+struct WithDefaults {
+    F fn;
+    std::tuple<D...> defaults;
+};
+
+template <typename F, typename... D>
+WithDefaults<F, D...> withDefaults(F fn, D... defaults) {
+    return {fn, std::make_tuple(defaults...)};
+}
+
+template <typename Native, typename F, typename... D>
+bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
+    Native* self = nativeThis<Native>(s);
+    if (self == nullptr) {
+        reportInvalidNative(site);
+        return false;
+    }
+    using Sig = MethodSignature<F>;
+    static_assert(sizeof...(D) <= Sig::arity, "more defaults than parameters");
+    constexpr size_t required = Sig::arity - sizeof...(D);
+    const size_t argc = s.args().size();
+    if (argc < required || argc > Sig::arity) {
+        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(argc), static_cast<int>(Sig::arity));
+        return false;
+    }
+    const Attempt a = convertAndCall<typename Sig::Result, required>(
+        typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, s.args(), &s.rval(),
+        [&](auto&... v) -> decltype(auto) { return std::invoke(row.fn, self, v...); }, row.defaults);
+    if (a == Attempt::Done) return true;
+    reportNotConverted(site);
+    return false;
+}
+
 template <typename... F>
 bool staticBody(se::State& s, const Site& site, const F&... overloads) {
     auto tryOne = [&](const auto& fn) {
@@ -260,6 +313,89 @@ bool releaseRef(se::State& s) {
     static_cast<T*>(s.nativeThisObject())->release();
     return true;
 }
+
+// A new native object bound to the object under construction. One without
+// reference count is recorded as made by a script constructor, which alone
+// lets the finalizer delete it (objects only wrapped stay their owner's).
+template <typename T>
+void bindMade(se::State& s, T* made) {
+    s.thisObject()->setPrivateData(made);
+    if constexpr (!std::is_base_of<engine::Ref, T>::value) se::CtorCreatedNativePtrMap::emplace(made);
+}
+
+template <typename T>
+bool constructOwned(se::State& s) {
+    T* made = new (std::nothrow) T();
+    if (made == nullptr) return false;
+    bindMade(s, made);
+    return true;
+}
+
+// Finalizer body: releases a counted object; deletes an uncounted one only
+// when a script constructor made it.
+template <typename T>
+bool finalizeNative(se::State& s) {
+    if constexpr (std::is_base_of<engine::Ref, T>::value) {
+        return releaseRef<T>(s);
+    } else {
+        auto made = se::CtorCreatedNativePtrMap::find(s.nativeThisObject());
+        if (made != se::CtorCreatedNativePtrMap::end()) {
+            se::CtorCreatedNativePtrMap::erase(made);
+            delete static_cast<T*>(s.nativeThisObject());
+        }
+        return true;
+    }
+}
+
+// An int32 argument of which the native call takes the low 16 bits.
+struct Int32Low16 {
+    Int32Low16(int32_t v = 0) : value(static_cast<uint16_t>(v & 0xFFFF)) {}
+    operator uint16_t() const { return value; }
+    uint16_t value;
+};
+
+// A script object handed over unconverted: a typed array, or none for
+// undefined and null; any other value fails like a failed conversion.
+struct ScriptObject {
+    ScriptObject(se::Object* o = nullptr) : obj(o) {}
+    operator se::Object*() const { return obj; }
+    se::Object* obj;
+};
+
+// A native pointer that must name an object: null and undefined fail.
+template <typename T>
+struct NotNull {
+    operator T*() const { return ptr; }
+    T* ptr = nullptr;
+};
+
+template <>
+struct ArgConverter<Int32Low16> {
+    static bool from(const se::Value& v, Int32Low16* out) {
+        int32_t i = 0;
+        const bool ok = seval_to_int32(v, &i);
+        *out = Int32Low16(i);
+        return ok;
+    }
+};
+
+template <>
+struct ArgConverter<ScriptObject> {
+    static bool from(const se::Value& v, ScriptObject* out) {
+        out->obj = nullptr;
+        if (v.isNullOrUndefined()) return true;
+        if (!v.isObject() || !v.toObject()->isTypedArray()) return false;
+        out->obj = v.toObject();
+        return true;
+    }
+};
+
+template <typename T>
+struct ArgConverter<NotNull<T>> {
+    static bool from(const se::Value& v, NotNull<T>* out) {
+        return seval_to_native_ptr(v, &out->ptr) && out->ptr != nullptr;
+    }
+};
 
 // Accessor bodies. A getter converts what the callable answers; a setter
 // converts its one value for the callable and reports a value that does not
@@ -327,6 +463,33 @@ bool constructorBody(se::State& s, const Site& site, const F&... overloads) {
     return dispatch(site, s.args().size(), tryOne, overloads...) && made;
 }
 
+// Constructor body converting by position, without a count check: extra
+// arguments are ignored, a missing one fails like a failed conversion. The
+// callable answers the new native object (null when it could not make one).
+template <typename Native, typename F>
+bool positionalConstructorBody(se::State& s, const Site& site, const F& fn) {
+    using Sig = StaticSignature<F>;
+    Native* made = nullptr;
+    const Attempt a = convertAndCall<void, Sig::arity>(typename Sig::Params{}, std::make_index_sequence<Sig::arity>{},
+                                                       s.args(), &s.rval(), [&](auto&... v) { made = fn(v...); });
+    if (a != Attempt::Done) {
+        reportNotConverted(site);
+        return false;
+    }
+    if (made == nullptr) return false;
+    bindMade<Native>(s, made);
+    return true;
+}
+
+// A script class's `ctor` refuses an object that already has its native
+// object: it reports and binds nothing.
+inline bool ctorAllowed(const v8::FunctionCallbackInfo<v8::Value>& info, const Site& site) {
+    if (se::internal::getPrivate(info.GetIsolate(), info.This()) == nullptr) return true;
+    reportNotConverted(site);
+    se::internal::reportFailedInvoke(site.name, site.file, site.line);
+    return false;
+}
+
 // One class of a module and, in declaration order, what its rows define on
 // it. A class that another file of the module installs (scriptName null)
 // gets this file's rows on its prototype once it is installed.
@@ -345,6 +508,8 @@ struct ClassRows {
     void (*enter)(se::Class*) = nullptr;
     v8::FunctionCallback ctor = nullptr;
     se::V8FinalizeFunc finalizer = nullptr;
+    // Run once the class is installed and registered (e.g. its "extend").
+    void (*afterInstall)() = nullptr;
     std::vector<Row> rows;
     // The class this engine start installed from these rows.
     se::Class* installed = nullptr;
@@ -424,6 +589,10 @@ struct SetLifetime {
         if (ctor != nullptr) cls.ctor = ctor;
         if (finalizer != nullptr) cls.finalizer = finalizer;
     }
+};
+
+struct SetAfterInstall {
+    SetAfterInstall(ClassRows& cls, void (*hook)()) { cls.afterInstall = hook; }
 };
 
 struct AddFunction {
@@ -556,6 +725,47 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 #define JSB_LIFETIME_(module, Cls, ctorBody, finalizerBody)                                                            \
     SE_BIND_CTOR(ctorBody, jsb_rows_##module##_##Cls().installed, finalizerBody)                                       \
     static const ::jsb::SetLifetime ctorBody##_row(jsb_rows_##module##_##Cls(), _SE(ctorBody), _SE(finalizerBody));
+
+// Positional constructor js_<module>_<Cls>_constructor and its finalizer
+// js_<ns>_<Cls>_finalize: the callable gets the arguments by position.
+#define JSB_POSITIONAL_CONSTRUCTOR(module, ns, Cls, make)                                                              \
+    JSB_FINALIZER(module, ns, Cls)                                                                                     \
+    static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
+        return ::jsb::positionalConstructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),   \
+                                                                             make);                                    \
+    }                                                                                                                  \
+    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+
+// Default constructor and finalizer: a counted object is owned through its
+// reference, an uncounted one by the script constructor that made it.
+#define JSB_OWNED_CONSTRUCTOR(module, ns, Cls, CtorType)                                                               \
+    JSB_FINALIZER(module, ns, Cls)                                                                                     \
+    static bool js_##module##_##Cls##_constructor(se::State& s) { return ::jsb::constructOwned<CtorType>(s); }         \
+    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+
+#define JSB_FINALIZER(module, ns, Cls)                                                                                 \
+    static bool js_##ns##_##Cls##_finalize(se::State& s) {                                                             \
+        return ::jsb::finalizeNative<jsb_native_##module##_##Cls>(s);                                                  \
+    }                                                                                                                  \
+    SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
+    static const ::jsb::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_rows_##module##_##Cls(), nullptr,               \
+                                                                   _SE(js_##ns##_##Cls##_finalize));
+
+// Method "ctor" (js_<module>_<Cls>_ctor): the class's constructor body run on
+// the object it is called on, after which its "_ctor" is called.
+#define JSB_CTOR_METHOD(module, Cls, ctorBody, finalizerBody)                                                          \
+    static bool js_##module##_##Cls##_ctor(se::State& s) { return ctorBody(s); }                                       \
+    SE_BIND_SUB_CLS_CTOR(js_##module##_##Cls##_ctor, jsb_rows_##module##_##Cls().installed, finalizerBody)             \
+    static void js_##module##_##Cls##_ctorEntry(const v8::FunctionCallbackInfo<v8::Value>& info) {                     \
+        if (::jsb::ctorAllowed(info, JSB_SITE_(module, Cls, ctor))) _SE(js_##module##_##Cls##_ctor)(info);             \
+    }                                                                                                                  \
+    static const ::jsb::AddRow js_##module##_##Cls##_ctor_row(                                                         \
+        jsb_rows_##module##_##Cls(), ::jsb::ClassRows::Kind::Method, "ctor", js_##module##_##Cls##_ctorEntry);
+
+// Runs extendHook once the class is installed, to give it the scripts'
+// class-extension function as its "extend".
+#define JSB_EXTEND(module, Cls, extendHook)                                                                            \
+    static const ::jsb::SetAfterInstall jsb_after_##module##_##Cls(jsb_rows_##module##_##Cls(), extendHook);
 
 // Function of the module on the object `target` names, with the hand-written
 // body `body` (bool(se::State&)), reported under that name.

@@ -9,6 +9,8 @@
 
 #include <new>
 #include <regex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,20 @@ bool describe(se::State& s, const jsb::Site& site) {
     return true;
 }
 
+// Not reference counted: owned by the script constructor that made it.
+struct Bag {
+    Bag(int32_t a_, std::string b_) : a(a_), b(std::move(b_)) {}
+    ~Bag() { ++deleted; }
+    int32_t a;
+    std::string b;
+    static int deleted;
+};
+int Bag::deleted = 0;
+Bag sharedBag(0, "shared");
+
+int extended = 0;
+void markExtended() { ++extended; }
+
 bool js_rows_twice(se::State& s) {
     s.rval().setNumber(s.args().empty() ? 0 : s.args()[0].toNumber() * 2);
     return true;
@@ -58,6 +74,19 @@ JSB_METHOD(rows, Counter, "add", add, [](Counter* c, int32_t n) { return c->valu
 JSB_CLASS(rows, Tally, Tally, "Tally", Counter)
 JSB_CONSTRUCTOR(rows, test, Tally, [](int32_t start) { return new (std::nothrow) Tally(start); })
 JSB_CUSTOM(rows, Counter, "describe", describe, describe)
+JSB_CTOR_METHOD(rows, Tally, js_rows_Tally_constructor, js_test_Tally_finalize)
+JSB_EXTEND(rows, Tally, markExtended)
+JSB_CLASS(rows, Bag, Bag, "Bag", void)
+JSB_POSITIONAL_CONSTRUCTOR(rows, test, Bag,
+                           [](int32_t a, const std::string& b) { return new (std::nothrow) Bag(a, b); })
+JSB_METHOD(rows, Bag, "fill", fill,
+           jsb::withDefaults(
+               [](Bag* bag, int32_t x, jsb::Int32Low16 y, int32_t z) {
+                   return std::to_string(bag->a + x) + "," + std::to_string(y.value) + "," + std::to_string(z);
+               },
+               0x12345, 9))
+JSB_METHOD(rows, Bag, "hold", hold, [](Bag*, jsb::ScriptObject o) { return o.obj != nullptr; })
+JSB_STATIC(rows, Bag, "shared", shared, [] { return &sharedBag; })
 JSB_FUNCTION("global", "twice", js_rows_twice)
 JSB_FUNCTION("rows", "half", js_rows_half)
 
@@ -91,7 +120,7 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Counter.prototype).join()"), "value,add,describe,constructor");
     EXPECT_EQ(run("var t = new rows.Tally(3); [t instanceof rows.Counter, t.add(2), t.value, t.describe()].join()"),
               "true,5,5,counter at 5");
-    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,half");
+    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,half");
 }
 
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {
@@ -131,6 +160,93 @@ TEST_F(RowsTest, PropertiesConvertTheirValueAndReportUnderTheirOwnNames) {
 
 TEST_F(RowsTest, ModuleFunctionsGoOnTheObjectTheirTargetNames) {
     EXPECT_EQ(run("[twice(4), rows.half(8), typeof half, typeof rows.twice].join()"), "8,4,undefined,undefined");
+}
+
+TEST_F(RowsTest, TrailingDefaultsFillMissingArgumentsAndReportTheFullCount) {
+    const std::string where = std::string("jsb: ERROR: File ") + kFile + ": Line: N, Function: js_rows_Bag_fill\n";
+    const std::string failed = std::string("[ERROR] Failed to invoke js_rows_Bag_fill, location: ") + kFile + ":N\n";
+    const struct {
+        const char* call;
+        const char* result;
+        std::string reports;
+    } cases[] = {
+        // The int32 default and arguments reach the call as their low 16 bits.
+        {"b.fill(1)", "2,9029,9", ""},
+        {"b.fill(1, 65537)", "2,1,9", ""},
+        {"b.fill(1, -1, 3)", "2,65535,3", ""},
+        {"b.fill(1, true, 3)", "2,1,3", ""},
+        {"b.fill()", "undefined",
+         std::string("[ERROR] (") + kFile + ", N): wrong number of arguments: 0, was expecting 3\n" + failed},
+        {"b.fill(1, 2, 3, 4)", "undefined",
+         std::string("[ERROR] (") + kFile + ", N): wrong number of arguments: 4, was expecting 3\n" + failed},
+        {"b.fill(1, 'x')", "undefined", where + "js_rows_Bag_fill : Error processing arguments" + failed},
+    };
+    run("var b = new rows.Bag(1, 'a')");
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.call), c.result) << c.call;
+        EXPECT_EQ(reportsOf(c.call), c.reports) << c.call;
+    }
+}
+
+TEST_F(RowsTest, ScriptObjectsPassUnconvertedAsTypedArraysOrNone) {
+    run("var b = new rows.Bag(1, 'a')");
+    const struct {
+        const char* arg;
+        const char* result;
+    } cases[] = {{"new Uint8Array(2)", "true"},
+                 {"new Float32Array(1)", "true"},
+                 {"null", "false"},
+                 {"undefined", "false"},
+                 {"{}", "undefined"},
+                 {"[1]", "undefined"},
+                 {"3", "undefined"}};
+    for (const auto& c : cases) {
+        const std::string call = std::string("b.hold(") + c.arg + ")";
+        EXPECT_EQ(run(call), c.result) << call;
+        EXPECT_EQ(reportsOf(call).find("js_rows_Bag_hold : Error processing arguments") != std::string::npos,
+                  std::string(c.result) == "undefined")
+            << call;
+    }
+}
+
+TEST_F(RowsTest, PositionalConstructorsNeedEveryArgumentAndIgnoreExtraOnes) {
+    EXPECT_EQ(run("[new rows.Bag(2, 'x', 'extra').fill(1), typeof rows.Bag.shared].join()"), "3,9029,9,function");
+    const std::string at = std::string(", location: ") + kFile + ":N\n";
+    EXPECT_EQ(reportsOf("var r = new rows.Bag(1)"),
+              std::string("jsb: ERROR: File ") + kFile + ": Line: N, Function: js_rows_Bag_constructor\n" +
+                  "js_rows_Bag_constructor : Error processing arguments[ERROR] Failed to invoke "
+                  "js_rows_Bag_constructor" +
+                  at);
+    EXPECT_EQ(reportsOf("new rows.Bag('x', 'y')").find("js_rows_Bag_constructor : Error processing arguments") !=
+                  std::string::npos,
+              true);
+    EXPECT_NE(reportsOf("r.fill(1)").find("js_rows_Bag_fill : Invalid Native Object"), std::string::npos);
+}
+
+TEST_F(RowsTest, UncountedObjectsAreDeletedOnlyWhenTheirConstructorMadeThem) {
+    Bag::deleted = 0;
+    EXPECT_EQ(run("var s = rows.Bag.shared(); s === rows.Bag.shared()"), "true");
+    run("var made = [new rows.Bag(1, 'a'), new rows.Bag(2, 'b')]; made = null; s = null;");
+    se::ScriptEngine::getInstance()->garbageCollect();
+    EXPECT_EQ(Bag::deleted, 2);
+    EXPECT_EQ(sharedBag.b, "shared");
+}
+
+TEST_F(RowsTest, CtorBindsAnExistingObjectOnceAndCallsItsCtorHook) {
+    // The hook runs at every install of the class.
+    const int before = extended;
+    stopEngine();
+    ASSERT_TRUE(startEngine({registerRows}, true));
+    EXPECT_EQ(extended, before + 1);
+    EXPECT_EQ(run("var o = Object.create(rows.Tally.prototype); o._ctor = function (n) { this.seen = n; };"
+                  "o.ctor(4); [o.value, o.add(1), o.seen, o instanceof rows.Counter].join()"),
+              "4,5,4,true");
+    EXPECT_EQ(reportsOf("o.ctor(9)"),
+              std::string("jsb: ERROR: File ") + kFile + ": Line: N, Function: js_rows_Tally_ctor\n" +
+                  "js_rows_Tally_ctor : Error processing arguments[ERROR] Failed to invoke js_rows_Tally_ctor, "
+                  "location: " +
+                  kFile + ":N\n");
+    EXPECT_EQ(run("[o.value, o.seen].join()"), "5,4");
 }
 
 } // namespace

@@ -1,0 +1,288 @@
+// The renderer's script classes for effects, node proxies and renderers, one
+// row per binding (see engine/bindings/manual/jsb_binding_shape.h for the
+// shape every row gets).
+#include "engine/bindings/auto/jsb_renderer_auto.h"
+
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_math.h"
+#include "engine/bindings/manual/jsb_conversions_renderer.h"
+#include "engine/bindings/manual/jsb_global.h"
+#include "engine/renderer/core/BaseRenderer.h"
+#include "engine/renderer/core/Camera.h"
+#include "engine/renderer/core/Effect.h"
+#include "engine/renderer/core/EffectBase.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/core/ForwardRenderer.h"
+#include "engine/renderer/core/ProgramLib.h"
+#include "engine/renderer/core/Scene.h"
+#include "engine/renderer/core/View.h"
+#include "engine/renderer/flow/AssemblerBase.h"
+#include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/gfx/DeviceGraphics.h"
+#include "engine/renderer/gfx/FrameBuffer.h"
+#include "engine/renderer/gfx/Texture2D.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+using engine::Mat4;
+using engine::Value;
+using engine::ValueVector;
+using engine::renderer::AssemblerBase;
+using engine::renderer::BaseRenderer;
+using engine::renderer::Camera;
+using engine::renderer::DeviceGraphics;
+using engine::renderer::Effect;
+using engine::renderer::EffectBase;
+using engine::renderer::EffectVariant;
+using engine::renderer::ForwardRenderer;
+using engine::renderer::FrameBuffer;
+using engine::renderer::MemPool;
+using engine::renderer::NodeProxy;
+using engine::renderer::ProgramLib;
+using engine::renderer::Scene;
+using engine::renderer::TechniqueParameter;
+using engine::renderer::Texture2D;
+using engine::renderer::View;
+using jsb::Int32Low16;
+using jsb::NotNull;
+using jsb::ScriptObject;
+using Templates = std::vector<ProgramLib::Template>;
+
+JSB_ARG_CONVERTER(Templates, seval_to_std_vector_ProgramLib_Template)
+JSB_ARG_CONVERTER(std::vector<std::string>, seval_to_std_vector_string)
+JSB_ARG_CONVERTER(ValueVector, seval_to_valuevector)
+JSB_ARG_CONVERTER(Value, seval_to_value)
+JSB_ARG_CONVERTER(Mat4, seval_to_Mat4)
+JSB_RESULT_CONVERTER(std::vector<std::string>, std_vector_string_to_seval)
+JSB_RESULT_CONVERTER(Mat4, Mat4_to_seval)
+
+namespace {
+
+constexpr int32_t kAllPasses = -1;
+
+// Parameters, define values and passes have no script class: these answers
+// are plain copies (or a null per pass), never objects of a missing class.
+se::Value propertyCopy(EffectBase* effect, const std::string& name, int32_t passIdx) {
+    const TechniqueParameter* param = effect->getProperty(name, passIdx);
+    if (param == nullptr) return se::Value::Null;
+    se::ScopedObjectRoot copy(se::Object::createPlainObject());
+    copy->setProperty("type", se::Value(static_cast<int32_t>(param->getType())));
+    se::Value value;
+    if (TechniqueParameter::isTextureType(param->getType())) {
+        const auto textures = param->getTextureArray();
+        native_ptr_to_seval(textures.empty() ? nullptr : textures[0], &value);
+    } else {
+        const uint32_t n = param->getCount() * TechniqueParameter::elementCountOf(param->getType());
+        se::ScopedObjectRoot numbers(se::Object::createArrayObject(n));
+        const void* data = param->getData();
+        for (uint32_t i = 0; data != nullptr && i < n; ++i) {
+            numbers->setArrayElement(i, TechniqueParameter::isIntType(param->getType())
+                                            ? se::Value(static_cast<const int32_t*>(data)[i])
+                                            : se::Value(static_cast<const float*>(data)[i]));
+        }
+        value.setObject(numbers.get());
+    }
+    copy->setProperty("value", value);
+    return se::Value(copy.get());
+}
+
+se::Value defineValue(EffectBase* effect, const std::string& name, int32_t passIdx) {
+    const Value* value = effect->getDefine(name, passIdx);
+    se::Value out = se::Value::Null;
+    if (value != nullptr) value_to_seval(*value, &out);
+    return out;
+}
+
+se::Value passPlaces(EffectBase* effect) {
+    const auto& passes = effect->getPasses();
+    se::ScopedObjectRoot list(se::Object::createArrayObject(passes.size()));
+    for (size_t i = 0; i < passes.size(); ++i) list->setArrayElement(static_cast<uint32_t>(i), se::Value::Null);
+    return se::Value(list.get());
+}
+
+// An invalid proxy's node data is gone: its matrix reads as null.
+se::Value localMatrix(NodeProxy* proxy) {
+    se::Value out = se::Value::Null;
+    if (proxy->isValid()) Mat4_to_seval(proxy->getLocalMatrix(), &out);
+    return out;
+}
+
+void extendAssemblerBase() { jsb_set_extend_property("renderer", "AssemblerBase"); }
+
+} // namespace
+
+JSB_MODULE_ROWS()
+
+// ---- ProgramLib: not reference counted; owned by the constructor that made it.
+JSB_CLASS(renderer, ProgramLib, ProgramLib, "ProgramLib", void)
+JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, ProgramLib, [](DeviceGraphics* device, const Templates& templates) {
+    return new (std::nothrow) ProgramLib(device, templates);
+})
+JSB_METHOD(renderer, ProgramLib, "define", define, &ProgramLib::define)
+
+// ---- EffectBase: abstract, no constructor.
+JSB_CLASS(renderer, EffectBase, EffectBase, "EffectBase", void)
+JSB_METHOD(renderer, EffectBase, "getProperty", getProperty,
+           jsb::withDefaults([](EffectBase* e, const std::string& name,
+                                int32_t passIdx) { return propertyCopy(e, name, passIdx); },
+                             kAllPasses))
+JSB_METHOD(renderer, EffectBase, "setStencilTest", setStencilTest,
+           jsb::withDefaults([](EffectBase* e, bool enabled, int32_t passIdx) { e->setStencilTest(enabled, passIdx); },
+                             kAllPasses))
+JSB_METHOD(renderer, EffectBase, "getDefine", getDefine,
+           jsb::withDefaults([](EffectBase* e, const std::string& name,
+                                int32_t passIdx) { return defineValue(e, name, passIdx); },
+                             kAllPasses))
+JSB_METHOD(renderer, EffectBase, "setCullMode", setCullMode,
+           jsb::withDefaults([](EffectBase* e, Int32Low16 mode, int32_t passIdx) { e->setCullMode(mode, passIdx); },
+                             kAllPasses))
+JSB_METHOD(renderer, EffectBase, "setBlend", setBlend,
+           jsb::withDefaults(
+               [](EffectBase* e, bool blend, Int32Low16 eq, Int32Low16 src, Int32Low16 dst, Int32Low16 alphaEq,
+                  Int32Low16 alphaSrc, Int32Low16 alphaDst, uint32_t color,
+                  int32_t passIdx) { e->setBlend(blend, eq, src, dst, alphaEq, alphaSrc, alphaDst, color, passIdx); },
+               false, 32774, 1, 0, 32774, 1, 0, 0xFFFFFFFFu, kAllPasses))
+JSB_METHOD(renderer, EffectBase, "setStencil", setStencil,
+           jsb::withDefaults(
+               [](EffectBase* e, Int32Low16 func, uint32_t ref, uint8_t mask, Int32Low16 failOp, Int32Low16 zFailOp,
+                  Int32Low16 zPassOp, uint8_t writeMask, int32_t passIdx) {
+                   e->setStencil(func, static_cast<int32_t>(ref), mask, failOp, zFailOp, zPassOp, writeMask, passIdx);
+               },
+               519, 0u, uint8_t{255}, 7680, 7680, 7680, uint8_t{255}, kAllPasses))
+JSB_METHOD(
+    renderer, EffectBase, "getPasses", getPasses, [](EffectBase* e) { return passPlaces(e); },
+    [](EffectBase* e) { return passPlaces(e); })
+JSB_METHOD(renderer, EffectBase, "setDepth", setDepth,
+           jsb::withDefaults([](EffectBase* e, bool test, bool write, Int32Low16 func,
+                                int32_t passIdx) { e->setDepth(test, write, func, passIdx); },
+                             false, false, 513, kAllPasses))
+JSB_METHOD(renderer, EffectBase, "define", define,
+           jsb::withDefaults([](EffectBase* e, const std::string& name, const Value& value,
+                                int32_t passIdx) { e->define(name, value, passIdx); },
+                             kAllPasses))
+
+// ---- EffectNative
+JSB_CLASS(renderer, Effect, Effect, "EffectNative", EffectBase)
+JSB_REF_CONSTRUCTOR(renderer, renderer, Effect, Effect)
+JSB_METHOD(renderer, Effect, "clear", clear, &Effect::clear)
+JSB_METHOD(renderer, Effect, "switchTechnique", switchTechnique, &Effect::switchTechnique)
+JSB_METHOD(renderer, Effect, "copy", copy, [](Effect* e, NotNull<Effect> other) { e->copy(*other.ptr); })
+
+// ---- EffectVariant
+JSB_CLASS(renderer, EffectVariant, EffectVariant, "EffectVariant", EffectBase)
+JSB_CONSTRUCTOR(
+    renderer, renderer, EffectVariant, [](NotNull<Effect> effect) { return new (std::nothrow) EffectVariant(effect); },
+    []() { return new (std::nothrow) EffectVariant(); })
+JSB_METHOD(renderer, EffectVariant, "setEffect", setEffect,
+           [](EffectVariant* v, NotNull<Effect> effect) { v->setEffect(effect); })
+JSB_METHOD(renderer, EffectVariant, "updateHash", updateHash, &EffectVariant::updateHash)
+JSB_METHOD(renderer, EffectVariant, "copy", copy,
+           [](EffectVariant* v, NotNull<EffectVariant> other) { v->copy(*other.ptr); })
+JSB_METHOD(renderer, EffectVariant, "getEffect", getEffect, &EffectVariant::getEffect)
+
+// ---- AssemblerBase: scripts derive from it ("ctor", "extend").
+JSB_CLASS(renderer, AssemblerBase, AssemblerBase, "AssemblerBase", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, AssemblerBase, AssemblerBase)
+JSB_METHOD(renderer, AssemblerBase, "disableDirty", disableDirty, &AssemblerBase::disableDirty)
+JSB_METHOD(renderer, AssemblerBase, "reset", reset, &AssemblerBase::reset)
+JSB_METHOD(renderer, AssemblerBase, "setUseModel", setUseModel, &AssemblerBase::setUseModel)
+JSB_METHOD(renderer, AssemblerBase, "isDirty", isDirty, &AssemblerBase::isDirty)
+JSB_METHOD(renderer, AssemblerBase, "setDirty", setDirty,
+           [](AssemblerBase* a, ScriptObject dirty) { a->setDirty(dirty); })
+JSB_CTOR_METHOD(renderer, AssemblerBase, js_renderer_AssemblerBase_constructor, js_renderer_AssemblerBase_finalize)
+JSB_EXTEND(renderer, AssemblerBase, extendAssemblerBase)
+
+// ---- MemPool: not reference counted; owned by the constructor that made it.
+JSB_CLASS(renderer, MemPool, MemPool, "MemPool", void)
+JSB_OWNED_CONSTRUCTOR(renderer, renderer, MemPool, MemPool)
+JSB_METHOD(renderer, MemPool, "removeCommonData", removeCommonData,
+           [](MemPool* p, int64_t unitID) { p->removeCommonData(static_cast<uint64_t>(unitID)); })
+JSB_METHOD(renderer, MemPool, "updateCommonData", updateCommonData,
+           [](MemPool* p, int64_t unitID, ScriptObject header, ScriptObject slotTable) {
+               p->updateCommonData(static_cast<uint64_t>(unitID), header, slotTable);
+           })
+
+// ---- NodeProxy
+JSB_CLASS(renderer, NodeProxy, NodeProxy, "NodeProxy", void)
+JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, NodeProxy,
+                           [](int64_t unitID, int64_t index, const std::string& id, const std::string& name) {
+                               return new (std::nothrow)
+                                   NodeProxy(static_cast<uint64_t>(unitID), static_cast<uint64_t>(index), id, name);
+                           })
+JSB_METHOD(renderer, NodeProxy, "disableVisit", disableVisit, &NodeProxy::disableVisit)
+JSB_METHOD(renderer, NodeProxy, "switchTraverseToRender", switchTraverseToRender, &NodeProxy::switchTraverseToRender)
+JSB_METHOD(renderer, NodeProxy, "notifyUpdateParent", notifyUpdateParent, &NodeProxy::notifyUpdateParent)
+JSB_METHOD(renderer, NodeProxy, "destroyImmediately", destroyImmediately, &NodeProxy::destroyImmediately)
+JSB_METHOD(renderer, NodeProxy, "isValid", isValid, &NodeProxy::isValid)
+JSB_METHOD(renderer, NodeProxy, "enableVisit", enableVisit, &NodeProxy::enableVisit)
+JSB_METHOD(renderer, NodeProxy, "getLocalMatrix", getLocalMatrix, localMatrix)
+JSB_METHOD(renderer, NodeProxy, "setName", setName, &NodeProxy::setName)
+JSB_METHOD(renderer, NodeProxy, "clearAssembler", clearAssembler, &NodeProxy::clearAssembler)
+JSB_METHOD(renderer, NodeProxy, "switchTraverseToVisit", switchTraverseToVisit, &NodeProxy::switchTraverseToVisit)
+JSB_METHOD(renderer, NodeProxy, "setAssembler", setAssembler, &NodeProxy::setAssembler)
+
+// ---- Base
+JSB_CLASS(renderer, BaseRenderer, BaseRenderer, "Base", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, BaseRenderer, BaseRenderer)
+JSB_METHOD(renderer, BaseRenderer, "getProgramLib", getProgramLib, &BaseRenderer::getProgramLib)
+JSB_METHOD(
+    renderer, BaseRenderer, "init", init,
+    [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates, Texture2D* defaultTexture) {
+        return r->init(device, templates, defaultTexture);
+    },
+    [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates) { return r->init(device, templates); })
+
+// ---- View: its methods are hand-written.
+JSB_CLASS(renderer, View, View, "View", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, View, View)
+
+// ---- Camera
+JSB_CLASS(renderer, Camera, Camera, "Camera", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, Camera, Camera)
+JSB_METHOD(renderer, Camera, "getDepth", getDepth, &Camera::getDepth)
+JSB_METHOD(renderer, Camera, "setFov", setFov, &Camera::setFov)
+JSB_METHOD(renderer, Camera, "getFrameBuffer", getFrameBuffer, &Camera::getFrameBuffer)
+JSB_METHOD(renderer, Camera, "setStencil", setStencil, &Camera::setStencil)
+JSB_METHOD(renderer, Camera, "setPriority", setPriority, &Camera::setPriority)
+JSB_METHOD(renderer, Camera, "getOrthoHeight", getOrthoHeight, &Camera::getOrthoHeight)
+JSB_METHOD(renderer, Camera, "setCullingMask", setCullingMask, &Camera::setCullingMask)
+JSB_METHOD(renderer, Camera, "getStencil", getStencil, &Camera::getStencil)
+JSB_METHOD(renderer, Camera, "setType", setType, &Camera::setType)
+JSB_METHOD(renderer, Camera, "getPriority", getPriority, &Camera::getPriority)
+JSB_METHOD(renderer, Camera, "setFar", setFar, &Camera::setFar)
+JSB_METHOD(renderer, Camera, "setFrameBuffer", setFrameBuffer, &Camera::setFrameBuffer)
+JSB_METHOD(renderer, Camera, "setRect", setRect, &Camera::setRect)
+JSB_METHOD(renderer, Camera, "setClearFlags", setClearFlags, &Camera::setClearFlags)
+JSB_METHOD(renderer, Camera, "getFar", getFar, &Camera::getFar)
+JSB_METHOD(renderer, Camera, "getType", getType, &Camera::getType)
+JSB_METHOD(renderer, Camera, "getCullingMask", getCullingMask, &Camera::getCullingMask)
+JSB_METHOD(renderer, Camera, "setNear", setNear, &Camera::setNear)
+JSB_METHOD(renderer, Camera, "setStages", setStages, &Camera::setStages)
+JSB_METHOD(renderer, Camera, "setOrthoHeight", setOrthoHeight, &Camera::setOrthoHeight)
+JSB_METHOD(renderer, Camera, "setDepth", setDepth, &Camera::setDepth)
+JSB_METHOD(renderer, Camera, "getStages", getStages, &Camera::getStages)
+JSB_METHOD(renderer, Camera, "getFov", getFov, &Camera::getFov)
+JSB_METHOD(renderer, Camera, "setColor", setColor, &Camera::setColor)
+JSB_METHOD(renderer, Camera, "setWorldMatrix", setWorldMatrix, &Camera::setWorldMatrix)
+JSB_METHOD(renderer, Camera, "getNear", getNear, &Camera::getNear)
+JSB_METHOD(renderer, Camera, "getClearFlags", getClearFlags, &Camera::getClearFlags)
+
+// ---- ForwardRenderer
+JSB_CLASS(renderer, ForwardRenderer, ForwardRenderer, "ForwardRenderer", BaseRenderer)
+JSB_REF_CONSTRUCTOR(renderer, renderer, ForwardRenderer, ForwardRenderer)
+JSB_METHOD(renderer, ForwardRenderer, "renderCamera", renderCamera, &ForwardRenderer::renderCamera)
+JSB_METHOD(renderer, ForwardRenderer, "init", init,
+           static_cast<bool (ForwardRenderer::*)(DeviceGraphics*, const Templates&, Texture2D*, int32_t, int32_t)>(
+               &ForwardRenderer::init))
+JSB_METHOD(renderer, ForwardRenderer, "render", render,
+           jsb::withDefaults([](ForwardRenderer* r, Scene* scene, float dt) { r->render(scene, dt); }, 0.0f))
+
+bool register_renderer_effects_nodes_renderers(se::Object* obj) {
+    se::Value holder;
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "renderer", &holder));
+    return true;
+}

@@ -1,0 +1,270 @@
+// The "renderer" classes for effects, node proxies and renderers, driven from
+// script through the engine.
+#include "engine/bindings/auto/jsb_gfx_auto.h"
+#include "engine/bindings/auto/jsb_renderer_auto.h"
+#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/renderer/core/Camera.h"
+#include "engine/renderer/core/Effect.h"
+#include "engine/renderer/core/Pass.h"
+#include "engine/renderer/core/Technique.h"
+#include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/gfx/GLStateCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/ScriptEngineTest.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::renderer::Effect;
+using engine::renderer::Pass;
+using engine::renderer::Technique;
+
+const char* const kSource = "engine/bindings/auto/jsb_renderer_auto";
+
+class RendererBindingTest : public testsupport::ScriptEngineTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
+        testsupport::hostFramebuffer().bind();
+        engine::renderer::GLStateCache::invalidate();
+        instancesBefore = se::Object::_instanceCount();
+        ASSERT_TRUE(startEngine({register_all_gfx, register_renderer_effects_nodes_renderers}, true));
+    }
+    void TearDown() override {
+        stopEngine();
+        EXPECT_EQ(se::Object::_instanceCount(), instancesBefore);
+    }
+
+    // What a script writes to standard error, line numbers as "N".
+    std::string reportsOf(const std::string& script) {
+        testsupport::OutputCapture capture;
+        run(script);
+        return std::regex_replace(capture.err(), std::regex("(Line: |, |:)[0-9]+"), "$1N");
+    }
+
+    // An effect of one technique with `passes` passes, as the script global `name`.
+    Effect* effectWithPasses(const char* name, int passes) {
+        engine::RefVector<Pass> list;
+        for (int i = 0; i < passes; ++i) {
+            auto* p = new Pass("p" + std::to_string(i));
+            list.pushBack(p);
+            p->release();
+        }
+        auto* t = new Technique("t", list);
+        engine::RefVector<Technique> techniques;
+        techniques.pushBack(t);
+        t->release();
+        auto* e = new Effect();
+        e->init(techniques);
+        se::AutoHandleScope scope;
+        se::Value v;
+        native_ptr_to_seval(e, &v);
+        e->release(); // the script object's reference remains
+        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty(name, v);
+        return e;
+    }
+
+    std::size_t instancesBefore = 0;
+};
+
+TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
+    EXPECT_EQ(run("Object.keys(renderer).join()"),
+              "ProgramLib,EffectBase,EffectNative,EffectVariant,AssemblerBase,MemPool,NodeProxy,Base,View,Camera,"
+              "ForwardRenderer");
+    EXPECT_EQ(run("[new renderer.EffectNative() instanceof renderer.EffectBase,"
+                  " new renderer.EffectVariant() instanceof renderer.EffectBase,"
+                  " new renderer.ForwardRenderer() instanceof renderer.Base].join()"),
+              "true,true,true");
+    EXPECT_EQ(run("Object.getOwnPropertyNames(renderer.EffectBase.prototype).join()"),
+              "getProperty,setStencilTest,getDefine,setCullMode,setBlend,setStencil,getPasses,setDepth,define,"
+              "constructor");
+    EXPECT_EQ(run("Object.getOwnPropertyNames(renderer.AssemblerBase.prototype).join()"),
+              "disableDirty,reset,setUseModel,isDirty,setDirty,ctor,constructor");
+}
+
+TEST_F(RendererBindingTest, ANonObjectRendererGlobalIsReplaced) {
+    stopEngine();
+    ASSERT_TRUE(startEngine({[](se::Object* global) { return global->setProperty("renderer", se::Value(3)); },
+                             register_all_gfx, register_renderer_effects_nodes_renderers},
+                            true));
+    EXPECT_EQ(run("typeof renderer.Camera"), "function");
+}
+
+TEST_F(RendererBindingTest, AssemblerBaseGetsTheScriptsExtendWhenItExists) {
+    EXPECT_EQ(run("typeof renderer.AssemblerBase.extend"), "undefined");
+    stopEngine();
+    ASSERT_TRUE(startEngine({[](se::Object*) {
+                                 return se::ScriptEngine::getInstance()->evalString(
+                                     "var engine = {Class: {extend: function (o) { return 'sub'; }}};");
+                             },
+                             register_all_gfx, register_renderer_effects_nodes_renderers},
+                            true));
+    EXPECT_EQ(run("[renderer.AssemblerBase.extend === engine.Class.extend, typeof renderer.Camera.extend].join()"),
+              "true,undefined");
+}
+
+TEST_F(RendererBindingTest, EffectStateSettersFillTrailingDefaults) {
+    Effect* e = effectWithPasses("fx", 2);
+    run("fx.setBlend()");
+    for (Pass* p : e->getPasses()) {
+        EXPECT_EQ(p->getOwnState(Pass::BLEND), 0);
+        EXPECT_EQ(p->getOwnState(Pass::BLEND_EQ), 32774);
+        EXPECT_EQ(p->getOwnState(Pass::BLEND_SRC), 1);
+        EXPECT_EQ(p->getOwnState(Pass::BLEND_DST), 0);
+        EXPECT_EQ(static_cast<uint32_t>(p->getOwnState(Pass::BLEND_COLOR)), 0xFFFFFFFFu);
+    }
+    run("fx.setStencil(519)");
+    for (Pass* p : e->getPasses()) {
+        EXPECT_EQ(p->getOwnState(Pass::STENCIL_FUNC_FRONT), 519);
+        EXPECT_EQ(p->getOwnState(Pass::STENCIL_REF_FRONT), 0);
+        EXPECT_EQ(p->getOwnState(Pass::STENCIL_MASK_FRONT), 255);
+        EXPECT_EQ(p->getOwnState(Pass::STENCIL_FAIL_OP_FRONT), 7680);
+        EXPECT_EQ(p->getOwnState(Pass::STENCIL_WRITE_MASK_FRONT), 255);
+    }
+    // int32 arguments reach the pass as their low 16 bits; one pass by index.
+    run("fx.setCullMode(65536 + 1029, 1); fx.setDepth(true, true, 515)");
+    EXPECT_EQ(e->getPasses().at(1)->getOwnState(Pass::CULL_MODE), 1029);
+    EXPECT_NE(e->getPasses().at(0)->getOwnState(Pass::CULL_MODE), 1029);
+    EXPECT_EQ(e->getPasses().at(0)->getOwnState(Pass::DEPTH_FUNC), 515);
+    run("fx.define('USE_X', true, 0)");
+    EXPECT_EQ(run("[fx.getDefine('USE_X'), fx.getDefine('NONE'), fx.getProperty('none'), fx.getPasses().length,"
+                  " fx.getPasses()[0]].join()"),
+              "true,,,2,");
+}
+
+TEST_F(RendererBindingTest, CountAndConversionFailuresReportExactly) {
+    effectWithPasses("fx", 1);
+    const std::string where = std::string("jsb: ERROR: File ") + kSource + ": Line: N, Function: ";
+    auto failed = [](const std::string& name) {
+        return std::string("[ERROR] Failed to invoke ") + name + ", location: " + kSource + ":N\n";
+    };
+    auto count = [](const std::string& text) { return std::string("[ERROR] (") + kSource + ", N): " + text + "\n"; };
+    const struct {
+        const char* call;
+        std::string reports;
+    } cases[] = {
+        {"fx.setBlend(1,2,3,4,5,6,7,8,9,10)",
+         count("wrong number of arguments: 10, was expecting 9") + failed("js_renderer_EffectBase_setBlend")},
+        {"fx.getProperty('a', 'x')", where +
+                                         "js_renderer_EffectBase_getProperty\n"
+                                         "js_renderer_EffectBase_getProperty : Error processing arguments" +
+                                         failed("js_renderer_EffectBase_getProperty")},
+        {"fx.getPasses(1)", count("wrong number of arguments: 1") + failed("js_renderer_EffectBase_getPasses")},
+        {"fx.copy(null)", where + "js_renderer_Effect_copy\njs_renderer_Effect_copy : Error processing arguments" +
+                              failed("js_renderer_Effect_copy")},
+        {"fx.copy(new renderer.Camera())",
+         where + "js_renderer_Effect_copy\njs_renderer_Effect_copy : Error processing arguments" +
+             failed("js_renderer_Effect_copy")},
+        {"new renderer.Base().init(1)",
+         count("wrong number of arguments: 1") + failed("js_renderer_BaseRenderer_init")},
+        {"new renderer.NodeProxy(1, 2, 'id')",
+         where + "js_renderer_NodeProxy_constructor\njs_renderer_NodeProxy_constructor : Error processing arguments" +
+             failed("js_renderer_NodeProxy_constructor")},
+        {"new renderer.AssemblerBase().setDirty({})",
+         where +
+             "js_renderer_AssemblerBase_setDirty\njs_renderer_AssemblerBase_setDirty : Error processing "
+             "arguments" +
+             failed("js_renderer_AssemblerBase_setDirty")},
+        {"new renderer.ProgramLib(gfx.Device.getInstance())",
+         where +
+             "js_renderer_ProgramLib_constructor\njs_renderer_ProgramLib_constructor : Error processing "
+             "arguments" +
+             failed("js_renderer_ProgramLib_constructor")},
+        {"new renderer.EffectVariant().setEffect(undefined)",
+         where +
+             "js_renderer_EffectVariant_setEffect\njs_renderer_EffectVariant_setEffect : Error processing "
+             "arguments" +
+             failed("js_renderer_EffectVariant_setEffect")},
+        {"new renderer.MemPool().updateCommonData(1, 'x', null)",
+         where +
+             "js_renderer_MemPool_updateCommonData\njs_renderer_MemPool_updateCommonData : Error processing "
+             "arguments" +
+             failed("js_renderer_MemPool_updateCommonData")},
+        {"new renderer.Camera().setStages(['a', 1])",
+         where + "js_renderer_Camera_setStages\njs_renderer_Camera_setStages : Error processing arguments" +
+             failed("js_renderer_Camera_setStages")},
+        {"renderer.Camera.prototype.getFov.call(fx)",
+         where + "js_renderer_Camera_getFov\njs_renderer_Camera_getFov : Invalid Native Object" +
+             failed("js_renderer_Camera_getFov")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reportsOf(c.call), c.reports) << c.call;
+}
+
+TEST_F(RendererBindingTest, FailedVariantConstructorStillCallsCtorHook) {
+    EXPECT_EQ(reportsOf("renderer.EffectVariant.prototype._ctor = function () { this.hooked = arguments.length; };"
+                        "var v = new renderer.EffectVariant(1, 2)"),
+              std::string("[ERROR] (") + kSource + ", N): wrong number of arguments: 2\n" +
+                  "[ERROR] Failed to invoke js_renderer_EffectVariant_constructor, location: " + kSource + ":N\n");
+    EXPECT_EQ(run("v.hooked"), "2");
+    EXPECT_NE(reportsOf("v.getEffect()").find("js_renderer_EffectVariant_getEffect : Invalid Native Object"),
+              std::string::npos);
+    // With an effect: the variant keeps it and answers the same script object.
+    EXPECT_EQ(run("var e = new renderer.EffectNative(); var w = new renderer.EffectVariant(e);"
+                  "[w.getEffect() === e, new renderer.EffectVariant().getEffect()].join()"),
+              "true,");
+}
+
+TEST_F(RendererBindingTest, CameraFieldsKeepTheirWidths) {
+    EXPECT_EQ(run("var c = new renderer.Camera(); c.setType(257); c.setClearFlags(7); c.setFov(1.5);"
+                  "c.setStages(['opaque', 'transparent']); c.setPriority(-3);"
+                  "[c.getType(), c.getClearFlags(), c.getFov(), c.getStages().join('|'), c.getPriority(),"
+                  " c.getFrameBuffer()].join()"),
+              "1,7,1.5,opaque|transparent,-3,");
+    EXPECT_EQ(run("var fb = new gfx.FrameBuffer(gfx.Device.getInstance(), 4, 4, {}); c.setFrameBuffer(fb);"
+                  "var same = c.getFrameBuffer() === fb; c.setFrameBuffer(null); [same, c.getFrameBuffer()].join()"),
+              "true,");
+    run("c.setColor(0.25, 0.5, 0.75, 1); c.setRect(0, 0, 0.5, 1)");
+    auto* camera = static_cast<engine::renderer::Camera*>(eval("c").toObject()->getPrivateData());
+    EXPECT_FLOAT_EQ(camera->getColor().g, 0.5f);
+    EXPECT_FLOAT_EQ(camera->getRect().w, 0.5f);
+}
+
+TEST_F(RendererBindingTest, AssemblerDirtyWordAndSubclassCtor) {
+    EXPECT_EQ(run("var a = new renderer.AssemblerBase(); var before = a.isDirty(4); a.disableDirty(4);"
+                  "var d = new Uint32Array([6]); a.setDirty(d); a.disableDirty(2);"
+                  "[before, a.isDirty(4), a.isDirty(2), d[0]].join()"),
+              "false,true,false,4");
+    EXPECT_EQ(run("var o = Object.create(renderer.AssemblerBase.prototype); o._ctor = function () { this.k = 1; };"
+                  "o.ctor(); o.setDirty(new Uint32Array([1])); [o.isDirty(1), o.k].join()"),
+              "true,1");
+    EXPECT_NE(reportsOf("o.ctor()").find("js_renderer_AssemblerBase_ctor : Error processing arguments"),
+              std::string::npos);
+}
+
+TEST_F(RendererBindingTest, NodeProxyAndRendererObjects) {
+    EXPECT_EQ(run("var p = new renderer.NodeProxy(0, 0, 'id', 'name', 'extra'); p.setName('n');"
+                  "p.setAssembler(new renderer.AssemblerBase()); p.clearAssembler(); p.destroyImmediately();"
+                  "[p.isValid(), p.getLocalMatrix()].join()"),
+              "false,");
+    EXPECT_EQ(run("var r = new renderer.ForwardRenderer();"
+                  "var ok = r.init(gfx.Device.getInstance(), [], null, 64, 32);"
+                  "[ok, r.getProgramLib() === r.getProgramLib(), r.getProgramLib() instanceof renderer.ProgramLib]"
+                  ".join()"),
+              "true,true,true");
+    EXPECT_EQ(run("var lib = new renderer.ProgramLib(gfx.Device.getInstance(), []);"
+                  "lib.define('p', 'void main(){}', 'void main(){}', []); typeof lib"),
+              "object");
+}
+
+TEST_F(RendererBindingTest, PoolsGoWithTheirObjectsTheRenderersLibraryStaysWithIt) {
+    auto collect = [] {
+        for (int i = 0; i < 4; ++i) se::ScriptEngine::getInstance()->garbageCollect();
+    };
+    // A pool made by script goes with its object, the arrays it held with it.
+    run("var pool = new renderer.MemPool(); pool.updateCommonData(1, new Uint32Array(4), new Uint32Array(8));"
+        "pool = null;");
+    collect();
+    // The renderer's library outlives its collected wrapper and is answered again.
+    run("var r = new renderer.ForwardRenderer(); r.init(gfx.Device.getInstance(), [], null, 8, 8);"
+        "r.getProgramLib();");
+    collect();
+    EXPECT_EQ(run("r.getProgramLib() instanceof renderer.ProgramLib"), "true");
+    run("r = null");
+    collect();
+}
+
+} // namespace
