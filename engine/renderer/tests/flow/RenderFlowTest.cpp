@@ -1,8 +1,8 @@
 // The render flow's matrix passes over script-owned node arrays, their split
 // between the main thread and the worker, the level table it installs and
 // the order of a frame's steps.
-#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/flow/RenderFlow.h"
+#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/tests/flow/FlowTestSupport.h"
 
 #include <memory>
@@ -153,7 +153,8 @@ TEST_F(RenderFlowTest, LevelsOf499And500SiblingsMatchTheScriptsProduct) {
         flow->render(root, 0, nullptr);
         EXPECT_LT(number("worldError(" + std::to_string(siblings + 1) + ")"), 1e-5);
         for (int i = 0; i <= siblings; i += 37) {
-            EXPECT_EQ(pool->findProxy(0, i)->getEffectiveOpacity(), number("jsOpacity(units[0], " + std::to_string(i) + ")"));
+            EXPECT_EQ(pool->findProxy(0, i)->getEffectiveOpacity(),
+                      number("jsOpacity(units[0], " + std::to_string(i) + ")"));
         }
         pool->removeNodeData(0);
         pool->removeCommonData(0);
@@ -214,8 +215,8 @@ TEST_F(RenderFlowTest, ChangedBitsClearOnlyForLiveSlotsOfCountedUnits) {
     const uint32_t changed = NodeDirtyFlag::WORLD_CHANGED | NodeDirtyFlag::OPACITY_CHANGED;
     // Slot 2 of unit 0 is free; unit 1 counts no live slot.
     ASSERT_TRUE(evalOk("units[0].slots[5] = 0; units[1].header[1] = 0;"
-                       "units[0].dirty.fill(" + std::to_string(changed) + "); units[1].dirty.fill(" +
-                       std::to_string(changed) + ");"));
+                       "units[0].dirty.fill(" +
+                       std::to_string(changed) + "); units[1].dirty.fill(" + std::to_string(changed) + ");"));
     flow->updateLocalMatrices(RenderFlow::WHOLE);
     const uint32_t expected[] = {0, 0, changed, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dirty(0, i), expected[i]) << i;
@@ -227,7 +228,9 @@ TEST_F(RenderFlowTest, LocalPassStopsAtTheUnitsCapacity) {
     // are a view whose buffer goes on past them.
     const uint32_t bits = NodeDirtyFlag::LOCAL_DIRTY | NodeDirtyFlag::WORLD_CHANGED;
     ASSERT_TRUE(evalOk("var u = units[0] = makeUnit(4);"
-                       "var after = new Uint32Array(8); after.fill(" + std::to_string(bits) + ");"
+                       "var after = new Uint32Array(8); after.fill(" +
+                       std::to_string(bits) +
+                       ");"
                        "u.dirty = after.subarray(0, 4);"
                        "u.slots = new Uint16Array(16); for (var i = 0; i < 8; ++i) u.slots[i * 2 + 1] = 1;"
                        "u.header[1] = 8;"));
@@ -284,4 +287,54 @@ TEST_F(RenderFlowTest, TablesFollowTheCurrentFlow) {
     EXPECT_EQ(RenderLevels::getCurrent(), flow->getLevels());
     EXPECT_EQ(flow->getLevels()->getLevels()[2].size(), 0u);
     EXPECT_LT(number("worldError(2)"), 1e-5);
+}
+
+namespace {
+
+se::Class* g_flowClass = nullptr;
+
+// A flow made by a script constructor, owned as generated bindings own one.
+bool js_flow_finalize(se::State& s) {
+    auto it = se::CtorCreatedNativePtrMap::find(s.nativeThisObject());
+    if (it != se::CtorCreatedNativePtrMap::end()) {
+        se::CtorCreatedNativePtrMap::erase(it);
+        delete static_cast<RenderFlow*>(s.nativeThisObject());
+    }
+    return true;
+}
+SE_BIND_FINALIZE_FUNC(js_flow_finalize)
+
+bool js_flow_constructor(se::State& s) {
+    auto* flow = new (std::nothrow) RenderFlow(nullptr, nullptr, nullptr);
+    s.thisObject()->setPrivateData(flow);
+    se::CtorCreatedNativePtrMap::emplace(flow);
+    return true;
+}
+SE_BIND_CTOR(js_flow_constructor, g_flowClass, js_flow_finalize)
+
+bool registerFlowClass(se::Object* global) {
+    g_flowClass = se::Class::create("Flow", global, nullptr, _SE(js_flow_constructor));
+    g_flowClass->defineFinalizeFunction(_SE(js_flow_finalize));
+    g_flowClass->install();
+    return true;
+}
+
+} // namespace
+
+class RenderFlowRestartTest : public testsupport::ScriptEngineTest {};
+
+TEST_F(RenderFlowRestartTest, EngineCleanupEndsScriptMadeFlowsAndTheirWorkers) {
+    const int before = threadCount();
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(startEngine({registerFlowClass}));
+        const int started = threadCount();
+        // Kept reachable: only the engine's clean-up can end them.
+        ASSERT_TRUE(evalOk("var keep = [new Flow(), new Flow()];"));
+        EXPECT_EQ(threadCount(), started + 2);
+        EXPECT_NE(RenderFlow::getInstance(), nullptr);
+        stopEngine();
+        EXPECT_EQ(RenderFlow::getInstance(), nullptr);
+        EXPECT_EQ(RenderLevels::getCurrent(), nullptr);
+        EXPECT_LE(threadCount(), before + 0) << start;
+    }
 }
