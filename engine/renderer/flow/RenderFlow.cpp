@@ -84,7 +84,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     middleware->update(dt);
 
     NodeMemPool* pool = NodeMemPool::getInstance();
-    if (pool != nullptr && pool->getCommonList().size() >= PARALLEL_UNITS) {
+    if (_workerEnabled && pool != nullptr && pool->getCommonList().size() >= PARALLEL_UNITS) {
         runSplit(STAGE_LOCAL);
     } else {
         _workerStage = STAGE_NONE;
@@ -95,7 +95,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     const size_t levelCount = levels.size();
     for (size_t i = 0; i < levelCount; ++i) {
         setCurrentLevel(i);
-        if (levels[i].size() >= PARALLEL_ENTRIES) {
+        if (_workerEnabled && levels[i].size() >= PARALLEL_ENTRIES) {
             runSplit(STAGE_WORLD);
         } else {
             _workerStage = STAGE_NONE;

@@ -51,6 +51,8 @@ public:
     Scene* getScene() const { return _scene; }
     DeviceGraphics* getDevice() const { return _device; }
     ForwardRenderer* getRenderer() const { return _forward; }
+    // Off: every pass on the main thread (for measuring the worker's worth).
+    void setWorkerEnabled(bool enabled) { _workerEnabled = enabled; }
 
     // The passes, each over [0, n / 2) for part 0 and [n / 2, n) for part 1;
     // WHOLE covers everything.
@@ -75,6 +77,7 @@ private:
     const RenderLevels::Level* _currentEntries = nullptr;
     std::unique_ptr<RenderLevels> _levels;
     int32_t _workerStage = STAGE_NONE;
+    bool _workerEnabled = true;
     std::unique_ptr<ParallelTask> _task;
 
     static RenderFlow* _instance;

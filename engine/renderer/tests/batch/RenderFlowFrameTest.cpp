@@ -50,7 +50,7 @@ TEST_F(RenderFlowFrameTest, HierarchyAndReparentingMoveWhatIsDrawn) {
     NodeProxy* a = quad(2, left, "red", 8, 8);
     quad(3, root, "green", 0, 16);
     moveTo(root, 2, 2);
-    EXPECT_EQ(draw(), 1u); // one effect: one batch
+    EXPECT_EQ(draw(), 1u);                          // one effect: one batch
     EXPECT_TRUE(isColor(pixel(15, 11), 255, 0, 0)); // 2 + 4 + 8 + 1
     EXPECT_TRUE(isColor(pixel(7, 3), 255, 0, 0));
     EXPECT_TRUE(isColor(pixel(3, 19), 0, 255, 0));
