@@ -59,6 +59,7 @@ RenderFlow::~RenderFlow() {
 void RenderFlow::installLevels() {
     // A fresh table: the old one may hold entries of proxies that died while
     // another table was current.
+    _currentEntries = nullptr;
     _levels.reset(new RenderLevels());
     RenderLevels::setCurrent(_levels.get());
     NodeProxy::refreshAllLevels();
@@ -102,6 +103,9 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
             updateLevelWorldMatrices(WHOLE);
         }
     }
+
+    // Entries are only read inside the frame: the table may grow after it.
+    _currentEntries = nullptr;
 
     _batcher->beginFrame();
     middleware->render(dt);

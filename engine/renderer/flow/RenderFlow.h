@@ -58,7 +58,8 @@ public:
     // WHOLE covers everything.
     enum Part : int { PART_0 = 0, PART_1 = 1, WHOLE = 2 };
     void updateLocalMatrices(int part);
-    // Over the level set by the frame (setCurrentLevel in tests).
+    // Over the level chosen by setCurrentLevel, until the table changes;
+    // render chooses each in turn and none after.
     void updateLevelWorldMatrices(int part);
     void setCurrentLevel(uint64_t level);
 
