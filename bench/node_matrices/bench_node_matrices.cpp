@@ -6,6 +6,7 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/flow/RenderLevels.h"
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
 
@@ -23,6 +24,7 @@ using engine::Quaternion;
 using engine::renderer::NodeDirtyFlag;
 using engine::renderer::NodeMemPool;
 using engine::renderer::NodeProxy;
+using engine::renderer::RenderFlow;
 using engine::renderer::RenderLevels;
 
 const int NODES = 10000;
@@ -109,6 +111,27 @@ void BM_NodeMatrices(benchmark::State& state) {
     RenderLevels::setCurrent(nullptr);
 }
 BENCHMARK(BM_NodeMatrices)->Arg(1)->Arg(0)->ArgName("dirty");
+
+// The render flow's passes (local matrices, then the level of NODES - 1
+// children, split with its worker at 500 entries or not) and its walk, with
+// every node's local matrix dirty, nothing drawn.
+void BM_FlowPasses(benchmark::State& state) {
+    RenderLevels levels;
+    Tree tree(&levels);
+    RenderFlow flow(nullptr, nullptr, nullptr);
+    flow.setWorkerEnabled(state.range(0) != 0);
+    std::vector<uint32_t*> words;
+    for (NodeProxy* node : tree.nodes) words.push_back(node->getDirtyFlagAddress());
+    for (auto _ : state) {
+        markAll(words, NodeDirtyFlag::LOCAL_DIRTY, 0);
+        flow.render(tree.nodes[0], 0, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * NODES);
+    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * NODES,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FlowPasses)->Arg(0)->Arg(1)->ArgName("worker")->UseRealTime();
 
 // The floor: the same T * R * S and parent * local products over one
 // contiguous vector, with no records and no flags.

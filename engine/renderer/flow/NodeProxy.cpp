@@ -258,6 +258,16 @@ void NodeProxy::relevelSubtree() {
     }
 }
 
+void NodeProxy::refreshAllLevels() {
+    NodeMemPool* pool = NodeMemPool::getInstance();
+    if (pool == nullptr) return;
+    std::vector<NodeProxy*> proxies;
+    for (const UnitNode* unit : pool->getNodeUnitList()) {
+        if (unit != nullptr) proxies.insert(proxies.end(), unit->getProxies().begin(), unit->getProxies().end());
+    }
+    refreshProxies(proxies);
+}
+
 void NodeProxy::refreshProxies(const std::vector<NodeProxy*>& proxies) {
     if (++g_markEpoch == 0) ++g_markEpoch;
     for (NodeProxy* proxy : proxies) proxy->_mark = g_markEpoch;
@@ -366,18 +376,11 @@ void NodeProxy::setWorldMatrix(const Mat4& matrix) {
     *_dirty = (*_dirty & ~static_cast<uint32_t>(NodeDirtyFlag::WORLD_DIRTY)) | NodeDirtyFlag::WORLD_CHANGED;
 }
 
-void NodeProxy::computeLocalMatrix() {
-    if (!isValid()) return;
-    const bool skewed = std::fabs(_skew->x) > 1e-6f || std::fabs(_skew->y) > 1e-6f;
-    uint32_t& dirty = *_dirty;
-    if ((dirty & NodeDirtyFlag::LOCAL_DIRTY) == 0 && !skewed) return;
-
-    // T · R · S written out: the rotation's columns scaled, then the translation.
-    const TRS& t = *_trs;
-    const bool is3D = *_is3D != 0;
+void NodeProxy::composeLocalMatrix(const TRS& t, bool is3D, Mat4* out) {
+    // The rotation's columns scaled, then the translation.
     const float sz = is3D ? t.sz : 1.0f;
-    float* m = _localMatrix->m;
-    Mat4::createRotation(Quaternion(t.qx, t.qy, t.qz, t.qw), _localMatrix);
+    float* m = out->m;
+    Mat4::createRotation(Quaternion(t.qx, t.qy, t.qz, t.qw), out);
     for (int r = 0; r < 3; ++r) {
         m[r] *= t.sx;
         m[4 + r] *= t.sy;
@@ -387,6 +390,16 @@ void NodeProxy::computeLocalMatrix() {
     m[13] = t.y;
     m[14] = is3D ? t.z : 0.0f;
     m[15] = 1.0f;
+}
+
+void NodeProxy::computeLocalMatrix() {
+    if (!isValid()) return;
+    const bool skewed = std::fabs(_skew->x) > 1e-6f || std::fabs(_skew->y) > 1e-6f;
+    uint32_t& dirty = *_dirty;
+    if ((dirty & NodeDirtyFlag::LOCAL_DIRTY) == 0 && !skewed) return;
+
+    composeLocalMatrix(*_trs, *_is3D != 0, _localMatrix);
+    float* m = _localMatrix->m;
 
     if (skewed) {
         const float a = m[0], b = m[1], c = m[4], d = m[5];
@@ -422,9 +435,7 @@ void NodeProxy::computeEffectiveOpacity() {
         if ((dirty & NodeDirtyFlag::OPACITY_DIRTY) == 0 && (*parent->_dirty & NodeDirtyFlag::OPACITY_CHANGED) == 0) {
             return;
         }
-        // Truncates, as the scripts' own formula does.
-        _effectiveOpacity =
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(parent->_effectiveOpacity * *_opacity) / 255.0f));
+        _effectiveOpacity = combineOpacity(parent->_effectiveOpacity, *_opacity);
     } else {
         if ((dirty & NodeDirtyFlag::OPACITY_DIRTY) == 0) return;
         _effectiveOpacity = *_opacity;

@@ -95,6 +95,16 @@ public:
 
     // Rebuilds the level entries of this node and its subtree.
     void refreshLevel();
+    // Enters every placed proxy of the node pool into the current level
+    // table: a newly installed table starts out knowing the whole tree.
+    static void refreshAllLevels();
+
+    // T · R · S of a trs record; z translation 0 and z scale 1 for a 2D node.
+    static void composeLocalMatrix(const TRS& trs, bool is3D, Mat4* out);
+    // A child's effective opacity, truncated as the scripts' own formula does.
+    static uint8_t combineOpacity(uint8_t parentEffective, uint8_t own) {
+        return static_cast<uint8_t>(static_cast<int>(static_cast<float>(parentEffective * own) / 255.0f));
+    }
 
     static void visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
     static void render(NodeProxy* node, ModelBatcher* batcher, Scene* scene);

@@ -2,6 +2,8 @@
 
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
 
+#include <fstream>
+
 namespace flowtest {
 
 namespace {
@@ -33,6 +35,14 @@ function localOf(u, i) {
 )JS";
 
 } // namespace
+
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
 
 void FlowTest::SetUp() {
     scriptObjectsBefore = se::Object::_instanceCount();

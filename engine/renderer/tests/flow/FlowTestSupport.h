@@ -13,6 +13,9 @@
 
 namespace flowtest {
 
+// Threads of this process now.
+int threadCount();
+
 using engine::renderer::NodeMemPool;
 using engine::renderer::NodeProxy;
 using engine::renderer::RenderLevels;
