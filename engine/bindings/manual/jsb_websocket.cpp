@@ -2,7 +2,8 @@
 // jsb_binding_shape.h. Each script object wraps one native WebSocket and has
 // one delegate that calls its "on..." handlers. The object is rooted from
 // construction to its close event; the delegate lets go of it then too, so a
-// closed socket is collected like any other object.
+// closed socket is collected like any other object. When the engine goes
+// (exit, restart) a socket still open is dropped with everything it holds.
 #include "engine/bindings/manual/jsb_websocket.h"
 
 #include "engine/bindings/manual/jsb_binding_shape.h"
@@ -68,6 +69,7 @@ public:
             se::ScriptEngine::getInstance()->getGlobalObject()->detachObject(object);
         }
         jsDelegate.setUndefined();
+        closePending = false;
         ws->release();
         release();
     }
@@ -76,6 +78,8 @@ public:
     se::Value jsDelegate;
     // The constructor's own root, given back by the error or close event.
     bool constructorRoot = true;
+    // The close event still holds a reference to the socket and to this.
+    bool closePending = true;
 
 private:
     static se::Object* scriptObject(WebSocket* ws) {
@@ -134,8 +138,21 @@ static bool WebSocket_finalize(se::State& s) {
     auto* ws = static_cast<WebSocket*>(s.nativeThisObject());
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->_setGarbageCollecting(true);
-    if (ws->getReadyState() != WebSocket::State::CLOSED) ws->closeAsync();
     auto* delegate = static_cast<JSB_WebSocketDelegate*>(ws->getDelegate());
+    if (delegate != nullptr && delegate->closePending) {
+        // Finalized before its close event, as the engine goes: no event may
+        // reach anything any more. The socket goes now, which drops the
+        // connection, with the references the close event would give back.
+        delegate->closePending = false;
+        delegate->jsDelegate.setUndefined();
+        ws->release();
+        ws->release();
+        delegate->release();
+        delegate->release();
+        engine->_setGarbageCollecting(false);
+        return true;
+    }
+    if (ws->getReadyState() != WebSocket::State::CLOSED) ws->closeAsync();
     if (delegate != nullptr) {
         // A close event after this finds no script object to call.
         delegate->jsDelegate.setUndefined();
