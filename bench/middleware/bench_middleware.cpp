@@ -174,6 +174,10 @@ bool haveEngine() {
 
 using Kind = se::Object::TypedArrayType;
 
+// The arrays below are const: GCC 12 with -fsanitize=undefined miscompiles
+// DoNotOptimize on a mutable pointer (its "+m,r" in/out constraint) and the
+// pointer read back after it is garbage. The const overload only reads it.
+
 void BM_TypedArrayPoolCycle(benchmark::State& state) {
     if (!haveEngine()) {
         state.SkipWithError("no script engine");
@@ -183,7 +187,7 @@ void BM_TypedArrayPoolCycle(benchmark::State& state) {
     TypedArrayPool* pool = TypedArrayPool::getInstance();
     pool->push(Kind::FLOAT32, IOBuffer::roundUpToKilobytes(size), pool->pop(Kind::FLOAT32, size));
     for (auto _ : state) {
-        se::Object* array = pool->pop(Kind::FLOAT32, size);
+        se::Object* const array = pool->pop(Kind::FLOAT32, size);
         benchmark::DoNotOptimize(array);
         pool->push(Kind::FLOAT32, IOBuffer::roundUpToKilobytes(size), array);
     }
@@ -196,7 +200,7 @@ void BM_TypedArrayCreateRelease(benchmark::State& state) {
     }
     const auto size = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        se::Object* array = newRootedTypedArray(Kind::FLOAT32, IOBuffer::roundUpToKilobytes(size));
+        se::Object* const array = newRootedTypedArray(Kind::FLOAT32, IOBuffer::roundUpToKilobytes(size));
         benchmark::DoNotOptimize(array);
         releaseRootedTypedArray(array);
     }
