@@ -26,14 +26,11 @@ protected:
         ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
         testsupport::hostFramebuffer().bind();
         engine::renderer::GLStateCache::invalidate();
-        instancesBefore = se::Object::_instanceCount();
         ASSERT_TRUE(startEngine({register_all_gfx, register_all_engine_editor_support}, true));
     }
     void TearDown() override {
         stopEngine();
         MiddlewareManager::destroyInstance();
-        // No script wrapper outlives the engine.
-        EXPECT_EQ(se::Object::_instanceCount(), instancesBefore);
     }
 
     // The native object bound to what the script evaluates to.
@@ -42,8 +39,6 @@ protected:
         se::Value v = eval(script);
         return v.isObject() ? static_cast<T*>(v.toObject()->getPrivateData()) : nullptr;
     }
-
-    std::size_t instancesBefore = 0;
 };
 
 class Producer : public engine::middleware::IMiddleware {

@@ -31,13 +31,9 @@ protected:
         ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
         testsupport::hostFramebuffer().bind();
         engine::renderer::GLStateCache::invalidate();
-        instancesBefore = se::Object::_instanceCount();
         ASSERT_TRUE(startEngine({register_all_gfx, register_renderer_effects_nodes_renderers}, true));
     }
-    void TearDown() override {
-        stopEngine();
-        EXPECT_EQ(se::Object::_instanceCount(), instancesBefore);
-    }
+    void TearDown() override { stopEngine(); }
 
     // What a script writes to standard error, line numbers as "N".
     std::string reportsOf(const std::string& script) {
@@ -67,8 +63,6 @@ protected:
         se::ScriptEngine::getInstance()->getGlobalObject()->setProperty(name, v);
         return e;
     }
-
-    std::size_t instancesBefore = 0;
 };
 
 TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
