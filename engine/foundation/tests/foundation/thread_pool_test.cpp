@@ -174,14 +174,18 @@ TEST(ThreadPool, ShrinksIdleThreadsTwoAtATimeNeverBelowMinimum) {
     std::atomic<int> quickDone{0};
     auto quick = [&quickDone](int) { quickDone.fetch_add(1); };
     // Pushes a quick task and waits until it ran and the pool settled with `idle` waiting threads.
-    auto pushQuick = [&](int idle) {
-        const int before = quickDone.load();
-        pool.pushTask(quick);
+    // Waits until the quick tasks counted past `before` ran and the pool settled with `idle` waiting threads.
+    auto settle = [&](int before, int idle) {
         const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
         while (quickDone.load() == before && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
         return quickDone.load() > before && pool.waitIdle(idle);
+    };
+    auto pushQuick = [&](int idle) {
+        const int before = quickDone.load();
+        pool.pushTask(quick);
+        return settle(before, idle);
     };
 
     testing::internal::CaptureStdout();
@@ -201,11 +205,14 @@ TEST(ThreadPool, ShrinksIdleThreadsTwoAtATimeNeverBelowMinimum) {
 
     pool.ageShrinkClock();
     testing::internal::CaptureStdout();
+    const int beforeShrink = quickDone.load();
     pool.pushTask(quick);
     out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "shrink pool, _idleThreadNum = 3 \n")) << out;
     EXPECT_TRUE(contains(out, "shrink 2 threads, waste: ")) << out;
     EXPECT_EQ(pool.threadCount(), 2);
+    // Until the quick task ends the pool has no idle thread, and a push then would stretch it.
+    ASSERT_TRUE(settle(beforeShrink, 1));
 
     // The busy thread and one idle thread remain; one idle thread is not above the minimum.
     ASSERT_TRUE(pushQuick(1));
