@@ -2,6 +2,7 @@
 
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 #include "engine/bindings/auto/jsb_gfx_auto.h"
+#include "engine/bindings/auto/jsb_renderer_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
