@@ -9,6 +9,7 @@
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
+#include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <array>

@@ -1,69 +1,16 @@
 // The "renderer" classes for effects, node proxies and renderers, driven from
 // script through the engine.
-#include "engine/bindings/auto/jsb_gfx_auto.h"
-#include "engine/bindings/auto/jsb_renderer_auto.h"
-#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
 #include "engine/renderer/core/Camera.h"
-#include "engine/renderer/core/Effect.h"
-#include "engine/renderer/core/Pass.h"
-#include "engine/renderer/core/Technique.h"
 #include "engine/renderer/flow/MemPool.h"
-#include "engine/renderer/gfx/GLStateCache.h"
-#include "tests/support/GLTestContext.h"
-#include "tests/support/OutputCapture.h"
-#include "tests/support/ScriptEngineTest.h"
 
-#include <regex>
 #include <string>
-#include <vector>
 
 namespace {
 
-using engine::renderer::Effect;
-using engine::renderer::Pass;
-using engine::renderer::Technique;
+using namespace renderertest;
 
 const char* const kSource = "engine/bindings/auto/jsb_renderer_auto";
-
-class RendererBindingTest : public testsupport::ScriptEngineTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
-        testsupport::hostFramebuffer().bind();
-        engine::renderer::GLStateCache::invalidate();
-        ASSERT_TRUE(startEngine({register_all_gfx, register_all_renderer}, true));
-    }
-    void TearDown() override { stopEngine(); }
-
-    // What a script writes to standard error, line numbers as "N".
-    std::string reportsOf(const std::string& script) {
-        testsupport::OutputCapture capture;
-        run(script);
-        return std::regex_replace(capture.err(), std::regex("(Line: |, |:)[0-9]+"), "$1N");
-    }
-
-    // An effect of one technique with `passes` passes, as the script global `name`.
-    Effect* effectWithPasses(const char* name, int passes) {
-        engine::RefVector<Pass> list;
-        for (int i = 0; i < passes; ++i) {
-            auto* p = new Pass("p" + std::to_string(i));
-            list.pushBack(p);
-            p->release();
-        }
-        auto* t = new Technique("t", list);
-        engine::RefVector<Technique> techniques;
-        techniques.pushBack(t);
-        t->release();
-        auto* e = new Effect();
-        e->init(techniques);
-        se::AutoHandleScope scope;
-        se::Value v;
-        native_ptr_to_seval(e, &v);
-        e->release(); // the script object's reference remains
-        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty(name, v);
-        return e;
-    }
-};
 
 TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
     EXPECT_EQ(run("Object.keys(renderer).join()"),
@@ -264,16 +211,9 @@ TEST_F(RendererBindingTest, PoolsGoWithTheirObjectsTheRenderersLibraryStaysWithI
 } // namespace
 
 TEST_F(RendererBindingTest, LightsScenesPoolsAndFlowsReportExactly) {
-    const std::string where = std::string("jsb: ERROR: File ") + kSource + ": Line: N, Function: ";
-    auto failed = [](const std::string& name) {
-        return std::string("[ERROR] Failed to invoke ") + name + ", location: " + kSource + ":N\n";
-    };
-    auto count = [&](const std::string& name, const std::string& text) {
-        return std::string("[ERROR] (") + kSource + ", N): " + text + "\n" + failed(name);
-    };
-    auto conversion = [&](const std::string& name) {
-        return where + name + "\n" + name + " : Error processing arguments" + failed(name);
-    };
+    const Reports r{kSource};
+    auto count = [&](const std::string& name, const std::string& text) { return r.count(name, text); };
+    auto conversion = [&](const std::string& name) { return r.conversion(name); };
     ASSERT_TRUE(evalOk("var dev = gfx.Device.getInstance(), l = new renderer.Light(), s = new renderer.Scene(),"
                        " pool = new renderer.NodeMemPool(), list = new renderer.RenderDataList(),"
                        " fr = new renderer.ForwardRenderer(), cam = new renderer.Camera();"
@@ -306,9 +246,8 @@ TEST_F(RendererBindingTest, LightsScenesPoolsAndFlowsReportExactly) {
         {"new renderer.RenderFlow(dev, null, fr)", conversion("js_renderer_RenderFlow_constructor")},
         {"new renderer.RenderFlow(dev, pool, fr)", conversion("js_renderer_RenderFlow_constructor")},
         {"var bad = new renderer.RenderFlow(); bad.render(null, 0)",
-         conversion("js_renderer_RenderFlow_constructor") + where +
-             "js_renderer_RenderFlow_render\njs_renderer_RenderFlow_render : Invalid Native Object" +
-             failed("js_renderer_RenderFlow_render")},
+         conversion("js_renderer_RenderFlow_constructor") +
+             r.text("js_renderer_RenderFlow_render", "js_renderer_RenderFlow_render : Invalid Native Object")},
         {"new renderer.Assembler().updateMeshIndex(0)",
          count("js_renderer_Assembler_updateMeshIndex", "wrong number of arguments: 1, was expecting 2")},
         {"new renderer.Assembler().setRenderDataList(l)", conversion("js_renderer_Assembler_setRenderDataList")},
