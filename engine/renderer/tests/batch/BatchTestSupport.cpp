@@ -5,6 +5,7 @@
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "engine/renderer/tests/EffectOfPass.h"
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
 
 #include <cmath>
@@ -83,15 +84,7 @@ Effect* BatchTest::effect(int32_t blendSrc) {
     if (blendSrc >= 0)
         pass->setBlend(true, GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
                        static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
-    engine::RefVector<Pass> passes;
-    passes.pushBack(pass);
-    pass->release();
-    auto* technique = new Technique("t", passes);
-    engine::RefVector<Technique> techniques;
-    techniques.pushBack(technique);
-    technique->release();
-    auto* e = new Effect();
-    e->init(techniques);
+    Effect* e = rendertest::effectOfPass(pass);
     owned.push_back(e);
     return e;
 }

@@ -84,7 +84,7 @@ TEST_F(RendererFrameTest, HierarchyAndReparentingMoveWhatIsDrawn) {
     ASSERT_TRUE(evalOk("var left = quad(1, root, [255, 0, 0, 255], 4, 0);"
                        "var a = quad(2, left, [255, 0, 0, 255], 8, 8);"
                        "quad(3, root, [0, 255, 0, 255], 0, 16); moveTo(0, 2, 2);"));
-    EXPECT_EQ(draws("draw(root)"), 1u); // one effect: one batch
+    EXPECT_EQ(draws("draw(root)"), 1u);      // one effect: one batch
     EXPECT_TRUE(isColor(15, 11, 255, 0, 0)); // 2 + 4 + 8 + 1
     EXPECT_TRUE(isColor(7, 3, 255, 0, 0));
     EXPECT_TRUE(isColor(3, 19, 0, 255, 0));
@@ -147,15 +147,16 @@ TEST_F(RendererFrameTest, WorldMatricesMatchTheScriptsProductOnBothSidesOfTheThr
     for (int count : {4, 5}) {
         SCOPED_TRACE(count);
         const std::string n = std::to_string(count);
-        ASSERT_TRUE(evalOk("for (var id = 1; id < " + n +
-                           "; ++id) attachUnit(id, 3);"
-                           "var prev = root; pose(units[0], 0, 1);"
-                           "for (var id = 1; id < " +
-                           n +
-                           "; ++id) for (var i = 0; i < 3; ++i) {"
-                           "  prev = node(id, i, i === 0 ? prev : proxies[proxies.length - 1]); pose(units[id], i, id * 5 + i);"
-                           "}"
-                           "draw(root);"));
+        ASSERT_TRUE(
+            evalOk("for (var id = 1; id < " + n +
+                   "; ++id) attachUnit(id, 3);"
+                   "var prev = root; pose(units[0], 0, 1);"
+                   "for (var id = 1; id < " +
+                   n +
+                   "; ++id) for (var i = 0; i < 3; ++i) {"
+                   "  prev = node(id, i, i === 0 ? prev : proxies[proxies.length - 1]); pose(units[id], i, id * 5 + i);"
+                   "}"
+                   "draw(root);"));
         EXPECT_LT(eval("worldError(1)").toNumber(), 1e-5);
         EXPECT_LT(eval("units.slice(1).reduce(function (e, u, k) { var id = k + 1; var m = 0;"
                        "  for (var i = 0; i < 3; ++i) { var w = jsWorld(u, i);"
