@@ -192,8 +192,8 @@ public:
 
         for (int i = 0; i < total; ++i) {
             // A new proxy starts as a root: its records are written after it.
-            auto* proxy = new NodeProxy(static_cast<uint64_t>(i / kUnitSize), static_cast<uint64_t>(i % kUnitSize),
-                                        "", "");
+            auto* proxy =
+                new NodeProxy(static_cast<uint64_t>(i / kUnitSize), static_cast<uint64_t>(i % kUnitSize), "", "");
             setParent(i, i == 0 ? -1 : i <= kParents ? 0 : 1 + (i - 1 - kParents) % kParents);
             if (i > kParents) {
                 // A grid inside the parent's square.
@@ -342,7 +342,7 @@ void BM_RenderFlowFrame(benchmark::State& state) {
 
 BENCHMARK(BM_RenderFlowFrame)
     ->ArgNames({"quads", "worker"})
-    ->ArgsProduct({{1000, 2000, 5000, 10000, 20000}, {0, 1}})
+    ->ArgsProduct({{1000, 1500, 2000, 5000, 10000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
