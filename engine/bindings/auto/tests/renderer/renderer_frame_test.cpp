@@ -183,6 +183,47 @@ TEST_F(RendererFrameTest, WorldMatricesMatchTheScriptsProductOnBothSidesOfTheThr
     }
 }
 
+TEST_F(RendererFrameTest, MeshBuffersSplitAtTheirVertexLimitFromScript) {
+    // Two nodes of 8,192 quads each: 16,383 quads fill one buffer pair (65,532
+    // vertices) and draw once; 16,384 need a second pair and a second draw.
+    ASSERT_TRUE(
+        evalOk("function many(n) { var r = []; for (var k = 0; k < n; ++k) r.push([k % 8, 0, k % 8 + 1, 1]);"
+               "  return r; }"
+               "var left = quad(1, root, [255, 0, 0, 255], 0, 0), right = quad(2, root, [0, 0, 255, 255], 16, 0);"
+               "var big = quads(many(8192), [255, 0, 0, 255]), less = quads(many(8191), [0, 0, 255, 255]);"
+               "left.keep[1].updateMesh(0, big.v, big.i); right.keep[1].updateMesh(0, less.v, less.i);"));
+    EXPECT_EQ(draws("draw(root)"), 1u);
+    ASSERT_TRUE(evalOk("var more = quads(many(8192), [0, 0, 255, 255]); right.keep[1].updateMesh(0, more.v, more.i);"));
+    EXPECT_EQ(draws("draw(root)"), 2u);
+    EXPECT_TRUE(isColor(3, 0, 255, 0, 0));
+    EXPECT_TRUE(isColor(19, 0, 0, 0, 255));
+}
+
+TEST_F(RendererFrameTest, PoolCapacityDecidesWhichProxiesAreValid) {
+    // A unit's capacity is the least record count of its arrays; proxies at or
+    // past it, and every proxy of a removed unit, are invalid and not read.
+    ASSERT_TRUE(evalOk("var u = attachUnit(1, 4);"
+                       "var inside = node(1, 3, null), past = new renderer.NodeProxy(1, 4, 'p', 'p');"));
+    EXPECT_EQ(run("[inside.isValid(), past.isValid(), past.getLocalMatrix(), inside.getLocalMatrix().length].join()"),
+              "true,false,,16");
+    // A shorter opacity array cuts the capacity to 2.
+    ASSERT_TRUE(evalOk("u.opacity = new Uint8Array(2).fill(255);"
+                       "pool.updateNodeData(1, u.dirty, u.trs, u.local, u.world, u.parent, u.zOrder, u.culling,"
+                       "                    u.opacity, u.is3D, u.node, u.skew);"));
+    EXPECT_EQ(run("[inside.isValid(), new renderer.NodeProxy(1, 1, 'q', 'q').isValid()].join()"), "false,true");
+    // A header under 4 bytes leaves the unit no capacity at all.
+    ASSERT_TRUE(evalOk("pool.updateCommonData(1, new Uint16Array(1), u.slots);"));
+    EXPECT_EQ(run("new renderer.NodeProxy(1, 0, 'r', 'r').isValid()"), "false");
+    ASSERT_TRUE(
+        evalOk("pool.updateCommonData(1, u.header, u.slots); var again = new renderer.NodeProxy(1, 0, 's', 's');"
+               "var before = again.isValid(); pool.removeNodeData(1); pool.removeCommonData(1);"));
+    EXPECT_EQ(run("[before, again.isValid(), again.getLocalMatrix()].join()"), "true,false,");
+    // The frame still draws what remains valid.
+    ASSERT_TRUE(evalOk("quad(1, root, [0, 255, 0, 255], 8, 8);"));
+    EXPECT_EQ(draws("draw(root)"), 1u);
+    EXPECT_TRUE(isColor(9, 9, 0, 255, 0));
+}
+
 class RendererLifetimeTest : public RendererBindingTest {
 protected:
     std::vector<se::ScriptEngine::RegisterCallback> registrations() override { return allRenderer(); }
