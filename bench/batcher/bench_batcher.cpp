@@ -22,6 +22,7 @@
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
+#include "engine/renderer/tests/EffectOfPass.h"
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
 
 #include <cstdio>
@@ -95,15 +96,7 @@ struct World {
                              arrays[10], arrays[11], arrays[12]);
 
         auto* pass = new Pass("sprite");
-        RefVector<Pass> passes;
-        passes.pushBack(pass);
-        pass->release();
-        auto* technique = new Technique("t", passes);
-        RefVector<Technique> techniques;
-        techniques.pushBack(technique);
-        technique->release();
-        effect = new Effect();
-        effect->init(techniques);
+        effect = rendertest::effectOfPass(pass);
         for (int i = 0; i < kMaxQuads / 8 + 1; ++i) {
             variants.push_back(new EffectVariant(effect));
             variants.back()->updateHash(i);

@@ -17,6 +17,7 @@
 #include "engine/renderer/gfx/Program.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
+#include "engine/renderer/tests/EffectOfPass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,16 +77,7 @@ struct Bench {
         pass->setStage("opaque");
         const float color[4] = {1, 0, 0, 1};
         pass->setProperty("u_color", TechniqueParameter("u_color", TechniqueParameter::Type::FLOAT4, color, 1));
-        RefVector<Pass> passes;
-        passes.pushBack(pass);
-        pass->release();
-        auto* technique = new Technique("t", passes);
-        RefVector<Technique> techniques;
-        techniques.pushBack(technique);
-        technique->release();
-        auto* effect = new Effect();
-        effect->init(techniques);
-        return effect;
+        return rendertest::effectOfPass(pass);
     }
 
     void makeModels(size_t n, bool alternate) {

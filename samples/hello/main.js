@@ -1,59 +1,42 @@
-// The sample game: a checkered tile with an orange disc spins in the middle of
-// a background whose colour drifts with time; every finger that touches the
-// screen leaves a tinted copy of the tile that follows it and keeps spinning.
-// Setup uses direct __gl calls; every frame is one batch of the command buffer.
+// The sample game: a checkered tile with an orange disc breathes on a spinning
+// root in the middle of a background whose colour drifts with time, with four
+// paler tiles circling it, some behind and some in front; every finger that
+// touches the screen adds a tinted tile that follows it and keeps spinning.
+// The tiles are nodes of the render flow: their transforms, opacities and
+// orders live in the node arrays shared with the engine, and every frame is
+// one `flow.render` of the scene.
 var ticks = 0;
 var paused = false;
 var gl = __gl;
 console.log('hello: game started on ' + gl.getParameter(GL.RENDERER));
 
+// The drawing buffer in pixels: the size of the view's colour render buffer,
+// which is still bound when the scripts start; resize events bring pixels.
+var width = gl.getRenderbufferParameter(0x8D41, 0x8D42) || window.innerWidth;
+var height = gl.getRenderbufferParameter(0x8D41, 0x8D43) || window.innerHeight;
+console.log('hello: drawing ' + width + 'x' + height + ' pixels');
+
+// Positions are pixels from the middle of the screen, y up.
 var VS = [
-    'attribute vec2 a_pos;',
-    'attribute vec2 a_uv;',
-    'uniform vec4 u_place;   // x, y, size, angle',
-    'uniform vec2 u_aspect;',
+    'attribute vec2 a_position;',
+    'attribute vec2 a_uv0;',
+    'attribute vec4 a_color;',
+    'uniform vec2 u_scale;',
     'varying vec2 v_uv;',
+    'varying vec4 v_color;',
     'void main() {',
-    '    float c = cos(u_place.w), s = sin(u_place.w);',
-    '    vec2 p = mat2(c, s, -s, c) * (a_pos * u_place.z);',
-    '    gl_Position = vec4(p * u_aspect + u_place.xy, 0.0, 1.0);',
-    '    v_uv = a_uv;',
+    '    gl_Position = vec4(a_position * u_scale, 0.0, 1.0);',
+    '    v_uv = a_uv0;',
+    '    v_color = a_color;',
     '}'
 ].join('\n');
 var FS = [
     'precision mediump float;',
     'uniform sampler2D u_tex;',
-    'uniform vec4 u_tint;',
     'varying vec2 v_uv;',
-    'void main() { gl_FragColor = texture2D(u_tex, v_uv) * u_tint; }'
+    'varying vec4 v_color;',
+    'void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }'
 ].join('\n');
-
-function compile(type, source) {
-    var shader = gl.createShader(type);
-    gl.shaderSource(shader, source);
-    gl.compileShader(shader);
-    if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) console.log('hello: shader: ' + gl.getShaderInfoLog(shader));
-    return shader;
-}
-
-var program = gl.createProgram();
-gl.attachShader(program, compile(GL.VERTEX_SHADER, VS));
-gl.attachShader(program, compile(GL.FRAGMENT_SHADER, FS));
-gl.bindAttribLocation(program, 0, 'a_pos');
-gl.bindAttribLocation(program, 1, 'a_uv');
-gl.linkProgram(program);
-if (!gl.getProgramParameter(program, GL.LINK_STATUS)) console.log('hello: link: ' + gl.getProgramInfoLog(program));
-var loc = {
-    place: gl.getUniformLocation(program, 'u_place'),
-    aspect: gl.getUniformLocation(program, 'u_aspect'),
-    tint: gl.getUniformLocation(program, 'u_tint'),
-    tex: gl.getUniformLocation(program, 'u_tex')
-};
-
-// A unit quad as a strip: x, y, u, v.
-var quad = gl.createBuffer();
-gl.bindBuffer(GL.ARRAY_BUFFER, quad);
-gl.bufferData(GL.ARRAY_BUFFER, new Float32Array([-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0]), GL.STATIC_DRAW);
 
 // The tile: 64x64 checks of white and pale blue, an orange disc with a dark
 // rim in the middle, transparent outside the rounded corners.
@@ -75,41 +58,145 @@ function tilePixels(size) {
     }
     return px;
 }
-var tile = gl.createTexture();
-gl.bindTexture(GL.TEXTURE_2D, tile);
-gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER, GL.LINEAR);
-gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MAG_FILTER, GL.LINEAR);
-gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_S, GL.CLAMP_TO_EDGE);
-gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_T, GL.CLAMP_TO_EDGE);
-gl.texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 64, 64, 0, GL.RGBA, GL.UNSIGNED_BYTE, tilePixels(64), 0);
 
-// The drawing buffer in pixels: the size of the view's colour render buffer,
-// which is still bound when the scripts start; resize events bring pixels.
-var width = gl.getRenderbufferParameter(0x8D41, 0x8D42) || window.innerWidth;
-var height = gl.getRenderbufferParameter(0x8D41, 0x8D43) || window.innerHeight;
-console.log('hello: drawing ' + width + 'x' + height + ' pixels');
+// The renderer: one program, one blended effect holding the tile texture,
+// one camera that clears to the background colour, and the render flow.
+var device = gfx.Device.getInstance();
+var tile = new gfx.Texture2D();
+tile.init(device, {
+    width: 64, height: 64, images: [tilePixels(64)], glInternalFormat: GL.RGBA, glFormat: GL.RGBA,
+    glType: GL.UNSIGNED_BYTE, minFilter: 1, magFilter: 1, mipFilter: -1, wrapS: GL.CLAMP_TO_EDGE,
+    wrapT: GL.CLAMP_TO_EDGE, genMipmaps: false
+});
+var forward = new renderer.ForwardRenderer();
+forward.init(device, [{ name: 'tile', vert: VS, frag: FS, defines: [] }], null, width, height);
+var effect = new renderer.EffectNative();
+effect.init([{
+    _name: 'tile',
+    _passes: [{
+        _programName: 'tile', _stage: 'opaque', _blend: true, _blendSrc: GL.SRC_ALPHA,
+        _blendDst: GL.ONE_MINUS_SRC_ALPHA, _blendSrcAlpha: GL.SRC_ALPHA, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA,
+        _properties: {
+            u_tex: { type: 29, value: tile },
+            u_scale: { type: 14, value: new Float32Array([2 / width, 2 / height]) }
+        }
+    }]
+}]);
+var look = new renderer.EffectVariant(effect);
+look.updateHash(1); // every tile shares it: one batch
+var scene = new renderer.Scene();
+var camera = new renderer.Camera();
+camera.setStages(['opaque']);
+camera.setCullingMask(-1);
+camera.setClearFlags(1);
+scene.addCamera(camera);
+var flow = new renderer.RenderFlow(device, scene, forward);
+var format = new gfx.VertexFormatNative([
+    { name: 'a_position', type: GL.FLOAT, num: 2 }, { name: 'a_uv0', type: GL.FLOAT, num: 2 },
+    { name: 'a_color', type: GL.UNSIGNED_BYTE, num: 4, normalize: true }
+]);
 addEventListener('resize', function (size) {
     width = size.width;
     height = size.height;
+    effect.setProperty('u_scale', new Float32Array([2 / width, 2 / height]), -1, false);
 });
 
-// Fingers: each leaves a tile at its point, in points from the top left.
+// The node arrays of one unit of nodes, shared with the engine.
+var CAPACITY = 64;
+var pool = new renderer.NodeMemPool();
+var nodes = {
+    dirty: new Uint32Array(CAPACITY), trs: new Float32Array(CAPACITY * 10), local: new Float32Array(CAPACITY * 16),
+    world: new Float32Array(CAPACITY * 16), parent: new Uint32Array(CAPACITY * 2), zOrder: new Int32Array(CAPACITY),
+    culling: new Uint32Array(CAPACITY), opacity: new Uint8Array(CAPACITY), is3D: new Uint8Array(CAPACITY),
+    node: new Uint32Array(CAPACITY * 2), skew: new Float32Array(CAPACITY * 2)
+};
+var header = new Uint16Array(2), slots = new Uint16Array(CAPACITY * 2);
+header[1] = CAPACITY;
+pool.updateCommonData(0, header, slots);
+pool.updateNodeData(0, nodes.dirty, nodes.trs, nodes.local, nodes.world, nodes.parent, nodes.zOrder, nodes.culling,
+                    nodes.opacity, nodes.is3D, nodes.node, nodes.skew);
+
+var LOCAL_DIRTY = 0x4, OPACITY_DIRTY = 0x20, RENDER = 0x80, REORDER_CHILDREN = 0x20000000;
+var used = 0;
+// A node of the unit under `parent` (none: a root).
+function addNode(parent) {
+    var i = used++;
+    slots[i * 2 + 1] = 1;
+    nodes.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+    nodes.opacity[i] = 255;
+    nodes.culling[i] = 1;
+    nodes.dirty[i] = LOCAL_DIRTY | OPACITY_DIRTY;
+    // A new proxy starts as a root: its parent record is written after it.
+    var proxy = new renderer.NodeProxy(0, i, 'node' + i, 'node' + i);
+    nodes.parent[i * 2] = parent ? 0 : 0xFFFFFFFF;
+    nodes.parent[i * 2 + 1] = parent ? parent.index : 0xFFFFFFFF;
+    proxy.notifyUpdateParent();
+    return { index: i, proxy: proxy };
+}
+// Position, angle and half size of a node, in pixels.
+function place(n, x, y, angle, half) {
+    nodes.trs.set([x, y, 0, 0, 0, Math.sin(angle / 2), Math.cos(angle / 2), half, half, 1], n.index * 10);
+    nodes.dirty[n.index] |= LOCAL_DIRTY;
+}
+function setOpacity(n, opacity) {
+    nodes.opacity[n.index] = opacity;
+    nodes.dirty[n.index] |= OPACITY_DIRTY;
+}
+// A node drawing the tile over [-1, 1] squared, its colour times `tint`.
+function addTile(parent, tint) {
+    var n = addNode(parent);
+    var bytes = new ArrayBuffer(4 * 20), f = new Float32Array(bytes), c = new Uint8Array(bytes);
+    var corners = [[-1, -1, 0, 1], [1, -1, 1, 1], [1, 1, 1, 0], [-1, 1, 0, 0]];
+    for (var k = 0; k < 4; k++) {
+        f.set(corners[k], k * 5);
+        c.set(tint.map(function (t) { return Math.round(t * 255); }), k * 20 + 16);
+    }
+    var data = new renderer.RenderDataList();
+    data.updateMesh(0, f, new Uint16Array([0, 1, 2, 0, 2, 3]));
+    var assembler = new renderer.Assembler();
+    assembler.setVertexFormat(format);
+    assembler.setRenderDataList(data);
+    assembler.updateEffect(0, look);
+    n.proxy.setAssembler(assembler);
+    nodes.dirty[n.index] |= RENDER;
+    n.keep = [data, assembler];
+    return n;
+}
+
+// The stage holds the spinning root and the fingers' tiles; the root holds
+// the big tile and four paler ones, two behind it (lower zOrder) and two in
+// front.
+var stage = addNode(null);
+var spinner = addNode(stage);
+var big = addTile(spinner, [1, 1, 1, 1]);
+var satellites = [0, 1, 2, 3].map(function (k) {
+    var s = addTile(spinner, [0.8, 0.9, 1, 1]);
+    setOpacity(s, 150);
+    nodes.zOrder[s.index] = k % 2 ? 1 : -1;
+    return s;
+});
+nodes.dirty[spinner.index] |= REORDER_CHILDREN;
+
+// Fingers: each adds a tile at its point, in points from the top left.
 var tints = [[1, 0.35, 0.35, 1], [0.4, 1, 0.45, 1], [0.45, 0.6, 1, 1], [1, 1, 0.3, 1], [1, 0.4, 1, 1]];
 var marks = [];
 var fingers = {};
-function toClip(p) {
-    return [p.x / window.innerWidth * 2 - 1, 1 - p.y / window.innerHeight * 2];
+function toPixels(p) {
+    return [(p.x / window.innerWidth - 0.5) * width, (0.5 - p.y / window.innerHeight) * height];
 }
 addEventListener('touchstart', function (t) {
     t.forEach(function (p) {
         console.log('hello: touch ' + p.id + ' down at ' + p.x + ',' + p.y);
-        var mark = { at: toClip(p), tint: tints[marks.length % tints.length], born: ticks };
+        if (used >= CAPACITY) return;
+        var mark = addTile(stage, tints[marks.length % tints.length]);
+        mark.at = toPixels(p);
+        mark.born = ticks;
         marks.push(mark);
         fingers[p.id] = mark;
     });
 });
 addEventListener('touchmove', function (t) {
-    t.forEach(function (p) { if (fingers[p.id]) fingers[p.id].at = toClip(p); });
+    t.forEach(function (p) { if (fingers[p.id]) fingers[p.id].at = toPixels(p); });
 });
 addEventListener('touchend', function (t) {
     t.forEach(function (p) {
@@ -129,36 +216,22 @@ addEventListener('orientationchange', function (o) {
     console.log('hello: rotation ' + o.rotation);
 });
 
-var cmd = new GLCommandBuffer(4096);
 function draw(t) {
     var hue = t * 0.02;
-    cmd.bindFramebuffer(GL.FRAMEBUFFER, null)
-        .viewport(0, 0, width, height)
-        .clearColor(0.10 + 0.08 * Math.sin(hue), 0.12 + 0.06 * Math.sin(hue + 2), 0.30 + 0.10 * Math.sin(hue + 4), 1)
-        .clear(GL.COLOR_BUFFER_BIT)
-        .useProgram(program)
-        .bindBuffer(GL.ARRAY_BUFFER, quad)
-        .enableVertexAttribArray(0)
-        .enableVertexAttribArray(1)
-        .vertexAttribPointer(0, 2, GL.FLOAT, false, 16, 0)
-        .vertexAttribPointer(1, 2, GL.FLOAT, false, 16, 8)
-        .activeTexture(GL.TEXTURE0)
-        .bindTexture(GL.TEXTURE_2D, tile)
-        .uniform1i(loc.tex, 0)
-        .uniform2f(loc.aspect, height / width, 1)
-        .enable(GL.BLEND)
-        .blendFunc(GL.SRC_ALPHA, GL.ONE_MINUS_SRC_ALPHA);
-    // The big tile breathes and spins.
-    cmd.uniform4fv(loc.place, [0, 0, 0.55 + 0.05 * Math.sin(t * 0.1), t * 0.03])
-        .uniform4f(loc.tint, 1, 1, 1, 1)
-        .drawArrays(GL.TRIANGLE_STRIP, 0, 4);
+    camera.setColor(0.10 + 0.08 * Math.sin(hue), 0.12 + 0.06 * Math.sin(hue + 2), 0.30 + 0.10 * Math.sin(hue + 4), 1);
+    var half = height / 2;
+    // The root spins; the big tile on it breathes; the pale ones circle it.
+    place(spinner, 0, 0, t * 0.03, 1);
+    place(big, 0, 0, 0, (0.55 + 0.05 * Math.sin(t * 0.1)) * half);
+    satellites.forEach(function (s, k) {
+        var a = k * Math.PI / 2 + Math.PI / 4;
+        place(s, Math.cos(a) * 0.7 * half, Math.sin(a) * 0.7 * half, -t * 0.05, 0.12 * half);
+    });
     marks.forEach(function (m) {
         var age = t - m.born;
-        cmd.uniform4fv(loc.place, [m.at[0], m.at[1], Math.min(0.25, 0.05 + age * 0.01), -age * 0.08])
-            .uniform4f(loc.tint, m.tint[0], m.tint[1], m.tint[2], m.tint[3])
-            .drawArrays(GL.TRIANGLE_STRIP, 0, 4);
+        place(m, m.at[0], m.at[1], -age * 0.08, Math.min(0.25, 0.05 + age * 0.01) * half);
     });
-    cmd.disable(GL.BLEND).flush();
+    flow.render(stage.proxy, 1 / 60);
 }
 
 globalThis.gameTick = function (ms) {

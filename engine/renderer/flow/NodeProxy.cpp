@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace engine {
 namespace renderer {
@@ -491,7 +492,18 @@ void NodeProxy::traverse(NodeProxy* root, bool visiting, ModelBatcher* batcher, 
         bool visiting;
         size_t next;
     };
-    std::vector<Frame> stack;
+    // Each nesting level (a child's own traverse function may start another
+    // walk) keeps its stack from frame to frame, so a steady frame allocates
+    // nothing here; a deque keeps the outer levels' stacks in place.
+    static std::deque<std::vector<Frame>> stacks;
+    static size_t depth = 0;
+    if (stacks.size() <= depth) stacks.emplace_back();
+    std::vector<Frame>& stack = stacks[depth];
+    stack.clear();
+    struct Nesting {
+        Nesting() { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting;
     if (root->enterTraversal(visiting, batcher, scene)) stack.push_back({root, visiting, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();

@@ -7,6 +7,7 @@
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/ParallelTask.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace engine {
@@ -30,6 +31,25 @@ uint16_t readUint16(const uint8_t* at) {
 }
 
 const uint32_t CLEARED_PER_FRAME = NodeDirtyFlag::WORLD_CHANGED | NodeDirtyFlag::OPACITY_CHANGED;
+
+// Charges the time since the last step to a field of the step times; does
+// nothing without them.
+class StepClock {
+public:
+    explicit StepClock(RenderFlow::StepTimes* times) : _times(times) {
+        if (_times != nullptr) _last = std::chrono::steady_clock::now();
+    }
+    void step(double RenderFlow::StepTimes::*field) {
+        if (_times == nullptr) return;
+        const auto now = std::chrono::steady_clock::now();
+        _times->*field = std::chrono::duration<double>(now - _last).count();
+        _last = now;
+    }
+
+private:
+    RenderFlow::StepTimes* _times;
+    std::chrono::steady_clock::time_point _last;
+};
 
 } // namespace
 
@@ -83,6 +103,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
 
     middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();
     middleware->update(dt);
+    StepClock clock(_stepTimes);
 
     NodeMemPool* pool = NodeMemPool::getInstance();
     if (_workerEnabled && pool != nullptr && pool->getCommonList().size() >= PARALLEL_UNITS) {
@@ -91,6 +112,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
         _workerStage = STAGE_NONE;
         updateLocalMatrices(WHOLE);
     }
+    clock.step(&StepTimes::local);
 
     const std::vector<RenderLevels::Level>& levels = _levels->getLevels();
     const size_t levelCount = levels.size();
@@ -106,13 +128,16 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
 
     // Entries are only read inside the frame: the table may grow after it.
     _currentEntries = nullptr;
+    clock.step(&StepTimes::world);
 
     _batcher->beginFrame();
     middleware->render(dt);
     NodeProxy::resetGlobalTraversalOrder();
     const NodeProxy::TraverseFunc traverse = root->traverseFunction;
     traverse(root, _batcher.get(), _scene);
+    clock.step(&StepTimes::walk);
     _batcher->endFrame();
+    clock.step(&StepTimes::upload);
 
     if (_forward == nullptr || _scene == nullptr) return;
     if (camera != nullptr) {
@@ -120,6 +145,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     } else {
         _forward->render(_scene, dt);
     }
+    clock.step(&StepTimes::draw);
 }
 
 void RenderFlow::visit(NodeProxy* node) {

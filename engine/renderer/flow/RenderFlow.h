@@ -54,6 +54,19 @@ public:
     // Off: every pass on the main thread (for measuring the worker's worth).
     void setWorkerEnabled(bool enabled) { _workerEnabled = enabled; }
 
+    // Seconds each step of the last frame took, for measuring: the local
+    // pass, the world pass, the walk with its batching, the upload at the
+    // batcher's end of frame, and the forward renderer's GL calls.
+    struct StepTimes {
+        double local = 0;
+        double world = 0;
+        double walk = 0;
+        double upload = 0;
+        double draw = 0;
+    };
+    // Filled by every frame while set; null stops it.
+    void setStepTimes(StepTimes* times) { _stepTimes = times; }
+
     // The passes, each over [0, n / 2) for part 0 and [n / 2, n) for part 1;
     // WHOLE covers everything.
     enum Part : int { PART_0 = 0, PART_1 = 1, WHOLE = 2 };
@@ -80,6 +93,7 @@ private:
     int32_t _workerStage = STAGE_NONE;
     bool _workerEnabled = true;
     std::unique_ptr<ParallelTask> _task;
+    StepTimes* _stepTimes = nullptr;
 
     static RenderFlow* _instance;
 };

@@ -5,6 +5,8 @@
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/GLStateCache.h"
+#include "engine/renderer/tests/EffectOfPass.h"
+#include "engine/renderer/tests/flow/NodeUnitScript.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,25 +32,6 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
-const char kPrelude[] = R"JS(
-function quads(rects, rgba) {
-  var n = rects.length, buf = new ArrayBuffer(n * 80);
-  var f = new Float32Array(buf), b = new Uint8Array(buf), idx = new Uint16Array(n * 6);
-  for (var q = 0; q < n; ++q) {
-    var r = rects[q], pts = [[r[0], r[1]], [r[2], r[1]], [r[2], r[3]], [r[0], r[3]]];
-    for (var k = 0; k < 4; ++k) {
-      var vi = q * 4 + k;
-      f[vi * 5] = pts[k][0]; f[vi * 5 + 1] = pts[k][1]; f[vi * 5 + 2] = 0.25; f[vi * 5 + 3] = 0.75;
-      b.set(rgba, vi * 20 + 16);
-    }
-    var base = q * 4;
-    idx.set([base, base + 1, base + 2, base, base + 2, base + 3], q * 6);
-  }
-  return {v: f, i: idx};
-}
-function bytes(a) { return new Uint8Array(a.buffer, a.byteOffset, a.byteLength); }
-)JS";
-
 } // namespace
 
 void BatchTest::SetUp() {
@@ -58,7 +41,7 @@ void BatchTest::SetUp() {
     testsupport::hostFramebuffer().bind();
     engine::gl::setMode(engine::gl::Mode::Off);
     GLStateCache::invalidate();
-    ASSERT_TRUE(evalOk(kPrelude, "batch-prelude.js"));
+    ASSERT_TRUE(evalOk(flowtest::quadScript(), "batch-prelude.js"));
     device = new DeviceGraphics();
     renderer = new ForwardRenderer();
     ProgramLib::Template t;
@@ -101,15 +84,7 @@ Effect* BatchTest::effect(int32_t blendSrc) {
     if (blendSrc >= 0)
         pass->setBlend(true, GL_FUNC_ADD, static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
                        static_cast<uint16_t>(blendSrc), GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
-    engine::RefVector<Pass> passes;
-    passes.pushBack(pass);
-    pass->release();
-    auto* technique = new Technique("t", passes);
-    engine::RefVector<Technique> techniques;
-    techniques.pushBack(technique);
-    technique->release();
-    auto* e = new Effect();
-    e->init(techniques);
+    Effect* e = rendertest::effectOfPass(pass);
     owned.push_back(e);
     return e;
 }

@@ -6,36 +6,6 @@
 
 namespace flowtest {
 
-namespace {
-
-const char* const PRELUDE = R"JS(
-var units = [];
-function setParent(u, i, pu, pi) { u.parent[i * 2] = pu; u.parent[i * 2 + 1] = pi; }
-function setTRS(u, i, t, q, s) { u.trs.set(t.concat(q, s), i * 10); u.dirty[i] |= 0x4; }
-// Column-major, as the native side: T * R * S, then parent * local.
-function mul(a, b) {
-  var o = new Array(16);
-  for (var c = 0; c < 4; ++c) for (var r = 0; r < 4; ++r) {
-    var s = 0;
-    for (var k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
-    o[c * 4 + r] = s;
-  }
-  return o;
-}
-function localOf(u, i) {
-  var t = u.trs.subarray(i * 10, i * 10 + 10), is3D = u.is3D[i] !== 0;
-  var x = t[3], y = t[4], z = t[5], w = t[6];
-  var R = [1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0,
-           2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0,
-           2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1];
-  var T = [1,0,0,0, 0,1,0,0, 0,0,1,0, t[0], t[1], is3D ? t[2] : 0, 1];
-  var S = [t[7],0,0,0, 0,t[8],0,0, 0,0,is3D ? t[9] : 1,0, 0,0,0,1];
-  return mul(mul(T, R), S);
-}
-)JS";
-
-} // namespace
-
 int threadCount() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -49,7 +19,7 @@ void FlowTest::SetUp() {
     // The bindings come later: an empty registration is enough to start.
     ASSERT_TRUE(startEngine({[](se::Object*) { return true; }}));
     ASSERT_TRUE(evalOk(nodeUnitScript(), "node-unit.js"));
-    ASSERT_TRUE(evalOk(PRELUDE, "flow-prelude.js"));
+    ASSERT_TRUE(evalOk(nodeMatrixScript(), "flow-prelude.js"));
     pool.reset(new NodeMemPool());
     RenderLevels::setCurrent(&levels);
 }

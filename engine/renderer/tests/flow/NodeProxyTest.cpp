@@ -365,5 +365,33 @@ TEST_F(NodeProxyTest, TraversalsCallHooksDepthFirstAndVisitWholeSubtrees) {
     EXPECT_EQ(number("units[0].local[4 * 16 + 12]"), 0); // b1 only rendered
 }
 
+TEST_F(NodeProxyTest, AChildsOwnTraversalMayStartAnotherWalkInsideTheFirst) {
+    std::vector<std::string> calls;
+    NodeProxy* root = node(0, 0, "root");
+    NodeProxy* a = node(0, 1, "a", root);
+    node(0, 2, "a1", a);
+    NodeProxy* b = node(0, 3, "b", root);
+    node(0, 4, "b1", b);
+    for (int i = 0; i < 5; ++i) {
+        auto* assembler = new Recording<Assembler>();
+        assembler->calls = &calls;
+        pool->findProxy(0, static_cast<uint64_t>(i))->setAssembler(assembler);
+        assembler->release();
+    }
+    // a walks its own subtree (a nested walk); the outer walk then goes on with b.
+    a->traverseFunction = [](NodeProxy* n, ModelBatcher* batcher, Scene* scene) {
+        NodeProxy::render(n, batcher, scene);
+    };
+    ASSERT_TRUE(evalOk("units[0].dirty.fill(0x80 | 0x200);"));
+    for (int frame = 0; frame < 2; ++frame) {
+        calls.clear();
+        NodeProxy::render(root, nullptr, nullptr);
+        std::string joined;
+        for (const std::string& call : calls) joined += call + ";";
+        EXPECT_EQ(joined, "render root;render a;render a1;post a1;post a;render b;render b1;post b1;post b;post root;")
+            << frame;
+    }
+}
+
 } // namespace
 } // namespace flowtest

@@ -14,33 +14,6 @@ using engine::renderer::RenderFlow;
 
 namespace {
 
-const char* const WORLD_CHECK = R"JS(
-function jsWorld(u, i) {
-  var pi = u.parent[i * 2 + 1], L = localOf(u, i);
-  return pi === 0xFFFFFFFF ? L : mul(jsWorld(units[u.parent[i * 2]], pi), L);
-}
-function jsOpacity(u, i) {
-  var pi = u.parent[i * 2 + 1];
-  return pi === 0xFFFFFFFF ? u.opacity[i] : Math.trunc(jsOpacity(units[u.parent[i * 2]], pi) * u.opacity[i] / 255);
-}
-// The largest difference between the native world matrices and the script's.
-function worldError(n) {
-  var e = 0;
-  for (var id = 0; id < units.length; ++id) for (var i = 0; i < n; ++i) {
-    var w = jsWorld(units[id], i);
-    for (var k = 0; k < 16; ++k) e = Math.max(e, Math.abs(units[id].world[i * 16 + k] - w[k]));
-  }
-  return e;
-}
-function pose(u, i, seed) {
-  var a = seed * 0.37;
-  setTRS(u, i, [Math.sin(a) * 9, Math.cos(a) * 7, seed % 5], [0, 0, Math.sin(a / 2), Math.cos(a / 2)],
-         [1 + (seed % 3) * 0.25, 1 - (seed % 4) * 0.125, 1]);
-  u.opacity[i] = 255 - (seed * 37) % 200;
-  u.dirty[i] |= 0x20;
-}
-)JS";
-
 // Counts its calls and checks what the frame has done by then.
 class Probe : public engine::middleware::IMiddleware {
 public:
@@ -69,7 +42,6 @@ protected:
         threadsBefore = threadCount();
         FlowTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(evalOk(WORLD_CHECK, "world-check.js"));
         flow.reset(new RenderFlow(nullptr, nullptr, nullptr));
     }
     void TearDown() override {
