@@ -355,6 +355,8 @@ function log(name) {
 }
 a.setOnShouldStartLoading(log('a'));
 b.setOnShouldStartLoading(log('b'));
+a.setJavascriptInterfaceScheme('game');
+a.setOnJSCallback(function (view, url) { say('js ' + frame + ' ' + url); });
 a.loadURL('about:blank');
 b.loadURL('about:blank');
 globalThis.onTick = function (f) { if (f === 60) done(); };
@@ -371,13 +373,15 @@ globalThis.onTick = function (f) { if (f === 60) done(); };
                                     "\n"
                                     "30 alert-tap 0\n"
                                     "40 web-navigate 7 " +
-                                    page + "\n");
+                                    page +
+                                    "\n"
+                                    "45 web-navigate 0 game://pay?sum=1%202\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Presented alert \"Hello  there\" \"\": 0 \"Ok\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("web-navigate: no web view 7"), std::string::npos) << run.out;
     std::vector<std::string> got;
     for (const auto& l : run.lines) got.push_back(l);
-    ASSERT_EQ(got.size(), 5u) << run.out;
+    ASSERT_EQ(got.size(), 6u) << run.out;
     EXPECT_EQ(got[0].substr(0, 4), "a 1 ");
     EXPECT_EQ(got[1].substr(0, 4), "b 1 ");
     // b's link went at once (frame 8 or the next), a's after the tap at 30.
@@ -387,7 +391,10 @@ globalThis.onTick = function (f) { if (f === 60) done(); };
     EXPECT_EQ(got[3].substr(0, 2), "a ");
     EXPECT_GE(std::stoi(got[3].substr(2)), 30) << got[3];
     EXPECT_NE(got[3].find(page), std::string::npos);
-    EXPECT_EQ(got[4], "done");
+    // The page's call through the interface scheme: decoded, nothing else.
+    EXPECT_EQ(got[4].substr(0, 3), "js ");
+    EXPECT_EQ(got[4].substr(got[4].find(' ', 3) + 1), "game://pay?sum=1 2");
+    EXPECT_EQ(got[5], "done");
 }
 
 // ---- Binding errors and destroy.
@@ -403,6 +410,11 @@ v.setFrame(1, 2, '3', 4);
 v.setOnDidFinishLoading();
 v.loadURL('about:blank');
 say('created ' + (jsb.WebView.create() instanceof jsb.WebView));
+// Gone with a load in flight: nothing is called afterwards.
+var w = new jsb.WebView();
+watch('w', w);
+w.loadURL('about:blank');
+w.destroy();
 globalThis.onTick = function (f) {
     if (f === 5) {
         v.destroy();
