@@ -153,6 +153,11 @@ TEST(WebViewNavigationRule, DecisionsByCase) {
          "v.setJavascriptInterfaceScheme('game'); watch('scheme', v);",
          "game://buy?item=a%20b",
          {"js game://buy?item=a b"}},
+        // Text that does not decode reaches the interface callback as it stands.
+        {"rawscheme",
+         "v.setJavascriptInterfaceScheme('game'); watch('rawscheme', v);",
+         "game://x%FF",
+         {"js game://x%FF"}},
         // A scheme given with its colon never matches: an ordinary navigation
         // to a scheme nothing loads.
         {"colon",
@@ -315,6 +320,7 @@ TEST(WebViewFrame, PixelsToPointsAtScaleThree) {
     GameFolder game;
     const GameRun run = runGame(game, R"JS(
 var v = new jsb.WebView();
+jsb.onTouchStart = function (touches) { say('touch ' + touches.length + ' at ' + frame); };
 globalThis.onTick = function (f) {
     if (f === 2) v.setFrame(30, 60, 300, 600);
     if (f === 4) v.setFrame(30, 60, 300, 600);
@@ -323,8 +329,15 @@ globalThis.onTick = function (f) {
     if (f === 14) done();
 };
 )JS",
-                                "", {"--scale", "3"});
+                                // Points: a finger on the page, then one beside it, then one on
+                                // the hidden page.
+                                "4 touch-begin 1 50 50\n4 touch-end 1 50 50\n"
+                                "5 touch-begin 2 200 50\n5 touch-end 2 200 50\n"
+                                "12 touch-begin 3 50 50\n12 touch-end 3 50 50\n",
+                                {"--scale", "3"});
     EXPECT_EQ(run.status, 0) << run.err;
+    // The page takes the touches that begin on it while it is shown.
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"touch 1 at 5", "touch 1 at 12", "done"})) << run.out;
     ASSERT_GE(run.frames.size(), 12u);
     EXPECT_FALSE(run.frames[0].exists);
     const PageState& shown = run.frames[4];
