@@ -428,6 +428,14 @@ var w = new jsb.WebView();
 watch('w', w);
 w.loadURL('about:blank');
 w.destroy();
+// Destroyed from inside its own callbacks.
+var x = new jsb.WebView();
+x.setOnShouldStartLoading(function (view) { say('x start'); view.destroy(); return true; });
+x.setOnDidFinishLoading(function () { say('x finish'); });
+x.loadURL('about:blank');
+var y = new jsb.WebView();
+y.setOnDidFinishLoading(function (view) { say('y finish'); view.destroy(); view.destroy(); });
+y.loadURL('about:blank');
 globalThis.onTick = function (f) {
     if (f === 5) {
         v.destroy();
@@ -447,7 +455,7 @@ globalThis.onTick = function (f) {
     EXPECT_NE(run.err.find("wrong number of arguments: 0, was expecting 1"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("js_webview_WebView_loadURL : Invalid Native Object"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("js_webview_WebView_canGoBack : Invalid Native Object"), std::string::npos) << run.err;
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"created true", "after undefined", "done"})) << run.out;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"created true", "x start", "y finish", "after undefined", "done"})) << run.out;
     // The page was on the GL view and went with the web view.
     ASSERT_GT(run.frames.size(), 8u);
     EXPECT_TRUE(run.frames[3].onGLView);
