@@ -30,7 +30,9 @@ void WebView::setJavascriptInterfaceScheme(const std::string& scheme) {
 
 void WebView::loadData(const Data& data, const std::string& mimeType, const std::string& encoding,
                        const std::string& baseURL) {
-    std::string bytes(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    std::string bytes;
+    if (data.getSize() > 0)
+        bytes.assign(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
     _impl->wrapper()->loadData(bytes, mimeType, encoding, baseURL);
 }
 

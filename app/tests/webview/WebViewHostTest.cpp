@@ -455,7 +455,8 @@ globalThis.onTick = function (f) {
     EXPECT_NE(run.err.find("wrong number of arguments: 0, was expecting 1"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("js_webview_WebView_loadURL : Invalid Native Object"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("js_webview_WebView_canGoBack : Invalid Native Object"), std::string::npos) << run.err;
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"created true", "x start", "y finish", "after undefined", "done"})) << run.out;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"created true", "x start", "y finish", "after undefined", "done"}))
+        << run.out;
     // The page was on the GL view and went with the web view.
     ASSERT_GT(run.frames.size(), 8u);
     EXPECT_TRUE(run.frames[3].onGLView);
