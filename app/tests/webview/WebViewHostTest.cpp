@@ -508,16 +508,19 @@ globalThis.onTick = function (f) {
     }
 }
 
-// ---- Page script text is recorded and dropped.
+// ---- Page script text is recorded and dropped; the constructor takes any
+// arguments and hands them to "_ctor".
 TEST(WebViewScript, EvaluateIsRecordedAndCreatesThePage) {
     GameFolder game;
     const GameRun run = runGame(game, R"JS(
-var v = new jsb.WebView();
+jsb.WebView.prototype._ctor = function (a, b) { say('ctor ' + a + ' ' + b + ' ' + (this instanceof jsb.WebView)); };
+var v = new jsb.WebView(1, 'two');
 v.evaluateJS('document.title = "x"');
 v.evaluateJS(42);
 globalThis.onTick = function (f) { if (f === 3) done(); };
 )JS");
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"ctor 1 two true", "done"})) << run.out;
     auto page = WebPage::pageNumber(0);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->evaluatedScripts(), (std::vector<std::string>{"document.title = \"x\"", "42"}));
