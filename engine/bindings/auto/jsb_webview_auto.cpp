@@ -9,6 +9,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 using engine::WebView;
 
@@ -98,6 +99,24 @@ bool setNotification(se::State& s, const jsb::Site& site) {
     });
 }
 
+// Web views whose script object went without "destroy". They stay alive and
+// on screen for the rest of the process, as they would with the script
+// object's reference never given back; the process's end gives it back.
+class Orphans {
+public:
+    static void adopt(WebView* view) { instance()._views.push_back(view); }
+
+private:
+    static Orphans& instance() {
+        static Orphans orphans;
+        return orphans;
+    }
+    ~Orphans() {
+        for (WebView* view : _views) view->release();
+    }
+    std::vector<WebView*> _views;
+};
+
 // Callbacks must not outlive the script objects they call: a web view whose
 // script object goes (collected, or the engine cleaned up) keeps its page
 // but calls nothing, and allows every navigation.
@@ -115,10 +134,13 @@ JSB_ARG_CONVERTER(engine::Data, seval_to_Data)
 JSB_MODULE_ROWS()
 JSB_CLASS(webview, WebView, WebView, "WebView", void)
 
-// The script object's reference to its web view is given back by "destroy"
-// alone; collection leaves the web view (and its page) where it is.
+// Only "destroy" gives the script object's reference back while the process
+// runs; collection leaves the web view (and its page) where it is.
 static bool js_webview_WebView_finalize(se::State& s) {
-    if (auto* view = static_cast<WebView*>(s.nativeThisObject())) disarm(view);
+    if (auto* view = static_cast<WebView*>(s.nativeThisObject())) {
+        disarm(view);
+        Orphans::adopt(view);
+    }
     return true;
 }
 
