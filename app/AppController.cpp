@@ -12,6 +12,7 @@
 #include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
+#include "engine/widgets/WebPage.h"
 
 #include <algorithm>
 #include <vector>
@@ -192,6 +193,19 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             break;
         }
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
+        case HostEventKind::WebNavigate:
+        case HostEventKind::WebAlert: {
+            const bool navigate = event.kind == HostEventKind::WebNavigate;
+            auto page = engine::WebPage::pageNumber(static_cast<size_t>(event.webView));
+            if (!page) {
+                engine::log("%s: no web view %d", navigate ? "web-navigate" : "web-alert", event.webView);
+            } else if (navigate) {
+                page->followLink(event.pageText);
+            } else {
+                page->callAlert(event.pageText);
+            }
+            break;
+        }
     }
 }
 

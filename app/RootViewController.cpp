@@ -6,6 +6,7 @@
 
 RootViewController::RootViewController() : _overlays(std::make_shared<engine::platform::OverlayView>()) {
     _overlays->setFrame({0, 0, engine::platform::Platform::screenWidth(), engine::platform::Platform::screenHeight()});
+    engine::platform::OverlayView::setGLViewOverlays(_overlays);
 }
 
 RootViewController::~RootViewController() {

@@ -8,6 +8,7 @@
 #include "engine/platform/LineClient.h"
 #include "engine/platform/Presenter.h"
 #include "engine/platform/StoreProvider.h"
+#include "engine/widgets/WebPage.h"
 
 void resetServiceGlue() {
     SDKWrapper::reset();
@@ -16,6 +17,7 @@ void resetServiceGlue() {
     engine::platform::StoreManager::reset();
     engine::platform::FacebookClient::reset();
     engine::platform::AttributionClient::reset();
+    engine::WebPage::resetNumbering();
 }
 
 // The outside clients are local providers (engine/platform).

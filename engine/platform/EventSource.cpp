@@ -36,6 +36,8 @@ const KindName kKinds[] = {
     {"open-url", HostEventKind::OpenURL},
     {"audio-interruption", HostEventKind::AudioInterruption},
     {"complete", HostEventKind::Complete},
+    {"web-navigate", HostEventKind::WebNavigate},
+    {"web-alert", HostEventKind::WebAlert},
 };
 
 struct OrientationName {
@@ -69,6 +71,37 @@ bool parseFloat(const std::string& word, double* out) {
 }
 
 bool byFrame(const HostEvent& a, const HostEvent& b) { return a.frame < b.frame; }
+
+// "web-navigate N URL" (one word) and "web-alert N TEXT" (the rest of the
+// line, inner spaces kept, outer ones dropped; may be empty).
+bool parseWebPageAction(const std::string& line, const std::vector<std::string>& words, HostEvent* e,
+                        std::string* error) {
+    const bool navigate = e->kind == HostEventKind::WebNavigate;
+    double number = 0;
+    const bool numbered = words.size() >= 3 && parseNumber(words[2], &number) && number == std::floor(number) &&
+                          number >= 0 && number <= 1e6;
+    if (!numbered || (navigate && words.size() != 4)) {
+        *error = navigate ? "web-navigate needs a web view number and a URL" : "web-alert needs a web view number";
+        return false;
+    }
+    e->webView = static_cast<int>(number);
+    if (navigate) {
+        e->pageText = words[3];
+        return true;
+    }
+    // Past the frame, the kind and the number.
+    size_t at = 0;
+    for (int w = 0; w < 3; ++w) {
+        at = line.find_first_not_of(" \t\r\n\v\f", at);
+        at = line.find_first_of(" \t\r\n\v\f", at);
+    }
+    const size_t begin = at == std::string::npos ? std::string::npos : line.find_first_not_of(" \t\r\n\v\f", at);
+    if (begin != std::string::npos) {
+        const size_t end = line.find_last_not_of(" \t\r\n\v\f");
+        e->pageText = line.substr(begin, end + 1 - begin);
+    }
+    return true;
+}
 } // namespace
 
 bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent, std::string* error) {
@@ -161,6 +194,8 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
             return false;
         }
         e.provider = words[2];
+    } else if (e.kind == HostEventKind::WebNavigate || e.kind == HostEventKind::WebAlert) {
+        if (!parseWebPageAction(line, words, &e, error)) return false;
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;

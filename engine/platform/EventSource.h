@@ -13,6 +13,9 @@
 //          and gravity in g, rotation rate in radians per second
 //   alert-tap INDEX   taps a button of the alert or sheet on screen
 //   open-url URL [SOURCE-APP]   the system opens the application with a URL
+//   web-navigate N URL   the page of web view N (creation order) follows a link
+//   web-alert N TEXT     the page of web view N calls alert(TEXT); TEXT is the
+//          rest of the line
 
 #include "engine/platform/MotionManager.h"
 
@@ -39,6 +42,8 @@ enum class HostEventKind {
     OpenURL,
     AudioInterruption,
     Complete,
+    WebNavigate,
+    WebAlert,
 };
 
 struct HostTouch {
@@ -58,6 +63,8 @@ struct HostEvent {
     std::string sourceApplication;  // open-url
     bool interruptionBegan = false; // audio-interruption: began (true) or ended
     std::string provider;           // complete
+    int webView = 0;                // web-navigate, web-alert: the web view's number
+    std::string pageText;           // web-navigate: the URL; web-alert: the message
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.

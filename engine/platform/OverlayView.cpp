@@ -5,6 +5,17 @@
 namespace engine {
 namespace platform {
 
+namespace {
+std::weak_ptr<OverlayView>& glViewRoot() {
+    static std::weak_ptr<OverlayView> root;
+    return root;
+}
+} // namespace
+
+void OverlayView::setGLViewOverlays(const std::shared_ptr<OverlayView>& root) { glViewRoot() = root; }
+
+std::shared_ptr<OverlayView> OverlayView::glViewOverlays() { return glViewRoot().lock(); }
+
 OverlayView::~OverlayView() {
     for (auto& view : _subviews) view->_superview = nullptr;
 }

@@ -55,6 +55,11 @@ public:
     virtual void touchesEnded(const std::vector<OverlayTouch>& /*touches*/) {}
     virtual void touchesCancelled(const std::vector<OverlayTouch>& /*touches*/) {}
 
+    // The views above the application's GL view, for engine views that add
+    // themselves there (the root view controller sets it; null when none).
+    static void setGLViewOverlays(const std::shared_ptr<OverlayView>& root);
+    static std::shared_ptr<OverlayView> glViewOverlays();
+
 private:
     OverlayRect _frame;
     bool _hidden = false;
