@@ -50,7 +50,8 @@ void BM_GetItem(benchmark::State& state) {
     openWith(1000);
     std::string value;
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(engine::getLocalStorageItem("k" + std::to_string(i++ % 1000), &value));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::getLocalStorageItem("k" + std::to_string(i++ % 1000), &value));
     state.SetItemsProcessed(state.iterations());
     engine::closeLocalStorage();
 }

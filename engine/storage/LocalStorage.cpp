@@ -85,8 +85,8 @@ void openLocalStorage(const std::string& path) {
 
 void closeLocalStorage() {
     if (!s_store.open) return;
-    for (sqlite3_stmt** stmt : {&s_store.get, &s_store.set, &s_store.remove, &s_store.clear, &s_store.keys,
-                                &s_store.count}) {
+    for (sqlite3_stmt** stmt :
+         {&s_store.get, &s_store.set, &s_store.remove, &s_store.clear, &s_store.keys, &s_store.count}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

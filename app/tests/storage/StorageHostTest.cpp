@@ -75,12 +75,12 @@ TEST(StorageHost, AKilledHostLosesNoAnnouncedKey) {
     EXPECT_GE(last, 300);
     const std::string db = game.writable() + "/jsb.sqlite";
     EXPECT_EQ(sqliteTool(db, "PRAGMA integrity_check;"), "ok\n");
-    const std::string count = sqliteTool(db, "SELECT count(*) FROM data WHERE CAST(substr(key, 2) AS INTEGER) <= " +
-                                                 std::to_string(last) + ";");
+    const std::string count = sqliteTool(
+        db, "SELECT count(*) FROM data WHERE CAST(substr(key, 2) AS INTEGER) <= " + std::to_string(last) + ";");
     EXPECT_EQ(count, std::to_string(last + 1) + "\n");
-    EXPECT_EQ(sqliteTool(db, "SELECT value FROM data WHERE CAST(substr(key, 2) AS INTEGER) = " +
-                                 std::to_string(last) + ";"),
-              "value " + std::to_string(last) + "\n");
+    EXPECT_EQ(
+        sqliteTool(db, "SELECT value FROM data WHERE CAST(substr(key, 2) AS INTEGER) = " + std::to_string(last) + ";"),
+        "value " + std::to_string(last) + "\n");
 }
 
 TEST(StorageHost, AFolderThatCannotTakeTheDatabaseReportsAndRuns) {
@@ -100,10 +100,10 @@ TEST(StorageHost, AFolderThatCannotTakeTheDatabaseReportsAndRuns) {
     EXPECT_EQ(joined(linesWithPrefix(r.out, "JS: S ")), "get null key \"\" length 0\n");
     // Each message once, in the order the calls ran.
     size_t at = 0;
-    for (const char* line : {"Error in CREATE TABLE\n", "Error initializing DB\n", "Error in localStorage.setItem()\n",
-                             "Error in localStorage.getItem()\n", "Error in localStorage.key(n)\n",
-                             "Error in localStorage.length\n", "JS: S get null", "Error in localStorage.removeItem()\n",
-                             "Error in localStorage.clear()\n"}) {
+    for (const char* line :
+         {"Error in CREATE TABLE\n", "Error initializing DB\n", "Error in localStorage.setItem()\n",
+          "Error in localStorage.getItem()\n", "Error in localStorage.key(n)\n", "Error in localStorage.length\n",
+          "JS: S get null", "Error in localStorage.removeItem()\n", "Error in localStorage.clear()\n"}) {
         const size_t found = r.out.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << r.out;
         EXPECT_EQ(countOf(r.out, line), 1u) << line;

@@ -6,10 +6,14 @@
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
+#include "engine/bindings/manual/jsb_global.h"
 #include "engine/canvas/CanvasRenderingContext2D.h"
 #include "engine/host/Device.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/SAXParser.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/text/LabelRenderer.h"
 
 #include <algorithm>
 #include <new>
@@ -21,6 +25,7 @@ using engine::CanvasRenderingContext2D;
 using engine::Data;
 using engine::Device;
 using engine::FileUtils;
+using engine::LabelRenderer;
 using engine::SAXParser;
 using engine::ValueMap;
 using engine::ValueVector;
@@ -44,6 +49,20 @@ JSB_CLASS(engine, CanvasGradient, CanvasGradient, "CanvasGradient", void)
 JSB_OWNED_CONSTRUCTOR(engine, engine, CanvasGradient, CanvasGradient)
 JSB_METHOD(engine, CanvasGradient, "addColorStop", addColorStop, &CanvasGradient::addColorStop)
 
+// ---- LabelRenderer: counted; its script object holds the reference it is
+// born with. Scripts derive from it ("ctor", "extend").
+namespace {
+void extendLabelRenderer() { jsb_set_extend_property("jsb", "LabelRenderer"); }
+} // namespace
+
+JSB_CLASS(engine, LabelRenderer, LabelRenderer, "LabelRenderer", void)
+JSB_REF_CONSTRUCTOR(engine, engine, LabelRenderer, LabelRenderer)
+JSB_METHOD(engine, LabelRenderer, "setEffect", setEffect, &LabelRenderer::setEffect)
+JSB_METHOD(engine, LabelRenderer, "render", render, &LabelRenderer::render)
+JSB_METHOD(engine, LabelRenderer, "bindNodeProxy", bindNodeProxy, &LabelRenderer::bindNodeProxy)
+JSB_CTOR_METHOD(engine, LabelRenderer, js_engine_LabelRenderer_constructor, js_engine_LabelRenderer_finalize)
+JSB_EXTEND(engine, LabelRenderer, extendLabelRenderer)
+
 // ---- CanvasRenderingContext2D: owned by the script object that made it.
 // Width and height are read by position; a missing one fails as a
 // conversion and the object stays without a context.
@@ -51,7 +70,8 @@ JSB_CLASS(engine, CanvasRenderingContext2D, CanvasRenderingContext2D, "CanvasRen
 JSB_POSITIONAL_CONSTRUCTOR(engine, engine, CanvasRenderingContext2D, [](float width, float height) {
     return new (std::nothrow) CanvasRenderingContext2D(width, height);
 })
-#define JSB_CANVAS_METHOD(name) JSB_METHOD(engine, CanvasRenderingContext2D, #name, name, &CanvasRenderingContext2D::name)
+#define JSB_CANVAS_METHOD(name)                                                                                        \
+    JSB_METHOD(engine, CanvasRenderingContext2D, #name, name, &CanvasRenderingContext2D::name)
 JSB_CANVAS_METHOD(restore)
 JSB_CANVAS_METHOD(moveTo)
 JSB_CANVAS_METHOD(lineTo)
@@ -153,13 +173,14 @@ JSB_FILES_METHOD(getStringFromFile)
 JSB_FILES_METHOD(removeFile)
 JSB_FILES_METHOD(getDataFromFile)
 JSB_FILES_METHOD(isAbsolutePath)
-JSB_METHOD(engine, FileUtils, "renameFile", renameFile,
-           [](FileUtils* f, const std::string& dir, const std::string& oldName, const std::string& newName) {
-               return f->renameFile(dir, oldName, newName);
-           },
-           [](FileUtils* f, const std::string& oldPath, const std::string& newPath) {
-               return f->renameFile(oldPath, newPath);
-           })
+JSB_METHOD(
+    engine, FileUtils, "renameFile", renameFile,
+    [](FileUtils* f, const std::string& dir, const std::string& oldName, const std::string& newName) {
+        return f->renameFile(dir, oldName, newName);
+    },
+    [](FileUtils* f, const std::string& oldPath, const std::string& newPath) {
+        return f->renameFile(oldPath, newPath);
+    })
 JSB_METHOD(engine, FileUtils, "normalizePath", normalizePath,
            [](FileUtils*, const std::string& path) { return FileUtils::normalizePath(path); })
 JSB_FILES_METHOD(getDefaultResourceRootPath)

@@ -4,15 +4,17 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/jswrapper/StartState.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/PlistJson.h"
 #include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/canvas/CanvasRenderingContext2D.h"
 #include "engine/host/Device.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/SAXParser.h"
 #include "engine/storage/LocalStorage.h"
+#include "engine/text/LabelRecords.h"
+#include "engine/text/LabelRenderer.h"
 
 #include <algorithm>
 #include <memory>
@@ -263,7 +265,8 @@ bool canvasSetter(se::State& s, const char* name, void (CanvasRenderingContext2D
     }
     std::decay_t<T> value{};
     if (!jsb::ArgConverter<std::decay_t<T>>::from(s.args()[0], &value)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_set_#property : Error processing arguments");
+        se::internal::reportPrecondition(__FILE__, __LINE__, name,
+                                         "js_#cls_set_#property : Error processing arguments");
         return false;
     }
     (canvas->*set)(value);
@@ -368,6 +371,52 @@ bool js_engine_FileUtils_listFilesRecursively(se::State& s) {
 }
 SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
 
+// ---- LabelRenderer: its two records, and their field layouts for scripts.
+
+// A zero-filled ArrayBuffer of `size` bytes with `writeDefaults` applied.
+se::Object* recordBuffer(size_t size, void (*writeDefaults)(void*)) {
+    se::Object* buffer = se::Object::createArrayBufferObject(nullptr, size);
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    if (buffer->getArrayBufferData(&bytes, &length) && length == size) writeDefaults(bytes);
+    return buffer;
+}
+
+bool js_engine_LabelRenderer_init(se::State& s) {
+    auto* label = jsb::nativeThis<engine::LabelRenderer>(s);
+    SE_PRECONDITION2(label != nullptr, false, "js_engine_LabelRenderer_init : Invalid Native Object");
+    const se::ValueArray& args = s.args();
+    if (!args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 0);
+        return false;
+    }
+    se::ScopedObjectRoot config(recordBuffer(sizeof(engine::LabelRendererConfig), engine::writeLabelConfigDefaults));
+    se::ScopedObjectRoot layout(recordBuffer(sizeof(engine::LabelLayoutInfo), engine::writeLabelLayoutDefaults));
+    se::Object* self = s.thisObject();
+    self->setProperty("_cfg", se::Value(config.get()));
+    self->setProperty("_layout", se::Value(layout.get()));
+    label->init(self, config.get(), layout.get());
+    return true;
+}
+SE_BIND_FUNC(js_engine_LabelRenderer_init)
+
+void setParsed(se::Object* target, const char* name, const std::string& json) {
+    if (se::Object* parsed = se::Object::createJSONObject(json)) {
+        target->setProperty(name, se::Value(parsed));
+        parsed->decRef();
+    }
+}
+
+void exportLabelFields(se::Object* global) {
+    se::Value holder;
+    se::Object* jsb = jsb::namespaceObject(global, "jsb", &holder);
+    se::Value cls;
+    if (!jsb->getProperty("LabelRenderer", &cls) || !cls.isObject()) return;
+    cls.toObject()->setProperty("__isLittleEndian__", se::Value(true));
+    setParsed(cls.toObject(), "_cfgFields", engine::labelConfigFieldsJSON());
+    setParsed(cls.toObject(), "_layoutFields", engine::labelLayoutFieldsJSON());
+}
+
 // ---- jsb.onError: the scripts' exception function.
 
 bool js_se_setExceptionCallback(se::State& s) {
@@ -425,7 +474,8 @@ void register_device(se::Object* global) {
 
 void register_canvas(se::Object* proto) {
     if (proto == nullptr) return;
-#define CANVAS_PROPERTY(name, property) proto->defineProperty(name, _SE(js_cls_get_##property), _SE(js_cls_set_##property));
+#define CANVAS_PROPERTY(name, property)                                                                                \
+    proto->defineProperty(name, _SE(js_cls_get_##property), _SE(js_cls_set_##property));
     CANVAS_PROPERTY("_width", _width)
     CANVAS_PROPERTY("_height", _height)
     CANVAS_PROPERTY("lineWidth", lineWidth)
@@ -452,6 +502,9 @@ bool register_all_engine_manual(se::Object* global) {
     register_canvas(prototypeOf<CanvasRenderingContext2D>());
     if (se::Object* proto = prototypeOf<engine::FileUtils>())
         proto->defineFunction("listFilesRecursively", _SE(js_engine_FileUtils_listFilesRecursively));
+    if (se::Object* proto = prototypeOf<engine::LabelRenderer>())
+        proto->defineFunction("init", _SE(js_engine_LabelRenderer_init));
+    exportLabelFields(global);
     se::Value holder;
     jsb::namespaceObject(global, "jsb", &holder)->defineFunction("onError", _SE(js_se_setExceptionCallback));
     return true;

@@ -57,7 +57,8 @@ TEST_F(CanvasBindingsTest, ConstructorsThatFailStillCallCtor) {
     EXPECT_NE(getter.err.find("[ERROR] Failed to invoke js_cls_get_lineWidth, location: "), std::string::npos)
         << getter.err;
 
-    const Result good = call("var ok = new jsb.CanvasRenderingContext2D(4, 2, 'extra'); calls.length + ' ' + ok._width");
+    const Result good =
+        call("var ok = new jsb.CanvasRenderingContext2D(4, 2, 'extra'); calls.length + ' ' + ok._width");
     EXPECT_EQ(good.value, "4 4");
     EXPECT_EQ(good.err, "");
 }
@@ -70,7 +71,8 @@ TEST_F(CanvasBindingsTest, MethodsAndAccessors) {
         {"c.lineWidth = 3; c.lineWidth", "3", ""},
         {"c.lineJoin = 'round'; c.lineJoin + ' ' + c.lineCap + ' ' + c.textAlign + ' ' + c.textBaseline",
          "miter butt start alphabetic", ""},
-        {"c.globalCompositeOperation = 'copy'; c.strokeStyle = 'blue'; c.globalCompositeOperation + ' ' + c.strokeStyle",
+        {"c.globalCompositeOperation = 'copy'; c.strokeStyle = 'blue'; c.globalCompositeOperation + ' ' + "
+         "c.strokeStyle",
          "source-over #000", ""},
         {"c._width = 'wide'; c._width", "20", "js_#cls_set_#property : Error processing arguments"},
         {"c._height = NaN; c._height", "10", "[ERROR] Failed to invoke js_cls_set__height"},
@@ -94,7 +96,8 @@ TEST_F(CanvasBindingsTest, MethodsAndAccessors) {
          ""},
     };
     expectCases(cases);
-    const Result gradient = call("var g = new jsb.CanvasGradient(); g.addColorStop(0.5, 'red'); String(g.addColorStop())");
+    const Result gradient =
+        call("var g = new jsb.CanvasGradient(); g.addColorStop(0.5, 'red'); String(g.addColorStop())");
     EXPECT_EQ(gradient.value, "undefined");
     EXPECT_NE(gradient.out.find("CanvasGradient constructor: "), std::string::npos);
     EXPECT_NE(gradient.out.find("CanvasGradient::addColorStop: "), std::string::npos);
@@ -115,9 +118,10 @@ TEST_F(CanvasBindingsTest, DeliveriesReachTheFunctionUntilRemoved) {
         };
         second.tag = 'second';
     )JS"));
-    EXPECT_EQ(call("c._setCanvasBufferUpdatedCallback(first); c.fillRect(0, 0, 1, 1); (self === c) + ' ' + got.join('|')")
-                  .value.substr(0, 13),
-              "true first 32");
+    EXPECT_EQ(
+        call("c._setCanvasBufferUpdatedCallback(first); c.fillRect(0, 0, 1, 1); (self === c) + ' ' + got.join('|')")
+            .value.substr(0, 13),
+        "true first 32");
     const Result r = call("got = []; c._setCanvasBufferUpdatedCallback(second); c.fillStyle = '#ff0000';"
                           " c.fillRect(0, 0, 4, 2); got.join('|') + ' / ' + refs.join(' ')");
     EXPECT_EQ(r.value.substr(r.value.find("/")), "/ +first -first +second");
@@ -171,11 +175,11 @@ TEST_F(CanvasBindingsTest, RegistrationMakesOrKeepsJsb) {
     engine->addRegisterCallback(withJsb);
     ASSERT_TRUE(startEngine({register_all_engine}, true));
     EXPECT_EQ(call("Object.keys(jsb).join(' ')").value,
-              "mine CanvasGradient CanvasRenderingContext2D Device PlistParser FileUtils");
+              "mine CanvasGradient LabelRenderer CanvasRenderingContext2D Device PlistParser FileUtils");
     stopEngine();
     ASSERT_TRUE(startEngine({register_all_engine}, true));
     EXPECT_EQ(call("Object.keys(jsb).join(' ')").value,
-              "CanvasGradient CanvasRenderingContext2D Device PlistParser FileUtils");
+              "CanvasGradient LabelRenderer CanvasRenderingContext2D Device PlistParser FileUtils");
 }
 
 } // namespace

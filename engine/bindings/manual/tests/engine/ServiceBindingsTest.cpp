@@ -29,14 +29,15 @@ protected:
         ASSERT_TRUE(testsupport::writeFile(root + "map.plist", std::string(kPlistHead) +
                                                                    "<dict><key>n</key><integer>3</integer>"
                                                                    "<key>s</key><string>x</string></dict></plist>"));
-        ASSERT_TRUE(testsupport::writeFile(root + "list.plist", std::string(kPlistHead) +
-                                                                    "<array><string>y</string><true/></array></plist>"));
+        ASSERT_TRUE(testsupport::writeFile(
+            root + "list.plist", std::string(kPlistHead) + "<array><string>y</string><true/></array></plist>"));
         ASSERT_TRUE(testsupport::writeFile(root + "lookup.plist",
                                            std::string(kPlistHead) +
                                                "<dict><key>metadata</key><dict><key>version</key><integer>1</integer>"
                                                "</dict><key>filenames</key><dict><key>alias.txt</key>"
                                                "<string>a.txt</string></dict></dict></plist>"));
-        ASSERT_TRUE(evalOk("var fu = jsb.FileUtils.getInstance(); var R = '" + root + "';"
+        ASSERT_TRUE(evalOk("var fu = jsb.FileUtils.getInstance(); var R = '" + root +
+                           "';"
                            // Maps come back in no fixed order: their text lists the members by name.
                            "var S = function (o) { return JSON.stringify(o, ['a', 'k', 'n', 'o', 's']); };"));
     }
@@ -97,8 +98,8 @@ TEST_F(ServiceBindingsTest, EveryFileUtilsMember) {
          "js_engine_FileUtils_writeValueVectorToFile : Error processing arguments"},
         {"var t = fu.getStringFromFile(R + 'map.plist'); S(fu.getValueMapFromData(t, t.length))",
          "{\"n\":3,\"s\":\"x\"}", ""},
-        {"var t = fu.getStringFromFile(R + 'map.plist'); S(fu.getValueMapFromData(t, 1e6))",
-         "{\"n\":3,\"s\":\"x\"}", ""},
+        {"var t = fu.getStringFromFile(R + 'map.plist'); S(fu.getValueMapFromData(t, 1e6))", "{\"n\":3,\"s\":\"x\"}",
+         ""},
         {"var t = fu.getStringFromFile(R + 'map.plist'); JSON.stringify(fu.getValueMapFromData(t, -5))", "{}", ""},
         {"var t = fu.getStringFromFile(R + 'map.plist'); JSON.stringify(fu.getValueMapFromData(t, 10))", "{}", ""},
         // Without a resource root (no bundle here) a relative path stays relative.
@@ -118,8 +119,7 @@ TEST_F(ServiceBindingsTest, EveryFileUtilsMember) {
          "[\"xx/\",\"hd/\",\"\",\"sd/\"]", ""},
         {"fu.setSearchResolutionsOrder(['']); fu.fullPathFromRelativeFile('b.txt', R + 'sub/x') === R + 'sub/b.txt'",
          "true", ""},
-        {"fu.loadFilenameLookup(R + 'lookup.plist'); fu.fullPathForFilename('alias.txt') === R + 'a.txt'", "true",
-         ""},
+        {"fu.loadFilenameLookup(R + 'lookup.plist'); fu.fullPathForFilename('alias.txt') === R + 'a.txt'", "true", ""},
         {"typeof fu.loadFilenameLookupDictionaryFromFile", "undefined", ""},
         {"String(fu.loadFilenameLookup())", "undefined", "wrong number of arguments: 0, was expecting 1"},
         {"fu.purgeCachedEntries(); fu.fullPathForFilename('b.txt') === R + 'sub/b.txt'", "true", ""},
@@ -141,9 +141,9 @@ TEST_F(ServiceBindingsTest, EveryFileUtilsMember) {
 }
 
 TEST_F(ServiceBindingsTest, GetInstanceIdentityAndDelegates) {
-    EXPECT_EQ(call("jsb.FileUtils.getInstance() === jsb.FileUtils.getInstance() && fu === jsb.FileUtils.getInstance()")
-                  .value,
-              "true");
+    EXPECT_EQ(
+        call("jsb.FileUtils.getInstance() === jsb.FileUtils.getInstance() && fu === jsb.FileUtils.getInstance()").value,
+        "true");
     EXPECT_EQ(call("typeof jsb.FileUtils.prototype.getInstance + ' ' + typeof jsb.FileUtils.setDelegate").value,
               "undefined function");
 
@@ -167,7 +167,8 @@ TEST_F(ServiceBindingsTest, GetInstanceIdentityAndDelegates) {
     EXPECT_EQ(replaced.value, "undefined");
     EXPECT_NE(replaced.err.find("js_engine_FileUtils_getStringFromFile : Invalid Native Object"), std::string::npos)
         << replaced.err;
-    const Result fresh = call("var f2 = jsb.FileUtils.getInstance(); (f2 !== fu) + ' ' + f2.getStringFromFile(R + 'a.txt')");
+    const Result fresh =
+        call("var f2 = jsb.FileUtils.getInstance(); (f2 !== fu) + ' ' + f2.getStringFromFile(R + 'a.txt')");
     EXPECT_EQ(fresh.value, "true hello");
     EXPECT_EQ(fresh.err, "");
     (void)before;
