@@ -31,8 +31,7 @@ protected:
 };
 
 TEST_F(LabelBindingsTest, SixClassesInOrderAndExtendOnTheLabelOnly) {
-    EXPECT_EQ(call("Object.keys(jsb).filter(function (k) { return /^[A-Z]/.test(k); }).join(' ')")
-                  .value,
+    EXPECT_EQ(call("Object.keys(jsb).filter(function (k) { return /^[A-Z]/.test(k); }).join(' ')").value,
               "CanvasGradient LabelRenderer CanvasRenderingContext2D Device PlistParser FileUtils");
     EXPECT_EQ(call("['CanvasGradient', 'LabelRenderer', 'CanvasRenderingContext2D', 'Device', 'PlistParser',"
                    " 'FileUtils'].map(function (k) { return k + ':' + (jsb[k].extend === engine.Class.extend);"
@@ -113,7 +112,8 @@ TEST_F(LabelBindingsTest, OnErrorReceivesLocationMessageAndStack) {
         testsupport::OutputCapture quiet;
         EXPECT_FALSE(evalOk("function thrower() { throw new Error('boom'); }\nthrower();", "game.js"));
     }
-    const Result r = call("seen.length + ' | ' + seen[0][1] + ' | ' + seen[0][2] + ' | ' + /thrower.*game\\.js:1/.test(seen[0][3])");
+    const Result r =
+        call("seen.length + ' | ' + seen[0][1] + ' | ' + seen[0][2] + ' | ' + /thrower.*game\\.js:1/.test(seen[0][3])");
     // A failed evaluation reports its place in the stack.
     EXPECT_EQ(r.value, "1 | (see stack) | Uncaught Error: boom | true") << r.err;
 
