@@ -17,7 +17,7 @@ using enginetest::Result;
 
 // The scripts' class-extension function, present before the engine module
 // registers, as the adapter scripts' engine object would be.
-bool defineExtend(se::Object* global) {
+bool defineExtend(se::Object* /*global*/) {
     se::Value ignored;
     return se::ScriptEngine::getInstance()->evalString(
         "globalThis.engine = { Class: { extend: function extend(o) { return o; } } };", -1, &ignored);
