@@ -1,13 +1,19 @@
 // Label text: glyphs per second rendered into a fresh atlas (plain and
 // distance field) against FreeType's own FT_Load_Char at the same flags, and
-// labels laid out per second on a warm atlas (wrapping and shrinking).
+// labels laid out per second on a warm atlas (wrapping and shrinking), and
+// a laid-out label's render data filled per second (quads, mesh buffers,
+// uploads and input assemblers; with and without a shadow).
 
+#include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/EGLContext.h"
 #include "engine/platform/HostFramebuffer.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
 #include "engine/text/LabelLayout.h"
+#include "engine/text/tests/LabelEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +104,18 @@ std::string sampleText(size_t length) {
     return s;
 }
 
+// A 300 x 200 box, wrapping lines (clamped) or shrinking one line.
+LabelLayoutInfo benchInfo(bool shrink) {
+    LabelLayoutInfo info{};
+    writeLabelLayoutDefaults(&info);
+    info.lineHeight = 24;
+    info.width = 300;
+    info.height = 200;
+    info.overflow = shrink ? 2 : 1;
+    info.wrap = shrink ? 0 : 1;
+    return info;
+}
+
 // One label laid out again (forced) per iteration; all glyphs already in the atlas.
 void BM_LayoutLabel(benchmark::State& state) {
     if (!haveGL()) {
@@ -106,13 +124,7 @@ void BM_LayoutLabel(benchmark::State& state) {
     }
     const size_t length = static_cast<size_t>(state.range(0));
     const bool shrink = state.range(1) != 0;
-    LabelLayoutInfo info{};
-    writeLabelLayoutDefaults(&info);
-    info.lineHeight = 24;
-    info.width = 300;
-    info.height = 200;
-    info.overflow = shrink ? 2 : 1;
-    info.wrap = shrink ? 0 : 1;
+    LabelLayoutInfo info = benchInfo(shrink);
     LabelLayout layout;
     if (!layout.init(BENCH_FONT, sampleText(length), 20, 0, &info)) {
         state.SkipWithError("no font");
@@ -127,6 +139,40 @@ void BM_LayoutLabel(benchmark::State& state) {
     state.SetLabel(shrink ? "shrink" : "wrap");
 }
 BENCHMARK(BM_LayoutLabel)->ArgsProduct({{10, 100, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// One laid-out label's render data filled per iteration, as after every
+// layout: new mesh buffers per texture and pass, quads, indices, uploads.
+void BM_FillRenderData(benchmark::State& state) {
+    if (!haveGL()) {
+        state.SkipWithError("no GL");
+        return;
+    }
+    const size_t length = static_cast<size_t>(state.range(0));
+    const bool shadow = state.range(1) != 0;
+    LabelLayoutInfo info = benchInfo(false);
+    info.shadowBlur = shadow ? 0 : -1;
+    info.shadowX = 2;
+    info.shadowY = -2;
+    LabelLayout layout;
+    if (!layout.init(BENCH_FONT, sampleText(length), 20, 0, &info)) {
+        state.SkipWithError("no font");
+        return;
+    }
+    renderer::Effect* base = texttest::makeLabelEffect();
+    auto* effect = new renderer::EffectVariant(base);
+    base->release();
+    auto* assembler = new renderer::CustomAssembler();
+    for (auto _ : state) {
+        layout.fillRenderData(assembler, effect);
+        benchmark::DoNotOptimize(assembler->getIACount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(shadow ? "shadow" : "text");
+    assembler->release();
+    effect->release();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_FillRenderData)->ArgsProduct({{10, 100, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -78,6 +78,7 @@ public:
     void setStrokeStyle(const std::string& strokeStyle);
     void setPremultiply(bool premultiply) { _premultiply = premultiply; }
     void setCanvasBufferUpdatedCallback(const CanvasBufferUpdatedCallback& callback) { _callback = callback; }
+    const CanvasBufferUpdatedCallback& getCanvasBufferUpdatedCallback() const { return _callback; }
 
     // The script properties. Only the width, height, line width and font
     // change after construction: the other setters act on the surface and

@@ -48,6 +48,16 @@ public:
         _writePos += n;
     }
 
+    // Moves the write position past n bytes already written in place; past
+    // the capacity the out-of-range flag is set instead.
+    void advance(std::size_t n) {
+        if (_writePos + n > _capacity) {
+            _outOfRange = true;
+            return;
+        }
+        _writePos += n;
+    }
+
     template <typename T>
     void write(const T& value) {
         static_assert(std::is_trivially_copyable<T>::value, "only plain values are written");

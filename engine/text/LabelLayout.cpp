@@ -1,6 +1,10 @@
 #include "engine/text/LabelLayout.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/core/TechniqueParameter.h"
+#include "engine/renderer/flow/CustomAssembler.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -52,6 +56,8 @@ bool LabelLayout::init(const std::string& path, const std::string& newText, floa
     atlas = TTFLabelAtlasCache::getInstance()->load(path, atlasFontSize, info);
     if (!atlas) return false;
     scale = size / atlas->getFontSize();
+    textGroup = std::make_shared<TextRenderGroup>();
+    if (info->shadowBlur >= 0) shadowGroup = std::make_shared<TextRenderGroup>();
     text = newText;
     fontPath = path;
     fontSize = size;
@@ -267,6 +273,73 @@ void LabelLayout::clip(TextLineInfo& line, const Rect& box) const {
         }
     }
     line.offset = Vec2(0.0f, 0.0f);
+}
+
+namespace {
+
+// Every pass of the input assemblers [from, to) gets the outline width and,
+// with an outline, its colour.
+void setOutline(renderer::CustomAssembler* assembler, size_t from, size_t to, float outlineSize, const Color4B& color) {
+    using Parameter = renderer::TechniqueParameter;
+    const Parameter size("outlineSize", Parameter::Type::FLOAT, &outlineSize, 1);
+    const float rgba[4] = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f};
+    const Parameter outlineColor("outlineColor", Parameter::Type::COLOR4, rgba, 1);
+    for (size_t i = from; i < to; ++i) {
+        renderer::EffectVariant* variant = assembler->getEffect(i);
+        if (variant == nullptr) continue;
+        variant->setProperty("outlineSize", size, -1);
+        if (outlineSize > 0.0f) variant->setProperty("outlineColor", outlineColor, -1);
+    }
+}
+
+} // namespace
+
+int LabelLayout::addQuads(TextRenderGroup& group, float dx, float dy, const Color4B& color, bool italic) {
+    FontAtlas* fontAtlas = atlas->getFontAtlas();
+    const float s = shrinkScale;
+    int dropped = 0;
+    for (const TextLineInfo& line : lines) {
+        if (line.hidden) continue;
+        for (const TextLetterInfo& letter : line.letters) {
+            if (letter.hidden) continue;
+            FontAtlasFrame* frame = fontAtlas->getFrame(letter.textureIndex);
+            renderer::Texture2D* texture = frame != nullptr ? frame->getTexture() : nullptr;
+            if (texture == nullptr) continue;
+            const Rect& a = letter.area;
+            const Rect area((a.origin.x + dx + line.offset.x) * s, (a.origin.y + dy + line.offset.y) * s,
+                            a.size.width * s, a.size.height * s);
+            if (!group.addQuad(texture, area, letter.texCoords, color, italic)) ++dropped;
+        }
+    }
+    return dropped;
+}
+
+void LabelLayout::fillRenderData(renderer::CustomAssembler* assembler, renderer::EffectVariant* effect) {
+    if (assembler == nullptr || effect == nullptr) return;
+    assembler->reset();
+    if (!textGroup) return;
+    textGroup->reset();
+    if (lines.empty()) return;
+    if (shadowGroup) shadowGroup->reset();
+    assembler->setUseModel(true);
+
+    const LabelLayoutInfo& info = *layoutInfo;
+    const bool italic = info.isItalic();
+    const float outlineSize = info.outlineSize;
+    int dropped = 0;
+    size_t k = 0;
+    // An offset that is not finite would only put the shadow nowhere.
+    if (shadowGroup && info.shadowBlur >= 0 && std::isfinite(info.shadowX) && std::isfinite(info.shadowY)) {
+        dropped += addQuads(*shadowGroup, info.shadowX, info.shadowY, info.shadowColor, italic);
+        k = shadowGroup->commit(assembler, 0, effect);
+    }
+    setOutline(assembler, 0, k, outlineSize, info.shadowColor);
+    dropped += addQuads(*textGroup, 0.0f, 0.0f, info.color, italic);
+    const size_t k2 = textGroup->commit(assembler, k, effect);
+    setOutline(assembler, k, k2, outlineSize, info.outlineColor);
+    if (dropped > 0)
+        engine::log("LabelLayout: %d quads dropped, a texture holds at most %d a pass", dropped,
+                    static_cast<int>(TextRenderGroupItem::kMaxQuads));
 }
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/foundation/math/Vec2.h"
 #include "engine/text/LabelRecords.h"
 #include "engine/text/TTFLabelAtlasCache.h"
+#include "engine/text/TextRenderGroup.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace engine {
+
+namespace renderer {
+class CustomAssembler;
+class EffectVariant;
+} // namespace renderer
 
 struct TextLetterInfo {
     Rect area;      // quad in layout space, y up
@@ -48,6 +54,10 @@ public:
               const LabelLayoutInfo* info);
     void updateContent(const std::string& text, bool forceLayout);
     bool doLayout();
+    // Writes the visible letters as quads (the shadow's first) into the
+    // assembler, one input assembler per atlas texture and pass, drawn with
+    // the node's world matrix. `effect` must not be null.
+    void fillRenderData(renderer::CustomAssembler* assembler, renderer::EffectVariant* effect);
 
     bool isInitialised() const { return initialised; }
     const std::vector<TextLineInfo>& getLines() const { return lines; }
@@ -56,9 +66,14 @@ public:
     float getAtlasFontSize() const { return atlasFontSize; }
     const std::shared_ptr<TTFLabelAtals>& getAtlas() const { return atlas; }
     const std::u32string& getUTF32Text() const { return utf32Text; }
+    TextRenderGroup* getTextGroup() const { return textGroup.get(); }
+    TextRenderGroup* getShadowGroup() const { return shadowGroup.get(); }
 
 private:
     void clip(TextLineInfo& line, const Rect& box) const;
+    // Adds the visible letters moved by (dx, dy) to `group`; the number of
+    // quads that found no room.
+    int addQuads(TextRenderGroup& group, float dx, float dy, const Color4B& color, bool italic);
 
     std::string text;
     std::u32string utf32Text;
@@ -72,6 +87,8 @@ private:
     bool useKerning = true;
     bool initialised = false;
     std::vector<TextLineInfo> lines;
+    std::shared_ptr<TextRenderGroup> textGroup;
+    std::shared_ptr<TextRenderGroup> shadowGroup;
 };
 
 } // namespace engine

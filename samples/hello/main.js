@@ -239,3 +239,4 @@ globalThis.gameTick = function (ms) {
     if (ticks === 1 || ticks % 60 === 0) console.log('hello: tick ' + ticks);
     draw(ticks);
 };
+require('banner.js');

@@ -66,4 +66,14 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+std::string commandOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
 } // namespace testsupport

@@ -28,6 +28,9 @@ private:
     std::string _out, _err;
 };
 
+// What a shell command writes to standard output and error.
+std::string commandOutput(const std::string& command);
+
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines(const std::string& text);
 

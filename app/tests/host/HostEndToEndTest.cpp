@@ -521,8 +521,23 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(667, 375, {255, 49, 0}, 10));
     EXPECT_TRUE(shot.solid(220, 180, {102, 140, 0}, 10));
     EXPECT_TRUE(shot.solid(1120, 560, {115, 84, 0}, 10));
+    // The canvas banner at the bottom: navy between gold stripes, counting
+    // the game's first run.
+    EXPECT_TRUE(shot.solid(430, 660, {29, 43, 83}, 4));
+    EXPECT_TRUE(shot.solid(900, 602, {255, 204, 0}, 2));
+    EXPECT_NE(run.out.find("JS: hello: run 1\n"), std::string::npos) << run.out;
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
+}
+
+TEST(HostSample, HelloCountsItsRunsInLocalStorage) {
+    GameFolder scratch;
+    const std::string sample = std::string(SAMPLES_DIR) + "/hello";
+    for (const char* expected : {"JS: hello: run 1\n", "JS: hello: run 2\n"}) {
+        const HostRun run = runHostOn({"--frames", "2", "--fast"}, sample, scratch);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    }
 }
 
 TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {

@@ -2,6 +2,7 @@
 // engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 
+#include "engine/bindings/manual/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/middleware/MiddlewareManager.h"
@@ -36,22 +37,7 @@ bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
 // Where the function lives when the game gives no "jsb.registerNativeRef".
 const char* const kCallbackProperty = "__texParamCallback";
 
-// Sets a property that scripts do not enumerate (Object.defineProperty), or
-// a plain one when that function is missing.
-void setHiddenProperty(se::Object* obj, const char* name, const se::Value& value) {
-    se::Value objectClass, define;
-    se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
-    if (!global->getProperty("Object", &objectClass) || !objectClass.isObject() ||
-        !objectClass.toObject()->getProperty("defineProperty", &define) || !define.isObject()) {
-        obj->setProperty(name, value);
-        return;
-    }
-    se::ScopedObjectRoot descriptor(se::Object::createPlainObject());
-    descriptor->setProperty("value", value);
-    descriptor->setProperty("writable", se::Value(true));
-    descriptor->setProperty("configurable", se::Value(true));
-    define.toObject()->call({se::Value(obj), se::Value(name), se::Value(descriptor)}, objectClass.toObject());
-}
+using jsb::setHiddenProperty;
 
 // The native callback a script function becomes. It holds counted references
 // to the function and the texture's script object but roots neither: a root

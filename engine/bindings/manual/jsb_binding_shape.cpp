@@ -57,6 +57,14 @@ void Module::defineFunctions(const char* target, se::Object* obj) const {
     }
 }
 
+void unbindScriptObject(void* native) {
+    auto bound = se::NativePtrToObjectMap::find(native);
+    if (bound == se::NativePtrToObjectMap::end()) return;
+    se::Object* stale = bound->second;
+    stale->clearPrivateData();
+    stale->decRef();
+}
+
 void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
                  v8::AccessorNameSetterCallback setter) {
     for (auto& row : cls.rows) {

@@ -605,6 +605,10 @@ struct AddFunction {
     }
 };
 
+// The script object bound to `native`, when there is one, loses it (its
+// later calls report "Invalid Native Object") and the pointer map's reference.
+void unbindScriptObject(void* native);
+
 // The namespace object `name` of the global object, made when absent.
 inline se::Object* namespaceObject(se::Object* global, const char* name, se::Value* holder) {
     if (!global->getProperty(name, holder) || !holder->isObject()) {

@@ -1,0 +1,511 @@
+// The hand-written members of the "engine" module: the scripts' local
+// storage object, and what the generated engine classes lack.
+#include "engine/bindings/manual/jsb_engine_manual.h"
+
+#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/jswrapper/StartState.h"
+#include "engine/bindings/manual/PlistJson.h"
+#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/canvas/CanvasRenderingContext2D.h"
+#include "engine/host/Device.h"
+#include "engine/host/FileUtils.h"
+#include "engine/host/SAXParser.h"
+#include "engine/storage/LocalStorage.h"
+#include "engine/text/LabelRecords.h"
+#include "engine/text/LabelRenderer.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The wrong-count reports of the storage members name fixed places that
+// scripts and logs have always seen, whatever this file's layout.
+constexpr const char* kManualFile = "engine/bindings/manual/jsb_engine_manual.cpp";
+constexpr int kGetItemLine = 242;
+constexpr int kRemoveItemLine = 261;
+constexpr int kSetItemLine = 284;
+constexpr int kClearLine = 299;
+constexpr int kKeyLine = 318;
+constexpr int kLengthLine = 335;
+
+bool argumentCount(const se::State& s, size_t expected, int reportLine) {
+    if (s.args().size() == expected) return true;
+    se::internal::reportError(kManualFile, reportLine, "Invalid number of arguments");
+    return false;
+}
+
+// ---- What one engine start keeps: the parser's rooted script object, the
+// motion array, the exception function and the open store. Its clean-up lets
+// go of the script values and clears the exception callback, so no function
+// of an old start runs after a restart; its end closes the store.
+class EngineStart final : public se::StartState::Piece {
+public:
+    ~EngineStart() override { engine::closeLocalStorage(); }
+
+    void releaseScriptValues() override {
+        se::ScriptEngine::getInstance()->setJSExceptionCallback(nullptr);
+        for (se::Object** held : {&parserObject, &motionArray, &rootedErrorFunction}) {
+            if (*held == nullptr) continue;
+            (*held)->unroot();
+            (*held)->decRef();
+            *held = nullptr;
+        }
+    }
+
+    // Each holds one reference and one root.
+    se::Object* parserObject = nullptr;
+    se::Object* motionArray = nullptr;
+    se::Object* rootedErrorFunction = nullptr;
+};
+
+EngineStart* engineStart() { return se::StartState::piece<EngineStart>(); }
+
+// A class object the generated registration put on `jsb`, or null.
+se::Object* jsbClassObject(se::Object* global, const char* name, se::Value* holder) {
+    se::Value jsb;
+    if (!global->getProperty("jsb", &jsb) || !jsb.isObject()) return nullptr;
+    if (!jsb.toObject()->getProperty(name, holder) || !holder->isObject()) return nullptr;
+    return holder->toObject();
+}
+
+template <typename T>
+se::Object* prototypeOf() {
+    se::Class* cls = JSBClassRegistry::classOf<T>();
+    return cls != nullptr ? cls->getProto() : nullptr;
+}
+
+// ---- sys.localStorage
+
+std::string textOf(const se::Value& v) {
+    std::string text;
+    seval_to_std_string(v, &text);
+    return text;
+}
+
+bool JSB_localStorageGetItem(se::State& s) {
+    if (!argumentCount(s, 1, kGetItemLine)) return false;
+    std::string value;
+    if (engine::getLocalStorageItem(textOf(s.args()[0]), &value)) {
+        s.rval().setString(value);
+    } else {
+        s.rval().setNull();
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageGetItem)
+
+bool JSB_localStorageRemoveItem(se::State& s) {
+    if (!argumentCount(s, 1, kRemoveItemLine)) return false;
+    engine::removeLocalStorageItem(textOf(s.args()[0]));
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageRemoveItem)
+
+bool JSB_localStorageSetItem(se::State& s) {
+    if (!argumentCount(s, 2, kSetItemLine)) return false;
+    engine::setLocalStorageItem(textOf(s.args()[0]), textOf(s.args()[1]));
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageSetItem)
+
+bool JSB_localStorageClear(se::State& s) {
+    if (!argumentCount(s, 0, kClearLine)) return false;
+    engine::clearLocalStorage();
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageClear)
+
+bool JSB_localStorageKey(se::State& s) {
+    if (!argumentCount(s, 1, kKeyLine)) return false;
+    int32_t index = 0;
+    if (!seval_to_int32(s.args()[0], &index)) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, "JSB_localStorageKey", "Error processing arguments");
+        return false;
+    }
+    std::string key;
+    engine::getLocalStorageKey(index, &key);
+    s.rval().setString(key);
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageKey)
+
+bool JSB_localStorage_getLength(se::State& s) {
+    if (!argumentCount(s, 0, kLengthLine)) return false;
+    int length = 0;
+    engine::getLocalStorageLength(&length);
+    s.rval().setInt32(length);
+    return true;
+}
+SE_BIND_PROP_GET(JSB_localStorage_getLength)
+
+// The database file in the writable folder, without a doubled separator.
+std::string storePath() {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (files == nullptr) return std::string();
+    std::string path = files->getWritablePath();
+    if (path.empty()) return path;
+    if (path.back() != '/') path += '/';
+    return path + "jsb.sqlite";
+}
+
+bool register_sys_localStorage(se::Object* global) {
+    se::Value sysHolder;
+    se::Object* sys = jsb::namespaceObject(global, "sys", &sysHolder);
+    se::ScopedObjectRoot storage(se::Object::createPlainObject());
+    sys->setProperty("localStorage", se::Value(storage.get()));
+    storage->defineFunction("getItem", _SE(JSB_localStorageGetItem));
+    storage->defineFunction("removeItem", _SE(JSB_localStorageRemoveItem));
+    storage->defineFunction("setItem", _SE(JSB_localStorageSetItem));
+    storage->defineFunction("clear", _SE(JSB_localStorageClear));
+    storage->defineFunction("key", _SE(JSB_localStorageKey));
+    storage->defineProperty("length", _SE(JSB_localStorage_getLength), nullptr);
+
+    engine::openLocalStorage(storePath());
+    engineStart();
+    return true;
+}
+
+// ---- PlistParser: the one delegator's parser, and parse.
+
+constexpr int kParseLine = 114;
+
+bool js_PlistParser_getInstance(se::State& s) {
+    EngineStart* start = engineStart();
+    jsb::JSPlistDelegator* delegator = jsb::JSPlistDelegator::getInstance();
+    if (start == nullptr || delegator == nullptr) return false;
+    if (start->parserObject == nullptr) {
+        se::Value made;
+        if (!native_ptr_to_rooted_seval(&delegator->parser, &made)) return false;
+        start->parserObject = made.toObject();
+        start->parserObject->incRef();
+    }
+    s.rval().setObject(start->parserObject);
+    return true;
+}
+SE_BIND_FUNC(js_PlistParser_getInstance)
+
+bool js_PlistParser_parse(se::State& s) {
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1) {
+        se::internal::reportError(kManualFile, kParseLine,
+                                  "js_PlistParser_parse : wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(args.size()), 1);
+        return false;
+    }
+    s.rval().setNull();
+    jsb::JSPlistDelegator* delegator = jsb::JSPlistDelegator::getInstance();
+    if (delegator == nullptr) return true;
+    std::optional<std::string> json = delegator->parse(textOf(args[0]));
+    if (!json) return true;
+    std::replace(json->begin(), json->end(), '\n', ' ');
+    if (se::Object* parsed = se::Object::createJSONObject(*json)) {
+        s.rval().setObject(parsed);
+        parsed->decRef();
+    }
+    se::ScriptEngine::getInstance()->clearException();
+    return true;
+}
+SE_BIND_FUNC(js_PlistParser_parse)
+
+// ---- Device: the motion reading in one array per engine start.
+
+bool js_engine_Device_getDeviceMotionValue(se::State& s) {
+    EngineStart* start = engineStart();
+    if (start == nullptr) return false;
+    if (start->motionArray == nullptr) {
+        start->motionArray = se::Object::createArrayObject(9);
+        start->motionArray->root();
+    }
+    const engine::Device::MotionValue* v = engine::Device::getDeviceMotionValue();
+    const float values[9] = {v->accelerationX,
+                             v->accelerationY,
+                             v->accelerationZ,
+                             v->accelerationIncludingGravityX,
+                             v->accelerationIncludingGravityY,
+                             v->accelerationIncludingGravityZ,
+                             v->rotationRateAlpha,
+                             v->rotationRateBeta,
+                             v->rotationRateGamma};
+    for (uint32_t i = 0; i < 9; ++i) start->motionArray->setArrayElement(i, se::Value(static_cast<double>(values[i])));
+    s.rval().setObject(start->motionArray);
+    return true;
+}
+SE_BIND_FUNC(js_engine_Device_getDeviceMotionValue)
+
+// ---- CanvasRenderingContext2D: the properties as accessors. Their reports
+// keep the texts they have always had, the same for every property.
+
+using engine::CanvasRenderingContext2D;
+
+CanvasRenderingContext2D* canvasOf(se::State& s) { return jsb::nativeThis<CanvasRenderingContext2D>(s); }
+
+// `name` is the accessor's own callback, which the first report line names.
+template <typename T>
+bool canvasGetter(se::State& s, const char* name, T CanvasRenderingContext2D::*field) {
+    CanvasRenderingContext2D* canvas = canvasOf(s);
+    if (canvas == nullptr) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_get_#property : Invalid Native Object");
+        return false;
+    }
+    return jsb::ResultConverter<T>::to(canvas->*field, &s.rval());
+}
+
+template <typename T>
+bool canvasSetter(se::State& s, const char* name, void (CanvasRenderingContext2D::*set)(T)) {
+    CanvasRenderingContext2D* canvas = canvasOf(s);
+    if (canvas == nullptr) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_set_#property : Invalid Native Object");
+        return false;
+    }
+    std::decay_t<T> value{};
+    if (!jsb::ArgConverter<std::decay_t<T>>::from(s.args()[0], &value)) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, name,
+                                         "js_#cls_set_#property : Error processing arguments");
+        return false;
+    }
+    (canvas->*set)(value);
+    return true;
+}
+
+#define CANVAS_ACCESSOR(property, field, setter)                                                                       \
+    bool js_cls_get_##property(se::State& s) {                                                                         \
+        return canvasGetter(s, "js_cls_get_" #property, &CanvasRenderingContext2D::field);                             \
+    }                                                                                                                  \
+    SE_BIND_PROP_GET(js_cls_get_##property)                                                                            \
+    bool js_cls_set_##property(se::State& s) {                                                                         \
+        return canvasSetter(s, "js_cls_set_" #property, &CanvasRenderingContext2D::setter);                            \
+    }                                                                                                                  \
+    SE_BIND_PROP_SET(js_cls_set_##property)
+
+CANVAS_ACCESSOR(_width, _width, setWidth)
+CANVAS_ACCESSOR(_height, _height, setHeight)
+CANVAS_ACCESSOR(lineWidth, _lineWidth, setLineWidth)
+CANVAS_ACCESSOR(lineJoin, _lineJoin, setLineJoin)
+CANVAS_ACCESSOR(lineCap, _lineCap, setLineCap)
+CANVAS_ACCESSOR(font, _font, setFont)
+CANVAS_ACCESSOR(textAlign, _textAlign, setTextAlign)
+CANVAS_ACCESSOR(textBaseline, _textBaseline, setTextBaseline)
+CANVAS_ACCESSOR(fillStyle, _fillStyle, setFillStyle)
+CANVAS_ACCESSOR(strokeStyle, _strokeStyle, setStrokeStyle)
+CANVAS_ACCESSOR(globalCompositeOperation, _globalCompositeOperation, setGlobalCompositeOperation)
+#undef CANVAS_ACCESSOR
+
+// The bitmap callback: a copy of the bytes in a new Uint8Array, passed to the
+// function with the context's script object as this.
+class ScriptBitmapCallback {
+public:
+    explicit ScriptBitmapCallback(const jsb::AttachedFunction& fn) : _fn(fn) {}
+    void operator()(const engine::Data& bitmap) const {
+        se::AutoHandleScope scope;
+        se::ValueArray args(1);
+        Data_to_seval(bitmap, &args[0]);
+        _fn.call(args);
+    }
+    const jsb::AttachedFunction& function() const { return _fn; }
+
+private:
+    jsb::AttachedFunction _fn;
+};
+
+bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::State& s) {
+    CanvasRenderingContext2D* canvas = canvasOf(s);
+    SE_PRECONDITION2(canvas != nullptr, false,
+                     "js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback : Invalid Native Object");
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
+        return false;
+    }
+    // The function set before goes with its callback.
+    if (const auto* previous = canvas->getCanvasBufferUpdatedCallback().target<ScriptBitmapCallback>())
+        previous->function().detach();
+    if (args[0].isObject() && args[0].toObject()->isFunction()) {
+        canvas->setCanvasBufferUpdatedCallback(
+            ScriptBitmapCallback(jsb::AttachedFunction(s.thisObject(), args[0].toObject(), "__bitmapCallback")));
+    } else {
+        canvas->setCanvasBufferUpdatedCallback(nullptr);
+    }
+    return true;
+}
+SE_BIND_FUNC(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)
+
+bool js_CanvasRenderingContext2D_setPremultiply(se::State& s) {
+    CanvasRenderingContext2D* canvas = canvasOf(s);
+    SE_PRECONDITION2(canvas != nullptr, false, "js_CanvasRenderingContext2D_setPremultiply : Invalid Native Object");
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
+        return false;
+    }
+    bool premultiply = false;
+    seval_to_boolean(args[0], &premultiply);
+    canvas->setPremultiply(premultiply);
+    return true;
+}
+SE_BIND_FUNC(js_CanvasRenderingContext2D_setPremultiply)
+
+// ---- FileUtils.listFilesRecursively into the caller's array.
+
+bool js_engine_FileUtils_listFilesRecursively(se::State& s) {
+    auto* files = jsb::nativeThis<engine::FileUtils>(s);
+    SE_PRECONDITION2(files != nullptr, false, "js_engine_FileUtils_listFilesRecursively : Invalid Native Object");
+    const se::ValueArray& args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
+        return false;
+    }
+    std::vector<std::string> listed;
+    files->listFilesRecursively(textOf(args[0]), &listed);
+    SE_PRECONDITION2(args[1].isObject() && args[1].toObject()->isArray(), false,
+                     "js_engine_FileUtils_listFilesRecursively : 2nd argument should be an Array");
+    se::Object* out = args[1].toObject();
+    for (size_t i = 0; i < listed.size(); ++i) out->setArrayElement(static_cast<uint32_t>(i), se::Value(listed[i]));
+    out->setProperty("length", se::Value(static_cast<uint32_t>(listed.size())));
+    return true;
+}
+SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
+
+// ---- LabelRenderer: its two records, and their field layouts for scripts.
+
+// A zero-filled ArrayBuffer of `size` bytes with `writeDefaults` applied.
+se::Object* recordBuffer(size_t size, void (*writeDefaults)(void*)) {
+    se::Object* buffer = se::Object::createArrayBufferObject(nullptr, size);
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    if (buffer->getArrayBufferData(&bytes, &length) && length == size) writeDefaults(bytes);
+    return buffer;
+}
+
+bool js_engine_LabelRenderer_init(se::State& s) {
+    auto* label = jsb::nativeThis<engine::LabelRenderer>(s);
+    SE_PRECONDITION2(label != nullptr, false, "js_engine_LabelRenderer_init : Invalid Native Object");
+    const se::ValueArray& args = s.args();
+    if (!args.empty()) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 0);
+        return false;
+    }
+    se::ScopedObjectRoot config(recordBuffer(sizeof(engine::LabelRendererConfig), engine::writeLabelConfigDefaults));
+    se::ScopedObjectRoot layout(recordBuffer(sizeof(engine::LabelLayoutInfo), engine::writeLabelLayoutDefaults));
+    se::Object* self = s.thisObject();
+    self->setProperty("_cfg", se::Value(config.get()));
+    self->setProperty("_layout", se::Value(layout.get()));
+    label->init(self, config.get(), layout.get());
+    return true;
+}
+SE_BIND_FUNC(js_engine_LabelRenderer_init)
+
+void setParsed(se::Object* target, const char* name, const std::string& json) {
+    if (se::Object* parsed = se::Object::createJSONObject(json)) {
+        target->setProperty(name, se::Value(parsed));
+        parsed->decRef();
+    }
+}
+
+void exportLabelFields(se::Object* global) {
+    se::Value holder;
+    se::Object* jsb = jsb::namespaceObject(global, "jsb", &holder);
+    se::Value cls;
+    if (!jsb->getProperty("LabelRenderer", &cls) || !cls.isObject()) return;
+    cls.toObject()->setProperty("__isLittleEndian__", se::Value(true));
+    setParsed(cls.toObject(), "_cfgFields", engine::labelConfigFieldsJSON());
+    setParsed(cls.toObject(), "_layoutFields", engine::labelLayoutFieldsJSON());
+}
+
+// ---- jsb.onError: the scripts' exception function.
+
+bool js_se_setExceptionCallback(se::State& s) {
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1 || !args[0].isObject() || !args[0].toObject()->isFunction()) {
+        SE_REPORT_ERROR("expect 1 arguments of Function type, %d provided", static_cast<int>(args.size()));
+        return false;
+    }
+    EngineStart* start = engineStart();
+    if (start == nullptr) return false;
+    se::Object* fn = args[0].toObject();
+    // Attached to the object it was set on; rooted (until the start ends or
+    // another function replaces it) when there is none to attach to.
+    if (start->rootedErrorFunction != nullptr) {
+        start->rootedErrorFunction->unroot();
+        start->rootedErrorFunction->decRef();
+        start->rootedErrorFunction = nullptr;
+    }
+    se::Object* self = s.thisObject();
+    if (self == nullptr || !self->attachObject(fn)) {
+        fn->root();
+        fn->incRef();
+        start->rootedErrorFunction = fn;
+    }
+    auto held = std::shared_ptr<se::Object>(fn, [](se::Object* o) { o->decRef(); });
+    fn->incRef();
+    se::ScriptEngine::getInstance()->setJSExceptionCallback(
+        [held](const char* location, const char* message, const char* stack) {
+            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+            if (!engine->isValid()) return;
+            se::AutoHandleScope scope;
+            se::ValueArray args{se::Value(location), se::Value(message), se::Value(stack)};
+            held->call(args, nullptr);
+        });
+    return true;
+}
+SE_BIND_FUNC(js_se_setExceptionCallback)
+
+// ---- Registration
+
+void register_plist_parser(se::Object* global) {
+    se::Value holder;
+    if (se::Object* cls = jsbClassObject(global, "PlistParser", &holder))
+        cls->defineFunction("getInstance", _SE(js_PlistParser_getInstance));
+    if (se::Object* proto = prototypeOf<engine::SAXParser>()) proto->defineFunction("parse", _SE(js_PlistParser_parse));
+}
+
+void register_device(se::Object* global) {
+    se::Value holder;
+    if (se::Object* cls = jsbClassObject(global, "Device", &holder))
+        cls->defineFunction("getDeviceMotionValue", _SE(js_engine_Device_getDeviceMotionValue));
+    // The motion array goes with the start (EngineStart).
+    engineStart();
+}
+
+void register_canvas(se::Object* proto) {
+    if (proto == nullptr) return;
+#define CANVAS_PROPERTY(name, property)                                                                                \
+    proto->defineProperty(name, _SE(js_cls_get_##property), _SE(js_cls_set_##property));
+    CANVAS_PROPERTY("_width", _width)
+    CANVAS_PROPERTY("_height", _height)
+    CANVAS_PROPERTY("lineWidth", lineWidth)
+    CANVAS_PROPERTY("lineJoin", lineJoin)
+    CANVAS_PROPERTY("lineCap", lineCap)
+    CANVAS_PROPERTY("font", font)
+    CANVAS_PROPERTY("textAlign", textAlign)
+    CANVAS_PROPERTY("textBaseline", textBaseline)
+    CANVAS_PROPERTY("fillStyle", fillStyle)
+    CANVAS_PROPERTY("strokeStyle", strokeStyle)
+    CANVAS_PROPERTY("globalCompositeOperation", globalCompositeOperation)
+#undef CANVAS_PROPERTY
+    proto->defineFunction("_setCanvasBufferUpdatedCallback",
+                          _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback));
+    proto->defineFunction("_setPremultiply", _SE(js_CanvasRenderingContext2D_setPremultiply));
+}
+
+} // namespace
+
+bool register_all_engine_manual(se::Object* global) {
+    register_plist_parser(global);
+    register_sys_localStorage(global);
+    register_device(global);
+    register_canvas(prototypeOf<CanvasRenderingContext2D>());
+    if (se::Object* proto = prototypeOf<engine::FileUtils>())
+        proto->defineFunction("listFilesRecursively", _SE(js_engine_FileUtils_listFilesRecursively));
+    if (se::Object* proto = prototypeOf<engine::LabelRenderer>())
+        proto->defineFunction("init", _SE(js_engine_LabelRenderer_init));
+    exportLabelFields(global);
+    se::Value holder;
+    jsb::namespaceObject(global, "jsb", &holder)->defineFunction("onError", _SE(js_se_setExceptionCallback));
+    return true;
+}
