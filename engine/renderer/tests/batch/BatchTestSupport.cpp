@@ -59,7 +59,7 @@ void BatchTest::SetUp() {
     engine::gl::setMode(engine::gl::Mode::Off);
     GLStateCache::invalidate();
     ASSERT_TRUE(evalOk(kPrelude, "batch-prelude.js"));
-    device = new DeviceGraphics();
+    device = makeDevice();
     renderer = new ForwardRenderer();
     ProgramLib::Template t;
     t.name = "vcolor";

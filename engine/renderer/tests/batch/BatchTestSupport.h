@@ -34,6 +34,8 @@ class BatchTest : public flowtest::FlowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The device frames draw with (released at tear-down).
+    virtual DeviceGraphics* makeDevice() { return new DeviceGraphics(); }
 
     // An effect of one pass of the vertex-colour program, owned by the test.
     Effect* effect(int32_t blendSrc = -1);
