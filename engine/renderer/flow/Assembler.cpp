@@ -183,12 +183,15 @@ bool Assembler::copyRange(ModelBatcher* batcher, size_t index, VertexFormat* for
 }
 
 void Assembler::applyOpacity(size_t index, uint8_t opacity) {
-    if (!_hasColor || _bytesPerVertex == 0) return;
+    if (_hasColor) writeOpacity(index, opacity, _bytesPerVertex, _alphaOffset);
+}
+
+void Assembler::writeOpacity(size_t index, uint8_t opacity, uint32_t bytesPerVertex, uint32_t alphaOffset) {
+    if (bytesPerVertex == 0) return;
     RenderData* data = renderDataOf(index);
     if (data == nullptr) return;
-    const size_t count = data->getVBytes() / _bytesPerVertex;
+    const size_t count = data->getVBytes() / bytesPerVertex;
     uint8_t* vertex = data->getVertices();
-
     // An effect without a pass counts as not premultiplied.
     bool premultiplied = false;
     if (EffectVariant* effect = _ranges[index].effect) {
@@ -198,13 +201,13 @@ void Assembler::applyOpacity(size_t index, uint8_t opacity) {
     }
     if (premultiplied) {
         const double a = opacity / 255.0;
-        for (size_t i = 0; i < count; ++i, vertex += _bytesPerVertex) {
-            uint8_t* color = vertex + _alphaOffset - 3;
+        for (size_t i = 0; i < count; ++i, vertex += bytesPerVertex) {
+            uint8_t* color = vertex + alphaOffset - 3;
             for (int c = 0; c < 3; ++c) color[c] = static_cast<uint8_t>(color[c] * a);
             color[3] = opacity;
         }
     } else {
-        for (size_t i = 0; i < count; ++i, vertex += _bytesPerVertex) vertex[_alphaOffset] = opacity;
+        for (size_t i = 0; i < count; ++i, vertex += bytesPerVertex) vertex[alphaOffset] = opacity;
     }
     disableDirty(VERTICES_OPACITY_CHANGED);
 }

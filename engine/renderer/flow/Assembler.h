@@ -78,6 +78,10 @@ protected:
     // indices leave the range's vertices.
     bool copyRange(ModelBatcher* batcher, size_t index, VertexFormat* format, uint32_t bytesPerVertex,
                    uint8_t** outVertices, size_t* outCount);
+    // Writes the opacity into the colours of every vertex of range
+    // `index`'s render data, laid out `bytesPerVertex` apart with the alpha
+    // byte at `alphaOffset`.
+    void writeOpacity(size_t index, uint8_t opacity, uint32_t bytesPerVertex, uint32_t alphaOffset);
     // The range at index, made with defaults when the list is shorter; null
     // for an index at or past MAX_RANGES.
     RenderRange* rangeAt(uint64_t index);

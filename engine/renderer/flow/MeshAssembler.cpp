@@ -38,8 +38,7 @@ MeshAssembler::~MeshAssembler() { assignRetained<NodeProxy>(_node, nullptr); }
 
 void MeshAssembler::renderNode(NodeProxy* node, ModelBatcher* batcher, Scene* /*scene*/) {
     if (batcher == nullptr) return;
-    batcher->commitInputAssembler(_node != nullptr ? _node : node, this,
-                                  static_cast<int32_t>(node->getCullingMask()));
+    batcher->commitInputAssembler(_node != nullptr ? _node : node, this, static_cast<int32_t>(node->getCullingMask()));
     batcher->flushInputAssembler();
 }
 

@@ -48,9 +48,10 @@ protected:
     // every range drawing the whole of it.
     Assembler* assembler(const std::string& data, const std::vector<EffectVariant*>& effects,
                          VertexFormat* format = VertexFormat::PosUvColor);
-    // A new root node of unit 0 (made on first use) drawing with `a`; its
-    // index is the number of sprites made before it.
-    NodeProxy* sprite(AssemblerBase* a, uint32_t cullingMask = 1);
+    // A new node of unit 0 (made on first use) drawing with `a`, a root
+    // unless a parent is given; its index is the number of sprites made
+    // before it.
+    NodeProxy* sprite(AssemblerBase* a, uint32_t cullingMask = 1, NodeProxy* parent = nullptr);
     void setCulling(uint64_t index, uint32_t mask);
     // Sets the node's trs position in script.
     void moveTo(NodeProxy* n, float x, float y);
@@ -59,6 +60,8 @@ protected:
     uint32_t frame(const std::vector<NodeProxy*>& roots);
     uint32_t frame() { return frame(roots); }
     testsupport::Rgba pixel(int x, int y);
+    // The view as a PNG file (top row first) in a temporary folder.
+    std::string viewPng(const std::string& name);
     static bool isColor(const testsupport::Rgba& p, int r, int g, int b);
 
     DeviceGraphics* device = nullptr;
@@ -73,6 +76,7 @@ protected:
 private:
     Effect* _effect = nullptr;
     bool _unitMade = false;
+    std::string _pngDir;
     uint64_t _nextIndex = 0;
 };
 
