@@ -2,12 +2,14 @@
 
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 #include "engine/bindings/auto/jsb_gfx_auto.h"
+#include "engine/bindings/auto/jsb_renderer_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
+#include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <array>

@@ -24,8 +24,6 @@ bool register_all_network(se::Object* global);
 bool register_all_network_manual(se::Object* global);
 bool register_all_xmlhttprequest(se::Object* global);
 bool register_all_extension(se::Object* global);
-bool register_all_renderer(se::Object* global);
-bool register_all_renderer_manual(se::Object* global);
 bool register_all_audioengine(se::Object* global);
 bool register_all_websocket(se::Object* global);
 bool register_all_socketio(se::Object* global);

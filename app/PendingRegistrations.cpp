@@ -10,8 +10,6 @@
 PENDING_REGISTRATION(register_all_engine)
 PENDING_REGISTRATION(register_all_engine_manual)
 PENDING_REGISTRATION(register_all_extension)
-PENDING_REGISTRATION(register_all_renderer)
-PENDING_REGISTRATION(register_all_renderer_manual)
 PENDING_REGISTRATION(register_all_socketio)
 PENDING_REGISTRATION(register_all_engine_spine)
 PENDING_REGISTRATION(register_all_spine_manual)

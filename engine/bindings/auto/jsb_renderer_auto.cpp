@@ -1,6 +1,6 @@
-// The renderer's script classes for effects, node proxies and renderers, one
-// row per binding (see engine/bindings/manual/jsb_binding_shape.h for the
-// shape every row gets).
+// The renderer's script classes, one row per binding (see
+// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets),
+// and the module registration that installs them in its fixed order.
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 
 #include "engine/bindings/manual/jsb_binding_shape.h"
@@ -14,23 +14,32 @@
 #include "engine/renderer/core/EffectBase.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/core/ForwardRenderer.h"
+#include "engine/renderer/core/Light.h"
 #include "engine/renderer/core/ProgramLib.h"
 #include "engine/renderer/core/Scene.h"
 #include "engine/renderer/core/View.h"
+#include "engine/renderer/flow/Assembler.h"
 #include "engine/renderer/flow/AssemblerBase.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/RenderData.h"
+#include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
 #include "engine/renderer/gfx/Texture2D.h"
+#include "engine/renderer/gfx/VertexFormat.h"
 
 #include <new>
 #include <string>
 #include <vector>
 
+using engine::Color3F;
 using engine::Mat4;
+using engine::RefVector;
 using engine::Value;
 using engine::ValueVector;
+using engine::Vec3;
+using engine::renderer::Assembler;
 using engine::renderer::AssemblerBase;
 using engine::renderer::BaseRenderer;
 using engine::renderer::Camera;
@@ -40,12 +49,17 @@ using engine::renderer::EffectBase;
 using engine::renderer::EffectVariant;
 using engine::renderer::ForwardRenderer;
 using engine::renderer::FrameBuffer;
+using engine::renderer::Light;
 using engine::renderer::MemPool;
+using engine::renderer::NodeMemPool;
 using engine::renderer::NodeProxy;
 using engine::renderer::ProgramLib;
+using engine::renderer::RenderDataList;
+using engine::renderer::RenderFlow;
 using engine::renderer::Scene;
 using engine::renderer::TechniqueParameter;
 using engine::renderer::Texture2D;
+using engine::renderer::VertexFormat;
 using engine::renderer::View;
 using jsb::Int32Low16;
 using jsb::NotNull;
@@ -59,6 +73,8 @@ JSB_ARG_CONVERTER(Value, seval_to_value)
 JSB_ARG_CONVERTER(Mat4, seval_to_Mat4)
 JSB_RESULT_CONVERTER(std::vector<std::string>, std_vector_string_to_seval)
 JSB_RESULT_CONVERTER(Mat4, Mat4_to_seval)
+JSB_RESULT_CONVERTER(Vec3, Vec3_to_seval)
+JSB_RESULT_CONVERTER(Color3F, Color3F_to_seval)
 
 namespace {
 
@@ -111,7 +127,20 @@ se::Value localMatrix(NodeProxy* proxy) {
     return out;
 }
 
+// An array of the list's objects, each its script object (made once).
+template <typename T>
+se::Value objectList(const RefVector<T>& list) {
+    se::ScopedObjectRoot array(se::Object::createArrayObject(list.size()));
+    se::Value element;
+    for (size_t i = 0; i < list.size(); ++i) {
+        native_ptr_to_seval(list[i], &element);
+        array->setArrayElement(static_cast<uint32_t>(i), element);
+    }
+    return se::Value(array.get());
+}
+
 void extendAssemblerBase() { jsb_set_extend_property("renderer", "AssemblerBase"); }
+void extendAssembler() { jsb_set_extend_property("renderer", "Assembler"); }
 
 } // namespace
 
@@ -281,8 +310,187 @@ JSB_METHOD(renderer, ForwardRenderer, "init", init,
 JSB_METHOD(renderer, ForwardRenderer, "render", render,
            jsb::withDefaults([](ForwardRenderer* r, Scene* scene, float dt) { r->render(scene, dt); }, 0.0f))
 
-bool register_renderer_effects_nodes_renderers(se::Object* obj) {
+// ---- Light
+JSB_CLASS(renderer, Light, Light, "Light", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, Light, Light)
+JSB_METHOD(renderer, Light, "getRange", getRange, &Light::getRange)
+JSB_METHOD(renderer, Light, "setShadowFrustumSize", setShadowFrustumSize, &Light::setShadowFrustumSize)
+JSB_METHOD(renderer, Light, "setShadowResolution", setShadowResolution, &Light::setShadowResolution)
+JSB_METHOD(renderer, Light, "getFrustumEdgeFalloff", getFrustumEdgeFalloff,
+           [](Light* l) { return static_cast<uint32_t>(l->getFrustumEdgeFalloff()); })
+JSB_METHOD(renderer, Light, "setSpotExp", setSpotExp, &Light::setSpotExp)
+JSB_METHOD(renderer, Light, "setShadowType", setShadowType, &Light::setShadowType)
+JSB_METHOD(renderer, Light, "setType", setType, &Light::setType)
+JSB_METHOD(renderer, Light, "getViewProjMatrix", getViewProjMatrix, &Light::getViewProjMatrix)
+JSB_METHOD(renderer, Light, "getPositionUniform", getPositionUniform, &Light::getPositionUniform)
+JSB_METHOD(renderer, Light, "getShadowBias", getShadowBias, &Light::getShadowBias)
+JSB_METHOD(renderer, Light, "getShadowDarkness", getShadowDarkness, &Light::getShadowDarkness)
+JSB_METHOD(renderer, Light, "getSpotAngle", getSpotAngle, &Light::getSpotAngle)
+JSB_METHOD(renderer, Light, "getDirectionUniform", getDirectionUniform, &Light::getDirectionUniform)
+JSB_METHOD(renderer, Light, "getSpotExp", getSpotExp, &Light::getSpotExp)
+JSB_METHOD(renderer, Light, "setShadowDepthScale", setShadowDepthScale, &Light::setShadowDepthScale)
+// Both spellings are script names of the one matrix.
+JSB_METHOD(renderer, Light, "getViewPorjMatrix", getViewPorjMatrix, &Light::getViewProjMatrix)
+JSB_METHOD(renderer, Light, "getSpotAngleUniform", getSpotAngleUniform, &Light::getSpotAngleUniform)
+JSB_METHOD(renderer, Light, "getType", getType, &Light::getType)
+JSB_METHOD(renderer, Light, "getColorUniform", getColorUniform, &Light::getColorUniform)
+JSB_METHOD(renderer, Light, "getIntensity", getIntensity, &Light::getIntensity)
+JSB_METHOD(renderer, Light, "getShadowMaxDepth", getShadowMaxDepth, &Light::getShadowMaxDepth)
+JSB_METHOD(renderer, Light, "getWorldMatrix", getWorldMatrix, &Light::getWorldMatrix)
+JSB_METHOD(renderer, Light, "getShadowMap", getShadowMap, &Light::getShadowMap)
+JSB_METHOD(renderer, Light, "getColor", getColor, &Light::getColor)
+JSB_METHOD(renderer, Light, "setIntensity", setIntensity, &Light::setIntensity)
+JSB_METHOD(renderer, Light, "getShadowMinDepth", getShadowMinDepth, &Light::getShadowMinDepth)
+JSB_METHOD(renderer, Light, "setShadowMinDepth", setShadowMinDepth, &Light::setShadowMinDepth)
+JSB_METHOD(renderer, Light, "update", update, [](Light* l, NotNull<DeviceGraphics> device) { l->update(device); })
+JSB_METHOD(renderer, Light, "setShadowDarkness", setShadowDarkness, &Light::setShadowDarkness)
+JSB_METHOD(renderer, Light, "setWorldMatrix", setWorldMatrix, &Light::setWorldMatrix)
+JSB_METHOD(renderer, Light, "setSpotAngle", setSpotAngle, &Light::setSpotAngle)
+JSB_METHOD(renderer, Light, "setRange", setRange, &Light::setRange)
+JSB_METHOD(renderer, Light, "setColor", setColor, &Light::setColor)
+JSB_METHOD(renderer, Light, "setShadowMaxDepth", setShadowMaxDepth, &Light::setShadowMaxDepth)
+JSB_METHOD(renderer, Light, "setFrustumEdgeFalloff", setFrustumEdgeFalloff,
+           [](Light* l, uint32_t falloff) { l->setFrustumEdgeFalloff(static_cast<int32_t>(falloff)); })
+JSB_METHOD(renderer, Light, "getShadowResolution", getShadowResolution, &Light::getShadowResolution)
+JSB_METHOD(renderer, Light, "getShadowDepthScale", getShadowDepthScale, &Light::getShadowDepthScale)
+JSB_METHOD(renderer, Light, "getShadowType", getShadowType, &Light::getShadowType)
+JSB_METHOD(renderer, Light, "setShadowBias", setShadowBias, &Light::setShadowBias)
+
+// ---- Scene: not reference counted; owned by the constructor that made it.
+JSB_CLASS(renderer, Scene, Scene, "Scene", void)
+JSB_OWNED_CONSTRUCTOR(renderer, renderer, Scene, Scene)
+JSB_METHOD(renderer, Scene, "getCameraCount", getCameraCount, &Scene::getCameraCount)
+JSB_METHOD(renderer, Scene, "removeCamera", removeCamera, &Scene::removeCamera)
+JSB_METHOD(renderer, Scene, "getLightCount", getLightCount, &Scene::getLightCount)
+JSB_METHOD(renderer, Scene, "removeView", removeView, &Scene::removeView)
+// Over a retaining copy: wrapping may run script that changes the scene.
+JSB_METHOD(renderer, Scene, "getLights", getLights,
+           [](Scene* s) { return objectList(RefVector<Light>(s->getLights())); })
+JSB_METHOD(renderer, Scene, "removeLight", removeLight, &Scene::removeLight)
+JSB_METHOD(renderer, Scene, "addCamera", addCamera, [](Scene* s, NotNull<Camera> camera) { s->addCamera(camera); })
+JSB_METHOD(renderer, Scene, "getLight", getLight, &Scene::getLight)
+JSB_METHOD(renderer, Scene, "addLight", addLight, [](Scene* s, NotNull<Light> light) { s->addLight(light); })
+JSB_METHOD(renderer, Scene, "getCameras", getCameras, [](Scene* s) { return objectList(s->getCameras()); })
+JSB_METHOD(renderer, Scene, "sortCameras", sortCameras, &Scene::sortCameras)
+JSB_METHOD(renderer, Scene, "setDebugCamera", setDebugCamera, &Scene::setDebugCamera)
+JSB_METHOD(renderer, Scene, "reset", reset, &Scene::reset)
+JSB_METHOD(renderer, Scene, "getCamera", getCamera, &Scene::getCamera)
+JSB_METHOD(renderer, Scene, "addView", addView, [](Scene* s, NotNull<View> view) { s->addView(view); })
+
+// ---- NodeMemPool: the node units; owned by the constructor that made it.
+JSB_CLASS(renderer, NodeMemPool, NodeMemPool, "NodeMemPool", MemPool)
+JSB_OWNED_CONSTRUCTOR(renderer, renderer, NodeMemPool, NodeMemPool)
+JSB_METHOD(renderer, NodeMemPool, "removeNodeData", removeNodeData,
+           [](NodeMemPool* p, int64_t unitID) { p->removeNodeData(static_cast<uint64_t>(unitID)); })
+JSB_METHOD(renderer, NodeMemPool, "updateNodeData", updateNodeData,
+           [](NodeMemPool* p, int64_t unitID, ScriptObject dirty, ScriptObject trs, ScriptObject localMatrix,
+              ScriptObject worldMatrix, ScriptObject parent, ScriptObject zOrder, ScriptObject cullingMask,
+              ScriptObject opacity, ScriptObject is3D, ScriptObject node, ScriptObject skew) {
+               p->updateNodeData(static_cast<uint64_t>(unitID), dirty, trs, localMatrix, worldMatrix, parent, zOrder,
+                                 cullingMask, opacity, is3D, node, skew);
+           })
+
+// ---- RenderDataList
+JSB_CLASS(renderer, RenderDataList, RenderDataList, "RenderDataList", void)
+JSB_REF_CONSTRUCTOR(renderer, renderer, RenderDataList, RenderDataList)
+JSB_METHOD(renderer, RenderDataList, "updateMesh", updateMesh,
+           [](RenderDataList* l, int64_t index, ScriptObject vertices, ScriptObject indices) {
+               l->updateMesh(static_cast<uint64_t>(index), vertices, indices);
+           })
+JSB_METHOD(renderer, RenderDataList, "clear", clear, &RenderDataList::clear)
+
+// ---- RenderFlow: owned by the constructor that made it; it needs all three.
+JSB_CLASS(renderer, RenderFlow, RenderFlow, "RenderFlow", void)
+JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, RenderFlow,
+                           [](NotNull<DeviceGraphics> device, NotNull<Scene> scene, NotNull<ForwardRenderer> forward) {
+                               return new (std::nothrow) RenderFlow(device, scene, forward);
+                           })
+JSB_METHOD(renderer, RenderFlow, "render", render,
+           jsb::withDefaults([](RenderFlow* f, NodeProxy* root, float dt,
+                                Camera* camera) { f->render(root, dt, camera); },
+                             static_cast<Camera*>(nullptr)))
+
+// ---- Assembler: scripts derive from it ("ctor", "extend").
+JSB_CLASS(renderer, Assembler, Assembler, "Assembler", AssemblerBase)
+JSB_REF_CONSTRUCTOR(renderer, renderer, Assembler, Assembler)
+JSB_METHOD(renderer, Assembler, "setVertexFormat", setVertexFormat, &Assembler::setVertexFormat)
+JSB_METHOD(renderer, Assembler, "isIgnoreOpacityFlag", isIgnoreOpacityFlag, &Assembler::isIgnoreOpacityFlag)
+JSB_METHOD(renderer, Assembler, "ignoreWorldMatrix", ignoreWorldMatrix, &Assembler::ignoreWorldMatrix)
+JSB_METHOD(renderer, Assembler, "updateVerticesRange", updateVerticesRange,
+           [](Assembler* a, int64_t index, int32_t start, int32_t count) {
+               a->updateVerticesRange(static_cast<uint64_t>(index), start, count);
+           })
+JSB_METHOD(renderer, Assembler, "setRenderDataList", setRenderDataList, &Assembler::setRenderDataList)
+JSB_METHOD(renderer, Assembler, "updateMeshIndex", updateMeshIndex, [](Assembler* a, int64_t index, int32_t meshIndex) {
+    a->updateMeshIndex(static_cast<uint64_t>(index), meshIndex);
+})
+JSB_METHOD(renderer, Assembler, "updateEffect", updateEffect, [](Assembler* a, int64_t index, EffectVariant* effect) {
+    a->updateEffect(static_cast<size_t>(index), effect);
+})
+JSB_METHOD(renderer, Assembler, "updateIndicesRange", updateIndicesRange,
+           [](Assembler* a, int64_t index, int32_t start, int32_t count) {
+               a->updateIndicesRange(static_cast<uint64_t>(index), start, count);
+           })
+JSB_METHOD(renderer, Assembler, "ignoreOpacityFlag", ignoreOpacityFlag, &Assembler::ignoreOpacityFlag)
+JSB_CTOR_METHOD(renderer, Assembler, js_renderer_Assembler_constructor, js_renderer_Assembler_finalize)
+JSB_EXTEND(renderer, Assembler, extendAssembler)
+
+// One registration per class; the module's registration calls them in order.
+JSB_CLASS_REGISTRATION(renderer, ProgramLib, ProgramLib)
+JSB_CLASS_REGISTRATION(renderer, EffectBase, EffectBase)
+JSB_CLASS_REGISTRATION(renderer, Effect, EffectNative)
+JSB_CLASS_REGISTRATION(renderer, EffectVariant, EffectVariant)
+JSB_CLASS_REGISTRATION(renderer, AssemblerBase, AssemblerBase)
+JSB_CLASS_REGISTRATION(renderer, MemPool, MemPool)
+JSB_CLASS_REGISTRATION(renderer, NodeProxy, NodeProxy)
+JSB_CLASS_REGISTRATION(renderer, BaseRenderer, Base)
+JSB_CLASS_REGISTRATION(renderer, View, View)
+JSB_CLASS_REGISTRATION(renderer, Camera, Camera)
+JSB_CLASS_REGISTRATION(renderer, ForwardRenderer, ForwardRenderer)
+JSB_CLASS_REGISTRATION(renderer, Light, Light)
+JSB_CLASS_REGISTRATION(renderer, Scene, Scene)
+JSB_CLASS_REGISTRATION(renderer, NodeMemPool, NodeMemPool)
+JSB_CLASS_REGISTRATION(renderer, RenderDataList, RenderDataList)
+JSB_CLASS_REGISTRATION(renderer, RenderFlow, RenderFlow)
+JSB_CLASS_REGISTRATION(renderer, Assembler, Assembler)
+
+bool register_all_renderer(se::Object* obj) {
+    using RegisterClass = bool (*)(se::Object*);
+    // Every parent before its children. The entries left null are assembler
+    // classes bound with the other assemblers; each goes in its place here.
+    const RegisterClass classes[] = {
+        js_register_renderer_ProgramLib,
+        js_register_renderer_EffectBase,
+        js_register_renderer_Camera,
+        js_register_renderer_AssemblerBase,
+        js_register_renderer_Assembler,
+        nullptr, // AssemblerSprite
+        nullptr, // SimpleSprite3D
+        js_register_renderer_MemPool,
+        js_register_renderer_NodeProxy,
+        nullptr, // SimpleSprite2D
+        nullptr, // SlicedSprite3D
+        js_register_renderer_EffectNative,
+        nullptr, // CustomAssembler
+        nullptr, // MeshAssembler
+        nullptr, // MaskAssembler
+        js_register_renderer_Light,
+        js_register_renderer_NodeMemPool,
+        nullptr, // TiledMapAssembler
+        nullptr, // Particle3DAssembler
+        js_register_renderer_Base,
+        js_register_renderer_ForwardRenderer,
+        js_register_renderer_View,
+        js_register_renderer_RenderFlow,
+        nullptr, // SlicedSprite2D
+        js_register_renderer_EffectVariant,
+        js_register_renderer_Scene,
+        js_register_renderer_RenderDataList,
+    };
     se::Value holder;
-    jsb_this_module().installClasses(jsb::namespaceObject(obj, "renderer", &holder));
+    se::Object* ns = jsb::namespaceObject(obj, "renderer", &holder);
+    for (RegisterClass registerClass : classes) {
+        if (registerClass != nullptr) registerClass(ns);
+    }
     return true;
 }

@@ -19,7 +19,9 @@ void addRowsTo(const ClassRows& rows, se::Class* cls) {
     }
 }
 
-void install(ClassRows& rows, se::Object* ns) {
+} // namespace
+
+void installClass(ClassRows& rows, se::Object* ns) {
     se::Class* parent = rows.parentClass != nullptr ? rows.parentClass() : nullptr;
     se::Class* cls =
         se::Class::create(rows.scriptName, ns, parent != nullptr ? parent->getProto() : nullptr, rows.ctor);
@@ -39,12 +41,10 @@ void install(ClassRows& rows, se::Object* ns) {
     se::ScriptEngine::getInstance()->clearException();
 }
 
-} // namespace
-
 void Module::installClasses(se::Object* ns) const {
     for (ClassRows* rows : _classes) {
         if (rows->scriptName != nullptr) {
-            install(*rows, ns);
+            installClass(*rows, ns);
         } else if (se::Class* cls = rows->registeredClass()) {
             addRowsTo(*rows, cls);
         }

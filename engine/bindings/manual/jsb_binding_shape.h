@@ -539,6 +539,10 @@ private:
     std::vector<FunctionRow> _functions;
 };
 
+// Installs one class from its rows on `ns`: for a module whose registration
+// installs its classes one by one in an order of its own.
+void installClass(ClassRows& rows, se::Object* ns);
+
 template <typename T>
 se::Class* registeredClass() {
     if constexpr (std::is_void<T>::value) {
@@ -637,6 +641,14 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
     static const ::jsb::AddClass jsb_class_##module##_##Cls(                                                           \
         jsb_this_module(), jsb_rows_##module##_##Cls(), scriptName, &::jsb::registeredClass<Parent>,                   \
         &::jsb::registeredClass<NativeType>, &::jsb::enterClass<NativeType>);
+
+// The class registration js_register_<module>_<name> of Cls alone, which
+// installs it (its parent's registration must have run before).
+#define JSB_CLASS_REGISTRATION(module, Cls, name)                                                                      \
+    bool js_register_##module##_##name(se::Object* ns) {                                                               \
+        ::jsb::installClass(jsb_rows_##module##_##Cls(), ns);                                                          \
+        return true;                                                                                                   \
+    }
 
 // Rows of this file for a class another file of the module installs.
 #define JSB_CLASS_ROWS(module, Cls, NativeType)                                                                        \

@@ -3,7 +3,11 @@
 namespace engine {
 namespace renderer {
 
-Effect::Effect() = default;
+namespace {
+uint64_t g_lastSerial = 0;
+} // namespace
+
+Effect::Effect() : _serial(++g_lastSerial) {}
 
 Effect::~Effect() = default;
 

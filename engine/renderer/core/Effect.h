@@ -5,6 +5,7 @@
 #include "engine/renderer/core/Technique.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 namespace renderer {
@@ -28,11 +29,15 @@ public:
 
     const RefVector<Technique>& getTechniques() const { return _techniques; }
     Technique* getCurrentTechnique() const { return _currentTechnique; }
+    // A number no other effect of this process has, never an address: what
+    // scripts get to tell effects apart.
+    uint64_t getSerial() const { return _serial; }
 
 private:
     RefVector<Technique> _techniques;
     Technique* _currentTechnique = nullptr;
     RefVector<Pass> _noPasses;
+    uint64_t _serial;
 };
 
 } // namespace renderer

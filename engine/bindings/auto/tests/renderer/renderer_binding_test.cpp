@@ -1,74 +1,21 @@
 // The "renderer" classes for effects, node proxies and renderers, driven from
 // script through the engine.
-#include "engine/bindings/auto/jsb_gfx_auto.h"
-#include "engine/bindings/auto/jsb_renderer_auto.h"
-#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
 #include "engine/renderer/core/Camera.h"
-#include "engine/renderer/core/Effect.h"
-#include "engine/renderer/core/Pass.h"
-#include "engine/renderer/core/Technique.h"
 #include "engine/renderer/flow/MemPool.h"
-#include "engine/renderer/gfx/GLStateCache.h"
-#include "tests/support/GLTestContext.h"
-#include "tests/support/OutputCapture.h"
-#include "tests/support/ScriptEngineTest.h"
 
-#include <regex>
 #include <string>
-#include <vector>
 
 namespace {
 
-using engine::renderer::Effect;
-using engine::renderer::Pass;
-using engine::renderer::Technique;
+using namespace renderertest;
 
 const char* const kSource = "engine/bindings/auto/jsb_renderer_auto";
 
-class RendererBindingTest : public testsupport::ScriptEngineTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(testsupport::ensureGLContext()) << "no surfaceless EGL context";
-        testsupport::hostFramebuffer().bind();
-        engine::renderer::GLStateCache::invalidate();
-        ASSERT_TRUE(startEngine({register_all_gfx, register_renderer_effects_nodes_renderers}, true));
-    }
-    void TearDown() override { stopEngine(); }
-
-    // What a script writes to standard error, line numbers as "N".
-    std::string reportsOf(const std::string& script) {
-        testsupport::OutputCapture capture;
-        run(script);
-        return std::regex_replace(capture.err(), std::regex("(Line: |, |:)[0-9]+"), "$1N");
-    }
-
-    // An effect of one technique with `passes` passes, as the script global `name`.
-    Effect* effectWithPasses(const char* name, int passes) {
-        engine::RefVector<Pass> list;
-        for (int i = 0; i < passes; ++i) {
-            auto* p = new Pass("p" + std::to_string(i));
-            list.pushBack(p);
-            p->release();
-        }
-        auto* t = new Technique("t", list);
-        engine::RefVector<Technique> techniques;
-        techniques.pushBack(t);
-        t->release();
-        auto* e = new Effect();
-        e->init(techniques);
-        se::AutoHandleScope scope;
-        se::Value v;
-        native_ptr_to_seval(e, &v);
-        e->release(); // the script object's reference remains
-        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty(name, v);
-        return e;
-    }
-};
-
 TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
     EXPECT_EQ(run("Object.keys(renderer).join()"),
-              "ProgramLib,EffectBase,EffectNative,EffectVariant,AssemblerBase,MemPool,NodeProxy,Base,View,Camera,"
-              "ForwardRenderer");
+              "ProgramLib,EffectBase,Camera,AssemblerBase,Assembler,MemPool,NodeProxy,EffectNative,Light,NodeMemPool,"
+              "Base,ForwardRenderer,View,RenderFlow,EffectVariant,Scene,RenderDataList");
     EXPECT_EQ(run("[new renderer.EffectNative() instanceof renderer.EffectBase,"
                   " new renderer.EffectVariant() instanceof renderer.EffectBase,"
                   " new renderer.ForwardRenderer() instanceof renderer.Base].join()"),
@@ -83,7 +30,7 @@ TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
 TEST_F(RendererBindingTest, ANonObjectRendererGlobalIsReplaced) {
     stopEngine();
     ASSERT_TRUE(startEngine({[](se::Object* global) { return global->setProperty("renderer", se::Value(3)); },
-                             register_all_gfx, register_renderer_effects_nodes_renderers},
+                             register_all_gfx, register_all_renderer},
                             true));
     EXPECT_EQ(run("typeof renderer.Camera"), "function");
 }
@@ -95,7 +42,7 @@ TEST_F(RendererBindingTest, AssemblerBaseGetsTheScriptsExtendWhenItExists) {
                                  return se::ScriptEngine::getInstance()->evalString(
                                      "var engine = {Class: {extend: function (o) { return 'sub'; }}};");
                              },
-                             register_all_gfx, register_renderer_effects_nodes_renderers},
+                             register_all_gfx, register_all_renderer},
                             true));
     EXPECT_EQ(run("[renderer.AssemblerBase.extend === engine.Class.extend, typeof renderer.Camera.extend].join()"),
               "true,undefined");
@@ -262,3 +209,114 @@ TEST_F(RendererBindingTest, PoolsGoWithTheirObjectsTheRenderersLibraryStaysWithI
 }
 
 } // namespace
+
+TEST_F(RendererBindingTest, LightsScenesPoolsAndFlowsReportExactly) {
+    const Reports r{kSource};
+    auto count = [&](const std::string& name, const std::string& text) { return r.count(name, text); };
+    auto conversion = [&](const std::string& name) { return r.conversion(name); };
+    ASSERT_TRUE(evalOk("var dev = gfx.Device.getInstance(), l = new renderer.Light(), s = new renderer.Scene(),"
+                       " pool = new renderer.NodeMemPool(), list = new renderer.RenderDataList(),"
+                       " fr = new renderer.ForwardRenderer(), cam = new renderer.Camera();"
+                       "var flow = new renderer.RenderFlow(dev, s, fr);"));
+    const struct {
+        const char* call;
+        std::string reports;
+    } cases[] = {
+        {"l.setColor(1, 0.5)", count("js_renderer_Light_setColor", "wrong number of arguments: 2, was expecting 3")},
+        {"l.setRange(NaN)", conversion("js_renderer_Light_setRange")},
+        {"l.setIntensity('1')", conversion("js_renderer_Light_setIntensity")},
+        {"l.update(null)", conversion("js_renderer_Light_update")},
+        {"l.update(cam)", conversion("js_renderer_Light_update")},
+        {"s.addCamera(null)", conversion("js_renderer_Scene_addCamera")},
+        {"s.addLight(cam)", conversion("js_renderer_Scene_addLight")},
+        {"s.addView(undefined)", conversion("js_renderer_Scene_addView")},
+        {"s.getLight()", count("js_renderer_Scene_getLight", "wrong number of arguments: 0, was expecting 1")},
+        {"pool.updateNodeData(0, null, null, null, null, null, null, null, null, null, null)",
+         count("js_renderer_NodeMemPool_updateNodeData", "wrong number of arguments: 11, was expecting 12")},
+        {"pool.updateNodeData(true, null, null, null, null, null, null, null, null, null, null, null)",
+         conversion("js_renderer_NodeMemPool_updateNodeData")},
+        {"pool.updateNodeData(0, 5, null, null, null, null, null, null, null, null, null, null)",
+         conversion("js_renderer_NodeMemPool_updateNodeData")},
+        {"list.updateMesh(0, [1, 2], null)", conversion("js_renderer_RenderDataList_updateMesh")},
+        {"flow.render(null, 0, null, 1)",
+         count("js_renderer_RenderFlow_render", "wrong number of arguments: 4, was expecting 3")},
+        {"flow.render(s, 0)", conversion("js_renderer_RenderFlow_render")},
+        {"flow.render(null, NaN)", conversion("js_renderer_RenderFlow_render")},
+        {"new renderer.RenderFlow(dev, s)", conversion("js_renderer_RenderFlow_constructor")},
+        {"new renderer.RenderFlow(dev, null, fr)", conversion("js_renderer_RenderFlow_constructor")},
+        {"new renderer.RenderFlow(dev, pool, fr)", conversion("js_renderer_RenderFlow_constructor")},
+        {"var bad = new renderer.RenderFlow(); bad.render(null, 0)",
+         conversion("js_renderer_RenderFlow_constructor") +
+             r.text("js_renderer_RenderFlow_render", "js_renderer_RenderFlow_render : Invalid Native Object")},
+        {"new renderer.Assembler().updateMeshIndex(0)",
+         count("js_renderer_Assembler_updateMeshIndex", "wrong number of arguments: 1, was expecting 2")},
+        {"new renderer.Assembler().setRenderDataList(l)", conversion("js_renderer_Assembler_setRenderDataList")},
+        // Calls that succeed write nothing.
+        {"s.removeCamera(null); s.setDebugCamera(null); flow.render(null, 0); l.setType(true);"
+         "pool.updateNodeData(0, null, null, null, null, null, null, null, null, null, null, null);"
+         "list.updateMesh(0, new Float32Array(4), undefined); list.clear()",
+         ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reportsOf(c.call), c.reports) << c.call;
+    EXPECT_EQ(run("[l.getType(), s.getCameraCount(), s.getLightCount(), s.getViews ? 1 : 0].join()"), "1,0,0,0");
+}
+
+TEST_F(RendererBindingTest, FailedFlowConstructorStillCallsCtorHook) {
+    testsupport::OutputCapture capture;
+    EXPECT_EQ(run("renderer.RenderFlow.prototype._ctor = function (a, b) { this.got = [a === 1, b].join(); };"
+                  "new renderer.RenderFlow(1, 'x').got"),
+              "true,x");
+    EXPECT_NE(capture.err().find("js_renderer_RenderFlow_constructor : Error processing arguments"), std::string::npos);
+}
+
+TEST_F(RendererBindingTest, SceneAnswersTheScriptObjectsItWasGiven) {
+    EXPECT_EQ(run("var s = new renderer.Scene(), l = new renderer.Light(), c = new renderer.Camera();"
+                  "var empty = s.getLights().length + s.getCameras().length;"
+                  "s.addLight(l); s.addCamera(c); s.addCamera(new renderer.Camera());"
+                  "[empty, s.getLights()[0] === l, s.getLight(0) === l, s.getCameras()[0] === c,"
+                  " s.getCamera(0) === c, s.getCameraCount(), s.getLight(1), s.getCamera(4294967295)].join()"),
+              "0,true,true,true,true,2,,");
+    EXPECT_EQ(run("s.removeLight(l); s.removeCamera(c); [s.getLightCount(), s.getCameraCount(),"
+                  " s.getCameras()[0] instanceof renderer.Camera].join()"),
+              "0,1,true");
+    EXPECT_EQ(run("var v = new renderer.View(); s.addView(v); s.removeView(v); s.reset(); s.sortCameras();"
+                  "s.getCameraCount()"),
+              "1");
+}
+
+TEST_F(RendererBindingTest, LightFieldsAndMatrices) {
+    EXPECT_EQ(run("var l = new renderer.Light(); l.setType(2); l.setColor(1, 0.5, 0.25); l.setIntensity(2);"
+                  "l.setShadowResolution(512); l.setFrustumEdgeFalloff(3); l.setSpotAngle(1);"
+                  "var c = l.getColor(), m = l.getViewProjMatrix(), n = l.getViewPorjMatrix();"
+                  "[l.getType(), c.r, c.g, c.b, l.getIntensity(), l.getShadowResolution(), l.getFrustumEdgeFalloff(),"
+                  " m !== n, m.length, m.every(function (x, i) { return x === n[i]; }), l.getShadowMap(),"
+                  " typeof l.getDirectionUniform().z].join()"),
+              "2,1,0.5,0.25,2,512,3,true,16,true,,number");
+    // Without a node the light's world matrix stays the identity.
+    EXPECT_EQ(run("var w = new Float32Array(16); w[0] = w[5] = w[10] = w[15] = 1; w[12] = 7;"
+                  "l.setWorldMatrix(w); l.update(gfx.Device.getInstance()); l.getWorldMatrix().join()"),
+              "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1");
+}
+
+TEST_F(RendererBindingTest, ANodeMemPoolHasThePoolMethods) {
+    EXPECT_EQ(run("var p = new renderer.NodeMemPool();"
+                  "[p instanceof renderer.MemPool, typeof p.updateCommonData, typeof p.removeCommonData].join()"),
+              "true,function,function");
+    EXPECT_EQ(engine::renderer::NodeMemPool::getInstance(),
+              static_cast<engine::renderer::NodeMemPool*>(eval("p").toObject()->getPrivateData()));
+    EXPECT_EQ(run("p.updateCommonData(0, new Uint16Array(2), new Uint16Array(8)); p.removeCommonData(0);"
+                  "p.removeNodeData(0); 'ok'"),
+              "ok");
+}
+
+TEST_F(RendererBindingTest, AssemblerRowsAndSubclassCtor) {
+    EXPECT_EQ(run("var a = new renderer.Assembler(); var before = a.isIgnoreOpacityFlag(); a.ignoreOpacityFlag();"
+                  "a.ignoreWorldMatrix(); a.setRenderDataList(new renderer.RenderDataList()); a.setVertexFormat(null);"
+                  "a.updateVerticesRange(0, 0, 4); a.updateIndicesRange(0, 0, 6); a.updateMeshIndex(0, 0);"
+                  "a.updateEffect(0, new renderer.EffectVariant()); a.updateEffect(0, null);"
+                  "[before, a.isIgnoreOpacityFlag(), a instanceof renderer.AssemblerBase, typeof a.setDirty].join()"),
+              "false,true,true,function");
+    EXPECT_EQ(run("var o = Object.create(renderer.Assembler.prototype); o._ctor = function (x) { this.k = x; };"
+                  "o.ctor(5); o.ignoreOpacityFlag(); [o.isIgnoreOpacityFlag(), o.k].join()"),
+              "true,5");
+}
