@@ -83,9 +83,7 @@ struct Reports {
     std::string text(const std::string& name, const std::string& text) const {
         return where(name) + text + failed(name);
     }
-    std::string conversion(const std::string& name) const {
-        return text(name, name + " : Error processing arguments");
-    }
+    std::string conversion(const std::string& name) const { return text(name, name + " : Error processing arguments"); }
 };
 
 } // namespace renderertest

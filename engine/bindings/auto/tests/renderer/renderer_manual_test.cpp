@@ -49,10 +49,10 @@ TEST_F(RendererManualTest, FailuresReportExactly) {
         const char* call;
         std::string reports;
     } cases[] = {
-        {"renderer.addStage('x', 'y')", r.count("js_renderer_addStage", "wrong number of arguments: 2, was expecting 1")},
+        {"renderer.addStage('x', 'y')",
+         r.count("js_renderer_addStage", "wrong number of arguments: 2, was expecting 1")},
         {"renderer.stageID()", r.count("js_renderer_getStageID", "wrong number of arguments: 0, was expecting 1")},
-        {"renderer.stageIDs(['a', 1])",
-         r.text("js_renderer_getStageIDs", "Convert arg0 failed!")},
+        {"renderer.stageIDs(['a', 1])", r.text("js_renderer_getStageIDs", "Convert arg0 failed!")},
         {"fx.setProperty('a', 1, -1)",
          r.count("js_renderer_EffectBase_setProperty", "wrong number of arguments: 3, was expecting 4")},
         {"fx.setProperty('a', 1, 'x', false)",
@@ -65,13 +65,15 @@ TEST_F(RendererManualTest, FailuresReportExactly) {
          r.text("js_renderer_Camera_setNode", "js_renderer_Camera_setNode : Cannot find node proxy form Node")},
         {"light.setNode(3)",
          r.text("js_renderer_Light_setNode", "js_renderer_Light_setNode : Cannot find node proxy form Node")},
-        {"cam.setNode({_proxy: {}})", r.text("js_renderer_Camera_setNode", "js_renderer_Camera_setNode : Invalid Node Proxy")},
+        {"cam.setNode({_proxy: {}})",
+         r.text("js_renderer_Camera_setNode", "js_renderer_Camera_setNode : Invalid Node Proxy")},
         {"light.setNode({_proxy: new renderer.Scene()})",
          r.text("js_renderer_Light_setNode", "js_renderer_Light_setNode : Invalid Node Proxy")},
         {"cam.setNode()", r.count("js_renderer_Camera_setNode", "wrong number of arguments: 0, was expecting 1")},
         {"light.extractView(null, [])", r.text("js_renderer_Light_extractView", "Convert arg0 failed!")},
         {"light.extractView(view, [1])", r.text("js_renderer_Light_extractView", "Convert arg1 failed!")},
-        {"cam.worldToScreen(1, {x: 0, y: 0, z: 0}, 4, 4)", r.text("js_renderer_Camera_worldToScreen", "Convert arg0 failed!")},
+        {"cam.worldToScreen(1, {x: 0, y: 0, z: 0}, 4, 4)",
+         r.text("js_renderer_Camera_worldToScreen", "Convert arg0 failed!")},
         {"cam.worldToScreen({}, 5, 4, 4)",
          "jsb: ERROR: File engine/bindings/manual/jsb_conversions_math: Line: N, Function: seval_to_Vec3\n"
          "Convert parameter to Vec3 failed!" +
@@ -96,8 +98,9 @@ TEST_F(RendererManualTest, EffectsFromScriptTechniquesAndTheirProperties) {
     EXPECT_EQ(run("var fx = new renderer.EffectNative(), other = new renderer.EffectNative();"
                   "var id = fx.self(); [id === fx.self(), id !== other.self(), typeof id].join()"),
               "true,true,number");
-    ASSERT_TRUE(evalOk("fx.init([{_name: 't', _passes: [{_programName: 'p', _stage: 'opaque',"
-                       " _properties: {tint: {type: 16, value: new Float32Array([1, 0.5, 0.25, 1])}}}, {_programName: 'q'}]}]);"));
+    ASSERT_TRUE(evalOk(
+        "fx.init([{_name: 't', _passes: [{_programName: 'p', _stage: 'opaque',"
+        " _properties: {tint: {type: 16, value: new Float32Array([1, 0.5, 0.25, 1])}}}, {_programName: 'q'}]}]);"));
     EXPECT_EQ(run("fx.getPasses().length"), "2");
     auto* effect = static_cast<Effect*>(eval("fx").toObject()->getPrivateData());
     ASSERT_NE(effect->getPasses().at(0)->getProperty("tint"), nullptr);
@@ -132,7 +135,8 @@ var cam = new renderer.Camera(); cam.setType(1); cam.setOrthoHeight(8);
     EXPECT_EQ(run("var out = {}; var back = cam.worldToScreen(out, {x: 10, y: 20, z: 0}, 16, 16);"
                   "[back === out, Math.round(out.x * 1e4) / 1e4, Math.round(out.y * 1e4) / 1e4, typeof out.z].join()"),
               "true,8,8,number");
-    EXPECT_EQ(run("var w = cam.screenToWorld({}, {x: 8, y: 8, z: 0}, 16, 16); [w.x, w.y].map(Math.round).join()"), "10,20");
+    EXPECT_EQ(run("var w = cam.screenToWorld({}, {x: 8, y: 8, z: 0}, 16, 16); [w.x, w.y].map(Math.round).join()"),
+              "10,20");
     // A proxy whose script object has no "_owner" gives null.
     EXPECT_EQ(run("var bare = new renderer.NodeProxy(0, 1, 'b', 'b'); cam.setNode({_proxy: bare}); cam.getNode()"),
               "null");
