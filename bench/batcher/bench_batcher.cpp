@@ -1,6 +1,7 @@
 // Quads through the model batcher: commitNode, each assembler's
 // fillMeshBuffer (copy and 2D transform into the mesh buffer) and the upload
-// at endFrame, with one effect for all quads or a new effect every 8th quad.
+// at endFrame, with one effect for all quads or a new effect every 8th quad;
+// simple 2D sprites moving and static; frames of k masks.
 // per_quad is the time per quad; allocs_per_frame counts heap allocations of
 // a frame after warm-up. The floor does the same work by hand: a memcpy of
 // the vertex bytes, the same transform loop and one buffer upload.
@@ -15,6 +16,8 @@
 #include "engine/renderer/core/Scene.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/flow/Assembler.h"
+#include "engine/renderer/flow/AssemblerSprite.h"
+#include "engine/renderer/flow/MaskAssembler.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/ModelBatcher.h"
 #include "engine/renderer/flow/NodeProxy.h"
@@ -39,6 +42,7 @@ using namespace engine;
 using namespace engine::renderer;
 
 constexpr int kMaxQuads = 50000;
+constexpr int kMaxMasks = 64;
 
 // Nodes with varied poses and one quad of render data per node, all owned
 // by script.
@@ -52,6 +56,13 @@ for (var i = 0; i < QUADS; ++i) {
   v.set([0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1]);
   datas.push({v: v, i: new Uint16Array([0, 1, 2, 0, 2, 3])});
 }
+// Sprites: their own quads (bottom-left, bottom-right, top-left, top-right)
+// and local corners.
+var sprites = [];
+for (var i = 0; i < QUADS; ++i) {
+  sprites.push({v: new Float32Array(20), i: new Uint16Array([0, 1, 2, 1, 3, 2]),
+                local: new Float32Array([-0.5, -0.5, 0.5, 0.5])});
+}
 unit.dirty.fill(0);
 )JS";
 
@@ -62,6 +73,8 @@ struct World {
     std::vector<se::Value> keep;
     std::vector<NodeProxy*> nodes;
     std::vector<Assembler*> assemblers;
+    std::vector<SimpleSprite2D*> sprites;
+    std::vector<MaskAssembler*> masks;
     std::vector<RenderDataList*> lists;
     Scene scene;
     Effect* effect = nullptr;
@@ -115,6 +128,28 @@ struct World {
             assembler->setVertexFormat(VertexFormat::PosUvColor);
             assembler->setRenderDataList(list);
             assemblers.push_back(assembler);
+
+            auto* spriteList = new RenderDataList();
+            const std::string sprite = "sprites[" + std::to_string(i) + "]";
+            spriteList->updateMesh(0, eval(sprite + ".v"), eval(sprite + ".i"));
+            auto* simple = new SimpleSprite2D();
+            simple->setVertexFormat(VertexFormat::PosUvColor);
+            simple->setRenderDataList(spriteList);
+            spriteList->release();
+            simple->setLocalData(eval(sprite + ".local"));
+            simple->updateEffect(0, variants[0]);
+            sprites.push_back(simple);
+        }
+        // Masks: each its own quad as the shape, cleared by a node's quad.
+        for (int i = 0; i < kMaxMasks; ++i) {
+            auto* mask = new MaskAssembler();
+            mask->setVertexFormat(VertexFormat::PosUvColor);
+            mask->setRenderDataList(sprites[static_cast<size_t>(i)]->getRenderDataList());
+            mask->setLocalData(eval("sprites[" + std::to_string(i) + "].local"));
+            mask->updateEffect(0, variants[static_cast<size_t>(i) + 1]);
+            mask->setImageStencil(true);
+            mask->setClearSubHandle(assemblers[static_cast<size_t>(i)]);
+            masks.push_back(mask);
         }
         ok = true;
     }
@@ -131,6 +166,23 @@ World& world() {
     return *w;
 }
 
+// Runs `frame` under the benchmark after one warm-up frame (buffers, pools
+// and the model list reach their size) and reports the heap allocations of
+// a frame, the models it made and the time per unit (`units` per frame).
+template <typename Frame>
+void runFrames(benchmark::State& state, const ModelBatcher& batcher, const Frame& frame, int units,
+               const char* perUnit) {
+    frame();
+    const size_t before = allocationCount();
+    frame();
+    const size_t allocations = allocationCount() - before;
+    for (auto _ : state) frame();
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations);
+    state.counters["models"] = batcher.getModelsUsed();
+    state.counters[perUnit] = benchmark::Counter(static_cast<double>(state.iterations()) * units,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_BatchQuads(benchmark::State& state) {
     World& w = world();
     if (!w.ok) {
@@ -145,15 +197,56 @@ void BM_BatchQuads(benchmark::State& state) {
         for (int i = 0; i < quads; ++i) batcher.commitNode(w.nodes[i], w.assemblers[i], 1);
         batcher.endFrame();
     };
-    frame(); // warm-up: buffers, pools and the model list reach their size
-    const size_t before = allocationCount();
-    frame();
-    const size_t allocations = allocationCount() - before;
-    for (auto _ : state) frame();
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations);
-    state.counters["models"] = batcher.getModelsUsed();
-    state.counters["per_quad"] = benchmark::Counter(static_cast<double>(state.iterations()) * quads,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runFrames(state, batcher, frame, quads, "per_quad");
+}
+
+// Simple 2D sprites with one effect: all moving (every node's world changed,
+// so each writes its corners into its render data before the copy) or all
+// static (one block copy each).
+void BM_SpriteQuads(benchmark::State& state) {
+    World& w = world();
+    if (!w.ok) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int quads = static_cast<int>(state.range(0));
+    const uint32_t changed = state.range(1) != 0 ? static_cast<uint32_t>(NodeDirtyFlag::WORLD_CHANGED) : 0u;
+    for (int i = 0; i < quads; ++i) {
+        uint32_t* dirty = w.nodes[i]->getDirtyFlagAddress();
+        *dirty = (*dirty & ~static_cast<uint32_t>(NodeDirtyFlag::WORLD_CHANGED)) | changed;
+    }
+    ModelBatcher batcher(DeviceGraphics::getInstance(), &w.scene);
+    auto frame = [&] {
+        batcher.beginFrame();
+        for (int i = 0; i < quads; ++i) batcher.commitNode(w.nodes[i], w.sprites[i], 1);
+        batcher.endFrame();
+    };
+    runFrames(state, batcher, frame, quads, "per_quad");
+    for (int i = 0; i < quads; ++i) *w.nodes[i]->getDirtyFlagAddress() &= ~NodeDirtyFlag::WORLD_CHANGED;
+}
+
+// Frames of k masks in a row, each around one child quad: the mask's clear,
+// its shape, the child and the close, three flushes per mask.
+void BM_MaskFrames(benchmark::State& state) {
+    World& w = world();
+    if (!w.ok) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int masks = static_cast<int>(state.range(0));
+    w.useEffects(true);
+    ModelBatcher batcher(DeviceGraphics::getInstance(), &w.scene);
+    auto frame = [&] {
+        batcher.beginFrame();
+        for (int i = 0; i < masks; ++i) {
+            NodeProxy* node = w.nodes[i];
+            w.masks[i]->renderNode(node, &batcher, &w.scene);
+            batcher.commitNode(w.nodes[kMaxMasks + i], w.assemblers[kMaxMasks + i], 1);
+            w.masks[i]->postRenderNode(node, &batcher, &w.scene);
+        }
+        batcher.endFrame();
+    };
+    runFrames(state, batcher, frame, masks, "per_mask");
 }
 
 // The floor: the same bytes copied, the same transform, one upload.
@@ -198,5 +291,7 @@ BENCHMARK(BM_BatchQuads)
     ->Args({50000, 0})
     ->Args({50000, 1});
 BENCHMARK(BM_Floor)->Arg(1000)->Arg(10000)->Arg(50000);
+BENCHMARK(BM_SpriteQuads)->Args({10000, 1})->Args({10000, 0})->Args({50000, 1})->Args({50000, 0});
+BENCHMARK(BM_MaskFrames)->Arg(1)->Arg(8)->Arg(64);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // and the module registration that installs them in its fixed order.
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 
+#include "engine/bindings/auto/jsb_renderer_assemblers_auto.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
@@ -456,41 +457,38 @@ JSB_CLASS_REGISTRATION(renderer, Assembler, Assembler)
 
 bool register_all_renderer(se::Object* obj) {
     using RegisterClass = bool (*)(se::Object*);
-    // Every parent before its children. The entries left null are assembler
-    // classes bound with the other assemblers; each goes in its place here.
+    // Every parent before its children.
     const RegisterClass classes[] = {
         js_register_renderer_ProgramLib,
         js_register_renderer_EffectBase,
         js_register_renderer_Camera,
         js_register_renderer_AssemblerBase,
         js_register_renderer_Assembler,
-        nullptr, // AssemblerSprite
-        nullptr, // SimpleSprite3D
+        js_register_renderer_AssemblerSprite,
+        js_register_renderer_SimpleSprite3D,
         js_register_renderer_MemPool,
         js_register_renderer_NodeProxy,
-        nullptr, // SimpleSprite2D
-        nullptr, // SlicedSprite3D
+        js_register_renderer_SimpleSprite2D,
+        js_register_renderer_SlicedSprite3D,
         js_register_renderer_EffectNative,
-        nullptr, // CustomAssembler
-        nullptr, // MeshAssembler
-        nullptr, // MaskAssembler
+        js_register_renderer_CustomAssembler,
+        js_register_renderer_MeshAssembler,
+        js_register_renderer_MaskAssembler,
         js_register_renderer_Light,
         js_register_renderer_NodeMemPool,
-        nullptr, // TiledMapAssembler
-        nullptr, // Particle3DAssembler
+        js_register_renderer_TiledMapAssembler,
+        js_register_renderer_Particle3DAssembler,
         js_register_renderer_Base,
         js_register_renderer_ForwardRenderer,
         js_register_renderer_View,
         js_register_renderer_RenderFlow,
-        nullptr, // SlicedSprite2D
+        js_register_renderer_SlicedSprite2D,
         js_register_renderer_EffectVariant,
         js_register_renderer_Scene,
         js_register_renderer_RenderDataList,
     };
     se::Value holder;
     se::Object* ns = jsb::namespaceObject(obj, "renderer", &holder);
-    for (RegisterClass registerClass : classes) {
-        if (registerClass != nullptr) registerClass(ns);
-    }
+    for (RegisterClass registerClass : classes) registerClass(ns);
     return true;
 }

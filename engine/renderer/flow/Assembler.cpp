@@ -21,18 +21,17 @@ namespace {
 
 constexpr int32_t kBlendOne = 1; // GL_ONE: premultiplied alpha
 
-// [start, start + count) inside [0, total): a negative count runs to the end.
-void clampRange(int32_t start, int32_t count, size_t total, size_t* outStart, size_t* outCount) {
+} // namespace
+
+void Assembler::clampRange(int32_t start, int32_t count, size_t total, size_t* outStart, size_t* outCount) {
     const size_t s = std::min(static_cast<size_t>(std::max(start, 0)), total);
     const size_t left = total - s;
     *outStart = s;
     *outCount = count < 0 ? left : std::min(static_cast<size_t>(count), left);
 }
 
-// Every vertex's position moved by the matrix; positions may sit at any
-// byte offset, so they are read and written by copy. Two-component
-// positions keep the float that follows them.
-void transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32_t components, const Mat4& mat) {
+void Assembler::transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32_t components,
+                                   const Mat4& mat) {
     const float* m = mat.m;
     if (components == 3) {
         for (size_t i = 0; i < count; ++i, vertices += stride) {
@@ -52,8 +51,6 @@ void transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32
         }
     }
 }
-
-} // namespace
 
 Assembler::~Assembler() {
     for (RenderRange& range : _ranges) {
@@ -136,13 +133,25 @@ RenderData* Assembler::renderDataOf(size_t index) const {
 void Assembler::fillMeshBuffer(NodeProxy* node, ModelBatcher* batcher, size_t index) {
     // A format without position or with empty vertices draws nothing.
     if (_vfmt == nullptr || !_hasPosition || _bytesPerVertex == 0) return;
+    uint8_t* dstVertices = nullptr;
+    size_t vCount = 0;
+    if (!copyRange(batcher, index, _vfmt, _bytesPerVertex, &dstVertices, &vCount)) return;
+    if (!_useModel && !_ignoreWorldMatrix) {
+        const Mat4* world = node != nullptr ? node->getWorldMatrix() : nullptr;
+        if (world != nullptr)
+            transformPositions(dstVertices + _posBytes, vCount, _bytesPerVertex, _posComponents, *world);
+    }
+}
+
+bool Assembler::copyRange(ModelBatcher* batcher, size_t index, VertexFormat* format, uint32_t bytesPerVertex,
+                          uint8_t** outVertices, size_t* outCount) {
     const RenderData* data = renderDataOf(index);
-    if (data == nullptr) return;
+    if (data == nullptr || format == nullptr || bytesPerVertex == 0) return false;
     const RenderRange& range = _ranges[index];
 
     // Never past the render data: starts and counts are cut to its length.
     size_t vStart, vCount, iStart, iCount;
-    clampRange(range.verticesStart, range.verticesCount, data->getVBytes() / _bytesPerVertex, &vStart, &vCount);
+    clampRange(range.verticesStart, range.verticesCount, data->getVBytes() / bytesPerVertex, &vStart, &vCount);
     clampRange(range.indicesStart, range.indicesCount, data->getIBytes() / 2, &iStart, &iCount);
     const uint8_t* srcIndices = data->getIndices() + iStart * 2;
     // Indices that leave the range's own vertices would draw another
@@ -150,23 +159,17 @@ void Assembler::fillMeshBuffer(NodeProxy* node, ModelBatcher* batcher, size_t in
     for (size_t i = 0; i < iCount; ++i) {
         uint16_t value;
         std::memcpy(&value, srcIndices + i * 2, sizeof(value));
-        if (value < vStart || value - vStart >= vCount) return;
+        if (value < vStart || value - vStart >= vCount) return false;
     }
 
-    MeshBuffer* buffer = batcher->getMeshBuffer(_vfmt);
+    MeshBuffer* buffer = batcher->getMeshBuffer(format);
     const MeshBuffer::OffsetInfo* offsets =
         buffer->request(static_cast<uint32_t>(std::min<size_t>(vCount, UINT32_MAX)),
                         static_cast<uint32_t>(std::min<size_t>(iCount, UINT32_MAX)));
-    if (offsets == nullptr) return;
+    if (offsets == nullptr) return false;
 
     uint8_t* dstVertices = buffer->getVertexBytes() + offsets->vByteOffset;
-    if (vCount != 0) std::memcpy(dstVertices, data->getVertices() + vStart * _bytesPerVertex, vCount * _bytesPerVertex);
-    if (!_useModel && !_ignoreWorldMatrix) {
-        const Mat4* world = node != nullptr ? node->getWorldMatrix() : nullptr;
-        if (world != nullptr)
-            transformPositions(dstVertices + _posBytes, vCount, _bytesPerVertex, _posComponents, *world);
-    }
-
+    if (vCount != 0) std::memcpy(dstVertices, data->getVertices() + vStart * bytesPerVertex, vCount * bytesPerVertex);
     uint16_t* dstIndices = buffer->getIndexData() + offsets->indexOffset;
     const int32_t shift = offsets->vertexOffset - static_cast<int32_t>(vStart);
     for (size_t i = 0; i < iCount; ++i) {
@@ -174,15 +177,21 @@ void Assembler::fillMeshBuffer(NodeProxy* node, ModelBatcher* batcher, size_t in
         std::memcpy(&value, srcIndices + i * 2, sizeof(value));
         dstIndices[i] = static_cast<uint16_t>(value + shift);
     }
+    *outVertices = dstVertices;
+    *outCount = vCount;
+    return true;
 }
 
 void Assembler::applyOpacity(size_t index, uint8_t opacity) {
-    if (!_hasColor || _bytesPerVertex == 0) return;
+    if (_hasColor) writeOpacity(index, opacity, _bytesPerVertex, _alphaOffset);
+}
+
+void Assembler::writeOpacity(size_t index, uint8_t opacity, uint32_t bytesPerVertex, uint32_t alphaOffset) {
+    if (bytesPerVertex == 0) return;
     RenderData* data = renderDataOf(index);
     if (data == nullptr) return;
-    const size_t count = data->getVBytes() / _bytesPerVertex;
+    const size_t count = data->getVBytes() / bytesPerVertex;
     uint8_t* vertex = data->getVertices();
-
     // An effect without a pass counts as not premultiplied.
     bool premultiplied = false;
     if (EffectVariant* effect = _ranges[index].effect) {
@@ -192,13 +201,13 @@ void Assembler::applyOpacity(size_t index, uint8_t opacity) {
     }
     if (premultiplied) {
         const double a = opacity / 255.0;
-        for (size_t i = 0; i < count; ++i, vertex += _bytesPerVertex) {
-            uint8_t* color = vertex + _alphaOffset - 3;
+        for (size_t i = 0; i < count; ++i, vertex += bytesPerVertex) {
+            uint8_t* color = vertex + alphaOffset - 3;
             for (int c = 0; c < 3; ++c) color[c] = static_cast<uint8_t>(color[c] * a);
             color[3] = opacity;
         }
     } else {
-        for (size_t i = 0; i < count; ++i, vertex += _bytesPerVertex) vertex[_alphaOffset] = opacity;
+        for (size_t i = 0; i < count; ++i, vertex += bytesPerVertex) vertex[alphaOffset] = opacity;
     }
     disableDirty(VERTICES_OPACITY_CHANGED);
 }

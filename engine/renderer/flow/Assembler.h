@@ -63,7 +63,25 @@ public:
     void ignoreOpacityFlag() { _ignoreOpacityFlag = true; }
     bool isIgnoreOpacityFlag() const { return _ignoreOpacityFlag; }
 
+    // [start, start + count) cut to [0, total); a negative count runs to the end.
+    static void clampRange(int32_t start, int32_t count, size_t total, size_t* outStart, size_t* outCount);
+    // Every vertex's position moved by the matrix, read and written by copy
+    // (positions may sit at any byte offset). Two-component positions keep
+    // the float that follows them; other counts are left alone.
+    static void transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32_t components,
+                                   const Mat4& mat);
+
 protected:
+    // Copies range `index` of its render data, unchanged, into the mesh
+    // buffer of `format`, its indices rebased; where the vertices landed.
+    // False, with nothing reserved, when there is nothing to copy or its
+    // indices leave the range's vertices.
+    bool copyRange(ModelBatcher* batcher, size_t index, VertexFormat* format, uint32_t bytesPerVertex,
+                   uint8_t** outVertices, size_t* outCount);
+    // Writes the opacity into the colours of every vertex of range
+    // `index`'s render data, laid out `bytesPerVertex` apart with the alpha
+    // byte at `alphaOffset`.
+    void writeOpacity(size_t index, uint8_t opacity, uint32_t bytesPerVertex, uint32_t alphaOffset);
     // The range at index, made with defaults when the list is shorter; null
     // for an index at or past MAX_RANGES.
     RenderRange* rangeAt(uint64_t index);

@@ -5,6 +5,10 @@
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/ModelBatcher.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/gfx/IndexBuffer.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
+
+#include <algorithm>
 
 namespace engine {
 namespace renderer {
@@ -23,11 +27,14 @@ void CustomAssembler::reset() {
     for (InputAssembler* ia : _iaList) ia->clear();
 }
 
+bool CustomAssembler::isIndexInRange(size_t index) const {
+    if (index <= _iaList.size()) return true;
+    engine::log("CustomAssembler:updateIA index:%zu is out of range", index);
+    return false;
+}
+
 InputAssembler* CustomAssembler::adjustIA(size_t index) {
-    if (index > _iaList.size()) {
-        engine::log("CustomAssembler:updateIA index:%zu is out of range", index);
-        return nullptr;
-    }
+    if (!isIndexInRange(index)) return nullptr;
     if (index == _iaList.size()) _iaList.push_back(new InputAssembler());
     if (_iaCount < index + 1) _iaCount = index + 1;
     return _iaList[index];
@@ -55,6 +62,20 @@ void CustomAssembler::updateEffect(size_t index, EffectVariant* effect) {
     } else {
         engine::log("CustomAssembler:updateEffect index:%zu out of range", index);
     }
+}
+
+void CustomAssembler::drawRange(const InputAssembler& ia, int32_t* start, int32_t* count) {
+    uint32_t total = 0;
+    if (const IndexBuffer* ib = ia.getIndexBuffer()) {
+        total = ib->getCount();
+    } else if (const VertexBuffer* vb = ia.getVertexBuffer()) {
+        total = vb->getCount();
+    }
+    const int64_t all = std::min<int64_t>(total, INT32_MAX);
+    const int64_t s = std::min<int64_t>(std::max<int32_t>(ia.getStart(), 0), all);
+    const int64_t c = ia.getCount() < 0 ? all - s : std::min<int64_t>(ia.getCount(), all - s);
+    *start = static_cast<int32_t>(s);
+    *count = static_cast<int32_t>(c);
 }
 
 void CustomAssembler::clearEffect() { _effects.clear(); }

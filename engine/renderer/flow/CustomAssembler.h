@@ -41,7 +41,15 @@ public:
     EffectVariant* getEffect(size_t index) const { return index < _effects.size() ? _effects.at(index) : nullptr; }
     size_t getEffectCount() const { return _effects.size(); }
 
+    // The start and count an input assembler draws, cut to its buffers (the
+    // index buffer's indices, else the vertex buffer's vertices); a
+    // negative count runs to the end.
+    static void drawRange(const InputAssembler& ia, int32_t* start, int32_t* count);
+
 protected:
+    // False, with the message adjustIA gives, past the end of the list.
+    bool isIndexInRange(size_t index) const;
+
     std::vector<InputAssembler*> _iaList;
     RefVector<EffectVariant> _effects;
     size_t _iaCount = 0;

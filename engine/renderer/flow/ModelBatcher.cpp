@@ -91,6 +91,8 @@ void ModelBatcher::changeBatchKind(int32_t kind) {
     _batchKind = kind;
 }
 
+void ModelBatcher::setCurrentEffect(EffectVariant* effect) { assignRetained(_currEffect, effect); }
+
 void ModelBatcher::startBatch(NodeProxy* node, EffectVariant* effect, const Mat4& matrix, bool useModel,
                               int32_t cullingMask) {
     if (_batchKind == INPUT_ASSEMBLER) {
@@ -138,27 +140,33 @@ void ModelBatcher::commitInputAssembler(NodeProxy* node, CustomAssembler* assemb
     const bool useModel = assembler->getUseModel();
     const Mat4 matrix = batchMatrix(node, assembler, useModel);
 
+    // Script ranges are cut to the buffers they draw from.
+    int32_t start = 0, length = 0;
+    CustomAssembler::drawRange(*first, &start, &length);
     EffectVariant* effect = assembler->getEffect(0);
+    const bool mergeable = _ia.getVertexBuffer() == first->getVertexBuffer() &&
+                           _ia.getIndexBuffer() == first->getIndexBuffer() && _ia.getStart() + _ia.getCount() == start;
     if (_currEffect == nullptr || _currEffect->getHash() != effect->getHash() || _cullingMask != cullingMask ||
-        useModel || !_ia.isMergeable(*first)) {
+        useModel || !mergeable) {
         startBatch(node, effect, matrix, useModel, cullingMask);
         _ia.setVertexBuffer(first->getVertexBuffer());
         _ia.setIndexBuffer(first->getIndexBuffer());
-        _ia.setStart(first->getStart());
+        _ia.setStart(start);
         _ia.setCount(0);
     }
     for (size_t i = 0; i < count; ++i) {
         const InputAssembler* ia = assembler->getIA(i);
         effect = i < assembler->getEffectCount() ? assembler->getEffect(i) : nullptr;
         if (ia == nullptr || effect == nullptr) continue;
+        CustomAssembler::drawRange(*ia, &start, &length);
         if (i > 0) {
             startBatch(node, effect, matrix, useModel, cullingMask);
             _ia.setVertexBuffer(ia->getVertexBuffer());
             _ia.setIndexBuffer(ia->getIndexBuffer());
-            _ia.setStart(ia->getStart());
+            _ia.setStart(start);
             _ia.setCount(0);
         }
-        _ia.setCount(_ia.getCount() + ia->getCount());
+        _ia.setCount(_ia.getCount() + length);
     }
 }
 

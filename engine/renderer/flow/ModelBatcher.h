@@ -45,6 +45,11 @@ public:
     void commitInputAssembler(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushInputAssembler();
+    // Closes the open batch when the kind changes (NODE, INPUT_ASSEMBLER).
+    void changeBatchKind(int32_t kind);
+    // The effect the open batch counts as having; null forces a new batch.
+    void setCurrentEffect(EffectVariant* effect);
+    EffectVariant* getCurrentEffect() const { return _currEffect; }
 
     // The buffer of a format, made on first use; the current one is not
     // changed (a request does that).
@@ -60,7 +65,6 @@ public:
     bool isInFrame() const { return _inFrame; }
 
 private:
-    void changeBatchKind(int32_t kind);
     void startBatch(NodeProxy* node, EffectVariant* effect, const Mat4& matrix, bool useModel, int32_t cullingMask);
     // Steps shared by both kinds: stencil words, a pooled model, the scene.
     void emitModel();

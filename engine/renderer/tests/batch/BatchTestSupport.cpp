@@ -1,6 +1,7 @@
 #include "engine/renderer/tests/batch/BatchTestSupport.h"
 
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/host/ImageInternal.h"
 #include "engine/platform/GLDispatch.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
@@ -8,7 +9,10 @@
 #include "engine/renderer/tests/EffectOfPass.h"
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
 
+#include "tests/support/TempDir.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace batchtest {
@@ -32,6 +36,23 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
+// Sprite helpers on top of the shared quad script.
+const char kSpritePrelude[] = R"JS(
+function spriteData(n, fpv, rgba, idx) {
+  var stride = fpv + 1, buf = new ArrayBuffer(n * stride * 4);
+  var f = new Float32Array(buf), b = new Uint8Array(buf);
+  for (var k = 0; k < n; ++k) {
+    f[k * stride + fpv - 2] = 0.25; f[k * stride + fpv - 1] = 0.75;
+    b.set(rgba, (k * stride + fpv) * 4);
+  }
+  return {v: f, i: new Uint16Array(idx)};
+}
+function vert(d, k, fpv) { return Array.prototype.slice.call(d.v, k * (fpv + 1), k * (fpv + 1) + fpv).join(); }
+var QUAD = [0, 1, 2, 1, 3, 2];
+var GRID = [];
+for (var r = 0; r < 3; ++r) for (var c = 0; c < 3; ++c) { var a = r * 4 + c; GRID.push(a, a + 1, a + 4, a + 1, a + 5, a + 4); }
+)JS";
+
 } // namespace
 
 void BatchTest::SetUp() {
@@ -42,7 +63,8 @@ void BatchTest::SetUp() {
     engine::gl::setMode(engine::gl::Mode::Off);
     GLStateCache::invalidate();
     ASSERT_TRUE(evalOk(flowtest::quadScript(), "batch-prelude.js"));
-    device = new DeviceGraphics();
+    ASSERT_TRUE(evalOk(kSpritePrelude, "batch-sprite-prelude.js"));
+    device = makeDevice();
     renderer = new ForwardRenderer();
     ProgramLib::Template t;
     t.name = "vcolor";
@@ -75,6 +97,7 @@ void BatchTest::TearDown() {
     engine::gl::clearCalls();
     while (engine::gl::GetError() != GL_NO_ERROR) {
     }
+    if (!_pngDir.empty()) testsupport::removeTree(_pngDir);
     FlowTest::TearDown();
 }
 
@@ -127,17 +150,17 @@ Assembler* BatchTest::assembler(const std::string& data, const std::vector<Effec
     return a;
 }
 
-NodeProxy* BatchTest::sprite(AssemblerBase* a, uint32_t cullingMask) {
+NodeProxy* BatchTest::sprite(AssemblerBase* a, uint32_t cullingMask, NodeProxy* parent) {
     const uint64_t index = _nextIndex++;
     if (!_unitMade) {
         makeUnit(0, unitSize);
         _unitMade = true;
     }
-    NodeProxy* n = node(0, index, "n" + std::to_string(index));
+    NodeProxy* n = node(0, index, "n" + std::to_string(index), parent);
     EXPECT_TRUE(evalOk("units[0].dirty[" + std::to_string(index) + "] |= 0x80;"));
     setCulling(index, cullingMask);
     n->setAssembler(a);
-    roots.push_back(n);
+    if (parent == nullptr) roots.push_back(n);
     return n;
 }
 
@@ -162,6 +185,30 @@ uint32_t BatchTest::frame(const std::vector<NodeProxy*>& nodes) {
 testsupport::Rgba BatchTest::pixel(int x, int y) {
     testsupport::hostFramebuffer().bind();
     return testsupport::readPixel(x, y);
+}
+
+std::string BatchTest::viewPng(const std::string& name) {
+    const int size = testsupport::kViewSize;
+    std::vector<unsigned char> rows(size_t(size) * size * 4);
+    testsupport::hostFramebuffer().bind();
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const testsupport::Rgba p = testsupport::readPixel(x, size - 1 - y);
+            unsigned char* out = &rows[(size_t(y) * size + x) * 4];
+            out[0] = static_cast<unsigned char>(p.r);
+            out[1] = static_cast<unsigned char>(p.g);
+            out[2] = static_cast<unsigned char>(p.b);
+            out[3] = 255;
+        }
+    }
+    if (_pngDir.empty()) _pngDir = testsupport::makeTempDir("batch-png-");
+    const std::string path = _pngDir + name;
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(fp, nullptr) << path;
+    if (fp == nullptr) return path;
+    EXPECT_TRUE(engine::image_detail::writePng(fp, rows.data(), size, size, true));
+    std::fclose(fp);
+    return path;
 }
 
 bool BatchTest::isColor(const testsupport::Rgba& p, int r, int g, int b) {

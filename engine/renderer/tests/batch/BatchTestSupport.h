@@ -34,6 +34,8 @@ class BatchTest : public flowtest::FlowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The device frames draw with (released at tear-down).
+    virtual DeviceGraphics* makeDevice() { return new DeviceGraphics(); }
 
     // An effect of one pass of the vertex-colour program, owned by the test.
     Effect* effect(int32_t blendSrc = -1);
@@ -46,9 +48,10 @@ protected:
     // every range drawing the whole of it.
     Assembler* assembler(const std::string& data, const std::vector<EffectVariant*>& effects,
                          VertexFormat* format = VertexFormat::PosUvColor);
-    // A new root node of unit 0 (made on first use) drawing with `a`; its
-    // index is the number of sprites made before it.
-    NodeProxy* sprite(AssemblerBase* a, uint32_t cullingMask = 1);
+    // A new node of unit 0 (made on first use) drawing with `a`, a root
+    // unless a parent is given; its index is the number of sprites made
+    // before it.
+    NodeProxy* sprite(AssemblerBase* a, uint32_t cullingMask = 1, NodeProxy* parent = nullptr);
     void setCulling(uint64_t index, uint32_t mask);
     // Sets the node's trs position in script.
     void moveTo(NodeProxy* n, float x, float y);
@@ -57,6 +60,8 @@ protected:
     uint32_t frame(const std::vector<NodeProxy*>& roots);
     uint32_t frame() { return frame(roots); }
     testsupport::Rgba pixel(int x, int y);
+    // The view as a PNG file (top row first) in a temporary folder.
+    std::string viewPng(const std::string& name);
     static bool isColor(const testsupport::Rgba& p, int r, int g, int b);
 
     DeviceGraphics* device = nullptr;
@@ -71,6 +76,7 @@ protected:
 private:
     Effect* _effect = nullptr;
     bool _unitMade = false;
+    std::string _pngDir;
     uint64_t _nextIndex = 0;
 };
 

@@ -14,8 +14,10 @@ const char* const kSource = "engine/bindings/auto/jsb_renderer_auto";
 
 TEST_F(RendererBindingTest, ClassesLiveInRendererWithTheirParents) {
     EXPECT_EQ(run("Object.keys(renderer).join()"),
-              "ProgramLib,EffectBase,Camera,AssemblerBase,Assembler,MemPool,NodeProxy,EffectNative,Light,NodeMemPool,"
-              "Base,ForwardRenderer,View,RenderFlow,EffectVariant,Scene,RenderDataList");
+              "ProgramLib,EffectBase,Camera,AssemblerBase,Assembler,AssemblerSprite,SimpleSprite3D,MemPool,NodeProxy,"
+              "SimpleSprite2D,SlicedSprite3D,EffectNative,CustomAssembler,MeshAssembler,MaskAssembler,Light,"
+              "NodeMemPool,TiledMapAssembler,Particle3DAssembler,Base,ForwardRenderer,View,RenderFlow,SlicedSprite2D,"
+              "EffectVariant,Scene,RenderDataList");
     EXPECT_EQ(run("[new renderer.EffectNative() instanceof renderer.EffectBase,"
                   " new renderer.EffectVariant() instanceof renderer.EffectBase,"
                   " new renderer.ForwardRenderer() instanceof renderer.Base].join()"),
