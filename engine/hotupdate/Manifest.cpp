@@ -51,8 +51,7 @@ Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getIn
     if (!manifestUrl.empty()) parseFile(manifestUrl);
 }
 
-Manifest::Manifest(const std::string& content, const std::string& manifestRoot)
-    : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& content, const std::string& manifestRoot) : _fileUtils(FileUtils::getInstance()) {
     if (!content.empty()) parseJSONString(content, manifestRoot);
 }
 
@@ -75,15 +74,18 @@ void Manifest::clear() {
 
 void Manifest::readJsonText(const std::string& text) { _document.Parse(text.data(), text.size()); }
 
-void Manifest::readJsonFile(const std::string& path) {
+bool Manifest::readJsonFile(const std::string& path) {
     clear();
-    if (!_fileUtils->isFileExist(path)) return;
+    if (!_fileUtils->isFileExist(path)) return false;
     const std::string text = _fileUtils->getStringFromFile(path);
-    if (!text.empty()) readJsonText(text);
+    if (text.empty()) return false;
+    readJsonText(text);
+    return true;
 }
 
 void Manifest::parseFile(const std::string& manifestUrl) {
-    readJsonFile(manifestUrl);
+    // A missing or empty file reads nothing, not the document read before.
+    if (!readJsonFile(manifestUrl)) return;
     if (_document.HasParseError() || !_document.IsObject()) return;
     const size_t slash = manifestUrl.find_last_of("/\\");
     if (slash != std::string::npos) _manifestRoot = manifestUrl.substr(0, slash + 1);
@@ -99,7 +101,7 @@ void Manifest::parseJSONString(const std::string& content, const std::string& ma
 }
 
 void Manifest::parseVersionFile(const std::string& versionUrl) {
-    readJsonFile(versionUrl);
+    if (!readJsonFile(versionUrl)) return;
     if (_document.HasParseError() || !_document.IsObject()) return;
     readVersionKeys();
 }
@@ -117,8 +119,8 @@ void Manifest::readVersionKeys() {
     if (groups != _document.MemberEnd() && groups->value.IsObject()) {
         for (auto m = groups->value.MemberBegin(); m != groups->value.MemberEnd(); ++m) {
             std::string name(m->name.GetString(), m->name.GetStringLength());
-            std::string version = m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength())
-                                                      : std::string("0");
+            std::string version =
+                m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength()) : std::string("0");
             _groups.push_back(name);
             _groupVersions.emplace(name, version);
         }
@@ -155,8 +157,7 @@ void Manifest::readManifestKeys() {
             if (compressed != entry.MemberEnd() && compressed->value.IsBool())
                 asset.compressed = compressed->value.GetBool();
             auto size = entry.FindMember("size");
-            if (size != entry.MemberEnd() && size->value.IsInt())
-                asset.size = static_cast<float>(size->value.GetInt());
+            if (size != entry.MemberEnd() && size->value.IsInt()) asset.size = static_cast<float>(size->value.GetInt());
             auto state = entry.FindMember("downloadState");
             if (state != entry.MemberEnd() && state->value.IsInt()) asset.downloadState = state->value.GetInt();
             _assets.emplace(key, asset);

@@ -88,7 +88,7 @@ public:
 
 private:
     void clear();
-    void readJsonFile(const std::string& path);
+    bool readJsonFile(const std::string& path);
     void readJsonText(const std::string& text);
     void readVersionKeys();
     void readManifestKeys();

@@ -39,9 +39,18 @@ TEST(ManifestVersions, ComparisonTable) {
         const char* b;
         int sign;
     } cases[] = {
-        {"1.10.0", "1.9.9", 1}, {"1.2", "1.2.0.0", 0},  {"1.2.3.4.5", "1.2.3.4", 0}, {"1.2a", "1.2", 0},
-        {"abc", "1.0", 1},      {"", "0.0.0.1", -1},    {"", "", 0},                 {"2", "10", -1},
-        {"1.0", "abc", -1},     {"-1.0", "0.0", -1},    {"0.0.0.1", "", 1},          {"3.0.0", "3.0.1", -1},
+        {"1.10.0", "1.9.9", 1},
+        {"1.2", "1.2.0.0", 0},
+        {"1.2.3.4.5", "1.2.3.4", 0},
+        {"1.2a", "1.2", 0},
+        {"abc", "1.0", 1},
+        {"", "0.0.0.1", -1},
+        {"", "", 0},
+        {"2", "10", -1},
+        {"1.0", "abc", -1},
+        {"-1.0", "0.0", -1},
+        {"0.0.0.1", "", 1},
+        {"3.0.0", "3.0.1", -1},
     };
     for (const Case& c : cases) {
         const int r = compareManifestVersions(c.a, c.b);
@@ -51,9 +60,9 @@ TEST(ManifestVersions, ComparisonTable) {
 
 TEST(ManifestPaths, ContainedRelativePathTable) {
     const std::map<std::string, bool> cases = {
-        {"img/a.png", true}, {"a", true},         {"a/./b", true},    {"a..b/c", true},   {"", false},
-        {"/etc/x", false},   {"\\x", false},      {"..", false},      {"a/../b", false},  {"a\\..\\b", false},
-        {"a/..", false},     {"../a", false},     {"a/b/..\\", false}, {"dir/", true},
+        {"img/a.png", true}, {"a", true},     {"a/./b", true},     {"a..b/c", true},  {"", false},
+        {"/etc/x", false},   {"\\x", false},  {"..", false},       {"a/../b", false}, {"a\\..\\b", false},
+        {"a/..", false},     {"../a", false}, {"a/b/..\\", false}, {"dir/", true},
     };
     for (const auto& c : cases) EXPECT_EQ(isContainedRelativePath(c.first), c.second) << c.first;
 }
@@ -119,7 +128,8 @@ TEST_F(ManifestTest, FilesVersionFilesAndBadInput) {
                            R"({"version": "2.0", "packageUrl": "http://p/", "assets": {"x": {"md5": "1"}}})");
     testsupport::writeFile(dir + "broken.manifest", "{ not json");
     testsupport::writeFile(dir + "array.manifest", "[1, 2]");
-    testsupport::writeFile(dir + "version.manifest", R"({"version": "3.1", "packageUrl": "ignored", "updating": true})");
+    testsupport::writeFile(dir + "version.manifest",
+                           R"({"version": "3.1", "packageUrl": "ignored", "updating": true})");
 
     Held m(new Manifest(dir + "sub/project.manifest"));
     ASSERT_TRUE(m->isLoaded());
@@ -146,7 +156,13 @@ TEST_F(ManifestTest, FilesVersionFilesAndBadInput) {
     EXPECT_FALSE(empty->isLoaded());
     EXPECT_EQ(empty->getManifestRoot(), "");
 
-    // Reading again clears what was read before.
+    // Reading again clears what was read before; a missing file does not
+    // bring back the document read earlier.
+    Held again(new Manifest(dir + "sub/project.manifest"));
+    again->parseFile(dir + "missing.manifest");
+    EXPECT_FALSE(again->isLoaded());
+    again->parseVersionFile(dir + "missing.manifest");
+    EXPECT_FALSE(again->isVersionLoaded());
     m->parseFile(dir + "broken.manifest");
     EXPECT_FALSE(m->isLoaded());
     EXPECT_TRUE(m->getAssets().empty());
@@ -168,10 +184,8 @@ TEST_F(ManifestTest, DiffAndUnfinishedUnits) {
     std::map<std::string, std::pair<AssetDiffType, std::string>> got;
     for (const auto& d : diff) got[d.first] = {d.second.type, d.second.asset.path};
     const std::map<std::string, std::pair<AssetDiffType, std::string>> want = {
-        {"changed", {AssetDiffType::MODIFIED, "new/c"}},
-        {"gone", {AssetDiffType::DELETED, "p/gone"}},
-        {"added", {AssetDiffType::ADDED, "added"}},
-        {"done", {AssetDiffType::ADDED, "done"}},
+        {"changed", {AssetDiffType::MODIFIED, "new/c"}}, {"gone", {AssetDiffType::DELETED, "p/gone"}},
+        {"added", {AssetDiffType::ADDED, "added"}},      {"done", {AssetDiffType::ADDED, "done"}},
         {"plain", {AssetDiffType::ADDED, "plain"}},
     };
     EXPECT_EQ(got, want);
