@@ -9,7 +9,6 @@
 
 PENDING_REGISTRATION(register_all_engine)
 PENDING_REGISTRATION(register_all_engine_manual)
-PENDING_REGISTRATION(register_all_extension)
 PENDING_REGISTRATION(register_all_renderer)
 PENDING_REGISTRATION(register_all_renderer_manual)
 PENDING_REGISTRATION(register_all_socketio)
