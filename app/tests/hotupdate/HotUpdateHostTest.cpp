@@ -66,8 +66,8 @@ protected:
 
 std::string remoteManifest(const ServedTree& tree, const std::string& version, const std::string& assets,
                            const std::string& more = "") {
-    return "{\"version\": \"" + version + "\", \"packageUrl\": \"" + tree.url("") + "\", \"assets\": {" + assets +
-           "}" + more + "}";
+    return "{\"version\": \"" + version + "\", \"packageUrl\": \"" + tree.url("") + "\", \"assets\": {" + assets + "}" +
+           more + "}";
 }
 
 TEST_F(HotUpdateHostTest, TheCacheServesTheNextStartUntilANewerBaseManifest) {
@@ -81,9 +81,8 @@ TEST_F(HotUpdateHostTest, TheCacheServesTheNextStartUntilANewerBaseManifest) {
     HostRun first = runHost(args, game);
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(lines(first, "START "), std::vector<std::string>{"base script"});
-    EXPECT_EQ(lines(first, "E "),
-              (std::vector<std::string>{"5||Start to update 1 files from remote package.|false", "3|||false", "5|||false",
-                                        "6|hot.js||false", "8|||false"}));
+    EXPECT_EQ(lines(first, "E "), (std::vector<std::string>{"5||Start to update 1 files from remote package.|false",
+                                                            "3|||false", "5|||false", "6|hot.js||false", "8|||false"}));
     EXPECT_EQ(lines(first, "END "), std::vector<std::string>{"updated script"});
 
     // The cached manifest and its search paths are in place from the start.
@@ -126,9 +125,10 @@ TEST_F(HotUpdateHostTest, AnInterruptedUpdateResumesOnTheNextStart) {
 
     fetch("/log/reset");
     HostRun resumed = runHost(args, game);
-    EXPECT_EQ(lines(resumed, "E "),
-              (std::vector<std::string>{"5||Resuming from previous unfinished update, 1 files remains to be finished.|true",
-                                        "3|||true", "5|||true", "6|big.bin||true", "8|||true"}))
+    EXPECT_EQ(
+        lines(resumed, "E "),
+        (std::vector<std::string>{"5||Resuming from previous unfinished update, 1 files remains to be finished.|true",
+                                  "3|||true", "5|||true", "6|big.bin||true", "8|||true"}))
         << resumed.out << resumed.err;
     // Only the unfinished asset, without the checksum query, from where it stopped.
     const std::string log = fetch("/log");

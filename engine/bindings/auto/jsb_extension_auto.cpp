@@ -136,8 +136,7 @@ JSB_METHOD(extension, AssetsManagerEx, "getState", getState, &AssetsManagerEx::g
 JSB_METHOD(extension, AssetsManagerEx, "getMaxConcurrentTask", getMaxConcurrentTask,
            &AssetsManagerEx::getMaxConcurrentTask)
 JSB_METHOD(extension, AssetsManagerEx, "getTotalFiles", getTotalFiles, &AssetsManagerEx::getTotalFiles)
-JSB_METHOD(extension, AssetsManagerEx, "loadRemoteManifest", loadRemoteManifest,
-           &AssetsManagerEx::loadRemoteManifest)
+JSB_METHOD(extension, AssetsManagerEx, "loadRemoteManifest", loadRemoteManifest, &AssetsManagerEx::loadRemoteManifest)
 JSB_METHOD(extension, AssetsManagerEx, "checkUpdate", checkUpdate, &AssetsManagerEx::checkUpdate)
 JSB_METHOD(extension, AssetsManagerEx, "getTotalBytes", getTotalBytes, &AssetsManagerEx::getTotalBytes)
 
@@ -177,8 +176,7 @@ static bool setVersionCompareHandle(se::State& s, const jsb::Site& site) {
 JSB_CUSTOM(extension, AssetsManagerEx, "setVersionCompareHandle", setVersionCompareHandle, setVersionCompareHandle)
 JSB_METHOD(extension, AssetsManagerEx, "setMaxConcurrentTask", setMaxConcurrentTask,
            &AssetsManagerEx::setMaxConcurrentTask)
-JSB_METHOD(extension, AssetsManagerEx, "getDownloadedBytes", getDownloadedBytes,
-           &AssetsManagerEx::getDownloadedBytes)
+JSB_METHOD(extension, AssetsManagerEx, "getDownloadedBytes", getDownloadedBytes, &AssetsManagerEx::getDownloadedBytes)
 JSB_METHOD(extension, AssetsManagerEx, "getLocalManifest", getLocalManifest, &AssetsManagerEx::getLocalManifest)
 
 static bool loadLocalManifest(se::State& s, const jsb::Site& site) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,46 @@ TEST_F(AssetsManagerTest, UnpackingGoodAndHostileZips) {
     EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "cut.zip"));
     EXPECT_FALSE(AssetsManagerEx::unpackZip("pkg.zip"));
     EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "missing.zip"));
+}
+
+TEST_F(AssetsManagerTest, AManagerReleasedWhileItsZipWaitsIsNeverCalledBack) {
+    ServedTree tree("hu-unpack-gone-");
+    ASSERT_TRUE(writeZip(tree.path("pkg.zip"), {{"x.txt", "X"}}));
+    tree.write("project.manifest", "{\"version\": \"2\", \"packageUrl\": \"" + tree.url("") +
+                                       "\", \"assets\": {\"pkg.zip\": {\"compressed\": true}}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    // Hold the unpacking queue so the zip's job waits behind our task.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool blockerDone = false;
+    engine::AsyncTaskPool::getInstance()->enqueue(
+        2, [&](void*) { blockerDone = true; }, nullptr, [opened] { opened.wait(); });
+
+    // Tells when the zip has arrived and its job is queued.
+    struct Watched : AssetsManagerEx {
+        using AssetsManagerEx::AssetsManagerEx;
+        bool arrived = false;
+        void handleDownloadSuccess(const std::string& url, const std::string& path, const std::string& id) override {
+            AssetsManagerEx::handleDownloadSuccess(url, path, id);
+            if (id == "pkg.zip") arrived = true;
+        }
+    };
+    auto* manager = new Watched(dir + "base/project.manifest", dir + "store");
+    std::vector<int> codes;
+    manager->setEventCallback([&](EventAssetsManagerEx* e) { codes.push_back(e->getEventCode()); });
+    manager->update();
+    const std::string zip = dir + "store_temp/pkg.zip";
+    ASSERT_TRUE(pumpUntil([&] { return manager->arrived; }));
+    const std::vector<int> before = codes;
+    manager->release();
+    gate.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return blockerDone; }));
+    // The unpacking still ran (and removed the zip); its completion went nowhere.
+    ASSERT_TRUE(pumpUntil([&] { return !engine::FileUtils::getInstance()->isFileExist(zip); }));
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(codes, before);
+    EXPECT_EQ(testsupport::readFile(dir + "store_temp/x.txt"), "X");
 }
 
 TEST_F(AssetsManagerTest, RefusedStoragePathsCreateNothing) {
