@@ -217,6 +217,39 @@ TEST_F(AssetsManagerTest, AManagerReleasedWhileItsZipWaitsIsNeverCalledBack) {
     EXPECT_EQ(testsupport::readFile(dir + "store_temp/x.txt"), "X");
 }
 
+// Zips unpack on the worker while other downloads go on (run under
+// ThreadSanitizer too), then everything is installed.
+TEST_F(AssetsManagerTest, ZipsUnpackWhileOtherDownloadsRun) {
+    ServedTree tree("hu-unpack-run-");
+    std::string assets;
+    for (int z = 0; z < 3; ++z) {
+        hotupdatetest::ZipEntries entries;
+        for (int e = 0; e < 20; ++e)
+            entries.push_back({"z" + std::to_string(z) + "/e" + std::to_string(e), std::string(5000 + e, 'a' + z)});
+        ASSERT_TRUE(writeZip(tree.path("p" + std::to_string(z) + ".zip"), entries));
+        assets += "\"p" + std::to_string(z) + ".zip\": {\"compressed\": true},";
+    }
+    for (int i = 0; i < 30; ++i) {
+        tree.write("f" + std::to_string(i), std::string(20000, 'f'));
+        assets += std::string(i ? "," : "") + "\"f" + std::to_string(i) + "\": {}";
+    }
+    tree.write("project.manifest",
+               "{\"version\": \"2\", \"packageUrl\": \"" + tree.url("") + "\", \"assets\": {" + assets + "}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    int done = 0;
+    manager->setEventCallback(
+        [&](EventAssetsManagerEx* e) { done += e->getEventCode() == AssetsManagerEx::ASSET_DONE; });
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
+    EXPECT_EQ(done, 33);
+    EXPECT_EQ(testsupport::readFile(dir + "store/z2/e19"), std::string(5019, 'c'));
+    EXPECT_EQ(testsupport::readFile(dir + "store/f29"), std::string(20000, 'f'));
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(dir + "store/p0.zip"));
+    manager->release();
+}
+
 TEST_F(AssetsManagerTest, RefusedStoragePathsCreateNothing) {
     testsupport::writeFile(dir + "base/project.manifest", R"({"version": "1.0"})");
     for (const char* storage : {"", "/", "//"}) {

@@ -386,6 +386,28 @@ TEST_F(AssetsManagerBindingTest, TheManagerKeepsToItsDownloadLimit) {
     EXPECT_EQ(assetArrivals(), 5u);
 }
 
+TEST_F(AssetsManagerBindingTest, DroppingTheManagerStopsTheUpdate) {
+    ServedTree tree("hu-drop-");
+    tree.write("a.txt", "A");
+    tree.write("project.manifest",
+               manifestJson("2", "\"packageUrl\": \"" + tree.url("") +
+                                     "\", \"assets\": {\"a.txt\": {\"md5\": \"x&hold=" + tree.name() + "\"}}"));
+    makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\""));
+    ASSERT_TRUE(evalOk("am.update();"));
+    ASSERT_TRUE(pumpUntil("am.getState() == 10"));
+    ASSERT_TRUE(evalOk("am = null; L = [];"));
+    collectGarbage();
+    fetch("/release/" + tree.name());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until) {
+        RunLoop::main().runPostedFor(std::chrono::milliseconds(3));
+        scheduler->update(0.003f);
+    }
+    EXPECT_EQ(events(), "");
+    EXPECT_FALSE(exists(dir + "store/a.txt"));
+    EXPECT_FALSE(exists(dir + "store_temp/a.txt"));
+}
+
 TEST_F(AssetsManagerBindingTest, ByteProgressComesOncePerWholePercent) {
     ServedTree tree("hu-bytes-");
     tree.write("a", std::string(300000, 'a'));
