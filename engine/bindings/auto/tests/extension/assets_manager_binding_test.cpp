@@ -270,6 +270,37 @@ am.update();
     EXPECT_EQ(stored("b.txt"), "B");
 }
 
+// A failed download gives the downloader's codes; retrying from inside the
+// UPDATE_INCOMPLETE event runs at once, nested in the sending operation.
+TEST_F(AssetsManagerBindingTest, ARetryFromTheIncompleteEventRunsNested) {
+    ServedTree tree("hu-retry-");
+    tree.write("a.txt", "A");
+    tree.write("b.txt", "B");
+    tree.write("project.manifest",
+               manifestJson("2", "\"packageUrl\": \"" + tree.url("") +
+                                     "\", \"assets\": {\"a.txt\": {}, \"b.txt\": {}, \"missing.txt\": {}}"));
+    makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\""));
+    ASSERT_TRUE(evalOk(R"JS(
+var tries = 0;
+am.setVerifyCallback(function (path, asset) { return asset.path != 'b.txt' || tries > 0; });
+on[9] = function () {
+    if (++tries > 1) return;
+    L.push('retry');
+    am.downloadFailedAssets();
+    L.push('state ' + am.getState() + ' ' + am.getTotalFiles());
+};
+am.update();
+)JS"));
+    ASSERT_TRUE(pumpUntil("tries == 2"));
+    const std::string missing =
+        "7|missing.txt|Downloader: Failed to download " + tree.url("missing.txt") + "?md5= with status code (404)|-3|0";
+    EXPECT_EQ(sortedEvents(), "3||\n5||\n5||\n5||Start to update 3 files from remote package.\n6|a.txt|\n6|b.txt|\n"
+                              "7|b.txt|Asset file verification failed after downloaded|0|0\n" +
+                                  missing + "\n" + missing + "\n9||\n9||\nretry\nstate 10 2");
+    EXPECT_EQ(run("L.slice(L.indexOf('9||'), L.indexOf('9||') + 3).join()"), "9||,retry,state 10 2");
+    EXPECT_EQ(run("am.getState()"), "13");
+}
+
 TEST_F(AssetsManagerBindingTest, ACompareHandleReturningAStringCountsAsEqual) {
     ServedTree tree("hu-compare-");
     tree.write("project.manifest", manifestJson("2.0", "\"assets\": {}"));
