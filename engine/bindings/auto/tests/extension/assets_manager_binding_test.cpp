@@ -475,6 +475,10 @@ TEST_F(AssetsManagerBindingTest, ScriptSurface) {
         {"a.getState.call(new jsb.Manifest())", "js_extension_AssetsManagerEx_getState : Invalid Native Object"},
         {"a.setMaxConcurrentTask({})",
          "js_extension_AssetsManagerEx_setMaxConcurrentTask : Error processing arguments"},
+        // An object of another class is no manager or manifest.
+        {"a.loadRemoteManifest(a)", "js_extension_AssetsManagerEx_loadRemoteManifest : Error processing arguments"},
+        {"new jsb.EventAssetsManager('n', new jsb.Manifest(), 1)",
+         "js_extension_EventAssetsManagerEx_constructor : Error processing arguments"},
     };
     for (const Case& c : errors) EXPECT_NE(errorsOf(c.script).find(c.message), std::string::npos) << c.script;
 
