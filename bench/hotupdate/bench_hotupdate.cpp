@@ -50,24 +50,32 @@ int64_t fileSize(const std::string& path) {
 }
 
 struct Peer {
-    Peer() : root(testsupport::makeTempDir("bench-hotupdate-root-")), work(testsupport::makeTempDir("bench-hotupdate-")) {
+    Peer()
+        : root(testsupport::makeTempDir("bench-hotupdate-root-")), work(testsupport::makeTempDir("bench-hotupdate-")) {
         // 2,000 small assets, and one zip of incompressible entries.
         const std::string script = work + "make.py";
         testsupport::writeFile(
             script, "import os, sys, zipfile\nroot = sys.argv[1]\nos.makedirs(root + 'small', exist_ok=True)\n"
-                    "for i in range(" + std::to_string(kSmallCount) + "):\n"
-                    "    open(root + 'small/a%d.bin' % i, 'wb').write(os.urandom(" + std::to_string(kSmallSize) + "))\n"
-                    "z = zipfile.ZipFile(root + 'pkg.zip', 'w', zipfile.ZIP_DEFLATED)\n"
-                    "for i in range(" + std::to_string(kZipEntries) + "):\n"
-                    "    z.writestr('d%d/e%d.bin' % (i % 50, i), os.urandom(" +
-                        std::to_string(kZipBytes / kZipEntries) + "))\n"
-                    "z.close()\n");
+                    "for i in range(" +
+                        std::to_string(kSmallCount) +
+                        "):\n"
+                        "    open(root + 'small/a%d.bin' % i, 'wb').write(os.urandom(" +
+                        std::to_string(kSmallSize) +
+                        "))\n"
+                        "z = zipfile.ZipFile(root + 'pkg.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                        "for i in range(" +
+                        std::to_string(kZipEntries) +
+                        "):\n"
+                        "    z.writestr('d%d/e%d.bin' % (i % 50, i), os.urandom(" +
+                        std::to_string(kZipBytes / kZipEntries) +
+                        "))\n"
+                        "z.close()\n");
         ready = runCommand("python3 '" + script + "' '" + root + "'") == 0;
         server = std::make_unique<testsupport::TestServer>(std::vector<std::string>{"node", "-e", kServer, root}, 30.0);
         std::string assets;
         for (int i = 0; i < kSmallCount; ++i)
-            assets += std::string(i ? "," : "") + "\"small/a" + std::to_string(i) + ".bin\": {\"md5\": \"m\", \"size\": " +
-                      std::to_string(kSmallSize) + "}";
+            assets += std::string(i ? "," : "") + "\"small/a" + std::to_string(i) +
+                      ".bin\": {\"md5\": \"m\", \"size\": " + std::to_string(kSmallSize) + "}";
         writeManifests("small", assets);
         writeManifests("zip", "\"pkg.zip\": {\"md5\": \"m\", \"compressed\": true, \"size\": " +
                                   std::to_string(fileSize(root + "pkg.zip")) + "}");
