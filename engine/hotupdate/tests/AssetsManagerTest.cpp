@@ -1,0 +1,292 @@
+// The manager natively against the test server: how often a run saves its
+// staging record, and what unpacking writes for good and hostile zips.
+#include "HotUpdateFixtures.h"
+
+#include "engine/foundation/Scheduler.h"
+#include "engine/foundation/ThreadPool.h"
+#include "engine/host/FileUtils.h"
+#include "engine/hotupdate/AssetsManagerEx.h"
+#include "engine/platform/RunLoop.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::extension::AssetsManagerEx;
+using engine::extension::EventAssetsManagerEx;
+using hotupdatetest::ServedTree;
+using hotupdatetest::writeZip;
+
+class AssetsManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(hotupdatetest::server().ready()) << hotupdatetest::server().failure();
+        scheduler = std::make_shared<engine::Scheduler>();
+        engine::AsyncTaskPool::setScheduler(scheduler);
+        dir = testsupport::makeTempDir("hotupdate-");
+    }
+    void TearDown() override {
+        engine::AsyncTaskPool::setScheduler(std::weak_ptr<engine::Scheduler>());
+        scheduler.reset();
+        testsupport::removeTree(dir);
+    }
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 30.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(2));
+            scheduler->update(0.002f);
+        }
+        return true;
+    }
+
+    std::shared_ptr<engine::Scheduler> scheduler;
+    std::string dir;
+};
+
+// Closes of the staging record seen by inotify since the last call.
+class WriteCounter {
+public:
+    explicit WriteCounter(const std::string& directory) : _fd(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(_fd, directory.c_str(), IN_CLOSE_WRITE);
+    }
+    ~WriteCounter() { close(_fd); }
+    int count() {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t n;
+        while ((n = read(_fd, buffer, sizeof(buffer))) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len > 0 && std::strcmp(e->name, "project.manifest.temp") == 0) ++_count;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return _count;
+    }
+
+private:
+    int _fd;
+    int _count = 0;
+};
+
+TEST_F(AssetsManagerTest, ATwentyFileRunSavesItsRecordAtTheTenthMarksOnly) {
+    ServedTree tree("hu-saves-");
+    std::string assets;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        tree.write(name, "content " + name);
+        assets += std::string(i ? "," : "") + "\"" + name +
+                  "\": {\"md5\": \"m\", \"size\": " + std::to_string(8 + name.size()) + "}";
+    }
+    tree.write("project.manifest",
+               "{\"version\": \"1.1\", \"packageUrl\": \"" + tree.url("") + "\", \"assets\": {" + assets + "}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1.0\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    std::vector<int> codes;
+    std::vector<int> writesAtDone;
+    std::unique_ptr<WriteCounter> writes;
+    manager->setEventCallback([&](EventAssetsManagerEx* e) {
+        codes.push_back(e->getEventCode());
+        if (e->getEventCode() == AssetsManagerEx::ASSET_DONE) writesAtDone.push_back(writes->count());
+    });
+    manager->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::UPDATE_PREPARED; }));
+    ASSERT_EQ(manager->getTotalFiles(), 20);
+    writes = std::make_unique<WriteCounter>(dir + "store_temp/");
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
+    // Before the k-th file's event the record was saved after files 1, 3, ... below k.
+    std::vector<int> expected;
+    for (int k = 1; k <= 20; ++k) expected.push_back(k / 2);
+    EXPECT_EQ(writesAtDone, expected);
+    // And once more when the run ended.
+    EXPECT_EQ(writes->count(), 11);
+    EXPECT_EQ(testsupport::readFile(dir + "store/f7.txt"), "content f7.txt");
+    manager->release();
+}
+
+// A relative name of `length` characters in folders of at most 200.
+std::string longName(size_t length) {
+    std::string name;
+    while (name.size() < length) {
+        if (!name.empty()) name += '/';
+        name += std::string(std::min<size_t>(200, length - name.size()), 'k');
+    }
+    return name;
+}
+
+TEST_F(AssetsManagerTest, UnpackingGoodAndHostileZips) {
+    const std::string root = dir + "stage/";
+    struct Case {
+        const char* label;
+        hotupdatetest::ZipEntries entries;
+        bool ok;
+    } cases[] = {
+        {"nested", {{"dir/", ""}, {"dir/a.txt", "A"}, {"b/c/d.txt", std::string(20000, 'd')}, {"top.txt", "T"}}, true},
+        {"parent", {{"fine.txt", "F"}, {"../escape.txt", "X"}}, false},
+        {"inner parent", {{"a/../../escape.txt", "X"}}, false},
+        {"absolute", {{"/tmp/hotupdate-absolute-escape.txt", "X"}}, false},
+        {"backslash parent", {{"..\\escape.txt", "X"}}, false},
+        {"backslash absolute", {{"\\escape.txt", "X"}}, false},
+        {"empty name", {{"", "X"}}, false},
+        {"long name", {{longName(602), "X"}}, false},
+        {"name of 511", {{longName(511), "K"}}, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::removeTree(dir);
+        testsupport::writeFile(root + ".keep", "");
+        const std::string zip = root + "pkg.zip";
+        ASSERT_TRUE(writeZip(zip, c.entries)) << c.label;
+        EXPECT_EQ(AssetsManagerEx::unpackZip(zip), c.ok) << c.label;
+        // Nothing ever lands outside the folder of the zip.
+        EXPECT_EQ(testsupport::readFile(dir + "escape.txt"), "") << c.label;
+        EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist("/tmp/hotupdate-absolute-escape.txt")) << c.label;
+    }
+    EXPECT_EQ(testsupport::readFile(root + longName(511)), "K");
+
+    testsupport::removeTree(dir);
+    testsupport::writeFile(root + ".keep", "");
+    ASSERT_TRUE(writeZip(root + "pkg.zip", cases[0].entries));
+    ASSERT_TRUE(AssetsManagerEx::unpackZip(root + "pkg.zip"));
+    EXPECT_EQ(testsupport::readFile(root + "dir/a.txt"), "A");
+    EXPECT_EQ(testsupport::readFile(root + "b/c/d.txt"), std::string(20000, 'd'));
+    EXPECT_EQ(testsupport::readFile(root + "top.txt"), "T");
+
+    // Not a zip, a cut zip, and no folder in the path.
+    testsupport::writeFile(root + "junk.zip", "PK\x03\x04 not really");
+    EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "junk.zip"));
+    const std::string whole = testsupport::readFile(root + "pkg.zip");
+    testsupport::writeFile(root + "cut.zip", whole.substr(0, whole.size() / 2));
+    EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "cut.zip"));
+    EXPECT_FALSE(AssetsManagerEx::unpackZip("pkg.zip"));
+    EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "missing.zip"));
+}
+
+TEST_F(AssetsManagerTest, AManagerReleasedWhileItsZipWaitsIsNeverCalledBack) {
+    ServedTree tree("hu-unpack-gone-");
+    ASSERT_TRUE(writeZip(tree.path("pkg.zip"), {{"x.txt", "X"}}));
+    tree.write("project.manifest", "{\"version\": \"2\", \"packageUrl\": \"" + tree.url("") +
+                                       "\", \"assets\": {\"pkg.zip\": {\"compressed\": true}}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    // Hold the unpacking queue so the zip's job waits behind our task.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool blockerDone = false;
+    engine::AsyncTaskPool::getInstance()->enqueue(
+        2, [&](void*) { blockerDone = true; }, nullptr, [opened] { opened.wait(); });
+
+    // Tells when the zip has arrived and its job is queued.
+    struct Watched : AssetsManagerEx {
+        using AssetsManagerEx::AssetsManagerEx;
+        bool arrived = false;
+        void handleDownloadSuccess(const std::string& url, const std::string& path, const std::string& id) override {
+            AssetsManagerEx::handleDownloadSuccess(url, path, id);
+            if (id == "pkg.zip") arrived = true;
+        }
+    };
+    auto* manager = new Watched(dir + "base/project.manifest", dir + "store");
+    std::vector<int> codes;
+    manager->setEventCallback([&](EventAssetsManagerEx* e) { codes.push_back(e->getEventCode()); });
+    manager->update();
+    const std::string zip = dir + "store_temp/pkg.zip";
+    ASSERT_TRUE(pumpUntil([&] { return manager->arrived; }));
+    const std::vector<int> before = codes;
+    manager->release();
+    gate.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return blockerDone; }));
+    // The unpacking still ran (and removed the zip); its completion went nowhere.
+    ASSERT_TRUE(pumpUntil([&] { return !engine::FileUtils::getInstance()->isFileExist(zip); }));
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(codes, before);
+    EXPECT_EQ(testsupport::readFile(dir + "store_temp/x.txt"), "X");
+}
+
+// Zips unpack on the worker while other downloads go on (run under
+// ThreadSanitizer too), then everything is installed.
+TEST_F(AssetsManagerTest, ZipsUnpackWhileOtherDownloadsRun) {
+    ServedTree tree("hu-unpack-run-");
+    std::string assets;
+    for (int z = 0; z < 3; ++z) {
+        hotupdatetest::ZipEntries entries;
+        for (int e = 0; e < 20; ++e)
+            entries.push_back({"z" + std::to_string(z) + "/e" + std::to_string(e), std::string(5000 + e, 'a' + z)});
+        ASSERT_TRUE(writeZip(tree.path("p" + std::to_string(z) + ".zip"), entries));
+        assets += "\"p" + std::to_string(z) + ".zip\": {\"compressed\": true},";
+    }
+    for (int i = 0; i < 30; ++i) {
+        tree.write("f" + std::to_string(i), std::string(20000, 'f'));
+        assets += std::string(i ? "," : "") + "\"f" + std::to_string(i) + "\": {}";
+    }
+    tree.write("project.manifest",
+               "{\"version\": \"2\", \"packageUrl\": \"" + tree.url("") + "\", \"assets\": {" + assets + "}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    int done = 0;
+    manager->setEventCallback(
+        [&](EventAssetsManagerEx* e) { done += e->getEventCode() == AssetsManagerEx::ASSET_DONE; });
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
+    EXPECT_EQ(done, 33);
+    EXPECT_EQ(testsupport::readFile(dir + "store/z2/e19"), std::string(5019, 'c'));
+    EXPECT_EQ(testsupport::readFile(dir + "store/f29"), std::string(20000, 'f'));
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(dir + "store/p0.zip"));
+    manager->release();
+}
+
+TEST_F(AssetsManagerTest, RefusedStoragePathsCreateNothing) {
+    testsupport::writeFile(dir + "base/project.manifest", R"({"version": "1.0"})");
+    for (const char* storage : {"", "/", "//"}) {
+        auto* manager = new AssetsManagerEx(dir + "base/project.manifest", storage);
+        int events = 0;
+        manager->setEventCallback([&](EventAssetsManagerEx*) { ++events; });
+        EXPECT_EQ(manager->getState(), AssetsManagerEx::UNINITIALISED) << storage;
+        EXPECT_FALSE(manager->loadLocalManifest(dir + "base/project.manifest")) << storage;
+        manager->checkUpdate();
+        EXPECT_EQ(events, 1) << storage; // NO_LOCAL_MANIFEST
+        manager->release();
+    }
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isDirectoryExist("/_temp/"));
+}
+
+TEST_F(AssetsManagerTest, AnEventOutlivingItsManagerReadsNothingFromIt) {
+    testsupport::writeFile(dir + "base/project.manifest", R"({"version": "1.0"})");
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    EventAssetsManagerEx* kept = nullptr;
+    manager->setEventCallback([&](EventAssetsManagerEx* e) {
+        e->retain();
+        kept = e;
+    });
+    manager->checkUpdate(); // no manifest URL: MANIFEST_DOWNLOAD_ERROR at once
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getAssetsManagerEx(), manager);
+    EXPECT_EQ(kept->getEventCode(), AssetsManagerEx::MANIFEST_DOWNLOAD_ERROR);
+    manager->release();
+    EXPECT_EQ(kept->getAssetsManagerEx(), nullptr);
+    EXPECT_EQ(kept->getTotalFiles(), 0);
+    EXPECT_EQ(kept->getDownloadedFiles(), 0);
+    EXPECT_EQ(kept->getPercent(), 0.0f);
+    EXPECT_EQ(kept->getPercentByFile(), 0.0f);
+    EXPECT_EQ(kept->getTotalBytes(), 0.0);
+    EXPECT_FALSE(kept->isResuming());
+    EXPECT_EQ(kept->getEventCode(), AssetsManagerEx::MANIFEST_DOWNLOAD_ERROR);
+    kept->release();
+}
+
+} // namespace
