@@ -12,6 +12,7 @@
 #include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
+#include "engine/platform/TextInput.h"
 
 #include <algorithm>
 #include <vector>
@@ -192,6 +193,19 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             break;
         }
         case HostEventKind::Terminate: engine::platform::RunLoop::main().stop(0); break;
+        case HostEventKind::TextType:
+        case HostEventKind::TextCompose:
+        case HostEventKind::TextCommit:
+        case HostEventKind::TextPaste:
+        case HostEventKind::TextReturn:
+        case HostEventKind::TextConfirm:
+        case HostEventKind::KeyboardHeight:
+        case HostEventKind::KeyboardHide: {
+            std::string error;
+            if (!engine::platform::performTextEvent(event, &error))
+                engine::log("%s: %s", engine::platform::eventKindName(event.kind), error.c_str());
+            break;
+        }
     }
 }
 

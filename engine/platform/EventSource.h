@@ -13,6 +13,10 @@
 //          and gravity in g, rotation rate in radians per second
 //   alert-tap INDEX   taps a button of the alert or sheet on screen
 //   open-url URL [SOURCE-APP]   the system opens the application with a URL
+//   text-type|text-compose|text-paste TEXT   typing, marked text, a paste in
+//          the focused text box; TEXT is the rest of the line (\n, \t, \\)
+//   text-commit | text-return | text-confirm | keyboard-hide
+//   keyboard-height K   the keyboard's height in points from then on
 
 #include "engine/platform/MotionManager.h"
 
@@ -39,6 +43,14 @@ enum class HostEventKind {
     OpenURL,
     AudioInterruption,
     Complete,
+    TextType,
+    TextCompose,
+    TextCommit,
+    TextPaste,
+    TextReturn,
+    TextConfirm,
+    KeyboardHeight,
+    KeyboardHide,
 };
 
 struct HostTouch {
@@ -58,10 +70,14 @@ struct HostEvent {
     std::string sourceApplication;  // open-url
     bool interruptionBegan = false; // audio-interruption: began (true) or ended
     std::string provider;           // complete
+    std::string text;               // text-type, text-compose, text-paste
+    float keyboardHeight = 0.0f;    // keyboard-height
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.
 bool parseEventLine(const std::string& line, HostEvent* event, bool* isEvent, std::string* error);
+// The kind as the events file writes it.
+const char* eventKindName(HostEventKind kind);
 // Reads a whole events file; the error names the line.
 bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error);
 
