@@ -1,6 +1,7 @@
 #include "engine/platform/MediaPlayer.h"
 
 #include "engine/foundation/StringUtils.h"
+#include "engine/platform/HttpTransfer.h"
 #include "engine/platform/RunLoop.h"
 
 extern "C" {
@@ -82,6 +83,10 @@ Opened openLocation(const std::string& location, bool isURL, const std::atomic<b
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
     av_dict_set(&options, "rw_timeout", "15000000", 0);
+    // Servers are checked against the host's trust bundle, as every other
+    // transfer is (the TLS layer would take any certificate otherwise).
+    av_dict_set(&options, "tls_verify", "1", 0);
+    av_dict_set(&options, "ca_file", httpTrustBundle().c_str(), 0);
     int status = avformat_open_input(&format, target.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {

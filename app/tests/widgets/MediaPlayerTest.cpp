@@ -2,8 +2,10 @@
 // playback as a clock (a test clock here).
 #include "engine/platform/MediaPlayer.h"
 #include "app/tests/widgets/ClipWriter.h"
+#include "engine/platform/HttpTransfer.h"
 #include "engine/platform/RunLoop.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,33 @@ TEST_F(MediaPlayerTest, TheClockMovesWhilePlayingAndStopsAtTheEnd) {
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(player->rate(), 0.0f);
     EXPECT_NEAR(player->currentTime(), d, 1e-9);
+}
+
+// Web addresses go through FFmpeg's http(s), the server checked against the
+// host's trust bundle.
+TEST_F(MediaPlayerTest, WebAddressesAreProbedOverHttpWithTrustChecked) {
+    testsupport::HttpTestServer& server = testsupport::HttpTestServer::shared();
+    ASSERT_TRUE(server.ready()) << server.failure();
+    ASSERT_TRUE(widgetstest::writeClip(server.servedFile("video-clip.mp4"), 10, 25));
+    std::ofstream(server.servedFile("video-text.mp4")) << "this is not a video\n";
+    const std::string before = engine::platform::httpTrustBundle();
+    struct Case {
+        std::string url;
+        std::string bundle;
+        MediaPlayer::Status status;
+    } cases[] = {
+        {server.url("/file/video-clip.mp4"), before, MediaPlayer::Status::ReadyToPlay},
+        {server.url("/file/video-text.mp4"), before, MediaPlayer::Status::Failed},
+        {server.url("/status/404"), before, MediaPlayer::Status::Failed},
+        {server.secureUrl("/file/video-clip.mp4"), before, MediaPlayer::Status::Failed},
+        {server.secureUrl("/file/video-clip.mp4"), server.certificate("ca.pem"), MediaPlayer::Status::ReadyToPlay},
+    };
+    for (const Case& c : cases) {
+        engine::platform::setHttpTrustBundle(c.bundle);
+        auto player = MediaPlayer::create(c.url, true);
+        EXPECT_EQ(settle(*player), c.status) << c.url << " " << c.bundle;
+    }
+    engine::platform::setHttpTrustBundle(before);
 }
 
 // A player gone before its probe ended hears nothing, and nothing breaks.

@@ -84,4 +84,33 @@ globalThis.steps = {
     EXPECT_EQ(d, (Lines{"d loadedmetadata", "d suspend", "d play"})) << run.out;
 }
 
+// The view joins the game's overlays when the video is ready, at the frame
+// in points, and takes the touches that begin on it while it is shown; it
+// leaves with destroy.
+TEST_F(VideoHostTest, TheViewOverTheGameTakesItsTouches) {
+    game.write("main.js", R"JS(
+jsb.onTouchStart = function () { console.log('ve touch at tick ' + ticks); };
+var v;
+globalThis.steps = {
+    1: function () { v = new jsb.VideoPlayer(); listen(v, 'v'); v.setFrame(0, 0, 400, 400); v.setURL('clip.mp4'); },
+    29: function () { v.setVisible(false); },
+    33: function () { v.setVisible(true); },
+    37: function () { v.destroy(); },
+};
+)JS");
+    std::string events;
+    const int touchFrames[] = {0, 25, 27, 30, 34, 38};
+    for (int i = 0; i < 6; ++i) {
+        const std::string x = i == 2 ? "250" : "50";
+        events += std::to_string(touchFrames[i]) + " touch-begin " + std::to_string(i) + " " + x + " 50\n";
+        events += std::to_string(touchFrames[i] + 1) + " touch-end " + std::to_string(i) + " " + x + " 50\n";
+    }
+    const widgetstest::Run run = widgetstest::runInProcess(game, {"--frames", "45"}, events);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // Touches at frames 25 and 34 land on the view.
+    const Lines expected = {"touch at tick 0",  "v loadedmetadata", "v suspend",
+                            "touch at tick 27", "touch at tick 30", "touch at tick 38"};
+    EXPECT_EQ(seen(run), expected) << run.out;
+}
+
 } // namespace
