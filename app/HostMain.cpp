@@ -250,6 +250,8 @@ int runGameHost(int argc, char** argv) {
         // scripts of the termination path.
         se::ScriptEngine::cancelTermination();
         loop.setBeforeFrame(nullptr);
+        // No video probe outlives the run.
+        engine::platform::MediaPlayer::cancelProbes();
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
 

@@ -14,8 +14,11 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace engine {
 namespace platform {
@@ -126,6 +129,31 @@ struct MediaPlayer::Probe {
     std::atomic<bool> cancelled{false};
 };
 
+namespace {
+// Probes still running, so the host can end them all before it ends; never
+// destroyed, since a worker may finish while the process exits.
+struct RunningProbes {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<std::weak_ptr<MediaPlayer::Probe>> probes;
+};
+
+RunningProbes& running() {
+    static RunningProbes* r = new RunningProbes();
+    return *r;
+}
+
+void probeEnded(const std::shared_ptr<MediaPlayer::Probe>& probe) {
+    RunningProbes& r = running();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.probes.erase(
+        std::remove_if(r.probes.begin(), r.probes.end(),
+                       [&](const std::weak_ptr<MediaPlayer::Probe>& p) { return p.expired() || p.lock() == probe; }),
+        r.probes.end());
+    r.done.notify_all();
+}
+} // namespace
+
 std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bool isURL) {
     std::shared_ptr<MediaPlayer> player(new MediaPlayer());
     players().insert(player.get());
@@ -133,16 +161,31 @@ std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bo
     player->_probe = std::make_shared<Probe>();
     std::weak_ptr<MediaPlayer> weak = player;
     std::shared_ptr<Probe> probe = player->_probe;
+    {
+        std::lock_guard<std::mutex> lock(running().mutex);
+        running().probes.push_back(probe);
+    }
     std::thread([weak, probe, location, isURL] {
         const Opened opened = openLocation(location, isURL, &probe->cancelled);
-        if (probe->cancelled) return;
-        RunLoop::main().performLater([weak, probe, opened] {
-            std::shared_ptr<MediaPlayer> player = weak.lock();
-            if (!player || probe->cancelled) return;
-            player->probeFinished(opened.ready, opened.duration, opened.failure);
-        });
+        if (!probe->cancelled) {
+            RunLoop::main().performLater([weak, probe, opened] {
+                std::shared_ptr<MediaPlayer> player = weak.lock();
+                if (!player || probe->cancelled) return;
+                player->probeFinished(opened.ready, opened.duration, opened.failure);
+            });
+        }
+        probeEnded(probe);
     }).detach();
     return player;
+}
+
+void MediaPlayer::cancelProbes() {
+    RunningProbes& r = running();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    for (const auto& weak : r.probes) {
+        if (auto probe = weak.lock()) probe->cancelled = true;
+    }
+    r.done.wait(lock, [&] { return r.probes.empty(); });
 }
 
 MediaPlayer::~MediaPlayer() {

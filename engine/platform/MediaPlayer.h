@@ -52,9 +52,13 @@ public:
     // Seconds of a monotonic clock; null puts back the steady clock (tests).
     static void setClock(const std::function<double()>& nowSeconds);
     static double now();
+    // Ends every probe still running and waits for their workers; their
+    // players learn nothing (the host, before it ends).
+    static void cancelProbes();
+
+    struct Probe;
 
 private:
-    struct Probe;
     MediaPlayer() = default;
     void probeFinished(bool ready, double duration, const std::string& failure);
 

@@ -127,6 +127,16 @@ TEST_F(MediaPlayerTest, WebAddressesAreProbedOverHttpWithTrustChecked) {
         EXPECT_EQ(settle(*player), c.status) << c.url << " " << c.bundle;
     }
     engine::platform::setHttpTrustBundle(before);
+
+    // A server that stops answering holds its probe until the host ends it.
+    auto stalled = MediaPlayer::create(server.url("/hold/video-probe"), true);
+    const auto start = std::chrono::steady_clock::now();
+    RunLoop::main().runPostedFor(std::chrono::milliseconds(200));
+    MediaPlayer::cancelProbes();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    RunLoop::main().runPostedFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(stalled->status(), MediaPlayer::Status::Unknown);
+    testsupport::httpGet(server.url("/release/video-probe"));
 }
 
 // A player gone before its probe ended hears nothing, and nothing breaks.
