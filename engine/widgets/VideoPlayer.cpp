@@ -37,7 +37,11 @@ void VideoPlayer::setURL(const std::string& url) {
         _videoURL = FileUtils::getInstance()->fullPathForFilename(url);
         _videoSource = 0;
     }
+    // A "stoped" listener of the old video may destroy this player: it lives
+    // to the end of the call.
+    retain();
     _videoView->setURL(_videoSource, _videoURL);
+    release();
 }
 
 void VideoPlayer::play() {

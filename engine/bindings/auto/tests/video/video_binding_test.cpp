@@ -172,6 +172,11 @@ TEST_F(VideoBindingTest, DestroyUnbindsThenReleasesAndASecondDoesNothing) {
     EXPECT_EQ(errors("v.setURL(file); v.play(); v.destroy(); v.destroy()"), "");
     EXPECT_TRUE(contains(errors("v.play()"), "js_video_VideoPlayer_play : Invalid Native Object"));
     EXPECT_EQ(native("v"), nullptr);
+    // A listener may destroy its player while a new location replaces the old.
+    EXPECT_EQ(run("var w = new jsb.VideoPlayer(); w.addEventListener('stoped', () => { seen.push('stoped');"
+                  " w.destroy(); }); w.setURL(file); w.play(); w.setURL(file); seen.join()"),
+              "stoped");
+    EXPECT_TRUE(contains(errors("w.play()"), "js_video_VideoPlayer_play : Invalid Native Object"));
 }
 
 // A player whose script object went without destroy stays with its view; its
