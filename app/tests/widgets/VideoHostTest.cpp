@@ -62,26 +62,19 @@ globalThis.steps = {
     EXPECT_EQ(seen(run), expected) << run.out;
 }
 
-// A destroyed playing player raises nothing more; one collected without
-// destroy stays, and its later end calls nothing.
-TEST_F(VideoHostTest, DestroyAndCollectionSilenceThePlayer) {
+// A destroyed playing player raises nothing more (a collected one is the
+// binding tests' matter: it stays alive by design).
+TEST_F(VideoHostTest, DestroyedPlayersRaiseNothing) {
     game.write("main.js", R"JS(
 var d;
 globalThis.steps = {
-    1: function () {
-        d = new jsb.VideoPlayer(); listen(d, 'd'); d.setURL('clip.mp4');
-        (function () { var c = new jsb.VideoPlayer(); listen(c, 'c'); c.setURL('clip.mp4'); c.play(); })();
-    },
-    5: function () { jsb.garbageCollect(); },
+    1: function () { d = new jsb.VideoPlayer(); listen(d, 'd'); d.setURL('clip.mp4'); },
     20: function () { d.play(); d.destroy(); d.play(); d.destroy(); },
 };
 )JS");
-    const widgetstest::Run run = widgetstest::runInProcess(game, {"--frames", "70"});
+    const widgetstest::Run run = widgetstest::runInProcess(game, {"--frames", "60"});
     EXPECT_EQ(run.status, 0) << run.out;
-    Lines c, d;
-    for (const std::string& line : seen(run)) (line[0] == 'c' ? c : d).push_back(line);
-    EXPECT_EQ(c, (Lines{"c play", "c loadedmetadata", "c suspend"})) << run.out;
-    EXPECT_EQ(d, (Lines{"d loadedmetadata", "d suspend", "d play"})) << run.out;
+    EXPECT_EQ(seen(run), (Lines{"d loadedmetadata", "d suspend", "d play"})) << run.out;
 }
 
 // The view joins the game's overlays when the video is ready, at the frame

@@ -35,9 +35,13 @@ protected:
         ASSERT_TRUE(evalOk("var seen = []; var file = '" + dir +
                            "/movie.mp4';"
                            "jsb.registerNativeRef = function (o, t) { (o.__refs || (o.__refs = [])).push(t); };"
+                           "var made = []; jsb.VideoPlayer.prototype._ctor = function () { made.push(this); };"
                            "var v = new jsb.VideoPlayer();"));
     }
     void TearDown() override {
+        // Players live until destroyed; a test releases those it let go.
+        const bool destroyed = !engine->isValid() || evalOk("made.forEach(p => p.destroy())");
+        EXPECT_TRUE(destroyed);
         stopEngine();
         engine::platform::RunLoop::main().reset();
         Platform::reset();
@@ -64,12 +68,14 @@ protected:
 };
 
 TEST_F(VideoBindingTest, TheClassHasItsFifteenMethods) {
-    EXPECT_EQ(run("Object.getOwnPropertyNames(jsb.VideoPlayer.prototype).filter(n => n !== 'constructor').join()"),
+    EXPECT_EQ(run("Object.getOwnPropertyNames(jsb.VideoPlayer.prototype).filter(n => n !== 'constructor' && n !== "
+                  "'_ctor').join()"),
               "setFrame,play,pause,setKeepAspectRatioEnabled,currentTime,setFullScreenEnabled,addEventListener,"
               "stop,setURL,isKeepAspectRatioEnabled,onPlayEvent,duration,setVisible,seekTo,destroy");
     EXPECT_EQ(run("[v.currentTime(), v.duration(), v.isKeepAspectRatioEnabled()].join()"), "-1,-1,false");
-    EXPECT_EQ(run("var made = []; jsb.VideoPlayer.prototype._ctor = function (a) { made.push(a); };"
-                  "new jsb.VideoPlayer(7); delete jsb.VideoPlayer.prototype._ctor; made.join()"),
+    EXPECT_EQ(run("var args = []; var track = jsb.VideoPlayer.prototype._ctor;"
+                  "jsb.VideoPlayer.prototype._ctor = function (a) { args.push(a); track.call(this); };"
+                  "new jsb.VideoPlayer(7); jsb.VideoPlayer.prototype._ctor = track; args.join()"),
               "7");
 }
 
@@ -190,7 +196,7 @@ TEST_F(VideoBindingTest, ListenersOutlivingTheirObjectCallNothing) {
     VideoPlayer* restarted = native("u");
     collected->retain();
     restarted->retain();
-    ASSERT_TRUE(evalOk("w = null;"));
+    ASSERT_TRUE(evalOk("w = null; made = []; v.destroy();"));
     collectGarbage();
     {
         testsupport::OutputCapture capture;
