@@ -25,76 +25,74 @@ EngineEAGLView* glView() {
 
 // ---- VideoPlayer
 
-VideoPlayer::VideoPlayer() : _videoView(new UIVideoViewWrapperIos(this)) {}
+VideoPlayer::VideoPlayer() : _view(new UIVideoViewWrapperIos(this)) {}
 
-VideoPlayer::~VideoPlayer() { _videoView.reset(); }
+VideoPlayer::~VideoPlayer() { _view.reset(); }
 
 void VideoPlayer::setURL(const std::string& url) {
     if (url.find("://") != std::string::npos) {
-        _videoURL = url;
-        _videoSource = 1;
+        _location = url;
+        _sourceKind = 1;
     } else {
-        _videoURL = FileUtils::getInstance()->fullPathForFilename(url);
-        _videoSource = 0;
+        _location = FileUtils::getInstance()->fullPathForFilename(url);
+        _sourceKind = 0;
     }
     // A "stoped" listener of the old video may destroy this player: it lives
     // to the end of the call.
     retain();
-    _videoView->setURL(_videoSource, _videoURL);
+    _view->setURL(_sourceKind, _location);
     release();
 }
 
 void VideoPlayer::play() {
-    if (!_videoURL.empty() && _isVisible) _videoView->play();
+    if (!_location.empty() && _visible) _view->play();
 }
 
 void VideoPlayer::pause() {
-    if (!_videoURL.empty()) _videoView->pause();
+    if (!_location.empty()) _view->pause();
 }
 
 void VideoPlayer::stop() {
-    if (!_videoURL.empty()) _videoView->stop();
+    if (!_location.empty()) _view->stop();
 }
 
 void VideoPlayer::seekTo(float sec) {
-    if (!_videoURL.empty()) _videoView->seekTo(sec);
+    if (!_location.empty()) _view->seekTo(sec);
 }
 
-float VideoPlayer::currentTime() const { return _videoView->currentTime(); }
+float VideoPlayer::currentTime() const { return _view->currentTime(); }
 
-float VideoPlayer::duration() const { return _videoView->duration(); }
+float VideoPlayer::duration() const { return _view->duration(); }
 
 void VideoPlayer::setKeepAspectRatioEnabled(bool enable) {
-    if (_keepAspectRatioEnabled == enable) return;
-    _keepAspectRatioEnabled = enable;
-    _videoView->setKeepRatioEnabled(enable);
+    if (_keepAspectRatio == enable) return;
+    _keepAspectRatio = enable;
+    _view->setKeepRatioEnabled(enable);
 }
 
-void VideoPlayer::setFullScreenEnabled(bool fullscreen) { _videoView->setFullScreenEnabled(fullscreen); }
+void VideoPlayer::setFullScreenEnabled(bool fullscreen) { _view->setFullScreenEnabled(fullscreen); }
 
-void VideoPlayer::addEventListener(const std::string& name, const ccVideoPlayerCallback& callback) {
-    _eventCallback[name] = callback;
-}
+void VideoPlayer::addEventListener(const std::string& name, const Listener& callback) { _listeners[name] = callback; }
 
 void VideoPlayer::onPlayEvent(int event) {
-    if (event < 0 || event > static_cast<int>(EventType::READY_TO_PLAY)) return;
-    auto it = _eventCallback.find(kEventNames[event]);
-    if (it == _eventCallback.end() || !it->second) return;
+    if (event < 0 || event > static_cast<int>(Event::Suspend)) return;
+    auto it = _listeners.find(kEventNames[event]);
+    if (it == _listeners.end() || !it->second) return;
     // The listener may replace itself.
-    const ccVideoPlayerCallback callback = it->second;
+    const Listener callback = it->second;
     callback();
 }
 
 void VideoPlayer::setVisible(bool visible) {
-    _isVisible = visible;
-    _videoView->setVisible(visible);
+    _visible = visible;
+    _view->setVisible(visible);
 }
 
 void VideoPlayer::setFrame(float x, float y, float width, float height) {
     EngineEAGLView* view = glView();
     const double scale = view ? view->getContentScaleFactor() : platform::Platform::screenScale();
-    _videoView->setFrame(static_cast<int>(x / scale), static_cast<int>(y / scale), static_cast<int>(width / scale),
-                         static_cast<int>(height / scale));
+    _view->setFrame(static_cast<int>(x / scale), static_cast<int>(y / scale), static_cast<int>(width / scale),
+                    static_cast<int>(height / scale));
 }
 
 // ---- UIVideoViewWrapperIos
@@ -141,14 +139,14 @@ void UIVideoViewWrapperIos::play() {
     if (!player || isPlaying()) return;
     player->play();
     _state = Playing;
-    raise(VideoPlayer::EventType::PLAYING);
+    raise(VideoPlayer::Event::Play);
 }
 
 void UIVideoViewWrapperIos::pause() {
     if (!isPlaying()) return;
     _playerController->player()->pause();
     _state = Paused;
-    raise(VideoPlayer::EventType::PAUSED);
+    raise(VideoPlayer::Event::Pause);
 }
 
 void UIVideoViewWrapperIos::stop() {
@@ -157,7 +155,7 @@ void UIVideoViewWrapperIos::stop() {
     seekTo(0);
     player->pause();
     _state = Stopped;
-    raise(VideoPlayer::EventType::STOPPED);
+    raise(VideoPlayer::Event::Stopped);
 }
 
 void UIVideoViewWrapperIos::seekTo(float sec) {
@@ -219,7 +217,7 @@ void UIVideoViewWrapperIos::removePlayerEventListener() {
     player->setStatusObserver(nullptr);
 }
 
-bool UIVideoViewWrapperIos::raise(VideoPlayer::EventType event) {
+bool UIVideoViewWrapperIos::raise(VideoPlayer::Event event) {
     VideoPlayer* owner = _videoPlayer;
     if (!owner) return true;
     // A listener may destroy the video player: it lives to the end of the call.
@@ -233,7 +231,7 @@ bool UIVideoViewWrapperIos::raise(VideoPlayer::EventType event) {
 void UIVideoViewWrapperIos::videoFinished() {
     if (!_videoPlayer) return;
     const MediaPlayer* player = _playerController->player().get();
-    if (!raise(VideoPlayer::EventType::COMPLETED) || _playerController->player().get() != player) return;
+    if (!raise(VideoPlayer::Event::Ended) || _playerController->player().get() != player) return;
     _state = Completed;
     seekTo(0);
 }
@@ -244,8 +242,8 @@ void UIVideoViewWrapperIos::statusChanged() {
     switch (player->status()) {
         case MediaPlayer::Status::ReadyToPlay:
             addPlayerControllerSubView();
-            if (!raise(VideoPlayer::EventType::META_LOADED) || _playerController->player().get() != player) return;
-            raise(VideoPlayer::EventType::READY_TO_PLAY);
+            if (!raise(VideoPlayer::Event::LoadedMetadata) || _playerController->player().get() != player) return;
+            raise(VideoPlayer::Event::Suspend);
             break;
         case MediaPlayer::Status::Failed: log("Failed to load video"); break;
         default: break;

@@ -17,8 +17,10 @@ class UIVideoViewWrapperIos;
 
 class VideoPlayer : public Ref {
 public:
-    enum class EventType { PLAYING = 0, PAUSED, STOPPED, COMPLETED, META_LOADED, CLICKED, READY_TO_PLAY };
-    using ccVideoPlayerCallback = std::function<void()>;
+    // Event numbers; the listeners are named "play", "pause", "stoped", "ended",
+    // "loadedmetadata", "click" and "suspend".
+    enum class Event { Play = 0, Pause, Stopped, Ended, LoadedMetadata, Click, Suspend };
+    using Listener = std::function<void()>;
 
     VideoPlayer();
     ~VideoPlayer() override;
@@ -29,10 +31,10 @@ public:
     virtual void stop();
     virtual void seekTo(float sec);
     virtual void setKeepAspectRatioEnabled(bool enable);
-    virtual bool isKeepAspectRatioEnabled() const { return _keepAspectRatioEnabled; }
+    virtual bool isKeepAspectRatioEnabled() const { return _keepAspectRatio; }
     // No full-screen mode on this platform.
     virtual void setFullScreenEnabled(bool fullscreen);
-    virtual void addEventListener(const std::string& name, const ccVideoPlayerCallback& callback);
+    virtual void addEventListener(const std::string& name, const Listener& callback);
     virtual void onPlayEvent(int event);
     virtual void setVisible(bool visible);
     // Pixels of the GL view.
@@ -42,19 +44,19 @@ public:
     float duration() const;
 
     // The stored location and whether it is a URL (1) or a file path (0).
-    const std::string& location() const { return _videoURL; }
-    int sourceKind() const { return _videoSource; }
-    bool isVisible() const { return _isVisible; }
-    UIVideoViewWrapperIos* wrapper() const { return _videoView.get(); }
+    const std::string& location() const { return _location; }
+    int sourceKind() const { return _sourceKind; }
+    bool isVisible() const { return _visible; }
+    UIVideoViewWrapperIos* wrapper() const { return _view.get(); }
 
 private:
     // The platform view starts shown.
-    bool _isVisible = true;
-    bool _keepAspectRatioEnabled = false;
-    std::string _videoURL;
-    int _videoSource = 0;
-    std::map<std::string, ccVideoPlayerCallback> _eventCallback;
-    std::unique_ptr<UIVideoViewWrapperIos> _videoView;
+    bool _visible = true;
+    bool _keepAspectRatio = false;
+    std::string _location;
+    int _sourceKind = 0;
+    std::map<std::string, Listener> _listeners;
+    std::unique_ptr<UIVideoViewWrapperIos> _view;
 };
 
 namespace platform {
@@ -96,7 +98,7 @@ private:
     void statusChanged();
     void addPlayerControllerSubView();
     // False when a listener released the video player (and so this wrapper).
-    bool raise(VideoPlayer::EventType event);
+    bool raise(VideoPlayer::Event event);
 
     int _left = 0, _top = 0, _width = 0, _height = 0;
     bool _keepRatioEnabled = false;

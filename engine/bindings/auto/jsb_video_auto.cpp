@@ -80,7 +80,7 @@ static bool js_video_VideoPlayer_addEventListener(se::State& s) {
     }
     std::string name;
     seval_to_std_string(args[0], &name);
-    VideoPlayer::ccVideoPlayerCallback callback;
+    VideoPlayer::Listener callback;
     if (args[1].isObject() && args[1].toObject()->isFunction()) {
         // Neither is rooted: the function lives as long as the player's
         // script object, which keeps it through registerNativeRef.
