@@ -13,6 +13,7 @@
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
 #include "engine/widgets/WebPage.h"
+#include "engine/platform/TextInput.h"
 
 #include <algorithm>
 #include <vector>
@@ -204,6 +205,19 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
             } else {
                 page->callAlert(event.pageText);
             }
+            break;
+        }
+        case HostEventKind::TextType:
+        case HostEventKind::TextCompose:
+        case HostEventKind::TextCommit:
+        case HostEventKind::TextPaste:
+        case HostEventKind::TextReturn:
+        case HostEventKind::TextConfirm:
+        case HostEventKind::KeyboardHeight:
+        case HostEventKind::KeyboardHide: {
+            std::string error;
+            if (!engine::platform::performTextEvent(event, &error))
+                engine::log("%s: %s", engine::platform::eventKindName(event.kind), error.c_str());
             break;
         }
     }

@@ -11,9 +11,11 @@
 #include "engine/host/Image.h"
 #include "engine/platform/EventSource.h"
 #include "engine/platform/HttpTransfer.h"
+#include "engine/platform/MediaPlayer.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
+#include "engine/platform/TextInput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +207,7 @@ int runGameHost(int argc, char** argv) {
     using engine::platform::Platform;
     using engine::platform::RunLoop;
     Platform::reset();
+    engine::platform::Keyboard::reset();
     // The service list belongs to this game folder.
     resetServiceGlue();
     Platform::configureScreen(options.width, options.height, options.scale);
@@ -233,6 +236,7 @@ int runGameHost(int argc, char** argv) {
         Platform::postNotification(engine::platform::DidBecomeActiveNotification);
 
         loop.setBeforeFrame([&controller, &source, &loop](uint64_t frame) {
+            engine::platform::MediaPlayer::deliverDue();
             for (const auto& event : source.takeDue(frame)) {
                 controller.handleEvent(event);
                 if (loop.isStopping()) break;
@@ -246,6 +250,8 @@ int runGameHost(int argc, char** argv) {
         // scripts of the termination path.
         se::ScriptEngine::cancelTermination();
         loop.setBeforeFrame(nullptr);
+        // No video probe outlives the run.
+        engine::platform::MediaPlayer::cancelProbes();
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
 

@@ -16,7 +16,10 @@ RootViewController::~RootViewController() {
 void RootViewController::loadView() {
     engine::Application* app = engine::Application::getInstance();
     engine::EngineEAGLView* view = app ? app->getView() : nullptr;
-    if (view) view->retain();
+    if (view) {
+        view->retain();
+        view->setOverlays(_overlays);
+    }
     if (_view) _view->release();
     _view = view;
 }

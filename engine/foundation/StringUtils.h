@@ -14,6 +14,10 @@ std::string format(const char* format, ...)
 #endif
     ;
 
+// %XX sequences decoded to their bytes; a '%' without two hex digits after
+// it stays as it is.
+std::string percentDecoded(const std::string& text);
+
 enum ConversionResult : int {
     conversionOK = 0,
     sourceExhausted = 1, // the input ends inside a sequence

@@ -14,7 +14,8 @@ namespace engine {
 
 namespace platform {
 class EGLContext;
-}
+class OverlayView;
+} // namespace platform
 
 // A finger as the platform reports it: the same object from its first contact
 // to its end, with its location in the view in points.
@@ -51,6 +52,10 @@ public:
     float frameHeight() const { return _frameHeight; }
     float getContentScaleFactor() const { return _contentScaleFactor; }
     uint32_t defaultFramebuffer() const { return _defaultFramebuffer; }
+    // The native views laid over this view (text box, video, web pages), in
+    // its coordinates; null while nothing hosts them.
+    void setOverlays(const std::shared_ptr<platform::OverlayView>& overlays) { _overlays = overlays; }
+    const std::shared_ptr<platform::OverlayView>& overlays() const { return _overlays; }
 
     void layoutSubviews();
     void swapBuffers();
@@ -74,6 +79,7 @@ private:
     void endTouches(const std::vector<const PlatformTouch*>& touches, int kind);
 
     std::unique_ptr<platform::EGLContext> _context;
+    std::shared_ptr<platform::OverlayView> _overlays;
     uint32_t _defaultFramebuffer = 0;
     uint32_t _defaultColorBuffer = 0;
     uint32_t _defaultDepthBuffer = 0;

@@ -64,26 +64,6 @@ bool writeAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // A scratch file beside the destination, so the finished file is renamed
 // into place; the system's temporary folder when that directory is missing.
 int makeTempFile(const std::string& destination, std::string* path) {
@@ -120,7 +100,7 @@ std::string DownloaderLinux::resolvePath(const std::string& storagePath) {
     if (storagePath.compare(0, 7, "file://") == 0) {
         std::string rest = storagePath.substr(7);
         if (rest.compare(0, 10, "localhost/") == 0) rest = rest.substr(9);
-        return percentDecoded(rest);
+        return StringUtils::percentDecoded(rest);
     }
     if (!storagePath.empty() && storagePath[0] == '/') return storagePath;
     std::string base = FileUtils::getInstance()->getWritablePath();

@@ -38,6 +38,14 @@ const KindName kKinds[] = {
     {"complete", HostEventKind::Complete},
     {"web-navigate", HostEventKind::WebNavigate},
     {"web-alert", HostEventKind::WebAlert},
+    {"text-type", HostEventKind::TextType},
+    {"text-compose", HostEventKind::TextCompose},
+    {"text-commit", HostEventKind::TextCommit},
+    {"text-paste", HostEventKind::TextPaste},
+    {"text-return", HostEventKind::TextReturn},
+    {"text-confirm", HostEventKind::TextConfirm},
+    {"keyboard-height", HostEventKind::KeyboardHeight},
+    {"keyboard-hide", HostEventKind::KeyboardHide},
 };
 
 struct OrientationName {
@@ -100,6 +108,40 @@ bool parseWebPageAction(const std::string& line, const std::vector<std::string>&
         const size_t end = line.find_last_not_of(" \t\r\n\v\f");
         e->pageText = line.substr(begin, end + 1 - begin);
     }
+    return true;
+}
+
+bool takesText(HostEventKind k) {
+    return k == HostEventKind::TextType || k == HostEventKind::TextCompose || k == HostEventKind::TextPaste;
+}
+
+// The text of a text kind: the raw rest of the line after the kind and one
+// blank ('#' included), with \n, \t and \\ escapes.
+bool lineText(const std::string& rawLine, HostEvent* event, std::string* error) {
+    size_t at = rawLine.find_first_not_of(" \t");
+    at = rawLine.find_first_of(" \t", at);                                   // after the frame
+    at = rawLine.find_first_of(" \t", rawLine.find_first_not_of(" \t", at)); // after the kind
+    std::string raw = at == std::string::npos ? "" : rawLine.substr(at + 1);
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            text += raw[i];
+            continue;
+        }
+        const char next = i + 1 < raw.size() ? raw[++i] : '\0';
+        if (next == 'n') {
+            text += '\n';
+        } else if (next == 't') {
+            text += '\t';
+        } else if (next == '\\') {
+            text += '\\';
+        } else {
+            *error = "bad escape in text (\\n, \\t and \\\\ are known)";
+            return false;
+        }
+    }
+    event->text = text;
     return true;
 }
 } // namespace
@@ -196,6 +238,19 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
         e.provider = words[2];
     } else if (e.kind == HostEventKind::WebNavigate || e.kind == HostEventKind::WebAlert) {
         if (!parseWebPageAction(line, words, &e, error)) return false;
+    } else if (takesText(e.kind)) {
+        if (!lineText(rawLine, &e, error)) return false;
+        if (e.text.empty() && e.kind != HostEventKind::TextCompose) {
+            *error = std::string(kind->name) + " needs TEXT";
+            return false;
+        }
+    } else if (e.kind == HostEventKind::KeyboardHeight) {
+        double height = 0;
+        if (argc != 1 || !parseFloat(words[2], &height) || height < 0) {
+            *error = "keyboard-height needs a height in points (0 or more)";
+            return false;
+        }
+        e.keyboardHeight = static_cast<float>(height);
     } else if (argc != 0) {
         *error = std::string(kind->name) + " takes no arguments";
         return false;
@@ -203,6 +258,12 @@ bool parseEventLine(const std::string& rawLine, HostEvent* event, bool* isEvent,
     *event = e;
     *isEvent = true;
     return true;
+}
+
+const char* eventKindName(HostEventKind kind) {
+    const auto k =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& n) { return n.kind == kind; });
+    return k == std::end(kKinds) ? "" : k->name;
 }
 
 bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error) {

@@ -16,6 +16,10 @@
 //   web-navigate N URL   the page of web view N (creation order) follows a link
 //   web-alert N TEXT     the page of web view N calls alert(TEXT); TEXT is the
 //          rest of the line
+//   text-type|text-compose|text-paste TEXT   typing, marked text, a paste in
+//          the focused text box; TEXT is the rest of the line (\n, \t, \\)
+//   text-commit | text-return | text-confirm | keyboard-hide
+//   keyboard-height K   the keyboard's height in points from then on
 
 #include "engine/platform/MotionManager.h"
 
@@ -44,6 +48,14 @@ enum class HostEventKind {
     Complete,
     WebNavigate,
     WebAlert,
+    TextType,
+    TextCompose,
+    TextCommit,
+    TextPaste,
+    TextReturn,
+    TextConfirm,
+    KeyboardHeight,
+    KeyboardHide,
 };
 
 struct HostTouch {
@@ -65,10 +77,14 @@ struct HostEvent {
     std::string provider;           // complete
     int webView = 0;                // web-navigate, web-alert: the web view's number
     std::string pageText;           // web-navigate: the URL; web-alert: the message
+    std::string text;               // text-type, text-compose, text-paste
+    float keyboardHeight = 0.0f;    // keyboard-height
 };
 
 // Parses one line. Blank and comment lines give true with *isEvent false.
 bool parseEventLine(const std::string& line, HostEvent* event, bool* isEvent, std::string* error);
+// The kind as the events file writes it.
+const char* eventKindName(HostEventKind kind);
 // Reads a whole events file; the error names the line.
 bool loadEventsFile(const std::string& path, std::vector<HostEvent>* events, std::string* error);
 

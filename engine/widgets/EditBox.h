@@ -1,10 +1,16 @@
 #pragma once
-// The native text-input box. On this host it shows nothing yet: the calls are
-// the points where text input will come in.
+// The native text-input box: a one-line or multi-line box with a confirm
+// button laid over the bottom of the GL view, lifted above the keyboard. What
+// the user does reaches the scripts as jsb.onTextInput(name, text) with
+// "input", "confirm" or "complete". Main thread only.
 
 #include <string>
 
 namespace engine {
+
+namespace platform {
+class TextBox;
+}
 
 class EditBox {
 public:
@@ -13,19 +19,25 @@ public:
         std::string confirmType;
         std::string inputType;
         int maxLength = 0;
-        int x = 0;
-        int y = 0;
+        // Position and size are not used on this platform.
+        int originX = 0;
+        int originY = 0;
         int width = 0;
         int height = 0;
         bool confirmHold = false;
-        bool isMultiline = false;
+        bool multiple = false;
     };
 
     static void show(const ShowInfo& showInfo);
+    // Hidden without any event.
     static void hide();
+    // Does nothing on this platform.
     static void updateRect(int x, int y, int width, int height);
-    // Ends text input (a touch began while touches were prevented).
+    // Sends "complete" with the text, then hides (the GL view was touched).
     static void complete();
+
+    // The box of the current kind, null before its first show (tests).
+    static platform::TextBox* currentBox();
 };
 
 } // namespace engine

@@ -104,6 +104,56 @@ TEST(EventsFile, RejectsMalformedLines) {
     }
 }
 
+// Text kinds take the rest of the raw line (a '#' included) after one blank.
+TEST(EventsFile, TextAndKeyboardKinds) {
+    struct Case {
+        const char* line;
+        HostEventKind kind;
+        const char* text;
+        float height;
+    } cases[] = {
+        {"1 text-type abc", HostEventKind::TextType, "abc", 0},
+        {"1 text-type  two  blanks # kept\r", HostEventKind::TextType, " two  blanks # kept", 0},
+        {"2\ttext-paste\ta\\nb\\tc\\\\d", HostEventKind::TextPaste, "a\nb\tc\\d", 0},
+        {"3 text-compose", HostEventKind::TextCompose, "", 0},
+        {"3 text-paste # not a comment", HostEventKind::TextPaste, "# not a comment", 0},
+        {"3 text-compose \xE3\x81\x8B", HostEventKind::TextCompose, "\xE3\x81\x8B", 0},
+        {"4 text-commit", HostEventKind::TextCommit, "", 0},
+        {"4 text-return # comment", HostEventKind::TextReturn, "", 0},
+        {"4 text-confirm", HostEventKind::TextConfirm, "", 0},
+        {"5 keyboard-height 216.5", HostEventKind::KeyboardHeight, "", 216.5f},
+        {"5 keyboard-hide", HostEventKind::KeyboardHide, "", 0},
+    };
+    for (const auto& c : cases) {
+        HostEvent e;
+        bool isEvent = false;
+        std::string error;
+        ASSERT_TRUE(parseEventLine(c.line, &e, &isEvent, &error)) << c.line << ": " << error;
+        EXPECT_EQ(e.kind, c.kind) << c.line;
+        EXPECT_EQ(e.text, c.text) << c.line;
+        EXPECT_FLOAT_EQ(e.keyboardHeight, c.height) << c.line;
+    }
+    const struct {
+        const char* line;
+        const char* error;
+    } bad[] = {
+        {"1 text-type", "text-type needs TEXT"},
+        {"1 text-type a\\qb", "bad escape in text"},
+        {"1 text-type a\\", "bad escape in text"},
+        {"1 text-commit now", "text-commit takes no arguments"},
+        {"1 keyboard-height", "keyboard-height needs a height"},
+        {"1 keyboard-height -1", "keyboard-height needs a height"},
+        {"1 keyboard-height 1 2", "keyboard-height needs a height"},
+    };
+    for (const auto& c : bad) {
+        HostEvent e;
+        bool isEvent = false;
+        std::string error;
+        EXPECT_FALSE(parseEventLine(c.line, &e, &isEvent, &error)) << c.line;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.line << " gave: " << error;
+    }
+}
+
 TEST(EventsFile, SourceHandsOutDueEventsInFrameThenPushOrder) {
     auto& source = engine::platform::EventSource::instance();
     source.clear();

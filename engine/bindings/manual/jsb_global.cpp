@@ -11,6 +11,7 @@
 #include "engine/foundation/Xxtea.h"
 #include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
+#include "engine/widgets/EditBox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -304,19 +305,7 @@ bool JSB_showInputBox(se::State& s) {
         SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 1);
         return false;
     }
-    // Settings of one show, in the edit box's field order.
-    struct {
-        std::string defaultValue;
-        std::string confirmType;
-        std::string inputType;
-        int32_t maxLength = 0;
-        int32_t originX = 0;
-        int32_t originY = 0;
-        int32_t width = 0;
-        int32_t height = 0;
-        bool confirmHold = false;
-        bool multiple = false;
-    } info;
+    engine::EditBox::ShowInfo info;
 
     // Anything but an object has none of the required keys.
     SE_PRECONDITION2(args[0].isObject(), false, "defaultValue is invalid!");
@@ -358,13 +347,14 @@ bool JSB_showInputBox(se::State& s) {
         SE_PRECONDITION2(v.isNumber(), false, "height is invalid!");
         info.height = v.toInt32();
     }
-    // The edit box comes with the widgets library; until it is linked here
-    // the settings are checked and not shown.
-    (void)info;
+    engine::EditBox::show(info);
     return true;
 }
 
-bool JSB_hideInputBox(se::State& /*s*/) { return true; }
+bool JSB_hideInputBox(se::State& /*s*/) {
+    engine::EditBox::hide();
+    return true;
+}
 
 bool JSB_updateInputBoxRect(se::State& s) {
     const auto& args = s.args();
@@ -376,7 +366,7 @@ bool JSB_updateInputBoxRect(se::State& s) {
     SE_PRECONDITION2(args[1].isNumber(), false, "y is invalid!");
     SE_PRECONDITION2(args[2].isNumber(), false, "width is invalid!");
     SE_PRECONDITION2(args[3].isNumber(), false, "height is invalid!");
-    // The edit box's updateRect has no effect on this platform.
+    engine::EditBox::updateRect(args[0].toInt32(), args[1].toInt32(), args[2].toInt32(), args[3].toInt32());
     return true;
 }
 

@@ -348,6 +348,9 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
     }
     v8::Local<v8::Context> context = currentContext();
     v8::MaybeLocal<v8::Value> result;
+    // A script exception stops here, reported, even when script called the
+    // native code that calls this function; a termination goes on.
+    v8::TryCatch block(s_isolate);
     if (fn->IsFunction()) {
         result = fn.As<v8::Function>()->Call(context, recv, static_cast<int>(argv.size()), argv.data());
     } else {
@@ -355,6 +358,12 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
     }
     v8::Local<v8::Value> value;
     if (!result.ToLocal(&value)) {
+        if (block.HasTerminated()) {
+            block.ReThrow();
+            return false;
+        }
+        if (block.HasCaught() && !block.Message().IsEmpty())
+            ScriptEngine::onMessageCallback(block.Message(), v8::Local<v8::Value>());
         SE_REPORT_ERROR("Invoking function (%p) failed!", static_cast<void*>(this));
         ScriptEngine::getInstance()->clearException();
         return false;

@@ -1,0 +1,137 @@
+// The video player's script class, one row per binding (see
+// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// Its script object gives nothing back when collected: the video player and
+// its view stay until the script calls "destroy".
+#include "engine/bindings/auto/jsb_video_auto.h"
+
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/widgets/VideoPlayer.h"
+
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+
+using engine::VideoPlayer;
+
+namespace {
+
+// Listener names each video player holds script functions under. A listener
+// outlives its script object when that object is collected without
+// "destroy" or the engine restarts: it is then emptied, so its events drop.
+std::map<VideoPlayer*, std::set<std::string>>& listened() {
+    static std::map<VideoPlayer*, std::set<std::string>> map;
+    return map;
+}
+
+void disarmListeners(VideoPlayer* player) {
+    auto it = listened().find(player);
+    if (it == listened().end()) return;
+    const std::set<std::string> names = it->second;
+    listened().erase(it);
+    for (const std::string& name : names) player->addEventListener(name, nullptr);
+}
+
+void disarmAllListeners() {
+    while (!listened().empty()) disarmListeners(listened().begin()->first);
+}
+
+} // namespace
+
+JSB_MODULE_ROWS()
+
+JSB_CLASS(video, VideoPlayer, VideoPlayer, "VideoPlayer", void)
+
+static bool js_video_VideoPlayer_finalize(se::State& s) {
+    disarmListeners(static_cast<VideoPlayer*>(s.nativeThisObject()));
+    return true;
+}
+static bool js_video_VideoPlayer_constructor(se::State& s) {
+    auto* player = new (std::nothrow) VideoPlayer();
+    if (player == nullptr) return false;
+    s.thisObject()->setPrivateData(player);
+    return true;
+}
+JSB_CUSTOM_CONSTRUCTOR(video, VideoPlayer, js_video_VideoPlayer_constructor, js_video_VideoPlayer_finalize)
+
+JSB_METHOD(video, VideoPlayer, "setFrame", setFrame, &VideoPlayer::setFrame)
+JSB_METHOD(video, VideoPlayer, "play", play, &VideoPlayer::play)
+JSB_METHOD(video, VideoPlayer, "pause", pause, &VideoPlayer::pause)
+JSB_METHOD(video, VideoPlayer, "setKeepAspectRatioEnabled", setKeepAspectRatioEnabled,
+           &VideoPlayer::setKeepAspectRatioEnabled)
+JSB_METHOD(video, VideoPlayer, "currentTime", currentTime, &VideoPlayer::currentTime)
+JSB_METHOD(video, VideoPlayer, "setFullScreenEnabled", setFullScreenEnabled, &VideoPlayer::setFullScreenEnabled)
+
+// "addEventListener": a name and a function, called later with the video
+// player's script object as this; anything but a function removes the
+// listener of that name.
+static bool js_video_VideoPlayer_addEventListener(se::State& s) {
+    const jsb::Site site{"js_video_VideoPlayer_addEventListener", __FILE__, __LINE__};
+    VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
+    if (player == nullptr) {
+        jsb::reportInvalidNative(site);
+        return false;
+    }
+    const se::ValueArray& args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
+        return false;
+    }
+    std::string name;
+    seval_to_std_string(args[0], &name);
+    VideoPlayer::Listener callback;
+    if (args[1].isObject() && args[1].toObject()->isFunction()) {
+        // Neither is rooted: the function lives as long as the player's
+        // script object, which keeps it through registerNativeRef.
+        const se::Value jsThis(s.thisObject());
+        const se::Value jsFunc(args[1].toObject());
+        s.thisObject()->attachObject(args[1].toObject());
+        callback = [jsThis, jsFunc] {
+            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+            if (!engine->isValid()) return;
+            engine->clearException();
+            se::AutoHandleScope scope;
+            se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
+            if (!jsFunc.toObject()->call(se::EmptyValueArray, self)) engine->clearException();
+        };
+        listened()[player].insert(name);
+    }
+    player->addEventListener(name, callback);
+    return true;
+}
+JSB_ROW_(video, VideoPlayer, Method, "addEventListener", js_video_VideoPlayer_addEventListener)
+
+JSB_METHOD(video, VideoPlayer, "stop", stop, &VideoPlayer::stop)
+JSB_METHOD(video, VideoPlayer, "setURL", setURL, &VideoPlayer::setURL)
+JSB_METHOD(video, VideoPlayer, "isKeepAspectRatioEnabled", isKeepAspectRatioEnabled,
+           &VideoPlayer::isKeepAspectRatioEnabled)
+JSB_METHOD(video, VideoPlayer, "onPlayEvent", onPlayEvent, &VideoPlayer::onPlayEvent)
+JSB_METHOD(video, VideoPlayer, "duration", duration, &VideoPlayer::duration)
+JSB_METHOD(video, VideoPlayer, "setVisible", setVisible, &VideoPlayer::setVisible)
+JSB_METHOD(video, VideoPlayer, "seekTo", seekTo, &VideoPlayer::seekTo)
+
+// "destroy": unbinds the script object, then releases the video player and
+// its view. Without a video player (a second "destroy") it does nothing.
+static bool js_video_VideoPlayer_destroy(se::State& s) {
+    VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
+    if (player == nullptr) return true;
+    listened().erase(player);
+    auto bound = se::NativePtrToObjectMap::find(player);
+    if (bound != se::NativePtrToObjectMap::end()) {
+        // The binding's reference to the script object goes with it.
+        se::Object* unbound = bound->second;
+        unbound->clearPrivateData(true);
+        unbound->decRef();
+    }
+    player->release();
+    return true;
+}
+JSB_ROW_(video, VideoPlayer, Method, "destroy", js_video_VideoPlayer_destroy)
+
+bool register_all_video(se::Object* obj) {
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(disarmAllListeners);
+    se::Value holder;
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "jsb", &holder));
+    return true;
+}
