@@ -12,8 +12,8 @@
 #include "engine/platform/Presenter.h"
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
-#include "engine/widgets/WebPage.h"
 #include "engine/platform/TextInput.h"
+#include "engine/widgets/WebPage.h"
 
 #include <algorithm>
 #include <vector>
