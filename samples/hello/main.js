@@ -70,20 +70,27 @@ tile.init(device, {
 });
 var forward = new renderer.ForwardRenderer();
 forward.init(device, [{ name: 'tile', vert: VS, frag: FS, defines: [] }], null, width, height);
-var effect = new renderer.EffectNative();
-effect.init([{
-    _name: 'tile',
-    _passes: [{
-        _programName: 'tile', _stage: 'opaque', _blend: true, _blendSrc: GL.SRC_ALPHA,
-        _blendDst: GL.ONE_MINUS_SRC_ALPHA, _blendSrcAlpha: GL.SRC_ALPHA, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA,
-        _properties: {
-            u_tex: { type: 29, value: tile },
-            u_scale: { type: 14, value: new Float32Array([2 / width, 2 / height]) }
-        }
-    }]
-}]);
-var look = new renderer.EffectVariant(effect);
-look.updateHash(1); // every tile shares it: one batch
+// A blended effect drawing `texture`; every tile shares one (one batch).
+var effects = [];
+function texturedLook(texture) {
+    var effect = new renderer.EffectNative();
+    effect.init([{
+        _name: 'tile',
+        _passes: [{
+            _programName: 'tile', _stage: 'opaque', _blend: true, _blendSrc: GL.SRC_ALPHA,
+            _blendDst: GL.ONE_MINUS_SRC_ALPHA, _blendSrcAlpha: GL.SRC_ALPHA, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA,
+            _properties: {
+                u_tex: { type: 29, value: texture },
+                u_scale: { type: 14, value: new Float32Array([2 / width, 2 / height]) }
+            }
+        }]
+    }]);
+    effects.push(effect);
+    var variant = new renderer.EffectVariant(effect);
+    variant.updateHash(effects.length);
+    return variant;
+}
+var look = texturedLook(tile);
 var scene = new renderer.Scene();
 var camera = new renderer.Camera();
 camera.setStages(['opaque']);
@@ -98,7 +105,7 @@ var format = new gfx.VertexFormatNative([
 addEventListener('resize', function (size) {
     width = size.width;
     height = size.height;
-    effect.setProperty('u_scale', new Float32Array([2 / width, 2 / height]), -1, false);
+    effects.forEach(function (e) { e.setProperty('u_scale', new Float32Array([2 / width, 2 / height]), -1, false); });
 });
 
 // The node arrays of one unit of nodes, shared with the engine.
@@ -131,6 +138,8 @@ function addNode(parent) {
     nodes.parent[i * 2] = parent ? 0 : 0xFFFFFFFF;
     nodes.parent[i * 2 + 1] = parent ? parent.index : 0xFFFFFFFF;
     proxy.notifyUpdateParent();
+    // The newcomer takes its place among its siblings by zOrder.
+    if (parent) nodes.dirty[parent.index] |= REORDER_CHILDREN;
     return { index: i, proxy: proxy };
 }
 // Position, angle and half size of a node, in pixels.
@@ -142,8 +151,9 @@ function setOpacity(n, opacity) {
     nodes.opacity[n.index] = opacity;
     nodes.dirty[n.index] |= OPACITY_DIRTY;
 }
-// A node drawing the tile over [-1, 1] squared, its colour times `tint`.
-function addTile(parent, tint) {
+// A node drawing the tile (or `variant`'s texture) over [-1, 1] squared, its
+// colour times `tint`.
+function addTile(parent, tint, variant) {
     var n = addNode(parent);
     var bytes = new ArrayBuffer(4 * 20), f = new Float32Array(bytes), c = new Uint8Array(bytes);
     var corners = [[-1, -1, 0, 1], [1, -1, 1, 1], [1, 1, 1, 0], [-1, 1, 0, 0]];
@@ -156,7 +166,7 @@ function addTile(parent, tint) {
     var assembler = new renderer.Assembler();
     assembler.setVertexFormat(format);
     assembler.setRenderDataList(data);
-    assembler.updateEffect(0, look);
+    assembler.updateEffect(0, variant || look);
     n.proxy.setAssembler(assembler);
     nodes.dirty[n.index] |= RENDER;
     n.keep = [data, assembler];
@@ -175,7 +185,6 @@ var satellites = [0, 1, 2, 3].map(function (k) {
     nodes.zOrder[s.index] = k % 2 ? 1 : -1;
     return s;
 });
-nodes.dirty[spinner.index] |= REORDER_CHILDREN;
 
 // Fingers: each adds a tile at its point, in points from the top left.
 var tints = [[1, 0.35, 0.35, 1], [0.4, 1, 0.45, 1], [0.45, 0.6, 1, 1], [1, 1, 0.3, 1], [1, 0.4, 1, 1]];
