@@ -521,10 +521,17 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(667, 375, {255, 49, 0}, 10));
     EXPECT_TRUE(shot.solid(220, 180, {102, 140, 0}, 10));
     EXPECT_TRUE(shot.solid(1120, 560, {115, 84, 0}, 10));
-    // The canvas banner at the bottom: navy between gold stripes, counting
-    // the game's first run.
-    EXPECT_TRUE(shot.solid(430, 660, {29, 43, 83}, 4));
+    // The canvas banner at the bottom: navy between gold stripes.
+    EXPECT_TRUE(shot.solid(450, 625, {29, 43, 83}, 4));
     EXPECT_TRUE(shot.solid(900, 602, {255, 204, 0}, 2));
+    // The framed panel on the left: its gold rim, and the navy middle
+    // showing through the hole the inverted mask cuts out of its tiles.
+    EXPECT_TRUE(shot.solid(24, 400, {255, 207, 0}, 1));
+    EXPECT_TRUE(shot.solid(173, 375, {33, 36, 74}, 12));
+    // The title label counts the game's first run: cream letters with a
+    // dark red outline.
+    EXPECT_TRUE(shot.solid(470, 80, {255, 247, 214}, 2));
+    EXPECT_TRUE(shot.solid(436, 84, {148, 40, 16}, 1));
     EXPECT_NE(run.out.find("JS: hello: run 1\n"), std::string::npos) << run.out;
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);

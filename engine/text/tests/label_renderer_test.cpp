@@ -7,6 +7,7 @@
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/tests/batch/BatchTestSupport.h"
 #include "engine/text/LabelRenderer.h"
+#include "tests/support/LabelPixels.h"
 #include "tests/support/OutputCapture.h"
 
 #include <algorithm>
@@ -42,16 +43,8 @@ varying vec4 v_color;
 void main() { gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(texture, v_uv).a); }
 )";
 
-struct Box {
-    int minX = 1000, minY = 1000, maxX = -1, maxY = -1;
-    void add(int x, int y) {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    bool empty() const { return maxX < 0; }
-};
+using testsupport::LabelPixels;
+using testsupport::PixelBox;
 
 class LabelRendererTest : public batchtest::BatchTest {
 protected:
@@ -304,31 +297,15 @@ TEST_F(LabelRendererTest, ALabelWithAShadowDrawnThroughTheFlowReadsBack) {
     flow->render(n, 0.016f, nullptr);
     EXPECT_EQ(device->getDrawCalls(), 2u); // the shadow, then the text
 
-    auto scan = [&](Box& white, Box& red, Box& lit) {
-        white = red = lit = Box();
-        for (int y = 0; y < testsupport::kViewSize; ++y)
-            for (int x = 0; x < testsupport::kViewSize; ++x) {
-                const testsupport::Rgba p = pixel(x, y);
-                if (p.r > 200 && p.g > 200 && p.b > 200) white.add(x, y);
-                if (p.r > 200 && p.g < 56 && p.b < 56) red.add(x, y);
-                if (p.r > 56 || p.g > 56 || p.b > 56) lit.add(x, y);
-            }
-    };
-    Box white, red, lit;
-    scan(white, red, lit);
+    const LabelPixels first = testsupport::scanLabelPixels();
+    const PixelBox& white = first.white;
     ASSERT_FALSE(white.empty());
-    ASSERT_FALSE(red.empty());
     // The block sits around the node; the shadow shows right of and below it.
     EXPECT_GE(white.maxX - white.minX + 1, 4);
     EXPECT_GE(white.maxY - white.minY + 1, 8);
     EXPECT_LE(white.minX, 16);
     EXPECT_GE(white.maxX, 15);
-    EXPECT_NEAR(lit.maxX, white.maxX + 2, 1);
-    EXPECT_NEAR(lit.minY, white.minY - 2, 1);
-    EXPECT_NEAR(lit.minX, white.minX, 1);
-    EXPECT_NEAR(lit.maxY, white.maxY, 1);
-    EXPECT_GT(red.maxX, white.maxX);
-    EXPECT_LT(red.minY, white.minY);
+    EXPECT_TRUE(testsupport::shadowRightAndBelow(first, 2, 2));
     EXPECT_TRUE(isColor(pixel(white.maxX + 1, (white.minY + white.maxY) / 2), 255, 0, 0));
     EXPECT_TRUE(isColor(pixel(white.maxX + 2, white.maxY), 0, 0, 0) ||
                 isColor(pixel(white.maxX + 2, white.maxY - 1), 0, 0, 0));
@@ -336,8 +313,7 @@ TEST_F(LabelRendererTest, ALabelWithAShadowDrawnThroughTheFlowReadsBack) {
     // The quads follow the node's world matrix without a new layout.
     moveTo(n, 8, 16);
     flow->render(n, 0.016f, nullptr);
-    Box moved, movedRed, movedLit;
-    scan(moved, movedRed, movedLit);
+    const PixelBox moved = testsupport::scanLabelPixels().white;
     EXPECT_EQ(moved.minX, white.minX - 8);
     EXPECT_EQ(moved.maxY, white.maxY);
 
@@ -347,7 +323,7 @@ TEST_F(LabelRendererTest, ALabelWithAShadowDrawnThroughTheFlowReadsBack) {
     label->render();
     ASSERT_EQ(custom->getIACount(), 1u); // no shadow now
     flow->render(n, 0.016f, nullptr);
-    Box top, bottom;
+    PixelBox top, bottom;
     for (int x = 0; x < testsupport::kViewSize; ++x) {
         if (pixel(x, moved.maxY - 1).g > 200) top.add(x, 0);
         if (pixel(x, moved.minY + 1).g > 200) bottom.add(x, 0);

@@ -8,7 +8,8 @@ namespace renderertest {
 // render flow, a node pool, one effect and a vertex format.
 //
 // It runs after flowtest::nodeUnitScript(), nodeMatrixScript() and
-// quadScript(), and adds:
+// quadScript(); a global `extraPrograms` defined before it adds programs to
+// the renderer. It adds:
 // attachUnit(id, n): makeUnit(n) as roots, handed to the pool as units[id].
 // node(id, i, parent): a proxy placed under parent (a proxy) or as a root;
 // place(p, parent) moves it.
@@ -24,7 +25,8 @@ var VERT = 'precision highp float;\n' +
 var FRAG = 'precision mediump float;\nvarying vec4 v_color;\nvoid main() { gl_FragColor = v_color; }\n';
 var dev = gfx.Device.getInstance();
 var forward = new renderer.ForwardRenderer();
-forward.init(dev, [{name: 'vcolor', vert: VERT, frag: FRAG, defines: []}], null, 32, 32);
+forward.init(dev, [{name: 'vcolor', vert: VERT, frag: FRAG, defines: []}].concat(
+  typeof extraPrograms === 'undefined' ? [] : extraPrograms), null, 32, 32);
 var scene = new renderer.Scene();
 function clearingCamera(r, g, b, mask) {
   var c = new renderer.Camera();

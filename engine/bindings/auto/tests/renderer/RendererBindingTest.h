@@ -5,14 +5,18 @@
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/host/Image.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/Golden.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
+#include "tests/support/TempDir.h"
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +26,29 @@ namespace renderertest {
 using engine::renderer::Effect;
 using engine::renderer::Pass;
 using engine::renderer::Technique;
+
+// The whole 32x32 view against the PNG `golden`, a path in the source tree.
+inline void expectViewMatchesGolden(const std::string& golden) {
+    testsupport::hostFramebuffer().bind();
+    std::vector<uint8_t> rgba;
+    const int size = testsupport::kViewSize;
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const testsupport::Rgba p = testsupport::readPixel(x, y);
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g), static_cast<uint8_t>(p.b),
+                                     static_cast<uint8_t>(p.a)});
+        }
+    }
+    const std::string dir = testsupport::makeTempDir("view_golden_");
+    ASSERT_FALSE(dir.empty());
+    const std::string png = dir + "view.png";
+    auto* image = new engine::Image();
+    ASSERT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), size, size, 8));
+    ASSERT_TRUE(image->saveImageToPNG(png, false));
+    image->release();
+    testsupport::expectMatchesGolden(png, golden, 8);
+    testsupport::removeTree(dir);
+}
 
 class RendererBindingTest : public testsupport::ScriptEngineTest {
 protected:

@@ -5,13 +5,10 @@
 #include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
-#include "engine/host/Image.h"
 #include "engine/renderer/core/Light.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/tests/flow/NodeUnitScript.h"
-#include "tests/support/Golden.h"
-#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -60,23 +57,7 @@ protected:
     }
     // The whole view against a PNG kept beside the tests.
     static void expectFrameMatches(const std::string& name) {
-        std::vector<uint8_t> rgba;
-        const int size = testsupport::kViewSize;
-        for (int y = size - 1; y >= 0; --y) {
-            for (int x = 0; x < size; ++x) {
-                const testsupport::Rgba p = pixel(x, y);
-                rgba.insert(rgba.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g),
-                                         static_cast<uint8_t>(p.b), static_cast<uint8_t>(p.a)});
-            }
-        }
-        const std::string dir = testsupport::makeTempDir("renderer_frame_");
-        ASSERT_FALSE(dir.empty());
-        auto* image = new engine::Image();
-        ASSERT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), size, size, 8));
-        ASSERT_TRUE(image->saveImageToPNG(dir + name, false));
-        image->release();
-        testsupport::expectMatchesGolden(dir + name, "engine/bindings/auto/tests/renderer/golden/" + name, 8);
-        testsupport::removeTree(dir);
+        expectViewMatchesGolden("engine/bindings/auto/tests/renderer/golden/" + name);
     }
 };
 
