@@ -152,6 +152,8 @@ var frame = makeTexture(32, function (x, y) {
 var effects = [];
 function look(program, properties, cull) {
     properties.u_scale = { type: 14, value: new Float32Array([2 / width, 2 / height]) };
+    // A property reaches its uniform by its own name, not by its key.
+    Object.keys(properties).forEach(function (key) { properties[key].name = key; });
     var effect = new renderer.EffectNative();
     var pass = {
         _programName: program, _stage: 'opaque', _blend: true, _blendSrc: GL.SRC_ALPHA,

@@ -537,6 +537,20 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }
 
+TEST(HostSample, HelloDrawsItsSceneFromTheFirstFramesWithoutAnyEvent) {
+    // No resize comes: the scene's properties must reach their uniforms from
+    // the start, not only when a resize sets them again.
+    GameFolder scratch;
+    const std::string sample = std::string(SAMPLES_DIR) + "/hello";
+    const std::string png = scratch.path() + "/first.png";
+    const HostRun run = runHostOn({"--frames", "2", "--fast", "--screenshot", png}, sample, scratch);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const Picture shot(png);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(shot.solid(667, 375, {255, 142, 0}, 10));
+    EXPECT_TRUE(shot.solid(450, 625, {29, 43, 83}, 4));
+}
+
 TEST(HostSample, HelloCountsItsRunsInLocalStorage) {
     GameFolder scratch;
     const std::string sample = std::string(SAMPLES_DIR) + "/hello";
