@@ -40,7 +40,8 @@ LabelPixels scanLabelPixels() {
     };
     for (const auto& e : edges) {
         if (std::abs(e.actual - e.expected) > 1)
-            return ::testing::AssertionFailure() << "lit " << e.what << " at " << e.actual << ", expected " << e.expected;
+            return ::testing::AssertionFailure()
+                   << "lit " << e.what << " at " << e.actual << ", expected " << e.expected;
     }
     if (p.red.maxX <= p.white.maxX || p.red.minY >= p.white.minY)
         return ::testing::AssertionFailure() << "the red shadow does not show right of and below the text";

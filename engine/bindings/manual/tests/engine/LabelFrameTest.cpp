@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(evalOk(std::string("var FONT = '") + LABEL_TEST_FONT + "';"));
     }
     std::vector<se::ScriptEngine::RegisterCallback> registrations() override {
-        return {register_all_engine, register_all_engine_manual, register_all_gfx,
-                register_all_gfx_manual, register_all_renderer, register_all_renderer_manual};
+        return {register_all_engine,     register_all_engine_manual, register_all_gfx,
+                register_all_gfx_manual, register_all_renderer,      register_all_renderer_manual};
     }
     bool startScene() {
         return evalOk(flowtest::nodeUnitScript(), "unit.js") && evalOk(flowtest::nodeMatrixScript(), "matrix.js") &&
@@ -149,14 +149,15 @@ TEST_F(LabelFrameTest, RenderClearsTheFlagsOnlyWhenItUpdated) {
         const char* script;
         const char* draws; // after the render
     } cases[] = {
-        {"", "2"},                                                                  // the first render: all of it
-        {"set(label._cfg, CFG, 'updateFlags', 1); label.string = '\\u2588\\u2588';", "2"}, // text changed
+        {"", "2"}, // the first render: all of it
+        {"set(label._cfg, CFG, 'updateFlags', 1); label.string = '\\u2588\\u2588';", "2"},              // text changed
         {"set(label._cfg, CFG, 'updateFlags', 2); set(label._layout, LAYOUT, 'shadowBlur', -1);", "1"}, // no shadow
-        {"set(label._cfg, CFG, 'updateFlags', 4);", "1"},                           // rebuilt as it was
+        {"set(label._cfg, CFG, 'updateFlags', 4);", "1"}, // rebuilt as it was
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        ASSERT_TRUE(evalOk(std::string(c.script) + " label.bindNodeProxy(labelNode); label.setEffect(look); label.render();"));
+        ASSERT_TRUE(
+            evalOk(std::string(c.script) + " label.bindNodeProxy(labelNode); label.setEffect(look); label.render();"));
         EXPECT_EQ(run("cfg(label, 'updateFlags')"), "0");
         EXPECT_EQ(run("draw(labelNode)"), c.draws);
     }
