@@ -199,7 +199,8 @@ void SIOClientImpl::handshakeResponse(HttpResponse* response) {
 void SIOClientImpl::openSocket() {
     std::string url = _uri.isSecure() ? "wss://" : "ws://";
     url += _uri.getAuthority();
-    url += _version == Version::V09x ? "/socket.io/1/websocket/" : "/socket.io/1/websocket/?EIO=2&transport=websocket&sid=";
+    url += _version == Version::V09x ? "/socket.io/1/websocket/"
+                                     : "/socket.io/1/websocket/?EIO=2&transport=websocket&sid=";
     url += _sid;
     _ws = new (std::nothrow) WebSocket();
     if (_ws != nullptr && !_ws->init(*this, url)) {
@@ -216,9 +217,8 @@ void SIOClientImpl::onOpen(WebSocket*) {
     if (_version == Version::V10x) sendRaw("5");
     if (std::shared_ptr<Scheduler> scheduler = HttpClient::mainScheduler()) {
         _scheduler = scheduler;
-        scheduler->schedule([this](float dt) { heartbeat(dt); }, this,
-                            static_cast<float>(_heartbeatInterval) * 0.9f, Scheduler::REPEAT_FOREVER, 0.0f, false,
-                            "heartbeat");
+        scheduler->schedule([this](float dt) { heartbeat(dt); }, this, static_cast<float>(_heartbeatInterval) * 0.9f,
+                            Scheduler::REPEAT_FOREVER, 0.0f, false, "heartbeat");
     }
     std::vector<std::string> paths;
     for (auto& entry : _clients)
@@ -378,9 +378,7 @@ void SIOClientImpl::onMessage09(const std::string& text) {
     SIOClient* client = getClient(endpoint);
     if (client != nullptr) client->retain();
     switch (control) {
-        case 0:
-            leaveEndpoint(endpoint, client, payload);
-            break;
+        case 0: leaveEndpoint(endpoint, client, payload); break;
         case 1:
             if (client != nullptr) {
                 client->_connected = true;
@@ -454,9 +452,7 @@ void SIOClientImpl::onMessage10(const std::string& text) {
                 client->fireEvent("connect", payload);
             }
             break;
-        case '1':
-            leaveEndpoint(endpoint, client, payload);
-            break;
+        case '1': leaveEndpoint(endpoint, client, payload); break;
         case '2': {
             // ["<name>",<data>...]
             const size_t q1 = payload.find('"');
@@ -466,7 +462,8 @@ void SIOClientImpl::onMessage10(const std::string& text) {
             // The second mark counts from the text after the first.
             const long long second = static_cast<long long>(q2 - q1 - 1);
             const long long size = static_cast<long long>(payload.size());
-            const std::string name = slice(payload, static_cast<long long>(q1) + 1, second - static_cast<long long>(q1) + 1);
+            const std::string name =
+                slice(payload, static_cast<long long>(q1) + 1, second - static_cast<long long>(q1) + 1);
             const std::string args = slice(payload, second + 4, size - second - 5);
             if (client != nullptr) {
                 client->fireEvent(name, args);

@@ -19,7 +19,7 @@
 // Modes: "v09", "v10" (plain sessions that echo events), "refuse" (handshake
 // 404), "probe" (1.x ping and probe frames), "odd10" and "odd09" (malformed
 // and unknown frames, then the event "done"), "badreply" (a 1.x reply without
-// quotes or commas).
+// quotes or commas), "fast" (as "v10" with a pingInterval of 500).
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -114,7 +114,8 @@ function handshake(req, res) {
     } else if (mode === 'badreply') {
         res.end('9:0{sid}');
     } else {
-        const body = JSON.stringify({ sid, upgrades: ['websocket'], pingInterval: 2000, pingTimeout: 3000 });
+        const pingInterval = mode === 'fast' ? 500 : 2000;
+        const body = JSON.stringify({ sid, upgrades: ['websocket'], pingInterval, pingTimeout: 3000 });
         res.end(String(body.length + 1) + ':0' + body);
     }
 }
@@ -149,7 +150,7 @@ const odd09 = [
 ];
 
 const scripted = http.createServer(scriptedHttp);
-const known = ['v09', 'v10', 'probe', 'odd10', 'odd09'];
+const known = ['v09', 'v10', 'probe', 'odd10', 'odd09', 'fast'];
 const sidOf = (u) => (u.match(/sid=([^&]+)/) || u.match(/websocket\/(.+)$/) || [])[1] || '';
 const wss = new WebSocketServer({
     server: scripted,
@@ -164,7 +165,7 @@ wss.on('connection', (ws, req) => {
         const text = data.toString();
         record('scripted', 'got', mode, text);
         got[sid].push(text);
-        if (mode === 'v10' || mode === 'odd10' || mode === 'probe') {
+        if (mode === 'v10' || mode === 'odd10' || mode === 'probe' || mode === 'fast') {
             if (text === '5') {
                 if (mode === 'probe') {
                     ws.send('2');

@@ -56,9 +56,8 @@ protected:
         GameFolder own;
         GameFolder& game = folder != nullptr ? *folder : own;
         game.write("jsb-adapter/jsb-builtin.js", std::string(kScriptCasesRunner) + kSioWatch);
-        game.write("main.js", "var V09 = '" + sio().v09() + "', V1 = '" + sio().v1() + "', V1S = '" +
-                                  sio().v1Secure() + "', SCRIPTED = '" + sio().scripted() + "';\n" + mainJs +
-                                  "\nstart();\n");
+        game.write("main.js", "var V09 = '" + sio().v09() + "', V1 = '" + sio().v1() + "', V1S = '" + sio().v1Secure() +
+                                  "', SCRIPTED = '" + sio().scripted() + "';\n" + mainJs + "\nstart();\n");
         args.insert(args.end(), {"--frames", "6000"});
         return runHost(args, game);
     }
@@ -145,15 +144,13 @@ TEST_F(SocketIOHostTest, NamespacesShareTheConnectionAndTheServerMayLeaveOne) {
 });
 )JS");
     const auto lines = byCase(run);
-    EXPECT_EQ(lines.at("kick-v09"),
-              (Lines{"chat connect \"/chat\"", "chat hello \"{\\\"ns\\\":\\\"/chat\\\"}\" true",
-                     "chat disconnect \"/chat\"", "chat error \"Client not yet connected\" true", "collected true",
-                     "root echo \"\\\"root\\\"\" true", "root disconnect"}))
+    EXPECT_EQ(lines.at("kick-v09"), (Lines{"chat connect \"/chat\"", "chat hello \"{\\\"ns\\\":\\\"/chat\\\"}\" true",
+                                           "chat disconnect \"/chat\"", "chat error \"Client not yet connected\" true",
+                                           "collected true", "root echo \"\\\"root\\\"\" true", "root disconnect"}))
         << run.out << run.err;
-    EXPECT_EQ(lines.at("kick-v1"),
-              (Lines{"chat connect null", "chat hello \"{\\\"ns\\\":\\\"/chat\\\"}\" true",
-                     "chat disconnect null", "chat error \"Client not yet connected\" true", "collected true",
-                     "root echo \"\\\"root\\\"\" true", "root disconnect"}))
+    EXPECT_EQ(lines.at("kick-v1"), (Lines{"chat connect null", "chat hello \"{\\\"ns\\\":\\\"/chat\\\"}\" true",
+                                          "chat disconnect null", "chat error \"Client not yet connected\" true",
+                                          "collected true", "root echo \"\\\"root\\\"\" true", "root disconnect"}))
         << run.out << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -210,8 +207,7 @@ TEST_F(SocketIOHostTest, ClientsLeaveOneByOne) {
         EXPECT_EQ(again[0], "new object true");
         // The first connection's close and the second's connect race.
         EXPECT_EQ((Lines{again[1], again[2]}) == (Lines{"first disconnect null true", "second connect null true"}) ||
-                      (Lines{again[2], again[1]}) ==
-                          (Lines{"first disconnect null true", "second connect null true"}),
+                      (Lines{again[2], again[1]}) == (Lines{"first disconnect null true", "second connect null true"}),
                   true)
             << run.out;
         EXPECT_EQ(again[3], "second disconnect null true");
@@ -289,12 +285,12 @@ test('arguments', function (done) {
 });
 )JS");
     auto lines = byCase(run);
-    EXPECT_EQ(lines["refused"], (Lines{"s error \"Client not yet connected\" true", "s error null true",
-                                          "s disconnect null true"}))
+    EXPECT_EQ(lines["refused"],
+              (Lines{"s error \"Client not yet connected\" true", "s error null true", "s disconnect null true"}))
         << run.out;
-    EXPECT_EQ(lines["odd"], (Lines{"s connect null true", "s error \"{\\\"message\\\":\\\"bad\\\"}\" true",
-                                      "s ev null true", "s two \"\\\"a\\\",\\\"b\\\"\" true", "s done null true",
-                                      "s disconnect null true"}))
+    EXPECT_EQ(lines["odd"],
+              (Lines{"s connect null true", "s error \"{\\\"message\\\":\\\"bad\\\"}\" true", "s ev null true",
+                     "s two \"\\\"a\\\",\\\"b\\\"\" true", "s done null true", "s disconnect null true"}))
         << run.out;
     EXPECT_EQ(lines["arguments"], (Lines{"ok", "ok", "ok", "true", "disconnect"})) << run.out << run.err;
     for (const char* message :
@@ -349,8 +345,9 @@ TEST_F(SocketIOHostTest, RestartWithOpenConnections) {
                                              " (o.__refs || (o.__refs = [])).push(t); };");
     game.write("main.js", "var id = String(Math.random()).slice(2);\n"
                           "console.log('X start ' + id);\n"
-                          "['" + sio().v09() + "', '" + sio().v09() + "/chat', '" + sio().v1() + "', '" +
-                              sio().v1() + "/chat'].forEach(function (u) {\n"
+                          "['" +
+                              sio().v09() + "', '" + sio().v09() + "/chat', '" + sio().v1() + "', '" + sio().v1() +
+                              "/chat'].forEach(function (u) {\n"
                               "  var s = SocketIO.connect(u);\n"
                               "  ['connect', 'disconnect', 'hello', 'error'].forEach(function (n) {\n"
                               "    s.on(n, function () { console.log('X ' + n + ' ' + id); }); });\n"

@@ -150,8 +150,7 @@ static bool SocketIO_finalize(se::State& s) {
     return true;
 }
 SE_BIND_FINALIZE_FUNC(SocketIO_finalize)
-static const ::jsb::SetLifetime SocketIO_finalize_row(jsb_rows_socketio_SIOClient(), nullptr,
-                                                      _SE(SocketIO_finalize));
+static const ::jsb::SetLifetime SocketIO_finalize_row(jsb_rows_socketio_SIOClient(), nullptr, _SE(SocketIO_finalize));
 
 // ---- static functions
 

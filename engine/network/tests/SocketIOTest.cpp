@@ -37,7 +37,8 @@ struct Recorder : SocketIO::SIODelegate {
 };
 
 TEST(SocketIOHandshake, RepliesAreReadWithinTheText) {
-    const std::string reply10 = R"(97:0{"sid":"abc","upgrades":["websocket"],"pingInterval":25000,"pingTimeout":60000})";
+    const std::string reply10 =
+        R"(97:0{"sid":"abc","upgrades":["websocket"],"pingInterval":25000,"pingTimeout":60000})";
     const std::string longText(100000, 'x');
     struct Case {
         std::string reply;
@@ -126,8 +127,9 @@ TEST_F(SocketIOTest, OneDotXSessionFramesAndHeartbeat) {
     EXPECT_EQ(r.events, (Events{"fire connect ", "fire ev \"x\"", "onMessage \"x\"", R"(fire quote "say \"hi\"")",
                                 R"(onMessage "say \"hi\"")", "fire message \"text\"", "onMessage \"text\""}));
     const auto frames = got(client);
-    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 4),
-              (std::vector<std::string>{"5", R"(42["ev","x"])", R"(42["quote","say \"hi\""])", R"(42["message","text"])"}));
+    EXPECT_EQ(
+        std::vector<std::string>(frames.begin(), frames.begin() + 4),
+        (std::vector<std::string>{"5", R"(42["ev","x"])", R"(42["quote","say \"hi\""])", R"(42["message","text"])"}));
     EXPECT_EQ(frames[4], "2");
     EXPECT_NE(sio().log().find(R"(/socket.io/1/websocket/?EIO=2&transport=websocket&sid=v10-)"), std::string::npos);
 }
@@ -144,6 +146,20 @@ TEST_F(SocketIOTest, ZeroDotNineSessionFramesAndHeartbeat) {
     ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 3; }, 10.0));
     EXPECT_EQ(got(client), (std::vector<std::string>{R"(5:::{"name":"ev","args":["x"]})", "3:::hi", "2:::"}));
     EXPECT_NE(sio().log().find("/socket.io/1/websocket/v09-"), std::string::npos);
+}
+
+// A pingInterval under a second gives an interval of 0: a heartbeat at
+// every scheduler update.
+TEST_F(SocketIOTest, ASubSecondPingIntervalBeatsEveryUpdate) {
+    Recorder r;
+    SIOClient* client = open("fast", r);
+    ASSERT_TRUE(see(r, "fire connect "));
+    EXPECT_EQ(client->getSocket()->getHeartbeatInterval(), 0);
+    pumpFor(0.3);
+    ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 10; }, 5.0));
+    const auto frames = got(client);
+    EXPECT_EQ(frames[0], "5");
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], "2") << i;
 }
 
 TEST_F(SocketIOTest, PingsAndProbesAreAnswered) {
