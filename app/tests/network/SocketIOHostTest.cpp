@@ -343,12 +343,15 @@ TEST_F(SocketIOHostTest, RestartWithOpenConnections) {
                                              "(globalThis.jsb || (globalThis.jsb = {})).registerNativeRef ="
                                              " function (o, t) {"
                                              " (o.__refs || (o.__refs = [])).push(t); };");
-    game.write("main.js", "var id = String(Math.random()).slice(2);\n"
+    game.write("main.js", "var id = String(Math.random()).slice(2), kept = [];\n"
                           "console.log('X start ' + id);\n"
                           "['" +
                               sio().v09() + "', '" + sio().v09() + "/chat', '" + sio().v1() + "', '" + sio().v1() +
                               "/chat'].forEach(function (u) {\n"
                               "  var s = SocketIO.connect(u);\n"
+                              // The early emit's error unroots the object; the
+                              // engine's end still takes the client off.
+                              "  kept.push(s); s.emit('early');\n"
                               "  ['connect', 'disconnect', 'hello', 'error'].forEach(function (n) {\n"
                               "    s.on(n, function () { console.log('X ' + n + ' ' + id); }); });\n"
                               "});\n");

@@ -134,11 +134,12 @@ static bool SocketIO_finalize(se::State& s) {
     auto* delegate = static_cast<JSB_SocketIODelegate*>(client->getDelegate());
     delegate->eventRegistry.clear();
     if (client->getSocket() != nullptr) {
-        if (client->isConnected() && !delegate->rooted) {
+        if (client->isConnected() && !engine->isInCleanup()) {
             client->disconnect();
         } else {
-            // Still rooted: the engine is going and no later notice may
-            // reach anything. Unconnected: nobody can use the endpoint now.
+            // The engine is going (exit, restart): no later notice may reach
+            // anything, and at exit none would come. Unconnected: nobody can
+            // use the endpoint now.
             delegate->rooted = false;
             client->drop();
             delegate->giveBackCreation();
