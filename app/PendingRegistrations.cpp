@@ -7,7 +7,6 @@
 #define PENDING_REGISTRATION(name)                                                                                     \
     bool name(se::Object*) { return true; }
 
-PENDING_REGISTRATION(register_all_socketio)
 PENDING_REGISTRATION(register_all_engine_spine)
 PENDING_REGISTRATION(register_all_spine_manual)
 PENDING_REGISTRATION(register_all_engine_dragonbones)

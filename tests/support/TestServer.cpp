@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -120,6 +121,41 @@ std::string WsTestServer::closes() const {
 
 WsTestServer& WsTestServer::shared() {
     static WsTestServer* server = new WsTestServer();
+    static struct Reaper {
+        ~Reaper() { delete server; }
+    } reaper;
+    return *server;
+}
+
+SioTestServer::SioTestServer()
+    : _server({"node", TESTS_SUPPORT_DIR "/sio_test_server.js", HttpTestServer::shared().certificate("")}) {}
+
+std::string SioTestServer::base(size_t index) const {
+    return ready() ? "http://127.0.0.1:" + std::to_string(_server.ports()[index]) : std::string();
+}
+
+std::string SioTestServer::v1Secure() const {
+    return ready() ? "https://localhost:" + std::to_string(_server.ports()[3]) : std::string();
+}
+
+void SioTestServer::nextMode(const std::string& mode) const { httpGet(scripted() + "/next?mode=" + mode); }
+
+std::string SioTestServer::log() const { return ready() ? httpGet(scripted() + "/log") : std::string(); }
+
+std::vector<std::string> SioTestServer::got(const std::string& sid) const {
+    std::vector<std::string> frames;
+    const std::string text = ready() ? httpGet(scripted() + "/got?sid=" + sid) : std::string();
+    size_t start = 0;
+    while (!text.empty() && start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        frames.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return frames;
+}
+
+SioTestServer& SioTestServer::shared() {
+    static SioTestServer* server = new SioTestServer();
     static struct Reaper {
         ~Reaper() { delete server; }
     } reaper;

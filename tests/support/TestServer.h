@@ -79,6 +79,33 @@ private:
     TestServer _server;
 };
 
+// The Socket.IO peers of tests/support (sio_test_server.js): real socket.io
+// 0.9 and 1.x servers and a scripted one that speaks both dialects by hand.
+class SioTestServer {
+public:
+    SioTestServer();
+    bool ready() const { return _server.ready(); }
+    const std::string& failure() const { return _server.failure(); }
+    // "http://127.0.0.1:PORT" of the scripted server, of socket.io 0.9 and
+    // of socket.io 1.x, and "https://localhost:PORT" of 1.x over TLS.
+    std::string scripted() const { return base(0); }
+    std::string v09() const { return base(1); }
+    std::string v1() const { return base(2); }
+    std::string v1Secure() const;
+    // The scripted server's next handshake takes this mode.
+    void nextMode(const std::string& mode) const;
+    // What every server saw, as a JSON list of lists.
+    std::string log() const;
+    // The frames the scripted server got in session `sid`, in order.
+    std::vector<std::string> got(const std::string& sid) const;
+
+    static SioTestServer& shared();
+
+private:
+    std::string base(size_t index) const;
+    TestServer _server;
+};
+
 // A plain GET with the curl command, for reading the server's log and
 // opening its gates from tests; the body, or "" on failure.
 std::string httpGet(const std::string& url);

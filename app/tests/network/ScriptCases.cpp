@@ -1,5 +1,7 @@
 #include "ScriptCases.h"
 
+#include <gtest/gtest.h>
+
 const char* const kScriptCasesRunner = R"JS(
 var current = '';
 var log = function (s) { console.log('X ' + current + ' ' + s); };
@@ -43,5 +45,13 @@ StartsSeen eventsByStart(const HostRun& run) {
         if (id != current) seen.strays.push_back(line);
         ++seen.events[what];
     }
+    return seen;
+}
+
+StartsSeen expectCleanRestarts(const HostRun& run, size_t starts) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    StartsSeen seen = eventsByStart(run);
+    EXPECT_EQ(seen.strays, std::vector<std::string>{}) << run.out;
+    EXPECT_GE(seen.starts, starts);
     return seen;
 }

@@ -25,3 +25,6 @@ struct StartsSeen {
     std::vector<std::string> strays;
 };
 StartsSeen eventsByStart(const HostRun& run);
+// Checks a restarting run: status 0, at least `starts` starts and no event
+// of one start seen in another; returns what it saw.
+StartsSeen expectCleanRestarts(const HostRun& run, size_t starts);

@@ -243,10 +243,7 @@ TEST_F(WebSocketHostTest, RestartWithOpenConnections) {
                               "    ws[n] = function () { console.log('X ' + n + ' ' + id); }; });\n"
                               "});\n");
     const HostRun run = runHost({"--frames", "120"}, game);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    StartsSeen seen = eventsByStart(run);
-    EXPECT_EQ(seen.strays, std::vector<std::string>{}) << run.out;
-    EXPECT_GE(seen.starts, 5u);
+    StartsSeen seen = expectCleanRestarts(run, 5);
     EXPECT_GE(seen.events["onopen"], 3u);
 }
 
