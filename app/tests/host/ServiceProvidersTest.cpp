@@ -100,13 +100,20 @@ globalThis.onTick = function (n) {
         bought = n;
         buy('gem1', 6); buy('gem2', 7); buy('gem3', 8); buy('dup', 9); buy('unknown', 10); buy('other', 11);
     }
-    // Purchases end on worker threads: a while after the last expected one, stop.
+    // A third of a second after the last expected callback, stop: time for a
+    // stray one to show.
     if (bought && native.calls.length >= globalThis.expected) {
         if (!globalThis.doneAt) globalThis.doneAt = n;
         if (n > globalThis.doneAt + 20) close();
     }
 };
 )JS";
+
+// Store requests complete on worker threads, which a busy machine may not run
+// for a while: a frame count in --fast mode is a few milliseconds. So these
+// games run at the frame rate and stop themselves once their callbacks are in;
+// the cap (about 20 s) only ends a run whose callbacks never come.
+const int kStoreFrameCap = 1200;
 
 std::string storeGame(size_t expected) {
     return "globalThis.expected = " + std::to_string(expected) + ";" + kStoreGame;
@@ -115,7 +122,7 @@ std::string storeGame(size_t expected) {
 TEST(InAppPurchases, OutcomesReachTheScriptsFromTheWorkerThreads) {
     GameFolder game;
     game.write("receipt.bin", kReceipt);
-    const ServiceRun run = runServices(game, storeGame(6), kStore, "", 20000);
+    const ServiceRun run = runServices(game, storeGame(6), kStore, "", kStoreFrameCap, false);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     // Purchases complete on threads of their own, in any order.
     EXPECT_EQ(
@@ -152,7 +159,7 @@ TEST(InAppPurchases, NoReceiptOrNoProviderFileNeverAnswersTrue) {
     };
     for (const auto& c : cases) {
         GameFolder game;
-        const ServiceRun run = runServices(game, storeGame(c.callbacks.size()), c.providers, "", 20000);
+        const ServiceRun run = runServices(game, storeGame(c.callbacks.size()), c.providers, "", kStoreFrameCap, false);
         ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
         EXPECT_EQ(sorted(run.callbacks), sorted(c.callbacks)) << c.providers << "\n" << run.host.out;
     }
@@ -163,17 +170,21 @@ TEST(InAppPurchases, HeldRequestsCompleteWhenReleased) {
     game.write("receipt.bin", kReceipt);
     const std::string providers = R"({"store": {"wait": true, "receipt": "receipt.bin",
         "products": [{"id": "gem1", "outcome": "purchased"}]}})";
-    // At the frame rate, so the worker threads finish between releases.
+    // The load's worker thread has most of a second to answer before the buy
+    // is released; the game ends once the buy has answered.
     const ServiceRun run =
         runServices(game,
                     "var buying = false; globalThis.onTick = function (n) {"
                     " if (n === 1) call('IOSPlya', 'loadProducttarnowenaab:arg1:', '[\"gem1\"]', 1);"
-                    " if (n === 5) console.log('held ' + native.calls.length);"
+                    " if (n === 5 || n === 59) console.log('held ' + native.calls.length);"
                     " if (called(1) && !buying) {"
-                    "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); } };",
-                    providers, "8 complete store\n30 complete store\n31 complete store\n", 40, false);
+                    "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); }"
+                    " if (called(2) && n > 61) close(); };",
+                    providers, "8 complete store\n60 complete store\n61 complete store\n", kStoreFrameCap, false);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(countOf(run.host.out, "JS: held 0\n"), 1u) << run.host.out;
+    // The buy waits for its release.
+    EXPECT_EQ(countOf(run.host.out, "JS: held 1\n"), 1u) << run.host.out;
     EXPECT_EQ(run.callbacks,
               std::vector<std::string>({"[1,false]", std::string("[2,true,\"") + kReceiptBase64 + "\"]"}));
     EXPECT_EQ(countOf(run.host.out, "complete: no request of store is held"), 1u) << run.host.out;
