@@ -15,6 +15,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunLoop.h"
 #include "engine/platform/ServiceProviders.h"
+#include "engine/platform/StoreProvider.h"
 #include "engine/platform/TextInput.h"
 
 #include <sys/stat.h>
@@ -252,6 +253,8 @@ int runGameHost(int argc, char** argv) {
         loop.setBeforeFrame(nullptr);
         // No video probe outlives the run.
         engine::platform::MediaPlayer::cancelProbes();
+        // Nor a store worker.
+        engine::platform::StoreManager::joinWorkers();
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
 

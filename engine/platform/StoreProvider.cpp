@@ -2,9 +2,11 @@
 
 #include "engine/platform/ServiceProviders.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace engine {
 namespace platform {
@@ -29,8 +31,39 @@ std::string member(const rapidjson::Value& row, const char* key) {
 }
 
 // Completes at the next frame (or when released) on a thread of its own.
+// Worker threads still to be joined, each with the flag it sets when done.
+// Never destroyed: a process that ends without joining them must not run
+// the destructor of a joinable thread.
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+std::mutex g_workersMutex;
+std::vector<Worker>& workers() {
+    static auto* list = new std::vector<Worker>();
+    return *list;
+}
+
 void completeOffThread(const std::function<void()>& work) {
-    ServiceProviders::complete(kStore, [work] { std::thread(work).detach(); });
+    ServiceProviders::complete(kStore, [work] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        auto& list = workers();
+        // Finished workers are joined as new ones start, so the list stays short.
+        for (auto it = list.begin(); it != list.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        list.push_back({std::thread([work, done] {
+                            work();
+                            done->store(true);
+                        }),
+                        done});
+    });
 }
 } // namespace
 
@@ -101,7 +134,19 @@ bool StoreManager::readReceipt(const std::string& path, std::vector<unsigned cha
     return true;
 }
 
-void StoreManager::reset() { setPurchase(nullptr); }
+void StoreManager::reset() {
+    joinWorkers();
+    setPurchase(nullptr);
+}
+
+void StoreManager::joinWorkers() {
+    std::vector<Worker> running;
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        running.swap(workers());
+    }
+    for (Worker& worker : running) worker.thread.join();
+}
 
 } // namespace platform
 } // namespace engine

@@ -55,6 +55,9 @@ public:
     // The receipt's bytes; false when there is none to read. Any thread.
     static bool readReceipt(const std::string& path, std::vector<unsigned char>* bytes);
     static void reset();
+    // Waits for the worker threads that complete requests; the host calls it
+    // before it ends, so none outlives the run.
+    static void joinWorkers();
 };
 
 } // namespace platform
