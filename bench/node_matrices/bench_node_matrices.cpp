@@ -50,16 +50,13 @@ struct Scene {
         se::AutoHandleScope scope;
         engine->evalString(flowtest::nodeUnitScript());
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
-        for (const char* name : flowtest::UNIT_ARRAYS) {
+        flowtest::attachUnitArrays(pool, 0, [&](const char* name) {
             se::Value value;
             std::string expr = std::string("unit.") + name;
             engine->evalString(expr.c_str(), -1, &value);
             arrays.push_back(value);
-        }
-        pool.updateCommonData(0, arrays[0].toObject(), arrays[1].toObject());
-        pool.updateNodeData(0, arrays[2].toObject(), arrays[3].toObject(), arrays[4].toObject(), arrays[5].toObject(),
-                            arrays[6].toObject(), arrays[7].toObject(), arrays[8].toObject(), arrays[9].toObject(),
-                            arrays[10].toObject(), arrays[11].toObject(), arrays[12].toObject());
+            return value.toObject();
+        });
     }
 
     NodeMemPool pool;
