@@ -7,9 +7,8 @@
 // the vertex bytes, the same transform loop and one buffer upload.
 #include <benchmark/benchmark.h>
 
+#include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/core/Pass.h"
@@ -67,8 +66,7 @@ unit.dirty.fill(0);
 )JS";
 
 struct World {
-    std::unique_ptr<platform::EGLContext> context;
-    platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     std::unique_ptr<NodeMemPool> pool;
     std::vector<se::Value> keep;
     std::vector<NodeProxy*> nodes;
@@ -89,9 +87,7 @@ struct World {
     }
 
     World() {
-        context = platform::EGLContext::create(2);
-        if (!context || !host.create(64, 64)) return;
-        host.bind();
+        if (!gl.open(64, 64)) return;
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         engine->addRegisterCallback([](se::Object*) { return true; });
         engine->start();
@@ -102,11 +98,7 @@ struct World {
             script.replace(at, 5, std::to_string(kMaxQuads));
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
         pool = std::make_unique<NodeMemPool>();
-        se::Object* arrays[13];
-        for (int i = 0; i < 13; ++i) arrays[i] = eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]);
-        pool->updateCommonData(0, arrays[0], arrays[1]);
-        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
-                             arrays[10], arrays[11], arrays[12]);
+        flowtest::attachUnitArrays(*pool, 0, [this](const char* name) { return eval(std::string("unit.") + name); });
 
         auto* pass = new Pass("sprite");
         effect = rendertest::effectOfPass(pass);
