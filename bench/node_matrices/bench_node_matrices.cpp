@@ -3,6 +3,7 @@
 // destroying every child of one level, against erasing entries in place.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareScriptEngine.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/NodeProxy.h"
@@ -42,9 +43,7 @@ unit.dirty.fill(0);
 // One engine, one unit of NODES nodes: a root and NODES - 1 children.
 struct Scene {
     Scene() {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback([](se::Object*) { return true; });
-        engine->start();
+        se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         std::string script = POSES;
         for (size_t at; (at = script.find("NODES")) != std::string::npos;) script.replace(at, 5, std::to_string(NODES));
         se::AutoHandleScope scope;

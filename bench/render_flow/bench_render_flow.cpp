@@ -11,6 +11,7 @@
 // keeps everything on the main thread.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareScriptEngine.h"
 #include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/platform/GLDispatch.h"
@@ -98,9 +99,7 @@ struct Stage {
 
     Stage() {
         if (!gl.open(kWidth, kHeight)) return;
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback([](se::Object*) { return true; });
-        engine->start();
+        se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         se::AutoHandleScope scope;
         engine->evalString(flowtest::nodeUnitScript());
         engine->evalString(kQuad);
