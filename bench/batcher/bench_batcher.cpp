@@ -7,9 +7,9 @@
 // the vertex bytes, the same transform loop and one buffer upload.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareScriptEngine.h"
+#include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/core/Pass.h"
@@ -67,8 +67,7 @@ unit.dirty.fill(0);
 )JS";
 
 struct World {
-    std::unique_ptr<platform::EGLContext> context;
-    platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     std::unique_ptr<NodeMemPool> pool;
     std::vector<se::Value> keep;
     std::vector<NodeProxy*> nodes;
@@ -89,12 +88,8 @@ struct World {
     }
 
     World() {
-        context = platform::EGLContext::create(2);
-        if (!context || !host.create(64, 64)) return;
-        host.bind();
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback([](se::Object*) { return true; });
-        engine->start();
+        if (!gl.open(64, 64)) return;
+        se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         se::AutoHandleScope scope;
         engine->evalString(flowtest::nodeUnitScript());
         std::string script = kScript;
@@ -102,11 +97,7 @@ struct World {
             script.replace(at, 5, std::to_string(kMaxQuads));
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
         pool = std::make_unique<NodeMemPool>();
-        se::Object* arrays[13];
-        for (int i = 0; i < 13; ++i) arrays[i] = eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]);
-        pool->updateCommonData(0, arrays[0], arrays[1]);
-        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
-                             arrays[10], arrays[11], arrays[12]);
+        flowtest::attachUnitArrays(*pool, 0, [this](const char* name) { return eval(std::string("unit.") + name); });
 
         auto* pass = new Pass("sprite");
         effect = rendertest::effectOfPass(pass);
@@ -161,9 +152,12 @@ struct World {
     }
 };
 
-World& world() {
+// The world, made once; null with the benchmark skipped when there is no GL.
+World* readyWorld(benchmark::State& state) {
     static World* w = new World();
-    return *w;
+    if (w->ok) return w;
+    state.SkipWithError("no GL context");
+    return nullptr;
 }
 
 // Runs `frame` under the benchmark after one warm-up frame (buffers, pools
@@ -184,11 +178,9 @@ void runFrames(benchmark::State& state, const ModelBatcher& batcher, const Frame
 }
 
 void BM_BatchQuads(benchmark::State& state) {
-    World& w = world();
-    if (!w.ok) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    World* ready = readyWorld(state);
+    if (ready == nullptr) return;
+    World& w = *ready;
     const int quads = static_cast<int>(state.range(0));
     w.useEffects(state.range(1) != 0);
     ModelBatcher batcher(DeviceGraphics::getInstance(), &w.scene);
@@ -204,11 +196,9 @@ void BM_BatchQuads(benchmark::State& state) {
 // so each writes its corners into its render data before the copy) or all
 // static (one block copy each).
 void BM_SpriteQuads(benchmark::State& state) {
-    World& w = world();
-    if (!w.ok) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    World* ready = readyWorld(state);
+    if (ready == nullptr) return;
+    World& w = *ready;
     const int quads = static_cast<int>(state.range(0));
     const uint32_t changed = state.range(1) != 0 ? static_cast<uint32_t>(NodeDirtyFlag::WORLD_CHANGED) : 0u;
     for (int i = 0; i < quads; ++i) {
@@ -228,11 +218,9 @@ void BM_SpriteQuads(benchmark::State& state) {
 // Frames of k masks in a row, each around one child quad: the mask's clear,
 // its shape, the child and the close, three flushes per mask.
 void BM_MaskFrames(benchmark::State& state) {
-    World& w = world();
-    if (!w.ok) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    World* ready = readyWorld(state);
+    if (ready == nullptr) return;
+    World& w = *ready;
     const int masks = static_cast<int>(state.range(0));
     w.useEffects(true);
     ModelBatcher batcher(DeviceGraphics::getInstance(), &w.scene);
@@ -251,11 +239,9 @@ void BM_MaskFrames(benchmark::State& state) {
 
 // The floor: the same bytes copied, the same transform, one upload.
 void BM_Floor(benchmark::State& state) {
-    World& w = world();
-    if (!w.ok) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    World* ready = readyWorld(state);
+    if (ready == nullptr) return;
+    World& w = *ready;
     const int quads = static_cast<int>(state.range(0));
     std::vector<uint8_t> staging(static_cast<size_t>(quads) * 80);
     auto* buffer = new VertexBuffer();

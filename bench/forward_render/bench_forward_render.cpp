@@ -3,9 +3,8 @@
 // effects (two programs). The floor issues the same device draws directly.
 // per_item is the time per draw item; gl_calls_per_item counts GL calls.
 
-#include "engine/platform/EGLContext.h"
+#include "bench/OffscreenGL.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/ForwardRenderer.h"
@@ -21,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -35,8 +33,7 @@ const char* kFS = "precision mediump float; uniform vec4 u_color; void main() { 
 constexpr int kSize = 64;
 
 struct Bench {
-    std::unique_ptr<platform::EGLContext> context;
-    platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     DeviceGraphics* device = nullptr;
     ForwardRenderer* renderer = nullptr;
     Scene scene;
@@ -46,9 +43,7 @@ struct Bench {
     std::vector<std::unique_ptr<Model>> models;
 
     bool setUp() {
-        context = platform::EGLContext::create(2);
-        if (!context || !host.create(kSize, kSize)) return false;
-        host.bind();
+        if (!gl.open(kSize, kSize)) return false;
         device = DeviceGraphics::getInstance();
         ProgramLib::Template a{0, "a", kVS, kFS, {}};
         ProgramLib::Template b{0, "b", kVS, kFS, {}};
@@ -92,21 +87,9 @@ struct Bench {
     }
 };
 
-Bench* bench() {
-    static Bench* b = [] {
-        auto* made = new Bench();
-        if (!made->setUp()) {
-            std::printf("no GL context for the benchmark\n");
-            return static_cast<Bench*>(nullptr);
-        }
-        return made;
-    }();
-    return b;
-}
-
 template <typename Frame>
 void runFrames(benchmark::State& state, Frame&& frame) {
-    Bench* b = bench();
+    Bench* b = benchsupport::setUpOnce<Bench>();
     if (b == nullptr) {
         state.SkipWithError("no GL context");
         return;

@@ -2,18 +2,14 @@
 // that change one setting each time. One draw an iteration, so the
 // time column is the time per draw; gl_calls_per_draw counts every GL call.
 
-#include "engine/platform/EGLContext.h"
+#include "bench/OffscreenGL.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 
 using namespace engine;
 using namespace engine::renderer;
@@ -26,15 +22,13 @@ const char* kFS = "precision mediump float; varying vec4 v_color; uniform vec4 u
                   "void main() { gl_FragColor = v_color * u_tint; }";
 
 struct Scene {
-    std::unique_ptr<platform::EGLContext> context;
-    platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     DeviceGraphics* device = nullptr;
     Program* program = nullptr;
     VertexBuffer* buffer = nullptr;
 
     bool setUp() {
-        context = platform::EGLContext::create(2);
-        if (!context || !host.create(64, 64)) return false;
+        if (!gl.open(64, 64)) return false;
         device = DeviceGraphics::getInstance();
         program = new Program();
         program->init(device, kVS, kFS);
@@ -54,21 +48,9 @@ struct Scene {
     }
 };
 
-Scene* scene() {
-    static Scene* s = [] {
-        auto* made = new Scene();
-        if (!made->setUp()) {
-            std::printf("no GL context for the benchmark\n");
-            return static_cast<Scene*>(nullptr);
-        }
-        return made;
-    }();
-    return s;
-}
-
 template <typename Change>
 void runDraws(benchmark::State& state, Change&& change) {
-    Scene* s = scene();
+    Scene* s = benchsupport::setUpOnce<Scene>();
     if (!s) {
         state.SkipWithError("no GL context");
         return;

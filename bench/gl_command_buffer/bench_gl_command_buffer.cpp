@@ -3,17 +3,15 @@
 // GL call for each (items are GL calls).
 #include <benchmark/benchmark.h>
 
+#include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 #include "tests/support/GLOpcodes.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -108,15 +106,12 @@ function flushOnly(frames, draw) {
 )";
 
 struct Engine {
-    std::unique_ptr<engine::platform::EGLContext> context;
-    engine::platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     se::ScriptEngine* se = nullptr;
     bool ready = false;
 
     Engine() {
-        context = engine::platform::EGLContext::create(2);
-        if (!context || !host.create(64, 64)) return;
-        host.bind();
+        if (!gl.open(64, 64)) return;
         // As every engine start does.
         engine::renderer::GLStateCache::reset();
         se = se::ScriptEngine::getInstance();

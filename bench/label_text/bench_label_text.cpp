@@ -4,9 +4,8 @@
 // a laid-out label's render data filled per second (quads, mesh buffers,
 // uploads and input assemblers; with and without a shadow).
 
+#include "bench/OffscreenGL.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
@@ -21,7 +20,6 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 using namespace engine;
@@ -30,9 +28,8 @@ namespace {
 
 bool haveGL() {
     static bool ok = [] {
-        static std::unique_ptr<platform::EGLContext> context = platform::EGLContext::create(2);
-        static platform::HostFramebuffer host;
-        if (!context || !host.create(64, 64) || !renderer::DeviceGraphics::getInstance()) {
+        static benchsupport::OffscreenGL gl;
+        if (!gl.open(64, 64) || !renderer::DeviceGraphics::getInstance()) {
             std::printf("no GL context for the benchmark\n");
             return false;
         }

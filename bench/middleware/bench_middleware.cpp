@@ -4,13 +4,12 @@
 // memcpy and making the same uploads. Also the typed-array pool's pop and push
 // against making and releasing a typed array each time.
 
+#include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/middleware/TypedArrayPool.h"
-#include "engine/platform/EGLContext.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 
@@ -37,9 +36,8 @@ struct Vertex6 {
 
 bool haveGL() {
     static bool ok = [] {
-        static std::unique_ptr<platform::EGLContext> context = platform::EGLContext::create(2);
-        static platform::HostFramebuffer host;
-        if (!context || !host.create(64, 64)) {
+        static benchsupport::OffscreenGL gl;
+        if (!gl.open(64, 64)) {
             std::printf("no GL context for the benchmark\n");
             return false;
         }

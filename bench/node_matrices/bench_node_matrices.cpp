@@ -3,6 +3,7 @@
 // destroying every child of one level, against erasing entries in place.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareScriptEngine.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/NodeProxy.h"
@@ -42,24 +43,19 @@ unit.dirty.fill(0);
 // One engine, one unit of NODES nodes: a root and NODES - 1 children.
 struct Scene {
     Scene() {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback([](se::Object*) { return true; });
-        engine->start();
+        se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         std::string script = POSES;
         for (size_t at; (at = script.find("NODES")) != std::string::npos;) script.replace(at, 5, std::to_string(NODES));
         se::AutoHandleScope scope;
         engine->evalString(flowtest::nodeUnitScript());
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
-        for (const char* name : flowtest::UNIT_ARRAYS) {
+        flowtest::attachUnitArrays(pool, 0, [&](const char* name) {
             se::Value value;
             std::string expr = std::string("unit.") + name;
             engine->evalString(expr.c_str(), -1, &value);
             arrays.push_back(value);
-        }
-        pool.updateCommonData(0, arrays[0].toObject(), arrays[1].toObject());
-        pool.updateNodeData(0, arrays[2].toObject(), arrays[3].toObject(), arrays[4].toObject(), arrays[5].toObject(),
-                            arrays[6].toObject(), arrays[7].toObject(), arrays[8].toObject(), arrays[9].toObject(),
-                            arrays[10].toObject(), arrays[11].toObject(), arrays[12].toObject());
+            return value.toObject();
+        });
     }
 
     NodeMemPool pool;

@@ -11,10 +11,10 @@
 // keeps everything on the main thread.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareScriptEngine.h"
+#include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/platform/EGLContext.h"
 #include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"
@@ -89,8 +89,7 @@ var units = [];
 
 // The GL context, script engine, renderer, effect and texture; made once.
 struct Stage {
-    std::unique_ptr<platform::EGLContext> context;
-    platform::HostFramebuffer host;
+    benchsupport::OffscreenGL gl;
     DeviceGraphics* device = nullptr;
     ForwardRenderer* forward = nullptr;
     Texture2D* texture = nullptr;
@@ -99,12 +98,8 @@ struct Stage {
     bool ok = false;
 
     Stage() {
-        context = platform::EGLContext::create(2);
-        if (!context || !host.create(kWidth, kHeight)) return;
-        host.bind();
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addRegisterCallback([](se::Object*) { return true; });
-        engine->start();
+        if (!gl.open(kWidth, kHeight)) return;
+        se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         se::AutoHandleScope scope;
         engine->evalString(flowtest::nodeUnitScript());
         engine->evalString(kQuad);
@@ -174,13 +169,9 @@ public:
         for (int u = 0; u < units; ++u) {
             const int n = std::min(kUnitSize, total - u * kUnitSize);
             eval("units[" + std::to_string(u) + "] = makeUnit(" + std::to_string(n) + ");");
-            se::Object* arrays[13];
-            for (int i = 0; i < 13; ++i) {
-                arrays[i] = object("units[" + std::to_string(u) + "]." + flowtest::UNIT_ARRAYS[i]);
-            }
-            _pool->updateCommonData(u, arrays[0], arrays[1]);
-            _pool->updateNodeData(u, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8],
-                                  arrays[9], arrays[10], arrays[11], arrays[12]);
+            const std::string unit = "units[" + std::to_string(u) + "].";
+            flowtest::attachUnitArrays(*_pool, static_cast<uint64_t>(u),
+                                       [&](const char* name) { return object(unit + name); });
             _units.push_back(_pool->getUnit(u));
         }
         _list = new RenderDataList();

@@ -198,14 +198,7 @@ bool AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
 
     if (_localManifest->isLoaded()) {
         if (cached != nullptr) {
-            if (_localManifest->isVersionNewer(cached, _versionCompareHandle)) {
-                _fileUtils->removeDirectory(_storagePath);
-                _fileUtils->createDirectory(_storagePath);
-                cached->release();
-            } else {
-                _localManifest->release();
-                _localManifest = cached;
-            }
+            takeCachedManifest(cached);
             cached = nullptr;
         }
         _localAssets = &_localManifest->getAssets();
@@ -241,13 +234,8 @@ bool AssetsManagerEx::loadLocalManifest(Manifest* localManifest, const std::stri
             if (!cached->isLoaded()) {
                 _fileUtils->removeFile(_cachedManifestPath);
                 cached->release();
-            } else if (_localManifest->isVersionNewer(cached, _versionCompareHandle)) {
-                _fileUtils->removeDirectory(_storagePath);
-                _fileUtils->createDirectory(_storagePath);
-                cached->release();
             } else {
-                _localManifest->release();
-                _localManifest = cached;
+                takeCachedManifest(cached);
             }
         }
     }
@@ -256,6 +244,19 @@ bool AssetsManagerEx::loadLocalManifest(Manifest* localManifest, const std::stri
     createWorkingManifests();
     if (_initialised) _state = NOT_CHECKED;
     return _initialised;
+}
+
+// Takes the loaded cached manifest: it replaces the local one unless the
+// local one is newer, whose version makes the cached files stale.
+void AssetsManagerEx::takeCachedManifest(Manifest* cached) {
+    if (_localManifest->isVersionNewer(cached, _versionCompareHandle)) {
+        _fileUtils->removeDirectory(_storagePath);
+        _fileUtils->createDirectory(_storagePath);
+        cached->release();
+    } else {
+        _localManifest->release();
+        _localManifest = cached;
+    }
 }
 
 void AssetsManagerEx::createWorkingManifests() {

@@ -148,6 +148,7 @@ private:
     void init(const std::string& manifestUrl, const std::string& storagePath);
     bool applyStoragePath(const std::string& path);
     void createWorkingManifests();
+    void takeCachedManifest(Manifest* cached);
     bool beginRequest(uint8_t request);
     void becomeCurrent();
     void fetchVersionFile();

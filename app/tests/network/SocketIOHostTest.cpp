@@ -4,12 +4,12 @@
 
 #include "ScriptCases.h"
 #include "tests/support/HostProcess.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +39,6 @@ globalThis.waitMs = function (ms, fn) {
 )JS";
 
 using Lines = std::vector<std::string>;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SocketIOHostTest : public ::testing::Test {
 protected:
@@ -308,7 +301,7 @@ test('arguments', function (done) {
 TEST_F(SocketIOHostTest, ACertificateFileStaysInForce) {
     testsupport::HttpTestServer& http = testsupport::HttpTestServer::shared();
     GameFolder game;
-    std::ofstream(game.file("sio.der"), std::ios::binary) << readFile(http.certificate("sio.der"));
+    std::ofstream(game.file("sio.der"), std::ios::binary) << testsupport::readFile(http.certificate("sio.der"));
     const HostRun run = runGame("var HTTPS = '" + http.secureUrl("/json") + "';\n" + R"JS(
 function xhr(then) {
     var x = new XMLHttpRequest();

@@ -9,7 +9,6 @@
 #include "engine/middleware/Texture2D.h"
 #include "engine/renderer/gfx/Texture2D.h"
 
-#include <memory>
 #include <new>
 
 using engine::middleware::MiddlewareManager;
@@ -37,57 +36,29 @@ bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
 // Where the function lives when the game gives no "jsb.registerNativeRef".
 const char* const kCallbackProperty = "__texParamCallback";
 
-using jsb::setHiddenProperty;
-
-// The native callback a script function becomes. It holds counted references
-// to the function and the texture's script object but roots neither: a root
-// would keep a closure over the texture alive for good. The function lives as
-// long as the texture's script object, whose finalizer clears this callback.
+// The native callback a script function becomes: the function is kept for
+// the texture's script object (see AttachedFunction), whose finalizer clears
+// this callback.
 class ScriptTexParamCallback {
 public:
-    ScriptTexParamCallback(se::Object* texture, se::Object* fn, bool attached)
-        : _held(std::make_shared<Held>(texture, fn, attached)) {}
+    explicit ScriptTexParamCallback(const jsb::AttachedFunction& fn) : _fn(fn) {}
 
     void operator()(int32_t index, uint32_t minFilter, uint32_t magFilter, uint32_t wrapS, uint32_t wrapT) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid()) return;
-        engine->clearException();
-        se::AutoHandleScope scope;
-        se::ValueArray args(5);
-        int32_to_seval(index, &args[0]);
-        uint32_to_seval(minFilter, &args[1]);
-        uint32_to_seval(magFilter, &args[2]);
-        uint32_to_seval(wrapS, &args[3]);
-        uint32_to_seval(wrapT, &args[4]);
-        if (!_held->fn->call(args, _held->texture)) engine->clearException();
+        jsb::callScriptFunction(_fn.function(), _fn.owner(), [&](se::ValueArray* args) {
+            args->resize(5);
+            int32_to_seval(index, &(*args)[0]);
+            uint32_to_seval(minFilter, &(*args)[1]);
+            uint32_to_seval(magFilter, &(*args)[2]);
+            uint32_to_seval(wrapS, &(*args)[3]);
+            uint32_to_seval(wrapT, &(*args)[4]);
+        });
     }
 
     // Undoes what installing the function did to the texture's script object.
-    void detach() const {
-        if (_held->attached) {
-            _held->texture->detachObject(_held->fn);
-        } else {
-            setHiddenProperty(_held->texture, kCallbackProperty, se::Value::Undefined);
-        }
-    }
+    void detach() const { _fn.detach(); }
 
 private:
-    struct Held {
-        Held(se::Object* texture_, se::Object* fn_, bool attached_) : texture(texture_), fn(fn_), attached(attached_) {
-            texture->incRef();
-            fn->incRef();
-        }
-        ~Held() {
-            fn->decRef();
-            texture->decRef();
-        }
-        Held(const Held&) = delete;
-        Held& operator=(const Held&) = delete;
-        se::Object* texture;
-        se::Object* fn;
-        bool attached;
-    };
-    std::shared_ptr<Held> _held;
+    jsb::AttachedFunction _fn;
 };
 
 const ScriptTexParamCallback* scriptCallbackOf(Texture2D* texture) {
@@ -102,10 +73,7 @@ void setScriptCallback(Texture2D* texture, const ScriptFunction& arg) {
         texture->setTexParamCallback(nullptr);
         return;
     }
-    // attachObject is false when the game defines no "jsb.registerNativeRef".
-    const bool attached = self->attachObject(arg.fn);
-    if (!attached) setHiddenProperty(self, kCallbackProperty, se::Value(arg.fn));
-    texture->setTexParamCallback(ScriptTexParamCallback(self, arg.fn, attached));
+    texture->setTexParamCallback(ScriptTexParamCallback(jsb::AttachedFunction(self, arg.fn, kCallbackProperty)));
 }
 
 // The singleton's script object must not reach a deleted manager: it loses

@@ -3,6 +3,7 @@
 // callback (events, verification, version comparison).
 #include "engine/bindings/auto/jsb_extension_auto.h"
 
+#include "engine/bindings/manual/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_extension.h"
 #include "engine/hotupdate/AssetsManagerEx.h"
@@ -28,16 +29,8 @@ public:
 
     // False when the call failed (its exception is cleared).
     bool call(const std::function<void(se::ValueArray*)>& build, se::Value* result) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid()) return false;
-        engine->clearException();
-        se::AutoHandleScope scope;
-        se::ValueArray args;
-        build(&args);
         se::Object* self = _this.isObject() ? _this.toObject() : nullptr;
-        if (_function.toObject()->call(args, self, result)) return true;
-        engine->clearException();
-        return false;
+        return jsb::callScriptFunction(_function.toObject(), self, build, result);
     }
 
 private:

@@ -4,12 +4,12 @@
 // its view stay until the script calls "destroy".
 #include "engine/bindings/auto/jsb_video_auto.h"
 
+#include "engine/bindings/manual/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/widgets/VideoPlayer.h"
 
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 
@@ -47,12 +47,7 @@ static bool js_video_VideoPlayer_finalize(se::State& s) {
     disarmListeners(static_cast<VideoPlayer*>(s.nativeThisObject()));
     return true;
 }
-static bool js_video_VideoPlayer_constructor(se::State& s) {
-    auto* player = new (std::nothrow) VideoPlayer();
-    if (player == nullptr) return false;
-    s.thisObject()->setPrivateData(player);
-    return true;
-}
+static bool js_video_VideoPlayer_constructor(se::State& s) { return ::jsb::constructRef<VideoPlayer>(s); }
 JSB_CUSTOM_CONSTRUCTOR(video, VideoPlayer, js_video_VideoPlayer_constructor, js_video_VideoPlayer_finalize)
 
 JSB_METHOD(video, VideoPlayer, "setFrame", setFrame, &VideoPlayer::setFrame)
@@ -88,12 +83,8 @@ static bool js_video_VideoPlayer_addEventListener(se::State& s) {
         const se::Value jsFunc(args[1].toObject());
         s.thisObject()->attachObject(args[1].toObject());
         callback = [jsThis, jsFunc] {
-            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-            if (!engine->isValid()) return;
-            engine->clearException();
-            se::AutoHandleScope scope;
             se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
-            if (!jsFunc.toObject()->call(se::EmptyValueArray, self)) engine->clearException();
+            jsb::callScriptFunction(jsFunc.toObject(), self, [](se::ValueArray*) {});
         };
         listened()[player].insert(name);
     }

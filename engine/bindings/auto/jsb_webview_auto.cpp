@@ -2,12 +2,12 @@
 // engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_webview_auto.h"
 
+#include "engine/bindings/manual/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
 #include "engine/widgets/WebView.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -26,18 +26,16 @@ struct ScriptCallback {
     // The function's result; undefined when it threw.
     se::Value call(WebView* view, const std::string& url) const {
         se::Value result;
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid()) return result;
-        engine->clearException();
-        se::AutoHandleScope scope;
-        se::ValueArray args(2);
-        native_ptr_to_seval<WebView>(view, &args[0]);
-        std_string_to_seval(url, &args[1]);
         se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
-        if (!jsFunc.toObject()->call(args, self, &result)) {
-            engine->clearException();
-            result.setUndefined();
-        }
+        const bool called = jsb::callScriptFunction(
+            jsFunc.toObject(), self,
+            [&](se::ValueArray* args) {
+                args->resize(2);
+                native_ptr_to_seval<WebView>(view, &(*args)[0]);
+                std_string_to_seval(url, &(*args)[1]);
+            },
+            &result);
+        if (!called) result.setUndefined();
         return result;
     }
 };
@@ -144,12 +142,7 @@ static bool js_webview_WebView_finalize(se::State& s) {
     return true;
 }
 
-static bool js_webview_WebView_constructor(se::State& s) {
-    auto* view = new (std::nothrow) WebView();
-    if (view == nullptr) return false;
-    s.thisObject()->setPrivateData(view);
-    return true;
-}
+static bool js_webview_WebView_constructor(se::State& s) { return ::jsb::constructRef<WebView>(s); }
 JSB_CUSTOM_CONSTRUCTOR(webview, WebView, js_webview_WebView_constructor, js_webview_WebView_finalize)
 
 JSB_METHOD(webview, WebView, "loadURL", loadURL, &WebView::loadURL)

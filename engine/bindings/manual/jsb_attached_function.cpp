@@ -17,6 +17,19 @@ void setHiddenProperty(se::Object* obj, const char* name, const se::Value& value
     define.toObject()->call({se::Value(obj), se::Value(name), se::Value(descriptor)}, objectClass.toObject());
 }
 
+bool callScriptFunction(se::Object* fn, se::Object* self, const std::function<void(se::ValueArray*)>& build,
+                        se::Value* result) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid()) return false;
+    engine->clearException();
+    se::AutoHandleScope scope;
+    se::ValueArray args;
+    build(&args);
+    if (fn->call(args, self, result)) return true;
+    engine->clearException();
+    return false;
+}
+
 AttachedFunction::Held::Held(se::Object* owner_, se::Object* fn_, const char* hiddenName_, bool attached_)
     : owner(owner_), fn(fn_), hiddenName(hiddenName_), attached(attached_) {
     owner->incRef();

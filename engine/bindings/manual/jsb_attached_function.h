@@ -2,6 +2,7 @@
 // Script functions that native code keeps on behalf of a script object.
 #include "engine/bindings/jswrapper/SeApi.h"
 
+#include <functional>
 #include <memory>
 
 namespace jsb {
@@ -9,6 +10,13 @@ namespace jsb {
 // Sets a property that scripts do not enumerate (Object.defineProperty), or
 // a plain one when that function is missing.
 void setHiddenProperty(se::Object* obj, const char* name, const se::Value& value);
+
+// Calls `fn` with `self` as this when the engine still runs: a pending
+// exception is cleared first, `build` makes the arguments inside the call's
+// handle scope, and a failed call's exception is cleared. False when the
+// engine is gone or the call failed.
+bool callScriptFunction(se::Object* fn, se::Object* self, const std::function<void(se::ValueArray*)>& build,
+                        se::Value* result = nullptr);
 
 // A function kept for its owner object: attached to the owner through
 // "jsb.registerNativeRef", or, when the scripts define none, held in the

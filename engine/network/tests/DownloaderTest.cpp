@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +28,7 @@ using engine::network::IDownloaderImpl;
 using engine::network::IDownloadTask;
 using engine::platform::RunLoop;
 using testsupport::httpGet;
+using testsupport::readFile;
 
 namespace {
 
@@ -62,11 +62,6 @@ void record(Downloader& d, std::vector<Event>* events) {
         e.received = received, e.total = total, e.expected = expected;
         events->push_back(e);
     };
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

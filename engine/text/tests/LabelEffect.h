@@ -4,10 +4,9 @@
 // declares the "texture" the quads sample. Needs no test framework.
 
 #include "engine/platform/GLDispatch.h"
-#include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/Pass.h"
-#include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/NameHash.h"
+#include "engine/renderer/tests/EffectOfPass.h"
 
 #include <string>
 
@@ -23,16 +22,7 @@ inline engine::renderer::Effect* makeLabelEffect(const std::string& program = "l
     pass->setCullMode(GL_NONE);
     pass->setBlend(true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_SRC_ALPHA,
                    GL_ONE_MINUS_SRC_ALPHA, 0xffffffff);
-    engine::RefVector<Pass> passes;
-    passes.pushBack(pass);
-    pass->release();
-    auto* technique = new Technique("label", passes);
-    engine::RefVector<Technique> techniques;
-    techniques.pushBack(technique);
-    technique->release();
-    auto* effect = new Effect();
-    effect->init(techniques);
-    return effect;
+    return rendertest::effectOfPass(pass, "label");
 }
 
 } // namespace texttest

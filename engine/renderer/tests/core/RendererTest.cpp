@@ -516,14 +516,10 @@ protected:
         ASSERT_TRUE(evalOk(flowtest::nodeUnitScript(), "node-unit.js"));
         ASSERT_TRUE(evalOk("var unit = makeUnit(8);"));
         pool = std::make_unique<NodeMemPool>();
-        se::Object* arrays[13];
-        for (int i = 0; i < 13; ++i) {
-            arrays_.push_back(eval(std::string("unit.") + flowtest::UNIT_ARRAYS[i]));
-            arrays[i] = arrays_.back().toObject();
-        }
-        pool->updateCommonData(0, arrays[0], arrays[1]);
-        pool->updateNodeData(0, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
-                             arrays[10], arrays[11], arrays[12]);
+        flowtest::attachUnitArrays(*pool, 0, [this](const char* name) {
+            arrays_.push_back(eval(std::string("unit.") + name));
+            return arrays_.back().toObject();
+        });
     }
     void TearDown() override {
         models.clear();

@@ -52,11 +52,8 @@ void FlowTest::makeUnit(uint64_t id, int n) {
 }
 
 void FlowTest::attachUnit(uint64_t id) {
-    se::Object* arrays[13];
-    for (int i = 0; i < 13; ++i) arrays[i] = object("units[" + std::to_string(id) + "]." + UNIT_ARRAYS[i]);
-    pool->updateCommonData(id, arrays[0], arrays[1]);
-    pool->updateNodeData(id, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
-                         arrays[10], arrays[11], arrays[12]);
+    const std::string unit = "units[" + std::to_string(id) + "].";
+    attachUnitArrays(*pool, id, [&](const char* name) { return object(unit + name); });
 }
 
 NodeProxy* FlowTest::node(uint64_t unitID, uint64_t index, const std::string& name, NodeProxy* parent) {

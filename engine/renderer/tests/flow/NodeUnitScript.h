@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/renderer/flow/MemPool.h"
+
+#include <cstdint>
+
 namespace flowtest {
 
 // Script defining makeUnit(n): the arrays of one unit of n nodes, as the
@@ -113,5 +117,16 @@ function bytes(a) { return new Uint8Array(a.buffer, a.byteOffset, a.byteLength);
 // eleven node arrays in updateNodeData's order.
 constexpr const char* UNIT_ARRAYS[] = {"header", "slots",   "dirty",   "trs",  "local", "world", "parent",
                                        "zOrder", "culling", "opacity", "is3D", "node",  "skew"};
+
+// Hands a unit's arrays to `pool` as unit `id`; `array(name)` answers the
+// unit's script array of that name.
+template <typename Array>
+void attachUnitArrays(engine::renderer::NodeMemPool& pool, uint64_t id, Array&& array) {
+    se::Object* arrays[13];
+    for (int i = 0; i < 13; ++i) arrays[i] = array(UNIT_ARRAYS[i]);
+    pool.updateCommonData(id, arrays[0], arrays[1]);
+    pool.updateNodeData(id, arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8], arrays[9],
+                        arrays[10], arrays[11], arrays[12]);
+}
 
 } // namespace flowtest

@@ -1,5 +1,6 @@
 // A frame made wholly from script: node arrays, sprite and mask assemblers
 // through their script classes, the render flow, and the pixels read back.
+#include "engine/bindings/auto/tests/renderer/FrameScript.h"
 #include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
@@ -12,25 +13,10 @@ namespace {
 
 using namespace renderertest;
 
-// Positions in pixels of the 32-pixel view, colours from the vertices.
+// On top of the shared frame script: a new effect variant per assembler.
 const char kScene[] = R"JS(
-var VERT = 'precision highp float; attribute vec2 a_position; attribute vec4 a_color;' +
-  'uniform mat4 engine_matWorld; varying vec4 v_color;' +
-  'void main() { vec4 p = engine_matWorld * vec4(a_position, 0.0, 1.0);' +
-  ' gl_Position = vec4(p.xy / 16.0 - 1.0, 0.0, 1.0); v_color = a_color; }';
-var FRAG = 'precision mediump float; varying vec4 v_color; void main() { gl_FragColor = v_color; }';
-var device = gfx.Device.getInstance();
-var forward = new renderer.ForwardRenderer();
-forward.init(device, [{name: 'vcolor', vert: VERT, frag: FRAG, defines: []}], null, 32, 32);
-var scene = new renderer.Scene();
-var camera = new renderer.Camera();
-camera.setStages(['opaque']); camera.setCullingMask(-1); camera.setColor(0, 0, 0, 1); camera.setClearFlags(7);
-scene.addCamera(camera);
-var flow = new renderer.RenderFlow(device, scene, forward);
-var format = new gfx.VertexFormatNative([{name: 'a_position', type: 5126, num: 2}, {name: 'a_uv0', type: 5126, num: 2},
-                                         {name: 'a_color', type: 5121, num: 4, normalize: true}]);
 var hash = 1;
-function effect() {
+function newVariant() {
   var e = new renderer.EffectNative();
   e.init([{_name: 't', _passes: [{_programName: 'vcolor', _stage: 'opaque'}]}]);
   var v = new renderer.EffectVariant(e);
@@ -46,7 +32,7 @@ function mesh(n, rgba, idx) {
 function setUp(a, data, local) {
   var list = new renderer.RenderDataList();
   list.updateMesh(0, data.v, data.i);
-  a.setVertexFormat(format); a.setRenderDataList(list); a.updateEffect(0, effect());
+  a.setVertexFormat(fmt); a.setRenderDataList(list); a.updateEffect(0, newVariant());
   a.setDirty(new Uint32Array([2]));
   if (local) a.setLocalData(new Float32Array(local));
   return a;
@@ -54,13 +40,8 @@ function setUp(a, data, local) {
 var GRID = [];
 for (var r = 0; r < 3; ++r) for (var c = 0; c < 3; ++c) { var q = r * 4 + c; GRID.push(q, q + 1, q + 4, q + 1, q + 5, q + 4); }
 
-var unit = makeUnit(5);
-var pool = new renderer.NodeMemPool();
-pool.updateCommonData(0, unit.header, unit.slots);
-pool.updateNodeData(0, unit.dirty, unit.trs, unit.local, unit.world, unit.parent, unit.zOrder, unit.culling,
-                    unit.opacity, unit.is3D, unit.node, unit.skew);
+var unit = attachUnit(0, 5);
 unit.culling.fill(1);
-unit.parent.fill(0xFFFFFFFF);
 var nodes = [];
 for (var i = 0; i < 5; ++i) nodes.push(new renderer.NodeProxy(0, i, 'n' + i, 'n' + i));
 // 0 root; 1 an inverted mask over the right half; 2 its child, a sliced
@@ -95,6 +76,9 @@ protected:
 
 TEST_F(AssemblerFrameTest, SpritesAndAnInvertedMaskFromScript) {
     ASSERT_TRUE(evalOk(flowtest::nodeUnitScript(), "unit.js"));
+    ASSERT_TRUE(evalOk(flowtest::nodeMatrixScript(), "node-matrix.js"));
+    ASSERT_TRUE(evalOk(flowtest::quadScript(), "quad.js"));
+    ASSERT_TRUE(evalOk(frameScript(), "frame-prelude.js"));
     ASSERT_TRUE(evalOk(kScene, "frame.js"));
     ASSERT_TRUE(evalOk("flow.render(nodes[0], 0);"));
     EXPECT_TRUE(isColor(4, 4, 0, 255, 0));   // the panel, left of the mask
