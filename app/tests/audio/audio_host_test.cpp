@@ -116,12 +116,14 @@ TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
 }
 
 TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {
-    game.write("jsb-adapter/jsb-builtin.js", "globalThis.gameTick = function () {};");
+    // The game ends ten ticks after the end of the sound; the frame count only bounds a run that never gets there.
+    game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0, doneAt = -1; globalThis.gameTick = function () {"
+                                             " if (++ticks > doneAt + 10 && doneAt >= 0) close(); };");
     game.write("main.js", "var AE = jsb.AudioEngine; var id = AE.play2d('tone.wav');"
-                          "AE.setFinishCallback(id, (i, p) => console.log('finished ' + i + ' ' + p + ' ' + "
-                          "AE.getState(i)));");
+                          "AE.setFinishCallback(id, (i, p) => { console.log('finished ' + i + ' ' + p + ' ' + "
+                          "AE.getState(i)); doneAt = ticks; });");
     ASSERT_TRUE(audiotest::writeTone(game.file("tone.wav"), 4410, 1, 44100));
-    const HostRun run = runHost({"--frames", "30", "--audio-output", "null"}, game);
+    const HostRun run = runHost({"--frames", "600", "--audio-output", "null"}, game);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(linesWithPrefix(run.out, "JS: finished "), std::vector<std::string>{"0 tone.wav -1"}) << run.out;
 
