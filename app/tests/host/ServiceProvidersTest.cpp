@@ -112,14 +112,10 @@ std::string storeGame(size_t expected) {
     return "globalThis.expected = " + std::to_string(expected) + ";" + kStoreGame;
 }
 
-// Store games end themselves; the bound is a generous ten seconds of paced
-// frames, as the worker threads take what the machine gives them.
-constexpr int kStoreFrames = 600;
-
 TEST(InAppPurchases, OutcomesReachTheScriptsFromTheWorkerThreads) {
     GameFolder game;
     game.write("receipt.bin", kReceipt);
-    const ServiceRun run = runServices(game, storeGame(6), kStore, "", kStoreFrames, false);
+    const ServiceRun run = runServices(game, storeGame(6), kStore, "", 20000);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     // Purchases complete on threads of their own, in any order.
     EXPECT_EQ(
@@ -156,7 +152,7 @@ TEST(InAppPurchases, NoReceiptOrNoProviderFileNeverAnswersTrue) {
     };
     for (const auto& c : cases) {
         GameFolder game;
-        const ServiceRun run = runServices(game, storeGame(c.callbacks.size()), c.providers, "", kStoreFrames, false);
+        const ServiceRun run = runServices(game, storeGame(c.callbacks.size()), c.providers, "", 20000);
         ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
         EXPECT_EQ(sorted(run.callbacks), sorted(c.callbacks)) << c.providers << "\n" << run.host.out;
     }
@@ -174,9 +170,8 @@ TEST(InAppPurchases, HeldRequestsCompleteWhenReleased) {
                     " if (n === 1) call('IOSPlya', 'loadProducttarnowenaab:arg1:', '[\"gem1\"]', 1);"
                     " if (n === 5) console.log('held ' + native.calls.length);"
                     " if (called(1) && !buying) {"
-                    "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); }"
-                    " if (n > 31 && called(2)) close(); };",
-                    providers, "8 complete store\n30 complete store\n31 complete store\n", kStoreFrames, false);
+                    "   buying = true; call('IOSPlya', 'buyProducttarnowenaab:arg1:', 'gem1', 2); } };",
+                    providers, "8 complete store\n30 complete store\n31 complete store\n", 40, false);
     ASSERT_EQ(run.host.status, 0) << run.host.out << run.host.err;
     EXPECT_EQ(countOf(run.host.out, "JS: held 0\n"), 1u) << run.host.out;
     EXPECT_EQ(run.callbacks,
