@@ -173,7 +173,9 @@ void AudioCache::readDataTask(unsigned int /*selfId*/) {
 
     // A failed load runs the play callbacks while the state still reads loading.
     invokingPlayCallbacks();
-    invokingLoadCallbacks();
+    // Final before the load callbacks are queued: a preload on the main thread
+    // after the queued call has run must see the end and answer at once, not
+    // join a list nobody calls again.
     if (_state != State::READY) {
         _state = State::FAILED;
         if (_alBufferId != INVALID_BUFFER && alIsBuffer(_alBufferId)) {
@@ -181,6 +183,7 @@ void AudioCache::readDataTask(unsigned int /*selfId*/) {
             _alBufferId = INVALID_BUFFER;
         }
     }
+    invokingLoadCallbacks();
     _isLoadingFinished = true;
 }
 
@@ -218,8 +221,10 @@ void AudioCache::invokingLoadCallbacks() {
     std::shared_ptr<std::atomic<bool>> destroyed = _isDestroyed;
     scheduler->performFunctionInMainThread([this, destroyed] {
         if (*destroyed) return;
-        for (auto& callback : _loadCallbacks) callback(_state == State::READY);
-        _loadCallbacks.clear();
+        // A callback may preload again.
+        std::vector<std::function<void(bool)>> callbacks;
+        callbacks.swap(_loadCallbacks);
+        for (auto& callback : callbacks) callback(_state == State::READY);
     });
 }
 

@@ -36,11 +36,12 @@ pid_t spawnHost(const std::vector<std::string>& args, const std::string& gameDir
     return pid;
 }
 
+int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
+
 HostRun finish(pid_t pid, const std::string& out, const std::string& err) {
     HostRun run;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) run.status = statusOf(status);
     run.out = readFile(out);
     run.err = readFile(err);
     return run;
@@ -85,17 +86,34 @@ HostRun runHostAndSignals(const std::vector<std::string>& args, const GameFolder
     std::vector<std::string> all = {"--writable", game.writable()};
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = spawnHost(all, game.path(), out, err);
+    // Generous: the wait ends as soon as the marker shows or the host ends.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pid > 0 && std::chrono::steady_clock::now() < deadline && readFile(out).find(marker) == std::string::npos)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (pid > 0) {
+    bool seen = false;
+    int ended = 0;
+    bool endedEarly = false;
+    while (pid > 0 && !seen && !endedEarly && std::chrono::steady_clock::now() < deadline) {
+        seen = readFile(out).find(marker) != std::string::npos;
+        if (!seen) endedEarly = waitpid(pid, &ended, WNOHANG) == pid;
+        if (!seen && !endedEarly) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    HostRun run;
+    if (endedEarly) {
+        run.status = statusOf(ended);
+        run.out = readFile(out);
+        run.err = readFile(err) + "[test] the host ended before \"" + marker + "\" showed; no signal sent\n";
+    } else if (!seen) {
+        // A signal sent at some random later point would test nothing.
+        if (pid > 0) kill(pid, SIGKILL);
+        run = finish(pid, out, err);
+        run.err += "[test] \"" + marker + "\" never showed; the host was killed\n";
+    } else {
         // Held stopped while the signals are sent, so all are pending at once.
         int stopped = 0;
         const bool hold = signals.size() > 1 && kill(pid, SIGSTOP) == 0 && waitpid(pid, &stopped, WUNTRACED) == pid;
         for (int signal : signals) kill(pid, signal);
         if (hold) kill(pid, SIGCONT);
+        run = finish(pid, out, err);
     }
-    HostRun run = finish(pid, out, err);
     unlink(out.c_str());
     unlink(err.c_str());
     return run;

@@ -85,12 +85,14 @@ TEST_F(AudioThroughHost, ATonePlaysAtItsPitch) {
 }
 
 TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
-    // Full volume from tick 1, half from tick 40, paused from tick 80 to 140 (60 ticks a second).
-    const Recording r = record("var id; globalThis.onTick = function (t) {"
+    // Full volume to 0.66 s of the sound, half from there, paused from 1.33 s for a second. Timed by the
+    // sound's own clock, not by ticks: frames that a busy machine delays would move every change.
+    const Recording r = record("var id, step = 0, pausedAt = 0; globalThis.onTick = function (t) {"
                                "  if (t === 1) id = AE.play2d('tone.wav', true);"
-                               "  if (t === 40) AE.setVolume(id, 0.5);"
-                               "  if (t === 80) AE.pause(id);"
-                               "  if (t === 140) AE.resume(id);"
+                               "  var at = AE.getCurrentTime(id);"
+                               "  if (step === 0 && at >= 0.66) { AE.setVolume(id, 0.5); step = 1; }"
+                               "  else if (step === 1 && at >= 1.33) { AE.pause(id); pausedAt = Date.now(); step = 2; }"
+                               "  else if (step === 2 && Date.now() - pausedAt >= 1000) { AE.resume(id); step = 3; }"
                                "};",
                                180);
     ASSERT_GT(r.rate, 0) << r.log;
@@ -98,8 +100,8 @@ TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
     size_t first = 0;
     while (first < level.size() && level[first] < 0.05f) ++first;
     ASSERT_LT(first + 270, level.size()) << r.log;
-    // Windows of 10 ms from the start of the sound: full 5-55 (ticks 1-40), half 80-120 (40-80), paused 155-215
-    // (80-140), half again from 260.
+    // Windows of 10 ms from the start of the sound: full 5-55 (to 0.66 s), half 80-120 (to 1.33 s), paused
+    // 155-215 (to 2.33 s), half again from 260.
     auto mean = [&](size_t from, size_t to) {
         double sum = 0.0;
         for (size_t i = first + from; i < first + to; ++i) sum += level[i];
@@ -114,12 +116,14 @@ TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
 }
 
 TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {
-    game.write("jsb-adapter/jsb-builtin.js", "globalThis.gameTick = function () {};");
+    // The game ends ten ticks after the end of the sound; the frame count only bounds a run that never gets there.
+    game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0, doneAt = -1; globalThis.gameTick = function () {"
+                                             " if (++ticks > doneAt + 10 && doneAt >= 0) close(); };");
     game.write("main.js", "var AE = jsb.AudioEngine; var id = AE.play2d('tone.wav');"
-                          "AE.setFinishCallback(id, (i, p) => console.log('finished ' + i + ' ' + p + ' ' + "
-                          "AE.getState(i)));");
+                          "AE.setFinishCallback(id, (i, p) => { console.log('finished ' + i + ' ' + p + ' ' + "
+                          "AE.getState(i)); doneAt = ticks; });");
     ASSERT_TRUE(audiotest::writeTone(game.file("tone.wav"), 4410, 1, 44100));
-    const HostRun run = runHost({"--frames", "30", "--audio-output", "null"}, game);
+    const HostRun run = runHost({"--frames", "600", "--audio-output", "null"}, game);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(linesWithPrefix(run.out, "JS: finished "), std::vector<std::string>{"0 tone.wav -1"}) << run.out;
 

@@ -230,9 +230,13 @@ TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
 TEST(HostLifecycle, AGameThatRestartsAtEveryStartStillEndsOnASignal) {
     GameFolder game;
     writeGame(game, "log('main'); __restartVM(); __restartVM();");
-    const HostRun run = runHostAndSignal({"--fast"}, game, "T main\nJS: T builtin", SIGTERM);
+    // Sent once the first restart has begun the second start, so it lands
+    // somewhere in the cycle of clean-up and start.
+    const HostRun run = runHostAndSignal({"--fast"}, game, "cleanup end ...\nInitializing V8", SIGTERM);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("ScriptEngine::cleanup end"), std::string::npos);
+    // Every start, the one the signal met included, was cleaned up.
+    EXPECT_GE(countOf(run.out, "Initializing V8"), 2u);
+    EXPECT_EQ(countOf(run.out, "Initializing V8"), countOf(run.out, "ScriptEngine::cleanup end")) << run.out;
 }
 
 TEST(HostLifecycle, RestartTurnsOffAttributeArraysTheLastSessionLeftOn) {

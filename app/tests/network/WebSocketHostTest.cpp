@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,9 +119,21 @@ test('nohandler', function (done) {
     EXPECT_EQ(lines.at("nohandler"), Lines{"closed"});
     EXPECT_EQ(countOf(run.err, "Can't get onmessage function!"), 2u) << run.err;
     EXPECT_EQ(countOf(run.err, "Can't get onopen function!"), 1u) << run.err;
-    const std::string closes = server().closes();
-    for (const char* path : {"/echo/script", "/echo/early", "/echo/number", "/echo/string"})
-        EXPECT_NE(closes.find(std::string("[\"") + path + "\",1005,\"\"]"), std::string::npos) << path << closes;
+    // The server notes a close when its socket ends, which may be after the host has gone.
+    const char* const paths[] = {"/echo/script", "/echo/early", "/echo/number", "/echo/string"};
+    const auto noted = [](const std::string& closes, const char* path) {
+        return closes.find(std::string("[\"") + path + "\",1005,\"\"]") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string closes;
+    for (;;) {
+        closes = server().closes();
+        const bool all =
+            std::all_of(std::begin(paths), std::end(paths), [&](const char* p) { return noted(closes, p); });
+        if (all || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const char* path : paths) EXPECT_TRUE(noted(closes, path)) << path << closes;
 }
 
 TEST_F(WebSocketHostTest, SubprotocolsArgumentsAndFailures) {

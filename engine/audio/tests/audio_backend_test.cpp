@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <system_error>
 
 using engine::AudioCache;
@@ -126,14 +127,40 @@ TEST_F(AudioBackend, AFileThatDoesNotDecodeLosesItsRecordWithoutCallback) {
 
 TEST_F(AudioBackend, PreloadOfThreeChannelsAnswersFalseAFrameLater) {
     const std::string path = tone("three.wav", 1000, 3);
+    // The decoding thread opens the file only once preload has returned: a
+    // load that ended first would rightly answer at once.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    AudioDecoder::setSourceFactory([opened](int attempt) -> std::unique_ptr<engine::AudioDecoderSource> {
+        if (attempt != 0) return nullptr;
+        opened.wait();
+        return engine::makeSndfileSource();
+    });
     OutputCapture capture;
     std::vector<bool> results;
     AudioEngine::preload(path, [&](bool ok) { results.push_back(ok); });
     EXPECT_TRUE(results.empty());
+    gate.set_value();
     EXPECT_TRUE(loop.runUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_TRUE(contains(capture.out(), "E/AudioDecoder (73): (fileFormat.mChannelsPerFrame > 2) failed, message: "
                                         "Unsupported Format, channel count is greater than stereo!\n"));
+}
+
+TEST_F(AudioBackend, APreloadFromAFailedLoadsOwnAnswerIsAnsweredAtOnce) {
+    const std::string path = tone("three.wav", 1000, 3);
+    OutputCapture capture;
+    std::vector<bool> results;
+    bool answeredInside = false;
+    AudioEngine::preload(path, [&](bool ok) {
+        results.push_back(ok);
+        AudioEngine::preload(path, [&](bool again) { results.push_back(again); });
+        answeredInside = results.size() == 2;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return !results.empty(); }));
+    loop.step();
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(answeredInside);
 }
 
 TEST_F(AudioBackend, SourcesBelowTwentyFourFailInit) {

@@ -21,6 +21,8 @@ namespace {
 struct Calls {
     std::vector<std::string> log;
     int backends = 0;
+    // Set when end() reaches the backend, just before it stops the pool.
+    std::atomic<bool>* ending = nullptr;
 };
 Calls g_calls;
 
@@ -42,7 +44,10 @@ public:
     bool pause(int id) override { return note("pause", id), true; }
     bool resume(int id) override { return note("resume", id), true; }
     void stop(int id) override { note("stop", id); }
-    void stopAll() override { note("stopAll", -1); }
+    void stopAll() override {
+        note("stopAll", -1);
+        if (g_calls.ending) *g_calls.ending = true;
+    }
     float getDuration(int) override { return 2.5f; }
     float getDurationFromFile(const std::string&) override { return 3.0f; }
     float getCurrentTime(int) override { return 1.25f; }
@@ -279,6 +284,7 @@ TEST_F(AudioEngineFacade, EndKeepsNamedGroupsTheFlagAndTheMaximumAndIdsStartAgai
 }
 
 TEST_F(AudioEngineFacade, QueuedTasksRunOnThePoolOrAreDroppedAtEnd) {
+    std::atomic<int> started{0};
     std::atomic<int> ran{0};
     std::atomic<int> dropped{0};
     std::atomic<bool> open{false};
@@ -286,18 +292,28 @@ TEST_F(AudioEngineFacade, QueuedTasksRunOnThePoolOrAreDroppedAtEnd) {
     for (int i = 0; i < 5; ++i) {
         AudioEngine::queueTask(
             [&] {
+                ++started;
                 while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 ++ran;
             },
             [&] { ++dropped; });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // New threads may wait long for their first turn on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(started.load(), 4);
+    // Released once end() is under way, so no thread is free to take the fifth.
+    std::atomic<bool> ending{false};
+    g_calls.ending = &ending;
     std::thread release([&] {
+        while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         open = true;
     });
     AudioEngine::end();
     release.join();
+    g_calls.ending = nullptr;
     EXPECT_EQ(ran.load(), 4);
     EXPECT_EQ(dropped.load(), 1);
 }

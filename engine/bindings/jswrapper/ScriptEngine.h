@@ -69,7 +69,8 @@ public:
     std::string getCurrentStackTrace();
     void garbageCollect();
     // Ends the script running now (or the next one to start) from any thread;
-    // the interrupted call fails like a throwing one. Nothing without an isolate.
+    // the interrupted call fails like a throwing one. The request holds until
+    // cancelTermination: an engine set up meanwhile has its first script ended.
     static void terminateExecution();
     // Main thread: lets scripts run again after a termination that may not
     // have reached a script yet.

@@ -129,7 +129,9 @@ TEST_F(WebSocketTest, CloseSendsNoStatusAndASecondCloseOnlyLogs) {
     }
     pumpFor(0.2);
     EXPECT_EQ(recorder.events, (Events{"open", "close"}));
-    EXPECT_NE(wsServer().closes().find(R"(["/echo/close",1005,""])"), std::string::npos) << wsServer().closes();
+    // The server notes the close when its socket ends, which may be after the close event here.
+    EXPECT_TRUE(pumpUntil([&] { return wsServer().closes().find(R"(["/echo/close",1005,""])") != std::string::npos; }))
+        << wsServer().closes();
 }
 
 TEST_F(WebSocketTest, ServerCloseDeliversCloseAlone) {

@@ -21,13 +21,26 @@ namespace {
 ScriptEngine* s_instance = nullptr;
 
 // The isolate of the running engine, for termination requests from other
-// threads; the lock keeps it from being disposed during a request.
+// threads; the lock keeps it from being disposed during a request. It is
+// there only between a finished set-up and the start of a clean-up: engine
+// calls in those two fail when a termination reaches them (a context that is
+// never made).
 std::mutex s_isolateMutex;
 v8::Isolate* s_runningIsolate = nullptr;
+// A termination asked for and not cancelled: it also ends the first script of
+// an isolate set up later.
+bool s_terminationRequested = false;
 
-void setRunningIsolate(v8::Isolate* isolate) {
+void publishIsolate(v8::Isolate* isolate) {
     std::lock_guard<std::mutex> lock(s_isolateMutex);
     s_runningIsolate = isolate;
+    if (s_terminationRequested) isolate->TerminateExecution();
+}
+
+void withdrawIsolate() {
+    std::lock_guard<std::mutex> lock(s_isolateMutex);
+    if (s_runningIsolate != nullptr) s_runningIsolate->CancelTerminateExecution();
+    s_runningIsolate = nullptr;
 }
 
 // The engine's platform lives for the process: V8 cannot be initialised a
@@ -221,7 +234,6 @@ bool ScriptEngine::init() {
     params.array_buffer_allocator = _allocator;
     _isolate = v8::Isolate::New(params);
     _isolate->Enter();
-    setRunningIsolate(_isolate);
     v8::HandleScope scope(_isolate);
 
     _isolate->SetCaptureStackTraceForUncaughtExceptions(true, 20, v8::StackTrace::kOverview);
@@ -281,6 +293,7 @@ bool ScriptEngine::init() {
 
     _isValid = true;
     runHooks(_afterInitHookArray);
+    publishIsolate(_isolate);
     return _isValid;
 }
 
@@ -299,6 +312,7 @@ bool ScriptEngine::start() {
 
 void ScriptEngine::cleanup() {
     if (!_isValid) return;
+    withdrawIsolate();
     std::printf("ScriptEngine::cleanup begin ...\n");
     _isInCleanup = true;
     {
@@ -323,7 +337,6 @@ void ScriptEngine::cleanup() {
         _context.Reset();
     }
     _isolate->RemoveGCEpilogueCallback(onGCEpilogue);
-    setRunningIsolate(nullptr);
     _isolate->Exit();
     _isolate->Dispose();
     delete _allocator;
@@ -363,11 +376,13 @@ void ScriptEngine::garbageCollect() {
 
 void ScriptEngine::terminateExecution() {
     std::lock_guard<std::mutex> lock(s_isolateMutex);
+    s_terminationRequested = true;
     if (s_runningIsolate != nullptr) s_runningIsolate->TerminateExecution();
 }
 
 void ScriptEngine::cancelTermination() {
     std::lock_guard<std::mutex> lock(s_isolateMutex);
+    s_terminationRequested = false;
     if (s_runningIsolate != nullptr) s_runningIsolate->CancelTerminateExecution();
 }
 

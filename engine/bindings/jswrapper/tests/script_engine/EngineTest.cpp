@@ -5,6 +5,9 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using setest::lines;
@@ -619,6 +622,46 @@ TEST(ScriptEngineRestart, RestartLeavesNothingBehind) {
     EXPECT_FALSE(engine->start());
     EXPECT_TRUE(engine->isValid());
     engine->cleanup();
+}
+
+bool registerNothing(se::Object*) { return true; }
+
+// A termination asked for while no engine runs (a signal between two starts)
+// ends the next start's first script, and holds until cancelled.
+TEST(ScriptEngineTermination, ARequestBeforeAStartEndsItsScriptsUntilCancelled) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    OutputCapture quiet;
+    se::ScriptEngine::terminateExecution();
+    engine->addRegisterCallback(registerNothing);
+    ASSERT_TRUE(engine->start());
+    EXPECT_FALSE(engine->evalString("var ran = 1;"));
+    se::ScriptEngine::cancelTermination();
+    se::Value result;
+    EXPECT_TRUE(engine->evalString("typeof ran", -1, &result));
+    EXPECT_EQ("undefined", result.toString());
+    engine->cleanup();
+}
+
+// Requests from another thread at any point of set-up and clean-up (a
+// signal's watchdog) leave every start whole.
+TEST(ScriptEngineTermination, RequestsDuringSetUpAndCleanUpLeaveTheEngineWhole) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    se::ScriptEngine::terminateExecution();
+    std::atomic<bool> done{false};
+    std::thread requester([&done] {
+        while (!done) se::ScriptEngine::terminateExecution();
+    });
+    for (int round = 0; round < 40; ++round) {
+        OutputCapture quiet;
+        engine->addRegisterCallback(registerNothing);
+        EXPECT_TRUE(engine->start());
+        EXPECT_TRUE(engine->isValid());
+        EXPECT_FALSE(engine->evalString("1"));
+        engine->cleanup();
+    }
+    done = true;
+    requester.join();
+    se::ScriptEngine::cancelTermination();
 }
 
 } // namespace
