@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace engine {
 namespace network {
@@ -107,8 +109,8 @@ const char* methodOf(HttpRequest::Type type) {
 // the main thread, and the network thread's copy never does.
 class Delivery {
 public:
-    explicit Delivery(HttpResponse* response) : _response(response) {}
-    Delivery(const Delivery& other) : _response(other._response) { other._response = nullptr; }
+    explicit Delivery(HttpResponse* response, bool call = true) : _response(response), _call(call) {}
+    Delivery(const Delivery& other) : _response(other._response), _call(other._call) { other._response = nullptr; }
     Delivery& operator=(const Delivery&) = delete;
     ~Delivery() {
         if (_response == nullptr) return;
@@ -118,7 +120,7 @@ public:
     }
 
     void operator()() const {
-        if (_response == nullptr) return;
+        if (_response == nullptr || !_call) return;
         HttpRequest* request = _response->getHttpRequest();
         // A copy: the callback may replace itself.
         const HttpRequest::Callback callback = request->getResponseCallback();
@@ -127,7 +129,18 @@ public:
 
 private:
     mutable HttpResponse* _response;
+    bool _call;
 };
+
+// Responses that finished after their scheduler went (the host ending or
+// restarting). Their counts change on the main thread only, so they wait
+// here, still reachable, until the next delivery takes them there to be
+// released without a callback.
+std::mutex g_orphansMutex;
+std::vector<HttpResponse*>& orphans() {
+    static auto* list = new std::vector<HttpResponse*>();
+    return *list;
+}
 
 } // namespace
 
@@ -224,10 +237,16 @@ void HttpClient::networkThreadAlone(Pending pending) {
 }
 
 void HttpClient::deliver(const Pending& pending) {
-    // Without a scheduler there is no main thread to give the response to.
-    // Its references are kept: counts change on the main thread only.
-    if (std::shared_ptr<Scheduler> scheduler = pending.scheduler.lock())
-        scheduler->performFunctionInMainThread(Delivery(pending.response));
+    std::shared_ptr<Scheduler> scheduler = pending.scheduler.lock();
+    std::lock_guard<std::mutex> lock(g_orphansMutex);
+    if (!scheduler) {
+        // No main thread to give the response to now.
+        orphans().push_back(pending.response);
+        return;
+    }
+    for (HttpResponse* orphan : orphans()) scheduler->performFunctionInMainThread(Delivery(orphan, false));
+    orphans().clear();
+    scheduler->performFunctionInMainThread(Delivery(pending.response));
 }
 
 void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {

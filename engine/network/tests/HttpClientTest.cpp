@@ -3,11 +3,13 @@
 
 #include "NetworkTestSupport.h"
 
+#include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/HttpTransfer.h"
 #include "tests/support/TempDir.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,28 @@ TEST_F(HttpClientTest, ClearedCallbackIsNotCalledAndEverythingIsReleased) {
     ASSERT_EQ(request->getReferenceCount(), 3u); // ours, the send's and its response's
     ASSERT_TRUE(pumpUntil([&] { return request->getReferenceCount() == 1; }));
     EXPECT_FALSE(out.delivered);
+    request->release();
+}
+
+TEST_F(HttpClientTest, AResponseOutlivingItsSchedulerIsReleasedByTheNextDeliveryWithoutItsCallback) {
+    // The first send's scheduler goes (as at a host restart) while it is on its way.
+    Outcome lost;
+    HttpRequest* request = makeRequest(server().url("/delay/200"), &lost);
+    {
+        auto gone = std::make_shared<engine::Scheduler>();
+        HttpClient::setScheduler(gone);
+        HttpClient::getInstance()->sendImmediate(request);
+        HttpClient::setScheduler(scheduler);
+    }
+    ASSERT_EQ(request->getReferenceCount(), 3u); // ours, the send's and its response's
+    pumpFor(0.6);
+    // Finished with nowhere to go: kept, not released off the main thread.
+    EXPECT_EQ(request->getReferenceCount(), 3u);
+
+    const Outcome next = fetch(server().url("/json"));
+    EXPECT_TRUE(next.succeeded);
+    EXPECT_TRUE(pumpUntil([&] { return request->getReferenceCount() == 1; }));
+    EXPECT_FALSE(lost.delivered);
     request->release();
 }
 
