@@ -19,8 +19,8 @@ using engine::platform::StoreManager;
 TEST(StoreWorkers, JoiningWaitsForEveryRequestStillCompleting) {
     const std::string dir = testsupport::makeTempDir("store-workers");
     ASSERT_FALSE(dir.empty());
-    ASSERT_TRUE(testsupport::writeFile(dir + "/services.json",
-                                       R"({"store": {"wait": true, "products": [{"id": "gem1", "outcome": "purchased"}]}})"));
+    ASSERT_TRUE(testsupport::writeFile(
+        dir + "/services.json", R"({"store": {"wait": true, "products": [{"id": "gem1", "outcome": "purchased"}]}})"));
     std::string error;
     ASSERT_TRUE(ServiceProviders::load(dir + "/services.json", &error)) << error;
 
