@@ -13,24 +13,23 @@ AtlasAttachmentLoader::AtlasAttachmentLoader(Atlas* atlas) : _atlas(atlas) {}
 
 AtlasAttachmentLoader::~AtlasAttachmentLoader() = default;
 
-namespace {
-void regionNotFound(String& error, const char* kind, const String& name, const String& path) {
-    error = "Region not found in atlas: ";
-    error.append(path);
-    error.append(" (");
-    error.append(kind);
-    error.append(" attachment: ");
-    error.append(name);
-    error.append(")");
-}
-} // namespace
-
-RegionAttachment* AtlasAttachmentLoader::newRegionAttachment(Skin&, const String& name, const String& path) {
+AtlasRegion* AtlasAttachmentLoader::findRegion(const char* kind, const String& name, const String& path) {
     AtlasRegion* region = _atlas != nullptr ? _atlas->findRegion(path) : nullptr;
     if (region == nullptr) {
-        regionNotFound(_error, "region", name, path);
-        return nullptr;
+        _error = "Region not found in atlas: ";
+        _error.append(path);
+        _error.append(" (");
+        _error.append(kind);
+        _error.append(" attachment: ");
+        _error.append(name);
+        _error.append(")");
     }
+    return region;
+}
+
+RegionAttachment* AtlasAttachmentLoader::newRegionAttachment(Skin&, const String& name, const String& path) {
+    AtlasRegion* region = findRegion("region", name, path);
+    if (region == nullptr) return nullptr;
     RegionAttachment* attachment = new (__FILE__, __LINE__) RegionAttachment(name);
     attachment->setRendererObject(region);
     attachment->setUVs(region->u, region->v, region->u2, region->v2, region->rotate);
@@ -44,11 +43,8 @@ RegionAttachment* AtlasAttachmentLoader::newRegionAttachment(Skin&, const String
 }
 
 MeshAttachment* AtlasAttachmentLoader::newMeshAttachment(Skin&, const String& name, const String& path) {
-    AtlasRegion* region = _atlas != nullptr ? _atlas->findRegion(path) : nullptr;
-    if (region == nullptr) {
-        regionNotFound(_error, "mesh", name, path);
-        return nullptr;
-    }
+    AtlasRegion* region = findRegion("mesh", name, path);
+    if (region == nullptr) return nullptr;
     MeshAttachment* attachment = new (__FILE__, __LINE__) MeshAttachment(name);
     attachment->setRendererObject(region);
     attachment->setRegionU(region->u);

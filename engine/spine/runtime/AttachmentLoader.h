@@ -9,6 +9,7 @@
 namespace spine {
 
 class Atlas;
+class AtlasRegion;
 class Attachment;
 class BoundingBoxAttachment;
 class ClippingAttachment;
@@ -57,6 +58,9 @@ public:
     virtual void prepareAttachment(Attachment* attachment);
 
 private:
+    // The atlas region of that path, or null with the error set.
+    AtlasRegion* findRegion(const char* kind, const String& name, const String& path);
+
     Atlas* _atlas;
 };
 

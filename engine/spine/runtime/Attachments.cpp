@@ -257,10 +257,12 @@ void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
     if (previous != nullptr) previous->release();
 }
 
-Attachment* MeshAttachment::copy() {
-    if (_parentMesh != nullptr) return newLinkedMesh();
+MeshAttachment* MeshAttachment::copyRegion() {
     MeshAttachment* copy = new (__FILE__, __LINE__) MeshAttachment(getName());
+    // The renderer's object stays the original's (it disposes it).
     copy->setRendererObject(getRendererObject());
+    copy->_path = _path;
+    copy->_color.set(_color);
     copy->_regionU = _regionU;
     copy->_regionV = _regionV;
     copy->_regionU2 = _regionU2;
@@ -273,8 +275,12 @@ Attachment* MeshAttachment::copy() {
     copy->_regionHeight = _regionHeight;
     copy->_regionOriginalWidth = _regionOriginalWidth;
     copy->_regionOriginalHeight = _regionOriginalHeight;
-    copy->_path = _path;
-    copy->_color.set(_color);
+    return copy;
+}
+
+Attachment* MeshAttachment::copy() {
+    if (_parentMesh != nullptr) return newLinkedMesh();
+    MeshAttachment* copy = copyRegion();
     copyTo(copy);
     if (_deformAttachment == this) copy->_deformAttachment = copy;
     copy->_regionUVs = _regionUVs;
@@ -288,22 +294,7 @@ Attachment* MeshAttachment::copy() {
 }
 
 MeshAttachment* MeshAttachment::newLinkedMesh() {
-    MeshAttachment* copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
-    copy->_path = _path;
-    copy->_color.set(_color);
-    copy->_regionU = _regionU;
-    copy->_regionV = _regionV;
-    copy->_regionU2 = _regionU2;
-    copy->_regionV2 = _regionV2;
-    copy->_regionRotate = _regionRotate;
-    copy->_regionDegrees = _regionDegrees;
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
+    MeshAttachment* copy = copyRegion();
     copy->_deformAttachment = _deformAttachment;
     copy->setParentMesh(_parentMesh != nullptr ? _parentMesh : this);
     copy->updateUVs();

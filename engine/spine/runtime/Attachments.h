@@ -211,6 +211,9 @@ public:
     MeshAttachment* newLinkedMesh();
 
 private:
+    // A new mesh with this one's name, path, colour and region values.
+    MeshAttachment* copyRegion();
+
     MeshAttachment* _parentMesh;
     Vector<float> _uvs;
     Vector<float> _regionUVs;

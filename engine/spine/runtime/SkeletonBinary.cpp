@@ -1061,25 +1061,10 @@ bool BinaryLoad::readAnimation(const String& name) {
 
 } // namespace
 
-SkeletonBinary::SkeletonBinary(Atlas* atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _ownsLoader(true), _scale(1) {}
-
-SkeletonBinary::SkeletonBinary(AttachmentLoader* attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _ownsLoader(ownsLoader), _scale(1) {}
-
-SkeletonBinary::~SkeletonBinary() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
-
 SkeletonData* SkeletonBinary::readSkeletonDataFile(const String& path) {
     int length = 0;
-    char* binary = SpineExtension::readFile(path, &length);
-    if (binary == nullptr || length <= 0) {
-        SpineExtension::free(binary, __FILE__, __LINE__);
-        _error = "Unable to read skeleton file: ";
-        _error.append(path);
-        return nullptr;
-    }
+    char* binary = readFile(path, length);
+    if (binary == nullptr) return nullptr;
     SkeletonData* data = readSkeletonData(reinterpret_cast<const unsigned char*>(binary), length);
     SpineExtension::free(binary, __FILE__, __LINE__);
     return data;

@@ -5,6 +5,7 @@
 #include "engine/spine/runtime/BoneData.h"
 #include "engine/spine/runtime/ConstraintData.h"
 #include "engine/spine/runtime/Event.h"
+#include "engine/spine/runtime/JsonParse.h"
 #include "engine/spine/runtime/ReaderSupport.h"
 #include "engine/spine/runtime/SkeletonData.h"
 #include "engine/spine/runtime/Skin.h"
@@ -1253,25 +1254,10 @@ bool JsonLoad::readAnimation(const Value& map, const String& name) {
 
 } // namespace
 
-SkeletonJson::SkeletonJson(Atlas* atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _ownsLoader(true), _scale(1) {}
-
-SkeletonJson::SkeletonJson(AttachmentLoader* attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _ownsLoader(ownsLoader), _scale(1) {}
-
-SkeletonJson::~SkeletonJson() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
-
 SkeletonData* SkeletonJson::readSkeletonDataFile(const String& path) {
     int length = 0;
-    char* json = SpineExtension::readFile(path, &length);
-    if (json == nullptr || length <= 0) {
-        SpineExtension::free(json, __FILE__, __LINE__);
-        _error = "Unable to read skeleton file: ";
-        _error.append(path);
-        return nullptr;
-    }
+    char* json = readFile(path, length);
+    if (json == nullptr) return nullptr;
     SkeletonData* data = readSkeletonData(json, static_cast<size_t>(length));
     SpineExtension::free(json, __FILE__, __LINE__);
     return data;
@@ -1291,10 +1277,8 @@ SkeletonData* SkeletonJson::readSkeletonData(const char* json, size_t length) {
         _error = "No skeleton JSON";
         return nullptr;
     }
-    // The iterative parser keeps nesting off the stack.
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(json, length);
-    if (document.HasParseError()) {
+    if (!reader::parseJson(document, json, length)) {
         _error = "Invalid skeleton JSON: ";
         _error.append(rapidjson::GetParseError_En(document.GetParseError()));
         _error.append(" at offset ");
