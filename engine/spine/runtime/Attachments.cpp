@@ -23,7 +23,17 @@ VertexAttachment::VertexAttachment(const String& name)
     : Attachment(name), _worldVerticesLength(0), _deformAttachment(this), _id(g_nextVertexAttachmentId++ & 0x7fffffff) {
 }
 
-VertexAttachment::~VertexAttachment() = default;
+VertexAttachment::~VertexAttachment() {
+    if (_deformAttachment != nullptr && _deformAttachment != this) _deformAttachment->release();
+}
+
+void VertexAttachment::setDeformAttachment(VertexAttachment* deformAttachment) {
+    if (deformAttachment == _deformAttachment) return;
+    if (deformAttachment != nullptr && deformAttachment != this) deformAttachment->hold();
+    VertexAttachment* previous = _deformAttachment;
+    _deformAttachment = deformAttachment;
+    if (previous != nullptr && previous != this) previous->release();
+}
 
 void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t count, Vector<float>& worldVertices,
                                             size_t offset, size_t stride) {
@@ -95,7 +105,14 @@ void VertexAttachment::copyTo(VertexAttachment* other) {
     other->_bones = _bones;
     other->_vertices = _vertices;
     other->_worldVerticesLength = _worldVerticesLength;
-    other->_deformAttachment = _deformAttachment;
+    other->setDeformAttachment(_deformAttachment);
+}
+
+void VertexAttachment::copyVerticesTo(VertexAttachment* copy) {
+    copy->_bones = _bones;
+    copy->_vertices = _vertices;
+    copy->_worldVerticesLength = _worldVerticesLength;
+    copy->setDeformAttachment(_deformAttachment == this ? copy : _deformAttachment);
 }
 
 RegionAttachment::RegionAttachment(const String& name)
@@ -281,8 +298,7 @@ MeshAttachment* MeshAttachment::copyRegion() {
 Attachment* MeshAttachment::copy() {
     if (_parentMesh != nullptr) return newLinkedMesh();
     MeshAttachment* copy = copyRegion();
-    copyTo(copy);
-    if (_deformAttachment == this) copy->_deformAttachment = copy;
+    copyVerticesTo(copy);
     copy->_regionUVs = _regionUVs;
     copy->_uvs = _uvs;
     copy->_triangles = _triangles;
@@ -295,7 +311,7 @@ Attachment* MeshAttachment::copy() {
 
 MeshAttachment* MeshAttachment::newLinkedMesh() {
     MeshAttachment* copy = copyRegion();
-    copy->_deformAttachment = _deformAttachment;
+    copy->setDeformAttachment(_deformAttachment);
     copy->setParentMesh(_parentMesh != nullptr ? _parentMesh : this);
     copy->updateUVs();
     return copy;
@@ -309,8 +325,7 @@ BoundingBoxAttachment::~BoundingBoxAttachment() { SpineExtension::beforeDispose(
 
 Attachment* BoundingBoxAttachment::copy() {
     BoundingBoxAttachment* copy = new (__FILE__, __LINE__) BoundingBoxAttachment(getName());
-    copyTo(copy);
-    if (_deformAttachment == this) copy->_deformAttachment = copy;
+    copyVerticesTo(copy);
     copy->_color.set(_color);
     return copy;
 }
@@ -322,8 +337,7 @@ ClippingAttachment::~ClippingAttachment() { SpineExtension::beforeDispose(&_colo
 
 Attachment* ClippingAttachment::copy() {
     ClippingAttachment* copy = new (__FILE__, __LINE__) ClippingAttachment(getName());
-    copyTo(copy);
-    if (_deformAttachment == this) copy->_deformAttachment = copy;
+    copyVerticesTo(copy);
     copy->_endSlot = _endSlot;
     copy->_color.set(_color);
     return copy;
@@ -336,8 +350,7 @@ PathAttachment::~PathAttachment() { SpineExtension::beforeDispose(&_color); }
 
 Attachment* PathAttachment::copy() {
     PathAttachment* copy = new (__FILE__, __LINE__) PathAttachment(getName());
-    copyTo(copy);
-    if (_deformAttachment == this) copy->_deformAttachment = copy;
+    copyVerticesTo(copy);
     copy->_lengths = _lengths;
     copy->_closed = _closed;
     copy->_constantSpeed = _constantSpeed;

@@ -76,14 +76,19 @@ public:
     Vector<float>& getVertices() { return _vertices; }
     size_t getWorldVerticesLength() const { return _worldVerticesLength; }
     void setWorldVerticesLength(size_t v) { _worldVerticesLength = v; }
-    // The attachment whose deform keys apply to this one.
+    // The attachment whose deform keys apply to this one; held while it is
+    // another attachment.
     VertexAttachment* getDeformAttachment() const { return _deformAttachment; }
-    void setDeformAttachment(VertexAttachment* v) { _deformAttachment = v; }
+    void setDeformAttachment(VertexAttachment* deformAttachment);
 
     // Copies bones, vertices, world-vertices length and deform attachment.
     void copyTo(VertexAttachment* other);
 
 protected:
+    // Into a fresh copy: bones, vertices and world-vertices length, and as
+    // deform attachment the copy itself where this one's is itself.
+    void copyVerticesTo(VertexAttachment* copy);
+
     Vector<size_t> _bones;
     Vector<float> _vertices;
     size_t _worldVerticesLength;

@@ -173,6 +173,18 @@ DeformTimeline::DeformTimeline(size_t frameCount) : CurveTimeline(frameCount), _
     _frameVertices.setSize(frameCount, Vector<float>());
 }
 
+DeformTimeline::~DeformTimeline() {
+    if (_attachment != nullptr) _attachment->release();
+}
+
+void DeformTimeline::setAttachment(VertexAttachment* attachment) {
+    if (attachment == _attachment) return;
+    if (attachment != nullptr) attachment->hold();
+    VertexAttachment* previous = _attachment;
+    _attachment = attachment;
+    if (previous != nullptr) previous->release();
+}
+
 int DeformTimeline::getPropertyId() {
     // Slot and attachment together: one id per deformed attachment of a slot.
     int attachmentId = _attachment != nullptr ? _attachment->getId() : 0;

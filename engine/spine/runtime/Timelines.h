@@ -168,14 +168,15 @@ private:
 class DeformTimeline : public CurveTimeline {
 public:
     explicit DeformTimeline(size_t frameCount);
+    ~DeformTimeline() override;
     int getPropertyId() override;
     void setFrame(int frameIndex, float time, Vector<float>& vertices);
     int getSlotIndex() const { return _slotIndex; }
     void setSlotIndex(int v) { _slotIndex = v; }
     // The attachment whose deform keys these are (compared with a slot
-    // attachment's deform attachment).
+    // attachment's deform attachment); the timeline holds it.
     VertexAttachment* getAttachment() const { return _attachment; }
-    void setAttachment(VertexAttachment* v) { _attachment = v; }
+    void setAttachment(VertexAttachment* attachment);
     Vector<float>& getFrames() { return _frames; }
     Vector<Vector<float>>& getVertices() { return _frameVertices; }
 

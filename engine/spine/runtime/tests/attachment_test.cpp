@@ -275,7 +275,8 @@ TEST_F(AttachmentTest, CopiesKeepTheirKindAndLinkedMeshesHoldTheirParent) {
 
     MeshAttachment* linked = mesh->newLinkedMesh();
     EXPECT_EQ(linked->getParentMesh(), mesh);
-    EXPECT_EQ(mesh->getHolderCount(), 2);
+    EXPECT_EQ(linked->getDeformAttachment(), mesh);
+    EXPECT_EQ(mesh->getHolderCount(), 3); // ours, and the linked mesh's as parent and as deform attachment
     EXPECT_EQ(linked->getTriangles().size(), 1u);
     EXPECT_EQ(spinetest::str(linked->getPath()), "m-path");
     // A copy of a linked mesh links to the same parent.
@@ -285,9 +286,10 @@ TEST_F(AttachmentTest, CopiesKeepTheirKindAndLinkedMeshesHoldTheirParent) {
     // A parent chain back to the mesh itself is refused.
     mesh->setParentMesh(linked);
     EXPECT_EQ(mesh->getParentMesh(), nullptr);
+    EXPECT_EQ(mesh->getHolderCount(), 5);
     linked->setParentMesh(nullptr);
     EXPECT_EQ(linked->getParentMesh(), nullptr);
-    EXPECT_EQ(mesh->getHolderCount(), 2);
+    EXPECT_EQ(mesh->getHolderCount(), 4);
 
     std::unique_ptr<Attachment> point(PointAttachment("p").copy());
     EXPECT_NE(dynamic_cast<PointAttachment*>(point.get()), nullptr);
@@ -307,6 +309,28 @@ TEST_F(AttachmentTest, CopiesKeepTheirKindAndLinkedMeshesHoldTheirParent) {
     delete linked;
     delete full;
     mesh->release();
+}
+
+// Deform timelines and deform attachments hold the attachment they name, so
+// it outlives its skin entry as long as they refer to it.
+TEST_F(AttachmentTest, DeformReferencesHoldTheirAttachment) {
+    auto* box = new BoundingBoxAttachment("b");
+    auto* timeline = new DeformTimeline(1);
+    timeline->setAttachment(box);
+    auto* other = new BoundingBoxAttachment("o");
+    other->hold();
+    other->setDeformAttachment(box);
+    EXPECT_EQ(box->getHolderCount(), 2);
+    delete timeline;
+    EXPECT_EQ(box->getHolderCount(), 1);
+    std::unique_ptr<Attachment> copy(other->copy()); // its copy refers to the same attachment
+    EXPECT_EQ(static_cast<BoundingBoxAttachment*>(copy.get())->getDeformAttachment(), box);
+    copy.reset();
+    size_t freedBefore = extension.freed.size();
+    other->release(); // frees other, which lets go of the box, which goes too
+    std::vector<void*> freed(extension.freed.begin() + static_cast<long>(freedBefore), extension.freed.end());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), static_cast<void*>(box)), freed.end());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), static_cast<void*>(other)), freed.end());
 }
 
 // The loader's hook sees each attachment complete: a region with its offsets,

@@ -113,8 +113,11 @@ TEST_F(TimelineTest, PropertyIdsTellKindsAndTargetsApart) {
     }
     add(new EventTimeline(1));
     add(new DrawOrderTimeline(1));
-    MeshAttachment a("a"), b("b");
-    for (VertexAttachment* attachment : {static_cast<VertexAttachment*>(&a), static_cast<VertexAttachment*>(&b)}) {
+    auto* a = new MeshAttachment("a");
+    auto* b = new MeshAttachment("b");
+    a->hold();
+    b->hold();
+    for (VertexAttachment* attachment : {static_cast<VertexAttachment*>(a), static_cast<VertexAttachment*>(b)}) {
         for (int slot : {0, 1}) {
             auto* deform = new DeformTimeline(1);
             deform->setAttachment(attachment);
@@ -132,10 +135,15 @@ TEST_F(TimelineTest, PropertyIdsTellKindsAndTargetsApart) {
 
     Vector<Timeline*> list;
     for (auto& t : timelines) list.add(t.release());
-    Animation animation("anim", list, 2);
-    EXPECT_TRUE(animation.hasTimeline(list[5]->getPropertyId()));
-    EXPECT_FALSE(animation.hasTimeline(-5));
-    EXPECT_EQ(animation.getTimelines().size(), list.size());
+    {
+        Animation animation("anim", list, 2);
+        EXPECT_TRUE(animation.hasTimeline(list[5]->getPropertyId()));
+        EXPECT_FALSE(animation.hasTimeline(-5));
+        EXPECT_EQ(animation.getTimelines().size(), list.size());
+        EXPECT_EQ(a->getHolderCount(), 3); // ours and two deform timelines'
+    }
+    a->release();
+    b->release();
 }
 
 // An event timeline owns one event per frame; a replaced event goes, and one
