@@ -37,6 +37,16 @@ void VertexAttachment::setDeformAttachment(VertexAttachment* deformAttachment) {
 
 void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t count, Vector<float>& worldVertices,
                                             size_t offset, size_t stride) {
+    // Grow the output only for the vertices there are, whatever length was asked.
+    size_t available = 0;
+    if (_bones.size() == 0) {
+        available = slot.getDeform().size() > 0 ? slot.getDeform().size() : _vertices.size();
+    } else {
+        for (size_t v = 0; v < _bones.size(); v += _bones[v] + 1, available += 2)
+            if (_bones[v] >= _bones.size() - v) break;
+    }
+    if (start >= available) return;
+    if (count > available - start) count = available - start;
     size_t needed = outputLength(count, offset, stride);
     if (worldVertices.size() < needed) worldVertices.setSize(needed, 0);
     computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);

@@ -203,6 +203,11 @@ TEST_F(AttachmentTest, WorldVerticesNeverReadPastTheAttachment) {
         EXPECT_NE(out[written - 1], -7);
         EXPECT_EQ(out[written], -7);
         vertices->computeWorldVertices(*slot, 500, 10, out.data(), 0, 2); // start past the vertices
+        // Into a vector: it grows to the vertices there are, not to the length asked.
+        vertices->setWorldVerticesLength(static_cast<size_t>(1) << 60);
+        Vector<float> grown;
+        vertices->computeWorldVertices(*slot, grown);
+        EXPECT_EQ(grown.size(), written);
     }
 }
 
