@@ -5,7 +5,6 @@
 #include "engine/spine/runtime/BoneData.h"
 #include "engine/spine/runtime/ConstraintData.h"
 #include "engine/spine/runtime/Event.h"
-#include "engine/spine/runtime/JsonParse.h"
 #include "engine/spine/runtime/ReaderSupport.h"
 #include "engine/spine/runtime/SkeletonData.h"
 #include "engine/spine/runtime/Skin.h"
@@ -1277,8 +1276,10 @@ SkeletonData* SkeletonJson::readSkeletonData(const char* json, size_t length) {
         _error = "No skeleton JSON";
         return nullptr;
     }
+    // The iterative parser keeps deep nesting off the stack.
     rapidjson::Document document;
-    if (!reader::parseJson(document, json, length)) {
+    document.Parse<rapidjson::kParseIterativeFlag>(json, length);
+    if (document.HasParseError()) {
         _error = "Invalid skeleton JSON: ";
         _error.append(rapidjson::GetParseError_En(document.GetParseError()));
         _error.append(" at offset ");
