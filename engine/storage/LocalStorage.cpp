@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 
@@ -22,6 +27,96 @@ constexpr const char* kCount = "SELECT COUNT(*) FROM data;";
 // a tool) may hold it for a moment: wait that long before a write fails.
 constexpr int kBusyTimeoutMs = 3000;
 
+// Durability. A commit appends to the write-ahead log without waiting for the
+// disk: once setItem returns, the write is in the operating system's hands, so
+// a killed host loses nothing, and the main thread never waits for a sync
+// (the rollback journal's full sync took four of them per setItem, 1-20 ms on
+// disk). A power cut or an OS crash can lose what was written since the log
+// was last synced, never part of a write. A thread of its own, on its own
+// connection, syncs the log and copies it into the database (a checkpoint)
+// kSyncDelay after the first write it has not synced, or at once when the
+// log has grown past kCheckpointPages.
+constexpr std::chrono::milliseconds kSyncDelay(1000);
+constexpr int kCheckpointPages = 1000;
+
+class Checkpointer {
+public:
+    explicit Checkpointer(std::string path) : _path(std::move(path)), _thread([this] { run(); }) {}
+    // Joins the thread; the last connection to close checkpoints what is left.
+    ~Checkpointer() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // After each commit, on the main thread: `pages` is the log's length.
+    void committed(int pages) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (!_pending) {
+                _pending = true;
+                _due = std::chrono::steady_clock::now() + kSyncDelay;
+                wake = true;
+            }
+            if (pages >= kCheckpointPages && !_now) {
+                _now = true;
+                wake = true;
+            }
+        }
+        if (wake) _wake.notify_one();
+    }
+
+private:
+    void run() {
+        sqlite3* db = nullptr;
+        std::unique_lock<std::mutex> lock(_mutex);
+        while (true) {
+            _wake.wait(lock, [this] { return _stop || _pending; });
+            _wake.wait_until(lock, _due, [this] { return _stop || _now; });
+            if (_stop) break;
+            _pending = false;
+            _now = false;
+            lock.unlock();
+            // A connection knows the file is in log mode only once it read it.
+            if (db == nullptr &&
+                (sqlite3_open_v2(_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                 sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+                sqlite3_close(db);
+                db = nullptr;
+            }
+            // Passive: never waits for a lock and never holds up the writer.
+            int logFrames = -1;
+            const bool done =
+                db != nullptr &&
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, nullptr) == SQLITE_OK &&
+                logFrames >= 0;
+            lock.lock();
+            // Busy (another process checkpoints, say): try again later.
+            if (!done && !_pending) {
+                _pending = true;
+                _due = std::chrono::steady_clock::now() + kSyncDelay;
+            }
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    const std::string _path;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stop = false;
+    bool _pending = false;
+    bool _now = false;
+    std::chrono::steady_clock::time_point _due;
+    std::thread _thread;
+};
+
 struct Store {
     bool open = false;
     sqlite3* db = nullptr;
@@ -31,6 +126,7 @@ struct Store {
     sqlite3_stmt* clear = nullptr;
     sqlite3_stmt* keys = nullptr;
     sqlite3_stmt* count = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer;
 };
 
 Store s_store;
@@ -53,6 +149,31 @@ bool columnText(sqlite3_stmt* stmt, std::string* out) {
     return true;
 }
 
+// The first column of `sql`'s first row, empty when there is none.
+std::string firstText(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string text;
+    if (prepare(sql, &stmt) && sqlite3_step(stmt) == SQLITE_ROW) columnText(stmt, &text);
+    sqlite3_finalize(stmt);
+    return text;
+}
+
+// Write-ahead log and the checkpoint thread when the file takes them (not in
+// memory, not on a file system without shared memory); otherwise the
+// rollback journal with a sync at every commit, as before.
+void chooseJournal(const std::string& path) {
+    if (path.empty() || firstText("PRAGMA journal_mode=WAL;") != "wal") return;
+    sqlite3_exec(s_store.db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    s_store.checkpointer = std::make_unique<Checkpointer>(path);
+    sqlite3_wal_hook(
+        s_store.db,
+        [](void* checkpointer, sqlite3*, const char*, int pages) {
+            static_cast<Checkpointer*>(checkpointer)->committed(pages);
+            return SQLITE_OK;
+        },
+        s_store.checkpointer.get());
+}
+
 bool isDone(int rc) { return rc == SQLITE_OK || rc == SQLITE_DONE; }
 bool isRowOrDone(int rc) { return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE; }
 
@@ -71,6 +192,7 @@ void openLocalStorage(const std::string& path) {
     const std::string target = path.empty() ? std::string(":memory:") : path;
     const int openRc = sqlite3_open(target.c_str(), &s_store.db);
     if (s_store.db != nullptr) sqlite3_busy_timeout(s_store.db, kBusyTimeoutMs);
+    if (openRc == SQLITE_OK) chooseJournal(path);
 
     sqlite3_stmt* create = nullptr;
     int rc = s_store.db != nullptr ? sqlite3_prepare_v2(s_store.db, kCreateTable, -1, &create, nullptr) : SQLITE_ERROR;
@@ -90,6 +212,7 @@ void openLocalStorage(const std::string& path) {
 
 void closeLocalStorage() {
     if (!s_store.open) return;
+    s_store.checkpointer.reset();
     for (sqlite3_stmt** stmt :
          {&s_store.get, &s_store.set, &s_store.remove, &s_store.clear, &s_store.keys, &s_store.count}) {
         sqlite3_finalize(*stmt);

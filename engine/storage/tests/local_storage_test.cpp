@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -180,6 +181,31 @@ TEST_F(LocalStorageTest, WritesWaitForAnotherConnectionsLock) {
         engine::setLocalStorageItem("before", "1");
     }
     sqlite3_close(other);
+}
+
+// Commits go to a log that a thread of the store syncs and copies into the
+// database file soon after, while the store stays open: the database file
+// alone, what a power cut leaves at worst, then holds them. The last
+// connection to close leaves no log behind.
+TEST_F(LocalStorageTest, TheLogReachesTheDatabaseFileByItselfAndGoesAtClose) {
+    const std::string path = dir + "jsb.sqlite";
+    engine::openLocalStorage(path);
+    engine::setLocalStorageItem("a", "1");
+    engine::setLocalStorageItem("b", "2");
+    EXPECT_EQ(sqliteTool(path, "PRAGMA journal_mode;"), "wal\n");
+    // A copy of the database file without its log shows what was copied in.
+    const std::string copy = dir + "copy.sqlite";
+    std::string rows;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows != "2\n" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(testsupport::writeFile(copy, testsupport::readFile(path)));
+        rows = sqliteTool(copy, "SELECT count(*) FROM data;");
+    }
+    EXPECT_EQ(rows, "2\n");
+    engine::closeLocalStorage();
+    EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);
+    EXPECT_EQ(sqliteTool(path, "SELECT key, value FROM data ORDER BY rowid;"), "a|1\nb|2\n");
 }
 
 // A write that fails for good says so each time.
