@@ -1,10 +1,9 @@
 #include "engine/canvas/CSSColorParser.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 namespace engine {
 
@@ -161,16 +160,45 @@ const CssNamedColor cssNamedColors[kCssNamedColorCount] = {
 
 namespace {
 
-// The C library's readers stop at the first byte that does not belong to the
-// number, so each piece is copied to get its terminator.
+// Calls `read` with the piece as a terminated C string (the C library's
+// readers stop at the first byte that does not belong to the number); a
+// short piece is copied to the stack.
+template <typename Read>
+auto withTerminator(std::string_view piece, Read read) {
+    char local[64];
+    if (piece.size() < sizeof(local)) {
+        piece.copy(local, piece.size());
+        local[piece.size()] = '\0';
+        return read(local);
+    }
+    const std::string copy(piece);
+    return read(copy.c_str());
+}
+
 long readLong(std::string_view piece, int base) {
-    const std::string text(piece);
-    return std::strtol(text.c_str(), nullptr, base);
+    return withTerminator(piece, [base](const char* text) { return std::strtol(text, nullptr, base); });
 }
 
 float readFloat(std::string_view piece) {
-    const std::string text(piece);
-    return std::strtof(text.c_str(), nullptr);
+    return withTerminator(piece, [](const char* text) { return std::strtof(text, nullptr); });
+}
+
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// The digits after '#' as one number; what is not all hexadecimal digits is
+// read the C library's way (a sign, "0x", digits up to the first other byte).
+long readHex(std::string_view digits) {
+    long v = 0;
+    for (char ch : digits) {
+        const int d = hexDigit(ch);
+        if (d < 0) return readLong(digits, 16);
+        v = v * 16 + d;
+    }
+    return v;
 }
 
 bool endsWithPercent(std::string_view piece) { return !piece.empty() && piece.back() == '%'; }
@@ -237,16 +265,16 @@ CssColor fromHsl(std::string_view hue, std::string_view saturation, std::string_
     return c;
 }
 
-CssColor fromHex(const std::string& s) {
+CssColor fromHex(std::string_view s) {
     CssColor c;
     if (s.size() == 4) {
-        const long v = readLong(std::string_view(s).substr(1), 16);
+        const long v = readHex(s.substr(1));
         if (v < 0 || v > 0xFFF) return c;
         c.r = static_cast<uint8_t>(((v >> 8) & 0xF) * 17);
         c.g = static_cast<uint8_t>(((v >> 4) & 0xF) * 17);
         c.b = static_cast<uint8_t>((v & 0xF) * 17);
     } else if (s.size() == 7) {
-        const long v = readLong(std::string_view(s).substr(1), 16);
+        const long v = readHex(s.substr(1));
         if (v < 0 || v > 0xFFFFFF) return c;
         c.r = static_cast<uint8_t>((v >> 16) & 0xFF);
         c.g = static_cast<uint8_t>((v >> 8) & 0xFF);
@@ -255,40 +283,58 @@ CssColor fromHex(const std::string& s) {
     return c;
 }
 
-// Pieces of an argument list; a trailing empty piece is dropped. Stops
-// counting past `limit` pieces, which no function takes.
-std::vector<std::string_view> splitArguments(std::string_view args, size_t limit) {
-    std::vector<std::string_view> pieces;
+// The keyword's colour, or null. The keywords after "transparent" are sorted.
+const CssColor* findNamed(std::string_view name) {
+    if (name == cssNamedColors[0].name) return &cssNamedColors[0].color;
+    const CssNamedColor* first = cssNamedColors + 1;
+    const CssNamedColor* last = cssNamedColors + kCssNamedColorCount;
+    const CssNamedColor* at = std::lower_bound(
+        first, last, name, [](const CssNamedColor& entry, std::string_view key) { return entry.name < key; });
+    return at != last && at->name == name ? &at->color : nullptr;
+}
+
+// The pieces of an argument list; a trailing empty piece is dropped. Stops
+// past kMaxArguments pieces, which no function takes.
+constexpr size_t kMaxArguments = 4;
+struct Arguments {
+    std::string_view piece[kMaxArguments + 1];
+    size_t count = 0;
+};
+
+Arguments splitArguments(std::string_view args) {
+    Arguments pieces;
     size_t start = 0;
-    while (start <= args.size() && pieces.size() <= limit) {
+    while (start <= args.size() && pieces.count <= kMaxArguments) {
         const size_t comma = args.find(',', start);
         if (comma == std::string_view::npos) {
-            if (start < args.size()) pieces.push_back(args.substr(start));
+            if (start < args.size()) pieces.piece[pieces.count++] = args.substr(start);
             break;
         }
-        pieces.push_back(args.substr(start, comma - start));
+        pieces.piece[pieces.count++] = args.substr(start, comma - start);
         start = comma + 1;
     }
     return pieces;
 }
 
-CssColor fromFunction(const std::string& s) {
+CssColor fromFunction(std::string_view s) {
     CssColor c;
     const size_t open = s.find('(');
     const size_t close = s.find(')');
-    if (open == std::string::npos || close == std::string::npos || close + 1 != s.size() || close < open) return c;
-    const std::string_view name = std::string_view(s).substr(0, open);
-    const std::vector<std::string_view> p = splitArguments(std::string_view(s).substr(open + 1, close - open - 1), 4);
+    if (open == std::string_view::npos || close == std::string_view::npos || close + 1 != s.size() || close < open)
+        return c;
+    const std::string_view name = s.substr(0, open);
+    const Arguments args = splitArguments(s.substr(open + 1, close - open - 1));
+    const std::string_view* p = args.piece;
     if (name == "rgb" || name == "rgba") {
-        if (p.size() != (name == "rgba" ? 4u : 3u)) return c;
+        if (args.count != (name == "rgba" ? 4u : 3u)) return c;
         c.r = channel(p[0]);
         c.g = channel(p[1]);
         c.b = channel(p[2]);
-        c.a = p.size() == 4 ? unit(p[3]) : 1.0f;
+        c.a = args.count == 4 ? unit(p[3]) : 1.0f;
     } else if (name == "hsl" || name == "hsla") {
-        if (p.size() != (name == "hsla" ? 4u : 3u)) return c;
+        if (args.count != (name == "hsla" ? 4u : 3u)) return c;
         c = fromHsl(p[0], p[1], p[2]);
-        c.a = p.size() == 4 ? unit(p[3]) : 1.0f;
+        c.a = args.count == 4 ? unit(p[3]) : 1.0f;
     } else {
         return c;
     }
@@ -299,16 +345,24 @@ CssColor fromFunction(const std::string& s) {
 } // namespace
 
 CssColor parseCssColor(const std::string& text) {
-    std::string s;
-    s.reserve(text.size());
+    // Every form is read without spaces and in lower case; colours set every
+    // frame fit the stack.
+    char local[64];
+    std::string longer;
+    char* s = local;
+    if (text.size() > sizeof(local)) {
+        longer.resize(text.size());
+        s = &longer[0];
+    }
+    size_t n = 0;
     for (char ch : text) {
-        if (ch != ' ') s += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ch == ' ') continue;
+        s[n++] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
     }
-    for (const CssNamedColor& entry : cssNamedColors) {
-        if (s == entry.name) return entry.color;
-    }
-    if (!s.empty() && s[0] == '#') return fromHex(s);
-    return fromFunction(s);
+    const std::string_view normal(s, n);
+    if (n != 0 && normal[0] == '#') return fromHex(normal);
+    if (const CssColor* named = findNamed(normal)) return *named;
+    return fromFunction(normal);
 }
 
 } // namespace engine

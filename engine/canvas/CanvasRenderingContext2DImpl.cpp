@@ -215,11 +215,12 @@ void CanvasRenderingContext2DImpl::setStrokeStyleWithRed(double r, double g, dou
 
 void CanvasRenderingContext2DImpl::fillRect(double x, double y, double width, double height) {
     if (!finite(x, y) || !finite(width, height) || !drawable()) return;
-    cairo_save(_context);
+    // Only the source changes, and every drawing sets its own: no save and
+    // restore of the whole state (a rectangle fill is the canvas's most
+    // frequent call).
     setSource(_context, _fillStyle);
     cairo_rectangle(_context, x, y, width, height);
     cairo_fill(_context);
-    cairo_restore(_context);
 }
 
 void CanvasRenderingContext2DImpl::clearRect(double /*x*/, double /*y*/, double width, double height) {
