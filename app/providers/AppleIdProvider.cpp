@@ -1,6 +1,7 @@
 #include "app/providers/AppleIdProvider.h"
 
 #include "app/providers/ServiceProviders.h"
+#include "engine/foundation/JsonText.h"
 #include "engine/platform/files/AtomicFile.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -21,8 +22,7 @@ rapidjson::Document readDefaults() {
     std::ifstream in(StandardUserDefaults::path(), std::ios::binary);
     std::stringstream text;
     if (in) text << in.rdbuf();
-    doc.Parse(text.str().c_str());
-    if (doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    if (!engine::parseJson(doc, text.str()) || !doc.IsObject()) doc.SetObject();
     return doc;
 }
 } // namespace

@@ -1,9 +1,9 @@
 #include "app/providers/ServiceProviders.h"
 
+#include "engine/foundation/JsonText.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/HttpTransfer.h"
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -45,10 +45,9 @@ bool ServiceProviders::load(const std::string& path, std::string* error) {
     std::stringstream text;
     text << in.rdbuf();
     rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
-    if (doc.HasParseError()) {
-        *error = path + ": " + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-                 std::to_string(doc.GetErrorOffset());
+    std::string parseError;
+    if (!engine::parseJson(doc, text.str(), &parseError)) {
+        *error = path + ": " + parseError;
         return false;
     }
     if (!doc.IsObject()) {
