@@ -2,6 +2,7 @@
 // numbers worked out by hand from the format's rules.
 #include "engine/dragonbones/runtime/model/AnimationData.h"
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
+#include "engine/dragonbones/runtime/model/ConstraintData.h"
 #include "engine/dragonbones/runtime/model/DisplayData.h"
 #include "engine/dragonbones/runtime/model/SkinData.h"
 #include "engine/dragonbones/runtime/model/UserData.h"
@@ -131,5 +132,163 @@ TEST(LayoutTest, MeshRecordsFollowTheFlatLayout) {
     EXPECT_FLOAT_EQ(hand->transform.x, 5.0f);
     EXPECT_FLOAT_EQ(hand->transform.rotation, Transform::PI_Q);
     EXPECT_EQ(rig->getSlot("arm")->displayIndex, 1);
+    EXPECT_EQ(walkData(*data), "");
+}
+
+namespace {
+
+// A timeline's header and the records of its key frames.
+struct TimelineView {
+    std::vector<int> header;              // scale, offset, count, value count, value offset
+    std::vector<std::vector<int>> frames; // each record up to the next one's start
+};
+
+TimelineView view(const DragonBonesData& data, const AnimationData& animation, const TimelineData& timeline) {
+    TimelineView result;
+    const uint16_t* h = data.timelineArray + timeline.offset;
+    result.header.assign(h, h + 5);
+    for (int k = 0; k < h[2]; ++k) {
+        const int16_t* record = data.frameArray + animation.frameOffset + h[5 + k];
+        std::size_t length = 2;
+        if (timeline.type == TimelineType::Action || timeline.type == TimelineType::ZOrder) {
+            length += std::size_t(record[1]);
+        } else if (timeline.type != TimelineType::SlotDisplay) {
+            length = record[1] == int(TweenType::Curve) ? 3 + std::size_t(record[2]) : record[1] >= 3 ? 3 : 2;
+        }
+        result.frames.emplace_back(record, record + length);
+    }
+    return result;
+}
+
+const TimelineData* find(const std::map<std::string, std::vector<TimelineData*>>& map, const std::string& name,
+                         TimelineType type) {
+    const auto it = map.find(name);
+    if (it == map.end()) return nullptr;
+    for (const TimelineData* timeline : it->second) {
+        if (timeline->type == type) return timeline;
+    }
+    return nullptr;
+}
+
+float degrees(float radians) { return radians * Transform::RAD_DEG; }
+
+} // namespace
+
+TEST(LayoutTest, AnimationFixtureWritesEveryTimelineKind) {
+    const DataHandle data = parseJson(readFixture("anim.json"));
+    ASSERT_NE(data, nullptr);
+    const ArmatureData& hero = *data->getArmature("hero");
+    const AnimationData& walk = *hero.getAnimation("walk");
+    EXPECT_EQ(hero.type, ArmatureType::MovieClip);
+    EXPECT_EQ(hero.defaultAnimation, hero.getAnimation("idle"));
+    EXPECT_EQ(hero.getAnimation("default")->frameCount, 1u);
+    EXPECT_EQ(walk.playTimes, 0u);
+    EXPECT_FLOAT_EQ(walk.duration, 20.0f / 24.0f);
+
+    // Actions in the order met: the animation's key frames, then the combined
+    // bone frames, then the display frames.
+    std::vector<std::string> actions;
+    for (const ActionData* action : hero.actions) {
+        actions.push_back(std::to_string(int(action->type)) + action->name + "@" +
+                          (action->bone != nullptr ? action->bone->name : "") + "@" +
+                          (action->slot != nullptr ? action->slot->name : ""));
+    }
+    EXPECT_THAT(actions, ElementsAre("10step@armL@", "11foot@@", "0walk@@", "0idle@@child", "10late@@",
+                                     "10bodyMark@body@", "10show@@torso"));
+    ASSERT_NE(hero.actions[0]->data, nullptr);
+    EXPECT_THAT(hero.actions[0]->data->ints, ElementsAre(1, 2));
+    EXPECT_THAT(hero.actions[0]->data->strings, ElementsAre("a"));
+    const TimelineView actionFrames = view(*data, walk, *walk.actionTimeline);
+    EXPECT_THAT(actionFrames.frames, ElementsAre(ElementsAre(0, 2, 5, 6), ElementsAre(5, 2, 0, 1),
+                                                 ElementsAre(15, 2, 2, 3), ElementsAre(20, 1, 4)));
+
+    // Setup order back, torso, arm, hand, child, hitbox: torso moves two
+    // places down, child three up, the rest fill in.
+    const TimelineView zOrder = view(*data, walk, *walk.zOrderTimeline);
+    EXPECT_THAT(zOrder.frames, ElementsAre(ElementsAre(0, 6, 0, 4, 2, 1, 3, 5), ElementsAre(10, 0)));
+
+    // Easing: in, out and in-out with their strengths; a key frame lasting
+    // to the end still tweens (toward the first when looping).
+    const TimelineView translate = view(*data, walk, *find(walk.boneTimelines, "root", TimelineType::BoneTranslate));
+    EXPECT_THAT(translate.frames, ElementsAre(ElementsAre(0, 3, 50), ElementsAre(5, 4, 50), ElementsAre(10, 5, 100)));
+
+    // Rotations unwrap against the key frame before: 170 then -170 one turn
+    // clockwise (190), then 30 two turns counter-clockwise (-330), then the
+    // shortest turn to 50 (-310).
+    const TimelineData& rotate = *find(walk.boneTimelines, "root", TimelineType::BoneRotate);
+    const TimelineView rotateView = view(*data, walk, rotate);
+    const float* rotations = data->frameFloatArray + walk.frameFloatOffset + rotateView.header[4];
+    EXPECT_NEAR(degrees(rotations[0]), 170.0f, 1e-3);
+    EXPECT_NEAR(degrees(rotations[2]), 190.0f, 1e-3);
+    EXPECT_NEAR(degrees(rotations[4]), -330.0f, 1e-3);
+    EXPECT_NEAR(degrees(rotations[5]), 20.0f, 1e-3); // skew
+    EXPECT_NEAR(degrees(rotations[6]), -310.0f, 1e-3);
+    // A symmetric curve over 4 frames: 5 samples, the middle one half way.
+    ASSERT_EQ(rotateView.frames[1].size(), 3u + 5u);
+    EXPECT_EQ(rotateView.frames[1][1], int(TweenType::Curve));
+    EXPECT_EQ(rotateView.frames[1][2], 5);
+    EXPECT_NEAR(rotateView.frames[1][5], 5000, 1);
+    EXPECT_LT(rotateView.frames[1][3], rotateView.frames[1][4]);
+    EXPECT_EQ(rotateView.frames[2][1], int(TweenType::None)); // no tweenEasing: no tween
+
+    // Timeline scale and offset, times 100.
+    const TimelineView body = view(*data, walk, *find(walk.boneTimelines, "body", TimelineType::BoneAll));
+    EXPECT_THAT(body.header, ElementsAre(200, 25, 2, 6, ::testing::_));
+
+    // Colour: a record per key frame with a colour (percent, rounded), one
+    // shared default record for those without.
+    const TimelineView color = view(*data, walk, *find(walk.slotTimelines, "torso", TimelineType::SlotColor));
+    const int16_t* offsets = data->frameIntArray + walk.frameIntOffset + color.header[4];
+    EXPECT_THAT(arrayOf(data->intArray + offsets[0], 8), ElementsAre(50, 26, 100, 100, 0, 0, 0, -255));
+    EXPECT_THAT(arrayOf(data->intArray + offsets[1], 8), ElementsAre(100, 100, 100, 100, 0, 0, 0, 0));
+    EXPECT_THAT(arrayOf(data->intArray + offsets[2], 8), ElementsAre(100, 100, 0, 100, 0, 0, 0, 0));
+    const TimelineView back = view(*data, walk, *find(walk.slotTimelines, "back", TimelineType::SlotColor));
+    const int16_t* backOffsets = data->frameIntArray + walk.frameIntOffset + back.header[4];
+    EXPECT_EQ(backOffsets[1], offsets[1]); // the default record is shared
+
+    // IK: bend flag and weight times 100 per key frame.
+    const TimelineView ik = view(*data, walk, *find(walk.constraintTimelines, "reach", TimelineType::IKConstraint));
+    EXPECT_THAT(arrayOf(data->frameIntArray + walk.frameIntOffset + ik.header[4], 4), ElementsAre(1, 50, 1, 100));
+
+    // Deform of the weighted mesh: one bone-space delta per (vertex, bone) pair.
+    const auto& armDeforms = walk.slotTimelines.at("arm");
+    ASSERT_EQ(armDeforms.size(), 1u);
+    const TimelineView deform = view(*data, walk, *armDeforms[0]);
+    const int16_t* deformHeader = data->frameIntArray + walk.frameIntOffset + deform.header[3];
+    const MeshDisplayData* armMesh = hero.getMesh("default", "arm", "armMesh");
+    EXPECT_EQ(deformHeader[0], int(armMesh->vertices.offset));
+    EXPECT_EQ(deformHeader[1], 16);
+    EXPECT_EQ(deformHeader[2], 16);
+    EXPECT_EQ(armMesh->vertices.weight->count, 8u);
+    EXPECT_FALSE(armMesh->vertices.inheritDeform);
+    // The first vertex (one bone, armL, bound with the slot pose) moves by the
+    // key frame's slot-space delta, (0, 0) at the first key frame.
+    EXPECT_FLOAT_EQ(data->frameFloatArray[walk.frameFloatOffset + deform.header[4]], 0.0f);
+
+    const MeshDisplayData* alt = hero.getMesh("alt", "torso", "torsoAlt");
+    ASSERT_NE(alt, nullptr);
+    EXPECT_TRUE(alt->vertices.isShared);
+    EXPECT_FALSE(alt->vertices.inheritDeform);
+    EXPECT_EQ(alt->vertices.offset, hero.getMesh("default", "torso", "torsoMesh")->vertices.offset);
+
+    const auto* reach = static_cast<const IKConstraintData*>(hero.getConstraint("reach"));
+    EXPECT_EQ(hero.getConstraint("lost"), nullptr);
+    EXPECT_EQ(reach->root, hero.getBone("armL"));
+    EXPECT_EQ(reach->bone, hero.getBone("handL"));
+    EXPECT_FALSE(reach->bendPositive);
+    // The IK root follows its target in the sorted list.
+    const auto& sorted = hero.sortedBones;
+    const auto position = [&](const char* name) {
+        return std::find(sorted.begin(), sorted.end(), hero.getBone(name)) - sorted.begin();
+    };
+    EXPECT_LT(position("target"), position("armL"));
+
+    const auto& child = hero.getSkin("default")->displays.at("child");
+    EXPECT_EQ(static_cast<const ArmatureDisplayData*>(child[0])->actions.size(), 1u); // the slot's
+    const auto& child2 = hero.getSkin("alt")->displays.at("child");
+    EXPECT_EQ(static_cast<const ArmatureDisplayData*>(child2[0])->actions.size(), 2u); // its own
+    const auto& hitbox = hero.getSkin("default")->displays.at("hitbox");
+    ASSERT_EQ(hitbox.size(), 4u);
+    EXPECT_EQ(hitbox[3], nullptr); // a path display shows nothing
     EXPECT_EQ(walkData(*data), "");
 }
