@@ -8,9 +8,16 @@
 namespace dragonBones {
 
 // Gives a pooled class its type index (the hash code of its type information,
-// computed once) and the query the pool keys on; leaves the access public.
-// Every concrete class needs it: the pool casts by this key.
+// computed once) and the query the pool keys on, and makes its construction
+// and destruction run its clearing hook; leaves the access public. Every
+// concrete class needs it: the pool casts by this key.
 #define BIND_CLASS_TYPE(CLASS)                                                                                         \
+    BIND_CLASS_TYPE_INDEX(CLASS)                                                                                       \
+    CLASS() { _onClear(); }                                                                                            \
+    ~CLASS() override { _onClear(); }
+
+// The type index alone, for a class with a constructor or destructor of its own.
+#define BIND_CLASS_TYPE_INDEX(CLASS)                                                                                   \
 public:                                                                                                                \
     static std::size_t getTypeIndex() {                                                                                \
         static const std::size_t typeIndex = typeid(CLASS).hash_code();                                                \

@@ -40,9 +40,6 @@ public:
     std::string group;
     std::vector<std::string> boneMask;
 
-    AnimationConfig() { _onClear(); }
-    ~AnimationConfig() override { _onClear(); }
-
     void clear() { _onClear(); }
     void copyFrom(const AnimationConfig& value);
     // Whether the mask holds that name (an empty mask holds none).

@@ -25,9 +25,6 @@ public:
     unsigned int offset = 0;
     int frameIndicesOffset = -1;
 
-    TimelineData() { _onClear(); }
-    ~TimelineData() override { _onClear(); }
-
 protected:
     void _onClear() override {
         type = TimelineType::BoneAll;
@@ -68,9 +65,6 @@ public:
     TimelineData* actionTimeline = nullptr;
     TimelineData* zOrderTimeline = nullptr;
     ArmatureData* parent = nullptr;
-
-    AnimationData() { _onClear(); }
-    ~AnimationData() override { _onClear(); }
 
     // Each takes ownership of the timeline; null arguments are ignored.
     void addBoneTimeline(const BoneData* bone, TimelineData* value);

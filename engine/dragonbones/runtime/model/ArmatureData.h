@@ -61,9 +61,6 @@ public:
     UserData* userData = nullptr;
     DragonBonesData* parent = nullptr;
 
-    ArmatureData() { _onClear(); }
-    ~ArmatureData() override { _onClear(); }
-
     // Orders sortedBones so that every parent comes before its children and
     // every IK root after its target; where IK targets and roots depend on
     // each other in a circle only the parents count. False (order unchanged)
@@ -124,9 +121,6 @@ public:
     UserData* userData = nullptr;
     BoneData* parent = nullptr;
 
-    BoneData() { _onClear(); }
-    ~BoneData() override { _onClear(); }
-
     // The name keeps the runtime's spelling.
     Transform* getTransfrom() { return &transform; }
     BoneData* getParent() const { return parent; }
@@ -162,9 +156,6 @@ public:
     // Owned.
     UserData* userData = nullptr;
     BoneData* parent = nullptr;
-
-    SlotData() { _onClear(); }
-    ~SlotData() override { _onClear(); }
 
     ColorTransform* getColor() const { return color; }
     // Takes ownership of anything but DEFAULT_COLOR; the previous colour is freed.

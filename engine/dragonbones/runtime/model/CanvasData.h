@@ -14,9 +14,6 @@ public:
     int color = 0;
     Rectangle aabb;
 
-    CanvasData() { _onClear(); }
-    ~CanvasData() override { _onClear(); }
-
 protected:
     void _onClear() override {
         hasBackground = false;

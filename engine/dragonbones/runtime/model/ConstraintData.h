@@ -41,9 +41,6 @@ public:
     bool bendPositive = true;
     float weight = 1.0f;
 
-    IKConstraintData() { _onClear(); }
-    ~IKConstraintData() override { _onClear(); }
-
     ConstraintType getConstraintType() const override { return ConstraintType::IK; }
 
 protected:

@@ -29,9 +29,6 @@ public:
     unsigned int offset = 0;
     std::vector<const BoneData*> bones;
 
-    WeightData() { _onClear(); }
-    ~WeightData() override { _onClear(); }
-
     void addBone(const BoneData* value) { bones.push_back(value); }
 
 protected:
@@ -94,9 +91,6 @@ public:
     Point pivot;
     TextureData* texture = nullptr;
 
-    ImageDisplayData() { _onClear(); }
-    ~ImageDisplayData() override { _onClear(); }
-
 protected:
     void _onClear() override {
         DisplayData::_onClear();
@@ -115,9 +109,6 @@ public:
     std::vector<ActionData*> actions;
     ArmatureData* armature = nullptr;
 
-    ArmatureDisplayData() { _onClear(); }
-    ~ArmatureDisplayData() override { _onClear(); }
-
     // Takes ownership.
     void addAction(ActionData* value);
 
@@ -131,9 +122,6 @@ class MeshDisplayData : public DisplayData {
 public:
     VerticesData vertices;
     TextureData* texture = nullptr;
-
-    MeshDisplayData() { _onClear(); }
-    ~MeshDisplayData() override { _onClear(); }
 
 protected:
     void _onClear() override {
@@ -150,9 +138,6 @@ class BoundingBoxDisplayData : public DisplayData {
 public:
     // Owned.
     BoundingBoxData* boundingBox = nullptr;
-
-    BoundingBoxDisplayData() { _onClear(); }
-    ~BoundingBoxDisplayData() override { _onClear(); }
 
 protected:
     void _onClear() override;
@@ -187,9 +172,6 @@ class RectangleBoundingBoxData : public BoundingBoxData {
     BIND_CLASS_TYPE(RectangleBoundingBoxData)
 
 public:
-    RectangleBoundingBoxData() { _onClear(); }
-    ~RectangleBoundingBoxData() override { _onClear(); }
-
     bool containsPoint(float pX, float pY) const override;
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA, Point* intersectionPointB,
                           Point* normalRadians) const override;
@@ -206,9 +188,6 @@ class EllipseBoundingBoxData : public BoundingBoxData {
     BIND_CLASS_TYPE(EllipseBoundingBoxData)
 
 public:
-    EllipseBoundingBoxData() { _onClear(); }
-    ~EllipseBoundingBoxData() override { _onClear(); }
-
     bool containsPoint(float pX, float pY) const override;
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA, Point* intersectionPointB,
                           Point* normalRadians) const override;
@@ -228,9 +207,6 @@ public:
     float x = 0.0f;
     float y = 0.0f;
     std::vector<float> vertices;
-
-    PolygonBoundingBoxData() { _onClear(); }
-    ~PolygonBoundingBoxData() override { _onClear(); }
 
     bool containsPoint(float pX, float pY) const override;
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA, Point* intersectionPointB,

@@ -27,8 +27,9 @@ void DragonBonesData::_onClear() {
     frameRate = 0;
     version.clear();
     name.clear();
-    frameIndices.clear();
-    cachedFrames.clear();
+    // Pooled data keep no storage of the file they held.
+    std::vector<unsigned int>().swap(frameIndices);
+    std::vector<float>().swap(cachedFrames);
     armatureNames.clear();
     armatures.clear();
     binary = nullptr;

@@ -60,9 +60,6 @@ public:
     // Owned.
     UserData* userData = nullptr;
 
-    DragonBonesData() { _onClear(); }
-    ~DragonBonesData() override { _onClear(); }
-
     // False (and nothing kept) for null or a name already present.
     bool addArmature(ArmatureData* value);
     ArmatureData* getArmature(const std::string& armatureName) const;

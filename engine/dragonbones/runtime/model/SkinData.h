@@ -19,9 +19,6 @@ public:
     std::string name;
     std::map<std::string, std::vector<DisplayData*>> displays;
 
-    SkinData() { _onClear(); }
-    ~SkinData() override { _onClear(); }
-
     // Appends to the slot's list (null keeps a place); takes ownership.
     void addDisplay(const std::string& slotName, DisplayData* value);
     // The first display of that name in the slot's list.

@@ -20,9 +20,6 @@ public:
     std::vector<float> floats;
     std::vector<std::string> strings;
 
-    UserData() { _onClear(); }
-    ~UserData() override { _onClear(); }
-
     void addInt(int value) { ints.push_back(value); }
     void addFloat(float value) { floats.push_back(value); }
     void addString(const std::string& value) { strings.push_back(value); }
@@ -55,9 +52,6 @@ public:
     const SlotData* slot = nullptr;
     // Owned.
     UserData* data = nullptr;
-
-    ActionData() { _onClear(); }
-    ~ActionData() override { _onClear(); }
 
     int getType() const { return static_cast<int>(type); }
     void setType(int value) { type = static_cast<ActionType>(value); }

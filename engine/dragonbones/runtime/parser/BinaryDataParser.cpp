@@ -190,6 +190,7 @@ bool BinaryDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
         if (header < 0) continue;
         Borrowed<TimelineData> timeline;
         timeline->offset = unsigned(header);
+        _madeTimeline(timeline.get(), &animation, _armature);
         if (key[0] == 'a') {
             timeline->type = TimelineType::Action;
             animation.setActionTimeline(timeline.release());
@@ -217,6 +218,11 @@ bool BinaryDataParser::_parseTimelineMap(const JsonValue& json, const char* key,
         if (!entry.value.IsArray() || entry.value.Size() % 2 != 0) {
             return _fail("timelines of %s in animation %s are not pairs", name.c_str(), animation.name.c_str());
         }
+        if (entry.value.Size() == 0) continue;
+        auto& list = bone != nullptr   ? animation.boneTimelines[name]
+                     : slot != nullptr ? animation.slotTimelines[name]
+                                       : animation.constraintTimelines[name];
+        list.reserve(list.size() + entry.value.Size() / 2);
         for (rapidjson::SizeType i = 0; i < entry.value.Size(); i += 2) {
             const JsonValue& typeJson = entry.value[i];
             const JsonValue& offsetJson = entry.value[i + 1];
@@ -229,9 +235,8 @@ bool BinaryDataParser::_parseTimelineMap(const JsonValue& json, const char* key,
             Borrowed<TimelineData> timeline;
             timeline->type = TimelineType(type);
             timeline->offset = offsetJson.GetUint();
-            if (bone != nullptr) animation.addBoneTimeline(bone, timeline.release());
-            if (slot != nullptr) animation.addSlotTimeline(slot, timeline.release());
-            if (constraint != nullptr) animation.addConstraintTimeline(constraint, timeline.release());
+            _madeTimeline(timeline.get(), &animation, _armature);
+            list.push_back(timeline.release());
         }
     }
     return true;

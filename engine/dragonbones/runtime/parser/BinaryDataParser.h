@@ -27,6 +27,7 @@ public:
 protected:
     bool _beforeArmatures(const JsonValue& root) override;
     bool _afterArmatures() override { return true; }
+    bool _timelinesNeedChecking() const override { return true; }
     bool _parseMesh(const JsonValue& json, MeshDisplayData& display) override;
     bool _parseTimelines(const JsonValue& json, AnimationData& animation) override;
 

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 namespace dragonBones {
@@ -52,17 +51,6 @@ bool isTweened(TimelineType type) {
         case TimelineType::SlotDeform:
         case TimelineType::IKConstraint: return true;
         default: return false;
-    }
-}
-
-template <class F>
-void forEachTimeline(AnimationData& animation, F&& visit) {
-    if (animation.actionTimeline != nullptr) visit(*animation.actionTimeline);
-    if (animation.zOrderTimeline != nullptr) visit(*animation.zOrderTimeline);
-    for (auto* map : {&animation.boneTimelines, &animation.slotTimelines, &animation.constraintTimelines}) {
-        for (auto& entry : *map) {
-            for (TimelineData* timeline : entry.second) visit(*timeline);
-        }
     }
 }
 
@@ -278,51 +266,46 @@ bool DataParser::_checkTimeline(const DragonBonesData& data, const ArmatureData&
 }
 
 bool DataParser::_buildFrameIndices(DragonBonesData& data) {
-    struct Entry {
-        TimelineData* timeline;
-        const AnimationData* animation;
+    // In the order the timelines were written in: usually the making order already.
+    std::vector<MadeTimeline>& entries = _timelines;
+    for (MadeTimeline& entry : entries) entry.timeline->frameIndicesOffset = -1;
+    const auto byOffset = [](const MadeTimeline& l, const MadeTimeline& r) {
+        return l.timeline->offset < r.timeline->offset;
     };
-    std::vector<Entry> entries;
-    for (const auto& armature : data.armatures) {
-        for (const auto& named : armature.second->animations) {
-            AnimationData* animation = named.second;
-            forEachTimeline(*animation, [&](TimelineData& timeline) {
-                timeline.frameIndicesOffset = -1;
-                if (data.timelineArray[timeline.offset + BinaryOffset::TimelineKeyFrameCount] >= 2) {
-                    entries.push_back({&timeline, animation});
-                }
-            });
+    if (!std::is_sorted(entries.begin(), entries.end(), byOffset)) {
+        std::stable_sort(entries.begin(), entries.end(), byOffset);
+    }
+    std::size_t total = 0;
+    for (const MadeTimeline& entry : entries) {
+        if (data.timelineArray[entry.timeline->offset + BinaryOffset::TimelineKeyFrameCount] >= 2) {
+            total += std::size_t(entry.animation->frameCount) + 1;
         }
     }
-    // The order the timelines were written in.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& l, const Entry& r) { return l.timeline->offset < r.timeline->offset; });
-    std::size_t total = 0;
-    for (const Entry& entry : entries) total += std::size_t(entry.animation->frameCount) + 1;
     if (total > MAX_FRAME_INDICES) return _fail("frame indices would need %zu entries", total);
 
-    auto& indices = data.frameIndices;
-    indices.clear();
-    indices.reserve(total);
-    for (const Entry& entry : entries) {
+    data.frameIndices.resize(total);
+    unsigned* out = data.frameIndices.data();
+    for (const MadeTimeline& entry : entries) {
         const std::size_t header = entry.timeline->offset;
         const std::size_t keyFrameCount = data.timelineArray[header + BinaryOffset::TimelineKeyFrameCount];
+        if (keyFrameCount < 2) continue;
         const uint16_t* frames = data.timelineArray + header + BinaryOffset::TimelineFrameOffset;
-        const std::size_t base = entry.animation->frameOffset;
-        entry.timeline->frameIndicesOffset = int(indices.size());
-        std::size_t keyFrame = 0;
-        for (std::size_t frame = 0; frame <= entry.animation->frameCount; ++frame) {
-            while (keyFrame + 1 < keyFrameCount &&
-                   std::size_t(data.frameArray[base + frames[keyFrame + 1] + BinaryOffset::FramePosition]) <= frame) {
-                ++keyFrame;
-            }
-            indices.push_back(unsigned(keyFrame));
+        const int16_t* records = data.frameArray + entry.animation->frameOffset;
+        entry.timeline->frameIndicesOffset = int(out - data.frameIndices.data());
+        // Key frame k covers the frames from its position to the next one's.
+        std::size_t frame = 0;
+        const std::size_t frameCount = entry.animation->frameCount;
+        for (std::size_t k = 0; k < keyFrameCount; ++k) {
+            const std::size_t end = k + 1 < keyFrameCount
+                                        ? std::size_t(records[frames[k + 1] + BinaryOffset::FramePosition])
+                                        : frameCount + 1;
+            for (; frame < end; ++frame) *out++ = unsigned(k);
         }
     }
     return true;
 }
 
-bool DataParser::_checkAndIndex(DragonBonesData& data) {
+bool DataParser::_checkAndIndex(DragonBonesData& data, bool checkTimelines) {
     if (!allFinite(data.floatArray, data.floatArrayLength) ||
         !allFinite(data.frameFloatArray, data.frameFloatArrayLength)) {
         return _fail("a float array holds a value that is not finite");
@@ -339,16 +322,16 @@ bool DataParser::_checkAndIndex(DragonBonesData& data) {
             }
         }
         for (const auto& animationEntry : armature.animations) {
-            AnimationData& animation = *animationEntry.second;
+            const AnimationData& animation = *animationEntry.second;
             if (animation.frameOffset > data.frameArrayLength || animation.frameIntOffset > data.frameIntArrayLength ||
                 animation.frameFloatOffset > data.frameFloatArrayLength) {
                 return _fail("animation %s starts past its arrays", animation.name.c_str());
             }
-            bool good = true;
-            forEachTimeline(animation, [&](TimelineData& timeline) {
-                good = good && _checkTimeline(data, armature, animation, timeline);
-            });
-            if (!good) return false;
+        }
+    }
+    if (checkTimelines) {
+        for (const MadeTimeline& entry : _timelines) {
+            if (!_checkTimeline(data, *entry.armature, *entry.animation, *entry.timeline)) return false;
         }
     }
     return _buildFrameIndices(data);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dragonBones {
 
@@ -48,11 +49,18 @@ protected:
     void _resetError() {
         _lastError.clear();
         _failed = false;
+        _timelines.clear();
+    }
+    // Each timeline a parse makes, with where it belongs, in making order.
+    void _madeTimeline(TimelineData* timeline, const AnimationData* animation, const ArmatureData* armature) {
+        _timelines.push_back({timeline, animation, armature});
     }
 
-    // Checks every mesh, weight and timeline record of a parsed file against
-    // its arrays, refuses non-finite floats, and builds the frame indices.
-    bool _checkAndIndex(DragonBonesData& data);
+    // Checks every mesh and weight record of a parsed file against its
+    // arrays (and every timeline record too, with checkTimelines: the JSON
+    // parser checks those as it writes them), refuses non-finite floats, and
+    // builds the frame indices.
+    bool _checkAndIndex(DragonBonesData& data, bool checkTimelines);
 
 private:
     bool _checkVertices(const DragonBonesData& data, const VerticesData& vertices, const std::string& where);
@@ -60,6 +68,12 @@ private:
                         const TimelineData& timeline);
     bool _buildFrameIndices(DragonBonesData& data);
 
+    struct MadeTimeline {
+        TimelineData* timeline;
+        const AnimationData* animation;
+        const ArmatureData* armature;
+    };
+    std::vector<MadeTimeline> _timelines;
     std::string _lastError;
     bool _failed = false;
 };

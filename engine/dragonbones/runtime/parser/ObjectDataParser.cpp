@@ -47,51 +47,74 @@ double numberAt(const rapidjson::Value& array, rapidjson::SizeType i) {
 // Half up, as the reference encoder rounds.
 double roundHalfUp(double value) { return std::floor(value + 0.5); }
 
-// One cubic Bezier piece of a curve: start, two handles, end.
-struct CurvePiece {
-    double x[4];
-    double y[4];
-};
+// A curve is kept as pieces of 8 numbers: the polynomial coefficients of x
+// and of y over the piece's parameter t, highest power first.
+constexpr std::size_t kPiece = 8;
 
-double bezier(const double (&p)[4], double t) {
-    const double u = 1.0 - t;
-    return u * u * u * p[0] + 3.0 * u * u * t * p[1] + 3.0 * u * t * t * p[2] + t * t * t * p[3];
+double cubic(const double* c, double t) { return ((c[0] * t + c[1]) * t + c[2]) * t + c[3]; }
+
+double cubicSlope(const double* c, double t) { return (3.0 * c[0] * t + 2.0 * c[1]) * t + c[2]; }
+
+// Bezier control values p0..p3 as polynomial coefficients.
+void coefficients(double p0, double p1, double p2, double p3, double* c) {
+    c[0] = -p0 + 3.0 * p1 - 3.0 * p2 + p3;
+    c[1] = 3.0 * p0 - 6.0 * p1 + 3.0 * p2;
+    c[2] = -3.0 * p0 + 3.0 * p1;
+    c[3] = p0;
 }
 
-// y of a curve [x1, y1, x2, y2, (anchor x, anchor y, x1, y1, x2, y2)...] from
-// (0, 0) to (1, 1) at x.
-double sampleCurve(const std::vector<double>& v, double x) {
+// The pieces of a curve [x1, y1, x2, y2, (anchor x, anchor y, x1, y1, x2,
+// y2)...] from (0, 0) to (1, 1), and the x where each starts.
+void curvePieces(const std::vector<double>& v, std::vector<double>& pieces, std::vector<double>& starts) {
     const std::size_t groups = (v.size() - 4) / 6;
-    std::vector<CurvePiece> pieces(groups + 1);
+    pieces.resize((groups + 1) * kPiece);
+    starts.resize(groups + 1);
     for (std::size_t k = 0; k <= groups; ++k) {
-        CurvePiece& piece = pieces[k];
         const std::size_t g = k == 0 ? 0 : 4 + 6 * (k - 1);
-        const std::size_t handles = k == 0 ? 0 : g + 2;
-        piece.x[0] = k == 0 ? 0.0 : v[g];
-        piece.y[0] = k == 0 ? 0.0 : v[g + 1];
-        piece.x[1] = v[handles];
-        piece.y[1] = v[handles + 1];
-        piece.x[2] = v[handles + 2];
-        piece.y[2] = v[handles + 3];
+        const std::size_t h = k == 0 ? 0 : g + 2;
         const bool last = k == groups;
-        piece.x[3] = last ? 1.0 : v[handles + 4];
-        piece.y[3] = last ? 1.0 : v[handles + 5];
+        const double x0 = k == 0 ? 0.0 : v[g], y0 = k == 0 ? 0.0 : v[g + 1];
+        const double x3 = last ? 1.0 : v[h + 4], y3 = last ? 1.0 : v[h + 5];
+        coefficients(x0, v[h], v[h + 2], x3, pieces.data() + k * kPiece);
+        coefficients(y0, v[h + 1], v[h + 3], y3, pieces.data() + k * kPiece + 4);
+        starts[k] = x0;
     }
+}
+
+// y at x: Newton's method on the piece that starts last at or before x, from
+// `t`; bisection when it strays.
+double sampleCurve(const std::vector<double>& pieces, const std::vector<double>& starts, double x, double& t) {
     std::size_t chosen = 0;
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-        if (pieces[k].x[0] <= x) chosen = k;
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        if (starts[k] <= x) chosen = k;
     }
-    const CurvePiece& piece = pieces[chosen];
-    double lo = 0.0, hi = 1.0;
-    for (int i = 0; i < 32; ++i) {
-        const double mid = (lo + hi) * 0.5;
-        if (bezier(piece.x, mid) < x) {
-            lo = mid;
-        } else {
-            hi = mid;
+    const double* piece = pieces.data() + chosen * kPiece;
+    bool solved = false;
+    for (int i = 0; i < 8; ++i) {
+        const double error = cubic(piece, t) - x;
+        if (std::abs(error) < 1e-7) {
+            solved = true;
+            break;
         }
+        const double slope = cubicSlope(piece, t);
+        if (std::abs(slope) < 1e-6) break;
+        const double next = t - error / slope;
+        if (next < 0.0 || next > 1.0) break;
+        t = next;
     }
-    return bezier(piece.y, (lo + hi) * 0.5);
+    if (!solved) {
+        double lo = 0.0, hi = 1.0;
+        for (int i = 0; i < 32; ++i) {
+            const double mid = (lo + hi) * 0.5;
+            if (cubic(piece, mid) < x) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        t = (lo + hi) * 0.5;
+    }
+    return cubic(piece + 4, t);
 }
 
 ArmatureType armatureTypeOf(const rapidjson::Value* value) {
@@ -140,10 +163,18 @@ DisplayData* newDisplay(DisplayType type) {
     }
 }
 
+// Key lookups dominate the walk over key frames: keys are short, so compare
+// them in place (a member name may hold zero bytes: the length bounds it).
 const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
     if (!object.IsObject()) return nullptr;
-    const auto it = object.FindMember(key);
-    return it != object.MemberEnd() ? &it->value : nullptr;
+    for (auto it = object.MemberBegin(), end = object.MemberEnd(); it != end; ++it) {
+        const char* name = it->name.GetString();
+        const rapidjson::SizeType length = it->name.GetStringLength();
+        rapidjson::SizeType i = 0;
+        while (i < length && name[i] == key[i]) ++i;
+        if (i == length && key[i] == '\0') return &it->value;
+    }
+    return nullptr;
 }
 
 void returnAll(std::vector<ActionData*>& actions) {
@@ -170,8 +201,39 @@ const ObjectDataParser::JsonValue* ObjectDataParser::_getObject(const JsonValue&
     return value != nullptr && value->IsObject() ? value : nullptr;
 }
 
+void ObjectDataParser::FrameMembers::scan(const JsonValue& frame) {
+    std::fill(values, values + KeyCount, nullptr);
+    if (!frame.IsObject()) return;
+    for (auto it = frame.MemberBegin(), end = frame.MemberEnd(); it != end; ++it) {
+        const char* name = it->name.GetString();
+        // Candidates by length; each comparison has a constant length.
+#define DB_KEY(KEY, TEXT) std::memcmp(name, TEXT, sizeof(TEXT) - 1) == 0 ? KEY:
+        Key found = KeyCount;
+        switch (it->name.GetStringLength()) {
+            case 1: found = DB_KEY(X, "x") DB_KEY(Y, "y") KeyCount; break;
+            case 4: found = DB_KEY(Skew, "skew") KeyCount; break;
+            case 5: found = DB_KEY(Curve, "curve") DB_KEY(Value, "value") DB_KEY(Color, "color") KeyCount; break;
+            case 6:
+                found = DB_KEY(Rotate, "rotate") DB_KEY(Offset, "offset") DB_KEY(Weight, "weight")
+                    DB_KEY(ZOrder, "zOrder") KeyCount;
+                break;
+            case 8: found = DB_KEY(Duration, "duration") DB_KEY(Vertices, "vertices") KeyCount; break;
+            case 9: found = DB_KEY(Clockwise, "clockwise") DB_KEY(Transform, "transform") KeyCount; break;
+            case 11: found = DB_KEY(TweenEasing, "tweenEasing") DB_KEY(TweenRotate, "tweenRotate") KeyCount; break;
+            case 12: found = DB_KEY(DisplayIndex, "displayIndex") DB_KEY(BendPositive, "bendPositive") KeyCount; break;
+            default: break;
+        }
+#undef DB_KEY
+        // The first of duplicate keys, as a lookup would find.
+        if (found != KeyCount && values[found] == nullptr) values[found] = &it->value;
+    }
+}
+
 bool ObjectDataParser::_getNumber(const JsonValue& object, const char* key, float defaultValue, float& result) {
-    const JsonValue* value = member(object, key);
+    return _number(member(object, key), key, defaultValue, result);
+}
+
+bool ObjectDataParser::_number(const JsonValue* value, const char* key, float defaultValue, float& result) {
     if (value == nullptr || !value->IsNumber()) {
         result = defaultValue;
         return true;
@@ -183,7 +245,11 @@ bool ObjectDataParser::_getNumber(const JsonValue& object, const char* key, floa
 
 bool ObjectDataParser::_getInt(const JsonValue& object, const char* key, int defaultValue, int minimum, int maximum,
                                int& result) {
-    const JsonValue* value = member(object, key);
+    return _integer(member(object, key), key, defaultValue, minimum, maximum, result);
+}
+
+bool ObjectDataParser::_integer(const JsonValue* value, const char* key, int defaultValue, int minimum, int maximum,
+                                int& result) {
     if (value == nullptr || !value->IsNumber()) {
         result = defaultValue;
         return true;
@@ -197,7 +263,10 @@ bool ObjectDataParser::_getInt(const JsonValue& object, const char* key, int def
 }
 
 bool ObjectDataParser::_getBoolean(const JsonValue& object, const char* key, bool defaultValue) {
-    const JsonValue* value = member(object, key);
+    return _boolean(member(object, key), defaultValue);
+}
+
+bool ObjectDataParser::_boolean(const JsonValue* value, bool defaultValue) {
     if (value == nullptr) return defaultValue;
     if (value->IsBool()) return value->GetBool();
     if (value->IsNumber()) return value->GetDouble() != 0.0;
@@ -234,6 +303,16 @@ bool ObjectDataParser::_pushUint16(std::vector<uint16_t>& array, double value, c
 }
 
 // ---------------------------------------------------------------- document
+
+namespace {
+
+// Scratch storage is kept for the next parse, unless a large file grew it.
+template <class T>
+void releaseLarge(std::vector<T>& scratch) {
+    if (scratch.capacity() * sizeof(T) > (std::size_t(1) << 20)) std::vector<T>().swap(scratch);
+}
+
+} // namespace
 
 void ObjectDataParser::_reset() {
     _data = nullptr;
@@ -279,6 +358,13 @@ DragonBonesData* ObjectDataParser::_parseText(const char* text, std::size_t leng
     rapidjson::Document document;
     DragonBonesData* data = _beginDocument(text, length, document) ? _parseDocument(document, scale) : nullptr;
     _reset();
+    releaseLarge(_intArray);
+    releaseLarge(_floatArray);
+    releaseLarge(_frameIntArray);
+    releaseLarge(_frameFloatArray);
+    releaseLarge(_frameArray);
+    releaseLarge(_timelineArray);
+    releaseLarge(_frames);
     return data;
 }
 
@@ -315,7 +401,7 @@ DragonBonesData* ObjectDataParser::_parseDocument(const JsonValue& root, float s
             if (!_parseArmature(armature)) return nullptr;
         }
     }
-    if (!_afterArmatures() || !_checkAndIndex(*data)) return nullptr;
+    if (!_afterArmatures() || !_checkAndIndex(*data, _timelinesNeedChecking())) return nullptr;
 
     const JsonValue* atlases = member(root, "textureAtlas");
     if (atlases == nullptr) atlases = member(root, "TextureAtlas");
@@ -723,14 +809,14 @@ bool ObjectDataParser::_parseMesh(const JsonValue& json, MeshDisplayData& displa
     for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) _floatArray.push_back(float(numberAt(*vertices, i)));
     for (rapidjson::SizeType i = 0; i < uvs->Size(); ++i) _floatArray.push_back(float(numberAt(*uvs, i)));
     const JsonValue* weights = _getArray(json, "weights");
-    if (weights != nullptr && weights->Size() > 0) return _parseWeights(json, display, vertexCount);
+    if (weights != nullptr && weights->Size() > 0) return _parseWeights(json, *vertices, display);
     return true;
 }
 
-bool ObjectDataParser::_parseWeights(const JsonValue& json, MeshDisplayData& display, std::size_t vertexCount) {
+bool ObjectDataParser::_parseWeights(const JsonValue& json, const JsonValue& vertices, MeshDisplayData& display) {
     const char* name = display.name.c_str();
     const JsonValue& weights = *_getArray(json, "weights");
-    const JsonValue& vertices = *_getArray(json, "vertices");
+    const std::size_t vertexCount = vertices.Size() / 2;
     MeshWeights info;
     if (const JsonValue* slotPose = _getArray(json, "slotPose")) {
         if (slotPose->Size() < 6) return _fail("slot pose of mesh %s has fewer than 6 values", name);
@@ -996,6 +1082,7 @@ bool ObjectDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
         for (const auto& boneJson : bones->GetArray()) {
             const BoneData* bone = _armature->getBone(_getString(boneJson, "name", ""));
             if (bone == nullptr) continue;
+            std::vector<TimelineData*>* list = nullptr;
             for (const BoneKind& kind : kinds) {
                 const JsonValue* frames = _getArray(boneJson, kind.key);
                 if (frames == nullptr) continue;
@@ -1004,7 +1091,10 @@ bool ObjectDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
                                     timeline)) {
                     return false;
                 }
-                animation.addBoneTimeline(bone, timeline);
+                if (timeline == nullptr) continue;
+                // One lookup per bone rather than per timeline.
+                if (list == nullptr) list = &animation.boneTimelines[bone->name];
+                list->push_back(timeline);
             }
         }
     }
@@ -1096,13 +1186,17 @@ bool ObjectDataParser::_parseTimeline(const JsonValue* timelineJson, const JsonV
     const long frameCount = long(_animation->frameCount);
     // Key frames start where the ones before end; those starting past the
     // animation's end are dropped.
-    std::vector<int> positions;
+    std::vector<int>& positions = _positions;
+    positions.clear();
+    _frames.resize(frames->Size());
     long position = 0;
     for (const auto& frame : frames->GetArray()) {
         if (position > frameCount) break;
+        FrameMembers& members = _frames[positions.size()];
+        members.scan(frame);
         positions.push_back(int(position));
         int duration = 0;
-        if (!_getInt(frame, "duration", 1, 0, kMaxCount, duration)) return false;
+        if (!_integer(members[FrameMembers::Duration], "duration", 1, 0, kMaxCount, duration)) return false;
         position += duration;
     }
     const std::size_t keyFrameCount = positions.size();
@@ -1123,28 +1217,35 @@ bool ObjectDataParser::_parseTimeline(const JsonValue* timelineJson, const JsonV
         if (relative > 65535) return _fail("key frames of animation %s exceed 65535 entries", _animation->name.c_str());
         _timelineArray[header + BinaryOffset::TimelineFrameOffset + i] = uint16_t(relative);
         const int span = int((i + 1 < keyFrameCount ? positions[i + 1] : frameCount) - positions[i]);
-        if (!(this->*writeFrame)((*frames)[rapidjson::SizeType(i)], positions[i], span)) return false;
+        if (!(this->*writeFrame)(_frames[i], positions[i], span)) return false;
     }
     Borrowed<TimelineData> timeline;
     timeline->type = type;
     timeline->offset = unsigned(header);
+    _madeTimeline(timeline.get(), _animation, _armature);
     result = timeline.release();
     return true;
 }
 
-bool ObjectDataParser::_writeTweenFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeTweenFrame(const FrameMembers& frame, int position, int span) {
     _frameArray.push_back(int16_t(position));
-    const JsonValue* curve = _getArray(frame, "curve");
-    const JsonValue* easing = member(frame, "tweenEasing");
+    const JsonValue* curve = frame[FrameMembers::Curve];
+    if (curve != nullptr && !curve->IsArray()) curve = nullptr;
+    const JsonValue* easing = frame[FrameMembers::TweenEasing];
     // A key frame spanning no frames never tweens.
     if (span > 0 && curve != nullptr && curve->Size() >= 4) {
-        std::vector<double> values(curve->Size());
-        for (rapidjson::SizeType i = 0; i < curve->Size(); ++i) values[i] = numberAt(*curve, i);
+        _curveValues.resize(curve->Size());
+        for (rapidjson::SizeType i = 0; i < curve->Size(); ++i) _curveValues[i] = numberAt(*curve, i);
+        curvePieces(_curveValues, _curvePieces, _curveStarts);
         const int samples = span + 1;
         _frameArray.push_back(int16_t(TweenType::Curve));
         if (!_pushInt16(_frameArray, samples, "curve sample count")) return false;
+        // Each sample is searched from t = x, apart from the others, so the
+        // searches overlap in the processor.
         for (int i = 0; i < samples; ++i) {
-            const double y = sampleCurve(values, double(i + 1) / double(samples + 1)) * 10000.0;
+            const double x = double(i + 1) / double(samples + 1);
+            double t = x;
+            const double y = sampleCurve(_curvePieces, _curveStarts, x, t) * 10000.0;
             if (!(y > -32769.0 && y < 32768.0)) return _fail("a curve sample does not fit a 16-bit entry");
             _frameArray.push_back(int16_t(long(y)));
         }
@@ -1168,21 +1269,23 @@ bool ObjectDataParser::_writeTweenFrame(const JsonValue& frame, int position, in
     return true;
 }
 
-bool ObjectDataParser::_writeValues(std::vector<float>& array, const JsonValue& frame, const char* xKey,
-                                    const char* yKey, float defaultValue) {
+bool ObjectDataParser::_writeValues(const FrameMembers& frame, float defaultValue) {
     float x = 0.0f, y = 0.0f;
-    if (!_getNumber(frame, xKey, defaultValue, x) || !_getNumber(frame, yKey, defaultValue, y)) return false;
-    array.push_back(x);
-    array.push_back(y);
+    if (!_number(frame[FrameMembers::X], "x", defaultValue, x) ||
+        !_number(frame[FrameMembers::Y], "y", defaultValue, y)) {
+        return false;
+    }
+    _frameFloatArray.push_back(x);
+    _frameFloatArray.push_back(y);
     return true;
 }
 
-bool ObjectDataParser::_writeTranslateFrame(const JsonValue& frame, int position, int span) {
-    return _writeTweenFrame(frame, position, span) && _writeValues(_frameFloatArray, frame, "x", "y", 0.0f);
+bool ObjectDataParser::_writeTranslateFrame(const FrameMembers& frame, int position, int span) {
+    return _writeTweenFrame(frame, position, span) && _writeValues(frame, 0.0f);
 }
 
-bool ObjectDataParser::_writeScaleFrame(const JsonValue& frame, int position, int span) {
-    return _writeTweenFrame(frame, position, span) && _writeValues(_frameFloatArray, frame, "x", "y", 1.0f);
+bool ObjectDataParser::_writeScaleFrame(const FrameMembers& frame, int position, int span) {
+    return _writeTweenFrame(frame, position, span) && _writeValues(frame, 1.0f);
 }
 
 bool ObjectDataParser::_writeRotation(float rawRotation) {
@@ -1204,11 +1307,12 @@ bool ObjectDataParser::_writeRotation(float rawRotation) {
     return true;
 }
 
-bool ObjectDataParser::_writeRotateFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeRotateFrame(const FrameMembers& frame, int position, int span) {
     float rotate = 0.0f, skew = 0.0f;
     int clockwise = 0;
-    if (!_writeTweenFrame(frame, position, span) || !_getNumber(frame, "rotate", 0.0f, rotate) ||
-        !_getNumber(frame, "skew", 0.0f, skew) || !_getInt(frame, "clockwise", 0, -kMaxCount, kMaxCount, clockwise)) {
+    if (!_writeTweenFrame(frame, position, span) || !_number(frame[FrameMembers::Rotate], "rotate", 0.0f, rotate) ||
+        !_number(frame[FrameMembers::Skew], "skew", 0.0f, skew) ||
+        !_integer(frame[FrameMembers::Clockwise], "clockwise", 0, -kMaxCount, kMaxCount, clockwise)) {
         return false;
     }
     _writeRotation(rotate * Transform::DEG_RAD);
@@ -1217,15 +1321,16 @@ bool ObjectDataParser::_writeRotateFrame(const JsonValue& frame, int position, i
     return true;
 }
 
-bool ObjectDataParser::_writeBoneAllFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeBoneAllFrame(const FrameMembers& frame, int position, int span) {
     Transform transform;
     int clockwise = 0;
     if (!_writeTweenFrame(frame, position, span) ||
-        !_getInt(frame, "tweenRotate", 0, -kMaxCount, kMaxCount, clockwise)) {
+        !_integer(frame[FrameMembers::TweenRotate], "tweenRotate", 0, -kMaxCount, kMaxCount, clockwise)) {
         return false;
     }
-    if (const JsonValue* transformJson = _getObject(frame, "transform")) {
-        if (!_parseTransform(*transformJson, transform, 1.0f)) return false;
+    const JsonValue* transformJson = frame[FrameMembers::Transform];
+    if (transformJson != nullptr && transformJson->IsObject() && !_parseTransform(*transformJson, transform, 1.0f)) {
+        return false;
     }
     _frameFloatArray.push_back(transform.x);
     _frameFloatArray.push_back(transform.y);
@@ -1237,10 +1342,10 @@ bool ObjectDataParser::_writeBoneAllFrame(const JsonValue& frame, int position, 
     return true;
 }
 
-bool ObjectDataParser::_writeDisplayFrame(const JsonValue& frame, int position, int) {
+bool ObjectDataParser::_writeDisplayFrame(const FrameMembers& frame, int position, int) {
     int index = 0;
-    if (!_getInt(frame, "displayIndex", 0, -32768, kMaxCount, index) ||
-        !_getInt(frame, "value", index, -32768, kMaxCount, index)) {
+    if (!_integer(frame[FrameMembers::DisplayIndex], "displayIndex", 0, -32768, kMaxCount, index) ||
+        !_integer(frame[FrameMembers::Value], "value", index, -32768, kMaxCount, index)) {
         return false;
     }
     _frameArray.push_back(int16_t(position));
@@ -1248,10 +1353,11 @@ bool ObjectDataParser::_writeDisplayFrame(const JsonValue& frame, int position, 
     return true;
 }
 
-bool ObjectDataParser::_writeColorFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeColorFrame(const FrameMembers& frame, int position, int span) {
     if (!_writeTweenFrame(frame, position, span)) return false;
-    const JsonValue* colorJson = _getObject(frame, "value");
-    if (colorJson == nullptr) colorJson = _getObject(frame, "color");
+    const JsonValue* colorJson = frame[FrameMembers::Value];
+    if (colorJson == nullptr || !colorJson->IsObject()) colorJson = frame[FrameMembers::Color];
+    if (colorJson != nullptr && !colorJson->IsObject()) colorJson = nullptr;
     std::size_t record = 0;
     if (colorJson != nullptr) {
         static const char* const keys[8] = {"aM", "rM", "gM", "bM", "aO", "rO", "gO", "bO"};
@@ -1274,13 +1380,14 @@ bool ObjectDataParser::_writeColorFrame(const JsonValue& frame, int position, in
     return _pushOffset16(_frameIntArray, record, "colour record offset");
 }
 
-bool ObjectDataParser::_writeDeformFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeDeformFrame(const FrameMembers& frame, int position, int span) {
     if (!_writeTweenFrame(frame, position, span)) return false;
     const VerticesData& vertices = _deformMesh->vertices;
     const std::size_t vertexCount = std::size_t(_intArray[vertices.offset + BinaryOffset::MeshVertexCount]);
     int offset = 0;
-    if (!_getInt(frame, "offset", 0, 0, INT_MAX, offset)) return false;
-    const JsonValue* deltas = _getArray(frame, "vertices");
+    if (!_integer(frame[FrameMembers::Offset], "offset", 0, 0, INT_MAX, offset)) return false;
+    const JsonValue* deltas = frame[FrameMembers::Vertices];
+    if (deltas != nullptr && !deltas->IsArray()) deltas = nullptr;
     const std::size_t given = deltas != nullptr ? deltas->Size() : 0;
     // Slot-space deltas per vertex coordinate; missing ones are 0.
     const auto delta = [&](std::size_t i) {
@@ -1307,17 +1414,19 @@ bool ObjectDataParser::_writeDeformFrame(const JsonValue& frame, int position, i
     return true;
 }
 
-bool ObjectDataParser::_writeIKFrame(const JsonValue& frame, int position, int span) {
+bool ObjectDataParser::_writeIKFrame(const FrameMembers& frame, int position, int span) {
     float weight = 1.0f;
-    if (!_writeTweenFrame(frame, position, span) || !_getNumber(frame, "weight", 1.0f, weight)) return false;
-    _frameIntArray.push_back(int16_t(_getBoolean(frame, "bendPositive", true) ? 1 : 0));
+    if (!_writeTweenFrame(frame, position, span) || !_number(frame[FrameMembers::Weight], "weight", 1.0f, weight)) {
+        return false;
+    }
+    _frameIntArray.push_back(int16_t(_boolean(frame[FrameMembers::BendPositive], true) ? 1 : 0));
     return _pushInt16(_frameIntArray, roundHalfUp(double(weight) * 100.0), "IK weight");
 }
 
-bool ObjectDataParser::_writeZOrderFrame(const JsonValue& frame, int position, int) {
+bool ObjectDataParser::_writeZOrderFrame(const FrameMembers& frame, int position, int) {
     _frameArray.push_back(int16_t(position));
-    const JsonValue* zOrder = _getArray(frame, "zOrder");
-    if (zOrder == nullptr || zOrder->Size() == 0) {
+    const JsonValue* zOrder = frame[FrameMembers::ZOrder];
+    if (zOrder == nullptr || !zOrder->IsArray() || zOrder->Size() == 0) {
         _frameArray.push_back(0);
         return true;
     }
@@ -1405,6 +1514,7 @@ bool ObjectDataParser::_writeActionTimeline(AnimationData& animation) {
     Borrowed<TimelineData> timeline;
     timeline->type = TimelineType::Action;
     timeline->offset = unsigned(header);
+    _madeTimeline(timeline.get(), &animation, _armature);
     animation.setActionTimeline(timeline.release());
     return true;
 }

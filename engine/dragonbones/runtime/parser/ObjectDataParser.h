@@ -59,6 +59,9 @@ protected:
     // arrays it wrote after them.
     virtual bool _beforeArmatures(const JsonValue& root);
     virtual bool _afterArmatures();
+    // Whether timeline records need checking after the parse: the JSON
+    // parser checks each as it writes it.
+    virtual bool _timelinesNeedChecking() const { return false; }
 
     bool _parseArmature(const JsonValue& json);
     bool _parseBones(const JsonValue& json);
@@ -83,20 +86,54 @@ protected:
     bool _parseUserData(const JsonValue& json, ActionData& action);
     bool _parseTextureAtlas(const JsonValue& json, TextureAtlasData& textureAtlasData, float scale);
 
+    // The members of one key frame, found in one pass over it: key frames
+    // are most of a file, and each is read for several keys.
+    struct FrameMembers {
+        enum Key {
+            Duration,
+            Curve,
+            TweenEasing,
+            X,
+            Y,
+            Rotate,
+            Skew,
+            Clockwise,
+            Transform,
+            TweenRotate,
+            DisplayIndex,
+            Value,
+            Color,
+            Offset,
+            Vertices,
+            Weight,
+            BendPositive,
+            ZOrder,
+            KeyCount
+        };
+        const JsonValue* values[KeyCount];
+        void scan(const JsonValue& frame);
+        const JsonValue* operator[](Key key) const { return values[key]; }
+    };
+
+    // Readers of one value (null or of another kind: the default).
+    bool _number(const JsonValue* value, const char* key, float defaultValue, float& result);
+    bool _integer(const JsonValue* value, const char* key, int defaultValue, int minimum, int maximum, int& result);
+    static bool _boolean(const JsonValue* value, bool defaultValue);
+
     // The JSON key-frame writers.
-    using FrameWriter = bool (ObjectDataParser::*)(const JsonValue& frame, int position, int span);
+    using FrameWriter = bool (ObjectDataParser::*)(const FrameMembers& frame, int position, int span);
     bool _parseTimeline(const JsonValue* timelineJson, const JsonValue* frames, TimelineType type, int valueCount,
                         int valueOffset, FrameWriter writeFrame, TimelineData*& result);
-    bool _writeTweenFrame(const JsonValue& frame, int position, int span);
-    bool _writeTranslateFrame(const JsonValue& frame, int position, int span);
-    bool _writeRotateFrame(const JsonValue& frame, int position, int span);
-    bool _writeScaleFrame(const JsonValue& frame, int position, int span);
-    bool _writeBoneAllFrame(const JsonValue& frame, int position, int span);
-    bool _writeDisplayFrame(const JsonValue& frame, int position, int span);
-    bool _writeColorFrame(const JsonValue& frame, int position, int span);
-    bool _writeDeformFrame(const JsonValue& frame, int position, int span);
-    bool _writeIKFrame(const JsonValue& frame, int position, int span);
-    bool _writeZOrderFrame(const JsonValue& frame, int position, int span);
+    bool _writeTweenFrame(const FrameMembers& frame, int position, int span);
+    bool _writeTranslateFrame(const FrameMembers& frame, int position, int span);
+    bool _writeRotateFrame(const FrameMembers& frame, int position, int span);
+    bool _writeScaleFrame(const FrameMembers& frame, int position, int span);
+    bool _writeBoneAllFrame(const FrameMembers& frame, int position, int span);
+    bool _writeDisplayFrame(const FrameMembers& frame, int position, int span);
+    bool _writeColorFrame(const FrameMembers& frame, int position, int span);
+    bool _writeDeformFrame(const FrameMembers& frame, int position, int span);
+    bool _writeIKFrame(const FrameMembers& frame, int position, int span);
+    bool _writeZOrderFrame(const FrameMembers& frame, int position, int span);
     bool _writeRotation(float rawRotation);
     bool _collectActionFrames(const JsonValue* frames, const BoneData* bone, const SlotData* slot);
     bool _writeActionTimeline(AnimationData& animation);
@@ -138,9 +175,8 @@ private:
 
     bool _beginDocument(const char* rawData, std::size_t length, rapidjson::Document& document);
     void _reset();
-    bool _parseWeights(const JsonValue& json, MeshDisplayData& display, std::size_t vertexCount);
-    bool _writeValues(std::vector<float>& array, const JsonValue& frame, const char* xKey, const char* yKey,
-                      float defaultValue);
+    bool _parseWeights(const JsonValue& json, const JsonValue& vertices, MeshDisplayData& display);
+    bool _writeValues(const FrameMembers& frame, float defaultValue);
 
     std::vector<SharedMesh> _sharedMeshes;
     // Slot action lists, for the child-armature displays of that slot without their own.
@@ -155,6 +191,13 @@ private:
     int _previousClockwise = 0;
     // The deform timeline being written.
     const MeshDisplayData* _deformMesh = nullptr;
+    // Scratch of the curve sampling.
+    std::vector<double> _curveValues;
+    std::vector<double> _curvePieces;
+    std::vector<double> _curveStarts;
+    // Key-frame positions and members of the timeline being written.
+    std::vector<int> _positions;
+    std::vector<FrameMembers> _frames;
     // Atlases embedded in the last skeleton document.
     rapidjson::Document _embeddedAtlases;
     rapidjson::SizeType _nextEmbeddedAtlas = 0;

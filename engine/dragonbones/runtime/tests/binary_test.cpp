@@ -82,7 +82,7 @@ TEST_P(JsonAgainstBinary, BothParseToTheSameData) {
     EXPECT_EQ(walkData(*binary), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, JsonAgainstBinary, ::testing::Values("fixture", "mesh", "anim"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, JsonAgainstBinary, ::testing::Values("fixture", "mesh", "anim", "curves"));
 
 TEST(BinaryTest, BodyOfTheSwingFixtureIsReadInPlace) {
     const std::string bytes = readFixture("fixture.dbbin");

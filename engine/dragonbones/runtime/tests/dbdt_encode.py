@@ -129,35 +129,63 @@ def invert(m):
     )
 
 
-def bezier(p, t):
-    u = 1.0 - t
-    return u * u * u * p[0] + 3.0 * u * u * t * p[1] + 3.0 * u * t * t * p[2] + t * t * t * p[3]
+def coefficients(p0, p1, p2, p3):
+    """Bezier control values as polynomial coefficients, highest power first."""
+    return (-p0 + 3.0 * p1 - 3.0 * p2 + p3, 3.0 * p0 - 6.0 * p1 + 3.0 * p2, -3.0 * p0 + 3.0 * p1, p0)
 
 
-def sample_curve(v, x):
-    """y at x of [x1, y1, x2, y2, (anchor x, anchor y, x1, y1, x2, y2)...] from (0,0) to (1,1)."""
+def cubic(c, t):
+    return ((c[0] * t + c[1]) * t + c[2]) * t + c[3]
+
+
+def cubic_slope(c, t):
+    return (3.0 * c[0] * t + 2.0 * c[1]) * t + c[2]
+
+
+def curve_pieces(v):
+    """[(start x, x coefficients, y coefficients)] of [x1, y1, x2, y2, (anchor x, anchor y, x1, y1, x2, y2)...]."""
     groups = (len(v) - 4) // 6
     pieces = []
     for k in range(groups + 1):
         g = 0 if k == 0 else 4 + 6 * (k - 1)
         h = 0 if k == 0 else g + 2
         last = k == groups
-        xs = [0.0 if k == 0 else v[g], v[h], v[h + 2], 1.0 if last else v[h + 4]]
-        ys = [0.0 if k == 0 else v[g + 1], v[h + 1], v[h + 3], 1.0 if last else v[h + 5]]
-        pieces.append((xs, ys))
+        x0, y0 = (0.0, 0.0) if k == 0 else (v[g], v[g + 1])
+        x3, y3 = (1.0, 1.0) if last else (v[h + 4], v[h + 5])
+        pieces.append((x0, coefficients(x0, v[h], v[h + 2], x3), coefficients(y0, v[h + 1], v[h + 3], y3)))
+    return pieces
+
+
+def sample_curve(pieces, x, t):
+    """(y at x, the parameter found): Newton's method from t, bisection when it strays."""
     chosen = 0
     for k in range(1, len(pieces)):
-        if pieces[k][0][0] <= x:
+        if pieces[k][0] <= x:
             chosen = k
-    xs, ys = pieces[chosen]
-    lo, hi = 0.0, 1.0
-    for _ in range(32):
-        mid = (lo + hi) * 0.5
-        if bezier(xs, mid) < x:
-            lo = mid
-        else:
-            hi = mid
-    return bezier(ys, (lo + hi) * 0.5)
+    _, cx, cy = pieces[chosen]
+    solved = False
+    for _ in range(8):
+        error = cubic(cx, t) - x
+        if abs(error) < 1e-7:
+            solved = True
+            break
+        slope = cubic_slope(cx, t)
+        if abs(slope) < 1e-6:
+            break
+        nxt = t - error / slope
+        if nxt < 0.0 or nxt > 1.0:
+            break
+        t = nxt
+    if not solved:
+        lo, hi = 0.0, 1.0
+        for _ in range(32):
+            mid = (lo + hi) * 0.5
+            if cubic(cx, mid) < x:
+                lo = mid
+            else:
+                hi = mid
+        t = (lo + hi) * 0.5
+    return cubic(cy, t), t
 
 
 def parse_transform(t):
@@ -466,11 +494,13 @@ class Encoder:
         curve = array(frame, "curve")
         easing = frame.get("tweenEasing") if isinstance(frame, dict) else None
         if span > 0 and curve is not None and len(curve) >= 4:
-            values = [at(curve, i) for i in range(len(curve))]
+            pieces = curve_pieces([at(curve, i) for i in range(len(curve))])
             samples = span + 1
             self.frames += [2, samples]
             for i in range(samples):
-                self.push16(self.frames, int(sample_curve(values, (i + 1) / (samples + 1)) * 10000.0))
+                x = (i + 1) / (samples + 1)
+                y, _ = sample_curve(pieces, x, x)
+                self.push16(self.frames, int(y * 10000.0))
         elif span > 0 and is_number(easing):
             e = float(easing)
             if e == 0.0:

@@ -21,8 +21,6 @@ class Probe : public BaseObject {
 
 public:
     int value = 0;
-    Probe() { _onClear(); }
-    ~Probe() override { _onClear(); }
 
 protected:
     void _onClear() override {
@@ -35,9 +33,6 @@ class Other : public BaseObject {
     BIND_CLASS_TYPE(Other)
 
 public:
-    Other() { _onClear(); }
-    ~Other() override { _onClear(); }
-
 protected:
     void _onClear() override {}
 };

@@ -237,6 +237,11 @@ std::vector<Row> rows() {
                              R"("skin":[{"slot":[{"name":"s","display":[{"type":"mesh","name":"m",)"
                              R"("vertices":[0,0,1,1],"uvs":[0,0,1,1],"triangles":[0,1,2]}]}]}]})"),
                     false, "triangle index 2"});
+    rows.push_back({"weights without vertices",
+                    jsonFile(R"({"name":"a","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],)"
+                             R"("skin":[{"slot":[{"name":"s","display":[{"type":"mesh","name":"m",)"
+                             R"("weights":[1,0,1],"bonePose":[0,1,0,0,1,0,0]}]}]}]})"),
+                    false, "values past its vertices"});
     rows.push_back({"JSON cut short", R"({"name":"d","version":"5.5","armature":[)", false, "JSON"});
     return rows;
 }

@@ -14,17 +14,12 @@ class PlainTextureData : public dragonBones::TextureData {
     BIND_CLASS_TYPE(PlainTextureData)
 
 public:
-    PlainTextureData() { _onClear(); }
-    ~PlainTextureData() override { _onClear(); }
 };
 
 class PlainTextureAtlasData : public dragonBones::TextureAtlasData {
     BIND_CLASS_TYPE(PlainTextureAtlasData)
 
 public:
-    PlainTextureAtlasData() { _onClear(); }
-    ~PlainTextureAtlasData() override { _onClear(); }
-
     dragonBones::TextureData* createTexture() const override {
         return dragonBones::BaseObject::borrowObject<PlainTextureData>();
     }
