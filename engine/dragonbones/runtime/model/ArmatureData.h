@@ -93,7 +93,7 @@ public:
     void setDefaultSkin(SkinData* value) { defaultSkin = value; }
     AnimationData* getDefaultAnimation() const { return defaultAnimation; }
     void setDefaultAnimation(AnimationData* value) { defaultAnimation = value; }
-    const UserData* getUserData() const { return userData; }
+    UserData* getUserData() const { return userData; }
     // Takes ownership; the previous user data goes back to its pool.
     void setUserData(UserData* value);
     DragonBonesData* getParent() const { return parent; }
@@ -125,7 +125,7 @@ public:
     Transform* getTransfrom() { return &transform; }
     BoneData* getParent() const { return parent; }
     void setParent(BoneData* value) { parent = value; }
-    const UserData* getUserData() const { return userData; }
+    UserData* getUserData() const { return userData; }
     // Takes ownership; the previous user data goes back to its pool.
     void setUserData(UserData* value);
 
@@ -164,7 +164,7 @@ public:
     void setBlendMode(int value) { blendMode = static_cast<BlendMode>(value); }
     BoneData* getParent() const { return parent; }
     void setParent(BoneData* value) { parent = value; }
-    const UserData* getUserData() const { return userData; }
+    UserData* getUserData() const { return userData; }
     // Takes ownership; the previous user data goes back to its pool.
     void setUserData(UserData* value);
 

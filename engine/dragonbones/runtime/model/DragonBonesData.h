@@ -66,7 +66,7 @@ public:
     const std::vector<std::string>& getArmatureNames() const { return armatureNames; }
     std::vector<unsigned int>* getFrameIndices() { return &frameIndices; }
 
-    const UserData* getUserData() const { return userData; }
+    UserData* getUserData() const { return userData; }
     // Takes ownership; the previous user data goes back to its pool.
     void setUserData(UserData* value);
 

@@ -59,7 +59,7 @@ public:
     void setBone(const BoneData* value) { bone = value; }
     const SlotData* getSlot() const { return slot; }
     void setSlot(const SlotData* value) { slot = value; }
-    const UserData* getData() const { return data; }
+    UserData* getData() const { return data; }
     // Takes ownership; the previous data goes back to its pool.
     void setData(UserData* value) { replacePooled(data, value); }
 

@@ -203,3 +203,32 @@ TEST(FactoryTest, BuildPackagesFindDataArmatureAndSkin) {
     factory.autoSearch = true;
     EXPECT_TRUE(factory._fillBuildArmaturePackage(package, "other", "hero", "", ""));
 }
+
+TEST(FactoryTest, VersionsAreReadFromEitherField) {
+    const struct {
+        const char* version;
+        const char* compatibleVersion;
+        bool accepted;
+    } rows[] = {
+        {"5.5", "", true}, {"5.6", "", true},  {"4.0", "", true}, {"3.0", "4.5", true},
+        {"", "5.0", true}, {"6.0", "", false}, {"", "", false},   {"5.55", "5.5.0", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.version) + " / " + row.compatibleVersion);
+        const std::string text = std::string(R"({"name":"v","version":")") + row.version +
+                                 R"(","compatibleVersion":")" + row.compatibleVersion + R"(","armature":[]})";
+        testsupport::OutputCapture capture;
+        EXPECT_EQ(parseJson(text) != nullptr, row.accepted);
+    }
+}
+
+TEST(FactoryTest, TheEmbeddedAtlasKeyMayBeCapitalised) {
+    PlainFactory factory;
+    std::string text = readFixture("mesh.json");
+    const std::size_t at = text.find("\"textureAtlas\"");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 1] = 'T';
+    ASSERT_NE(factory.parseDragonBonesData(text.c_str(), "rig"), nullptr);
+    ASSERT_NE(factory.getTextureAtlasData("rig"), nullptr);
+    EXPECT_NE(factory.getTextureAtlasData("rig")->front()->getTexture("hand"), nullptr);
+}
