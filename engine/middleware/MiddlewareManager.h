@@ -46,6 +46,9 @@ public:
     void removeMiddleware(IMiddleware* producer);
     // The buffer of format 5 or 6, made on first request; null for others.
     MeshBuffer* getMeshBuffer(int vertexFormat);
+    // True only while render() runs the producers' render slots: producers
+    // write geometry then and only then.
+    bool isRendering() const { return _isRendering; }
 
     const std::vector<IMiddleware*>& getUpdateList() const { return _updateList; }
     std::size_t getMeshBufferCount() const { return _meshBuffers.size(); }

@@ -3,7 +3,8 @@
 // paler tiles circling it, some behind and some in front; every finger that
 // touches the screen adds a tinted tile that follows it and keeps spinning.
 // On the left a framed panel of small tiles has a round hole cut out of it by
-// an inverted mask; a native label titles the scene.
+// an inverted mask; a native label titles the scene; sparks of a particle
+// simulator spiral near the top-right corner.
 // Everything is nodes of the render flow: their transforms, opacities and
 // orders live in the node arrays shared with the engine, and every frame is
 // one `flow.render` of the scene.
@@ -378,3 +379,4 @@ globalThis.gameTick = function (ms) {
 };
 require('banner.js');
 require('title.js');
+require('particles.js');

@@ -537,6 +537,11 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(470, 80, {255, 247, 214}, 2));
     EXPECT_TRUE(shot.solid(436, 84, {148, 40, 16}, 1));
     EXPECT_NE(run.out.find("JS: hello: run 1\n"), std::string::npos) << run.out;
+    // The sparks near the top-right corner: after the 100 ticks the particle
+    // model (engine/particle/tests/reference.py --sample) has a spark of alpha
+    // 132 at (1196.7, 135.8), its orange half over the background, with no
+    // other spark within 2 pixels of its middle.
+    EXPECT_TRUE(shot.solid(1196, 135, {152, 86, 32}, 2));
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }

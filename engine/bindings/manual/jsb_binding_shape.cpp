@@ -30,8 +30,13 @@ void installClass(ClassRows& rows, se::Object* ns) {
         switch (row.kind) {
             case ClassRows::Kind::Method: cls->defineFunction(row.name, row.entry); break;
             case ClassRows::Kind::Static: cls->defineStaticFunction(row.name, row.entry); break;
-            case ClassRows::Kind::Property: cls->defineProperty(row.name, row.getter, row.setter); break;
+            case ClassRows::Kind::Property: break;
         }
+    }
+    // V8 gives a template's accessors to its objects last defined first:
+    // defined backwards, scripts see them in the rows' order.
+    for (auto row = rows.rows.rbegin(); row != rows.rows.rend(); ++row) {
+        if (row->kind == ClassRows::Kind::Property) cls->defineProperty(row->name, row->getter, row->setter);
     }
     if (rows.finalizer != nullptr) cls->defineFinalizeFunction(rows.finalizer);
     cls->install();

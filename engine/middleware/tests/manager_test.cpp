@@ -112,6 +112,21 @@ TEST_F(ManagerTest, OutOfOrderRenderOrdersAreSortedForTheNextFrame) {
     EXPECT_EQ(same.getUpdateList(), (std::vector<IMiddleware*>{&c, &a, &b}));
 }
 
+// Producers write geometry only inside the render pass: the flag says when.
+TEST_F(ManagerTest, RenderingIsTrueOnlyWhileRenderSlotsRun) {
+    Strings seen;
+    auto note = [this, &seen](const char* pass) {
+        seen.push_back(std::string(pass) + (manager.isRendering() ? "+" : "-"));
+    };
+    a.onUpdate = [&] { note("u"); };
+    a.onRender = [&] { note("r"); };
+    manager.addMiddleware(&a);
+    EXPECT_FALSE(manager.isRendering());
+    frame();
+    EXPECT_FALSE(manager.isRendering());
+    EXPECT_EQ(seen, (Strings{"u-", "r+"}));
+}
+
 TEST_F(ManagerTest, ModuleIdsCountThroughEightBits) {
     const uint8_t first = MiddlewareManager::generateModuleID();
     for (int i = 1; i < 256; ++i) EXPECT_EQ(MiddlewareManager::generateModuleID(), static_cast<uint8_t>(first + i));

@@ -1,0 +1,176 @@
+// The particle simulator's script class, one row per binding (see
+// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+#include "engine/bindings/auto/jsb_engine_particle_auto.h"
+
+#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_math.h"
+#include "engine/bindings/manual/jsb_global.h"
+#include "engine/particle/ParticleSimulator.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/NodeProxy.h"
+
+#include <functional>
+#include <vector>
+
+using engine::ParticleSimulator;
+
+namespace {
+
+// Any value: a function, or anything else, which removes the callback.
+struct ScriptFunction {
+    se::Object* fn = nullptr;
+};
+
+bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
+    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
+    return true;
+}
+
+// The native callback a script function becomes: called with the
+// simulator's script object as `this`; kept for that object (see
+// AttachedFunction) until it is replaced or removed.
+class ScriptCallback {
+public:
+    explicit ScriptCallback(const jsb::AttachedFunction& fn) : _fn(fn) {}
+    void operator()() const {
+        se::AutoHandleScope scope;
+        _fn.call(se::EmptyValueArray);
+    }
+    void detach() const { _fn.detach(); }
+
+private:
+    jsb::AttachedFunction _fn;
+};
+
+using Callback = std::function<void()>;
+
+// Where the functions live when the game gives no "jsb.registerNativeRef".
+const char* const kFinishedProperty = "__finishedCallback";
+const char* const kStopProperty = "__stopCallback";
+
+template <const Callback& (ParticleSimulator::*Get)() const, void (ParticleSimulator::*Set)(const Callback&),
+          const char* const* Hidden>
+void setScriptCallback(ParticleSimulator* simulator, const ScriptFunction& arg) {
+    if (const ScriptCallback* old = (simulator->*Get)().template target<ScriptCallback>()) old->detach();
+    auto bound = se::NativePtrToObjectMap::find(simulator);
+    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
+    if (arg.fn == nullptr || self == nullptr) {
+        (simulator->*Set)(nullptr);
+        return;
+    }
+    (simulator->*Set)(ScriptCallback(jsb::AttachedFunction(self, arg.fn, *Hidden)));
+}
+
+// Accessors of the scalar settings, which are plain fields.
+template <typename T, T ParticleSimulator::*Field>
+T readSetting(ParticleSimulator* simulator) {
+    return simulator->*Field;
+}
+
+template <typename T, T ParticleSimulator::*Field>
+void writeSetting(ParticleSimulator* simulator, T value) {
+    simulator->*Field = value;
+}
+
+// The count is 64-bit inside and read back as its low 32 bits; a negative
+// value becomes a limit too large to reach.
+uint32_t readTotalParticles(ParticleSimulator* simulator) { return static_cast<uint32_t>(simulator->totalParticles); }
+
+void writeTotalParticles(ParticleSimulator* simulator, int64_t value) {
+    simulator->totalParticles = static_cast<uint64_t>(value);
+}
+
+void extendParticleSimulator() { jsb_set_extend_property("middleware", "ParticleSimulator"); }
+
+} // namespace
+
+JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
+JSB_ARG_CONVERTER(engine::Vec3, seval_to_Vec3)
+JSB_ARG_CONVERTER(std::vector<float>, seval_to_std_vector_float)
+
+// ---- ParticleSimulator: counted; its script object holds the reference it
+// is born with. Scripts derive from it ("ctor", "extend").
+JSB_MODULE_ROWS()
+
+JSB_CLASS(engine_particle, ParticleSimulator, ParticleSimulator, "ParticleSimulator", void)
+JSB_REF_CONSTRUCTOR(engine_particle, engine_particle, ParticleSimulator, ParticleSimulator)
+
+#define JSB_PARTICLE_SETTING(Type, name)                                                                               \
+    JSB_PROPERTY(engine_particle, ParticleSimulator, #name, get_##name,                                                \
+                 (&readSetting<Type, &ParticleSimulator::name>), set_##name,                                           \
+                 (&writeSetting<Type, &ParticleSimulator::name>))
+JSB_PARTICLE_SETTING(int32_t, positionType)
+JSB_PARTICLE_SETTING(float, emissionRate)
+JSB_PROPERTY(engine_particle, ParticleSimulator, "totalParticles", get_totalParticles, &readTotalParticles,
+             set_totalParticles, &writeTotalParticles)
+JSB_PARTICLE_SETTING(float, duration)
+JSB_PARTICLE_SETTING(int32_t, emitterMode)
+JSB_PARTICLE_SETTING(float, life)
+JSB_PARTICLE_SETTING(float, lifeVar)
+JSB_PARTICLE_SETTING(float, startSize)
+JSB_PARTICLE_SETTING(float, startSizeVar)
+JSB_PARTICLE_SETTING(float, endSize)
+JSB_PARTICLE_SETTING(float, endSizeVar)
+JSB_PARTICLE_SETTING(float, startSpin)
+JSB_PARTICLE_SETTING(float, startSpinVar)
+JSB_PARTICLE_SETTING(float, endSpin)
+JSB_PARTICLE_SETTING(float, endSpinVar)
+JSB_PARTICLE_SETTING(float, angle)
+JSB_PARTICLE_SETTING(float, angleVar)
+JSB_PARTICLE_SETTING(float, speed)
+JSB_PARTICLE_SETTING(float, speedVar)
+JSB_PARTICLE_SETTING(float, radialAccel)
+JSB_PARTICLE_SETTING(float, radialAccelVar)
+JSB_PARTICLE_SETTING(float, tangentialAccel)
+JSB_PARTICLE_SETTING(float, tangentialAccelVar)
+JSB_PARTICLE_SETTING(bool, rotationIsDir)
+JSB_PARTICLE_SETTING(float, startRadius)
+JSB_PARTICLE_SETTING(float, startRadiusVar)
+JSB_PARTICLE_SETTING(float, endRadius)
+JSB_PARTICLE_SETTING(float, endRadiusVar)
+JSB_PARTICLE_SETTING(float, rotatePerS)
+JSB_PARTICLE_SETTING(float, rotatePerSVar)
+JSB_PARTICLE_SETTING(float, aspectRatio)
+#undef JSB_PARTICLE_SETTING
+
+#define JSB_PARTICLE_METHOD(name) JSB_METHOD(engine_particle, ParticleSimulator, #name, name, &ParticleSimulator::name)
+JSB_PARTICLE_METHOD(setGravity)
+JSB_PARTICLE_METHOD(render)
+JSB_PARTICLE_METHOD(setSourcePos)
+JSB_PARTICLE_METHOD(onEnable)
+JSB_PARTICLE_METHOD(setEffect)
+JSB_PARTICLE_METHOD(setPosVar)
+JSB_PARTICLE_METHOD(setEndColorVar)
+JSB_METHOD(engine_particle, ParticleSimulator, "getParticleCount", getParticleCount,
+           [](ParticleSimulator* s) { return static_cast<uint32_t>(s->getParticleCount()); })
+JSB_PARTICLE_METHOD(setStartColorVar)
+JSB_PARTICLE_METHOD(emitParticle)
+JSB_PARTICLE_METHOD(stop)
+JSB_PARTICLE_METHOD(update)
+JSB_PARTICLE_METHOD(active)
+JSB_PARTICLE_METHOD(updateUVs)
+JSB_PARTICLE_METHOD(setStartColor)
+JSB_PARTICLE_METHOD(reset)
+JSB_PARTICLE_METHOD(onDisable)
+JSB_PARTICLE_METHOD(bindNodeProxy)
+JSB_PARTICLE_METHOD(setEndColor)
+#undef JSB_PARTICLE_METHOD
+JSB_METHOD(engine_particle, ParticleSimulator, "setFinishedCallback", setFinishedCallback,
+           (&setScriptCallback<&ParticleSimulator::getFinishedCallback, &ParticleSimulator::setFinishedCallback,
+                               &kFinishedProperty>))
+JSB_METHOD(
+    engine_particle, ParticleSimulator, "setStopCallback", setStopCallback,
+    (&setScriptCallback<&ParticleSimulator::getStopCallback, &ParticleSimulator::setStopCallback, &kStopProperty>))
+JSB_CTOR_METHOD(engine_particle, ParticleSimulator, js_engine_particle_ParticleSimulator_constructor,
+                js_engine_particle_ParticleSimulator_finalize)
+JSB_EXTEND(engine_particle, ParticleSimulator, extendParticleSimulator)
+
+JSB_CLASS_REGISTRATION(engine_particle, ParticleSimulator, ParticleSimulator)
+
+bool register_all_engine_particle(se::Object* obj) {
+    se::Value holder;
+    js_register_engine_particle_ParticleSimulator(jsb::namespaceObject(obj, "middleware", &holder));
+    return true;
+}

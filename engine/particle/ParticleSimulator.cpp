@@ -1,0 +1,391 @@
+#include "engine/particle/ParticleSimulator.h"
+
+#include "engine/foundation/math/Mat4.h"
+#include "engine/foundation/math/Quaternion.h"
+#include "engine/middleware/MeshBuffer.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/Retained.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace engine {
+
+using middleware::IOBuffer;
+using middleware::MeshBuffer;
+using middleware::MiddlewareManager;
+using renderer::CustomAssembler;
+using renderer::NodeProxy;
+
+namespace {
+
+// Degrees to radians, in single precision as the particles compute it.
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kDegreesPerRadian = 57.29578f;
+// No particle lives shorter, so rates never divide by zero.
+constexpr float kLeastLife = 0.001f;
+constexpr std::size_t kBytesPerVertex = 20;
+constexpr std::size_t kVertexBytesPerQuad = 4 * kBytesPerVertex;
+constexpr std::size_t kIndexBytesPerQuad = 6 * sizeof(uint16_t);
+
+// Pooled records are deleted when the process ends.
+struct ParticlePool {
+    std::vector<Particle*> records;
+    ~ParticlePool() {
+        for (Particle* p : records) delete p;
+    }
+};
+
+ParticlePool& pool() {
+    static ParticlePool instance;
+    return instance;
+}
+
+struct RandomSource {
+    std::unique_ptr<std::random_device> device;
+    std::mt19937 engine;
+};
+
+RandomSource& randomSource() {
+    static RandomSource source = [] {
+        RandomSource s;
+        s.device = std::make_unique<std::random_device>("/dev/urandom");
+        s.engine.seed(static_cast<std::mt19937::result_type>((*s.device)()));
+        return s;
+    }();
+    return source;
+}
+
+float clampChannel(float c) { return std::min(std::max(c, 0.0f), 255.0f); }
+
+// Start + variance * r, clamped to a channel and truncated toward zero.
+uint8_t channelAtBirth(uint8_t start, uint8_t variance) {
+    return static_cast<uint8_t>(clampChannel(float(start) + float(variance) * randomMinus1To1()));
+}
+
+float varied(float value, float variance) { return value + variance * randomMinus1To1(); }
+
+uint32_t packColor(const Color4B& c) {
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+float zAngleOf(const Quaternion& q) {
+    Vec3 euler;
+    Quaternion::toEuler(q, &euler);
+    return euler.z;
+}
+
+} // namespace
+
+Particle* takeParticle() {
+    std::vector<Particle*>& records = pool().records;
+    if (records.empty()) return new Particle();
+    Particle* p = records.back();
+    records.pop_back();
+    p->pooled = false;
+    return p;
+}
+
+void recycleParticle(Particle* particle) {
+    *particle = Particle();
+    particle->pooled = true;
+    pool().records.push_back(particle);
+}
+
+std::size_t particlePoolSize() { return pool().records.size(); }
+
+std::mt19937& particleRandom() { return randomSource().engine; }
+
+float randomMinus1To1() {
+    constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
+    return (static_cast<float>(particleRandom()()) * kTwoToMinus32) * 2.0f - 1.0f;
+}
+
+void seedParticleRandom(uint32_t seed) { particleRandom().seed(seed); }
+
+ParticleSimulator::ParticleSimulator() = default;
+
+ParticleSimulator::~ParticleSimulator() {
+    if (MiddlewareManager* manager = MiddlewareManager::peekInstance()) manager->removeMiddleware(this);
+    renderer::assignRetained(_effect, nullptr);
+    renderer::assignRetained(_nodeProxy, nullptr);
+    for (Particle* p : _particles) delete p;
+}
+
+void ParticleSimulator::onEnable() { MiddlewareManager::getInstance()->addMiddleware(this); }
+
+void ParticleSimulator::onDisable() { MiddlewareManager::getInstance()->removeMiddleware(this); }
+
+void ParticleSimulator::bindNodeProxy(NodeProxy* proxy) { renderer::assignRetained(_nodeProxy, proxy); }
+
+void ParticleSimulator::setEffect(renderer::EffectVariant* effect) { renderer::assignRetained(_effect, effect); }
+
+void ParticleSimulator::updateUVs(const std::vector<float>& uvs) { _uvs = uvs; }
+
+void ParticleSimulator::reset() {
+    _active = true;
+    _finishBlocked = true;
+    _finished = false;
+    _elapsed = 0;
+    _emissionAccumulator = 0;
+    for (Particle* p : _particles) recycleParticle(p);
+    _particles.clear();
+}
+
+void ParticleSimulator::stop() {
+    _active = false;
+    _finishBlocked = false;
+}
+
+void ParticleSimulator::update(float /*dt*/) {}
+
+uint32_t ParticleSimulator::getRenderOrder() {
+    return _nodeProxy != nullptr && _nodeProxy->isValid() ? _nodeProxy->getTraversalOrder() : 0;
+}
+
+void ParticleSimulator::call(const std::function<void()>& callback) {
+    if (!callback) return;
+    const std::function<void()> running = callback;
+    running();
+}
+
+void ParticleSimulator::emitParticle(const Vec3& emitterPosition) {
+    Particle* p = takeParticle();
+    _particles.push_back(p);
+
+    // The order of the random draws is part of the result: keep it.
+    p->remainingLife = std::max(varied(life, lifeVar), kLeastLife);
+    p->position.x = varied(sourcePos.x, posVar.x);
+    p->position.y = varied(sourcePos.y, posVar.y);
+
+    p->color.r = channelAtBirth(startColor.r, startColorVar.r);
+    p->color.g = channelAtBirth(startColor.g, startColorVar.g);
+    p->color.b = channelAtBirth(startColor.b, startColorVar.b);
+    p->color.a = channelAtBirth(startColor.a, startColorVar.a);
+    const float lifetime = p->remainingLife;
+    auto rateTo = [&](uint8_t end, uint8_t variance, uint8_t birth) {
+        return (clampChannel(float(end) + float(variance) * randomMinus1To1()) - float(birth)) / lifetime;
+    };
+    p->colorRate.r = rateTo(endColor.r, endColorVar.r, p->color.r);
+    p->colorRate.g = rateTo(endColor.g, endColorVar.g, p->color.g);
+    p->colorRate.b = rateTo(endColor.b, endColorVar.b, p->color.b);
+    p->colorRate.a = rateTo(endColor.a, endColorVar.a, p->color.a);
+
+    p->size = std::max(varied(startSize, startSizeVar), 0.0f);
+    p->sizeRate = endSize == -1 ? 0.0f : (std::max(varied(endSize, endSizeVar), 0.0f) - p->size) / lifetime;
+
+    p->rotation = varied(startSpin, startSpinVar);
+    p->rotationRate = (varied(endSpin, endSpinVar) - p->rotation) / lifetime;
+
+    p->birthPosition.x = emitterPosition.x;
+    p->birthPosition.y = emitterPosition.y;
+
+    const float a = (angle + _emitterAngle + angleVar * randomMinus1To1()) * kRadiansPerDegree;
+    if (emitterMode != 0) {
+        p->orbitRadius = varied(startRadius, startRadiusVar);
+        // Drawn even when unused, so the sequence does not depend on endRadius.
+        const float r = randomMinus1To1();
+        p->orbitRadiusRate = endRadius == -1 ? 0.0f : (endRadius + endRadiusVar * r - p->orbitRadius) / lifetime;
+        p->orbitAngle = a;
+        p->orbitAngularSpeed = varied(rotatePerS, rotatePerSVar) * kRadiansPerDegree;
+    } else {
+        const float s = varied(speed, speedVar);
+        p->velocity.set(std::cos(a) * s, std::sin(a) * s, 0.0f);
+        p->radialAccel = varied(radialAccel, radialAccelVar);
+        p->tangentialAccel = varied(tangentialAccel, tangentialAccelVar);
+        if (rotationIsDir) p->rotation = std::atan2(p->velocity.y, p->velocity.x) * -kDegreesPerRadian;
+    }
+}
+
+// An invalid node (its records gone) counts as none; so does an assembler
+// of another kind, which has no input assemblers to fill.
+CustomAssembler* ParticleSimulator::drawingAssembler() const {
+    if (_nodeProxy == nullptr || !_nodeProxy->isValid() || _effect == nullptr || _uvs.size() != 8) return nullptr;
+    return dynamic_cast<CustomAssembler*>(_nodeProxy->getAssembler());
+}
+
+Vec3 ParticleSimulator::placeEmitter(CustomAssembler* assembler) {
+    Vec3 position;
+    Quaternion rotation;
+    if (positionType == 0) {
+        _nodeProxy->getWorldRotation(&rotation);
+        _emitterAngle = zAngleOf(rotation);
+        if (const Mat4* world = _nodeProxy->getWorldMatrix()) position.set(world->m[12], world->m[13], 0.0f);
+        assembler->setUseModel(false);
+    } else if (positionType == 1) {
+        _nodeProxy->getRotation(&rotation);
+        _emitterAngle = zAngleOf(rotation);
+        _nodeProxy->getPosition(&position);
+        assembler->setUseModel(true);
+        const NodeProxy* parent = _nodeProxy->getParent();
+        const Mat4* parentWorld = parent != nullptr && parent->isValid() ? parent->getWorldMatrix() : nullptr;
+        assembler->setCustomWorldMatrix(parentWorld != nullptr ? *parentWorld : Mat4::IDENTITY);
+    } else {
+        _emitterAngle = 0;
+        assembler->setUseModel(true);
+        assembler->clearCustomWorldMatrix();
+    }
+    return position;
+}
+
+void ParticleSimulator::emitDue(float dt, const Vec3& emitterPosition) {
+    if (_particles.size() >= totalParticles) return; // the accumulator waits for room
+    const float interval = 1.0f / emissionRate;
+    _emissionAccumulator += dt;
+    std::size_t emitted = 0;
+    while (_emissionAccumulator > interval) {
+        if (emitted == kMaxEmittedPerFrame) {
+            _emissionAccumulator = 0;
+            break;
+        }
+        emitParticle(emitterPosition);
+        ++emitted;
+        _emissionAccumulator -= interval;
+        if (_particles.size() >= totalParticles) break;
+    }
+}
+
+void ParticleSimulator::render(float dt) {
+    if (_finished) return;
+    CustomAssembler* assembler = drawingAssembler();
+    if (assembler == nullptr) return;
+    assembler->reset();
+    assembler->updateEffect(0, _effect);
+    MiddlewareManager* manager = MiddlewareManager::getInstance();
+    if (!manager->isRendering()) return;
+    MeshBuffer* buffer = manager->getMeshBuffer(5);
+
+    const Vec3 emitterPosition = placeEmitter(assembler);
+    dt = std::min(dt, kMaxFrameTime);
+    if (_active && emissionRate != 0) {
+        emitDue(dt, emitterPosition);
+        _elapsed += dt;
+        if (duration != -1 && duration < _elapsed && _stopCallback) {
+            call(_stopCallback);
+            // The script may have rebound, re-textured or restarted anything.
+            if (_finished || (assembler = drawingAssembler()) == nullptr) return;
+            assembler->reset();
+            assembler->updateEffect(0, _effect);
+            placeEmitter(assembler);
+        }
+    }
+
+    std::copy(_uvs.begin(), _uvs.end(), _frameUVs.begin());
+    writeParticles(dt, buffer, assembler);
+
+    if (_particles.empty() && !_active && !_finishBlocked) {
+        _finished = true;
+        call(_finishedCallback);
+    }
+}
+
+void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssembler* assembler) {
+    IOBuffer& vertices = buffer->getVertexData();
+    IOBuffer& indices = buffer->getIndexData();
+    std::size_t i = 0;
+    for (std::size_t chunk = 0;; ++chunk) {
+        // Room for every particle still to walk (up to one chunk); deaths
+        // only shrink what is written.
+        const std::size_t room = std::min(_particles.size() - i, kMaxParticlesPerChunk);
+        vertices.checkSpace(room * kVertexBytesPerQuad, true);
+        indices.checkSpace(room * kIndexBytesPerQuad, true);
+        const std::size_t indexStart = indices.getWritePos();
+        auto base = static_cast<uint16_t>(vertices.getWritePos() / kBytesPerVertex);
+        std::size_t written = 0;
+        while (written < room && i < _particles.size()) {
+            Particle* p = _particles[i];
+            if (!advance(p, dt)) {
+                _particles[i] = _particles.back();
+                _particles.pop_back();
+                recycleParticle(p);
+                continue;
+            }
+            writeQuad(*p, buffer, base);
+            base = static_cast<uint16_t>(base + 4);
+            ++written;
+            ++i;
+        }
+        const std::size_t pair = buffer->getBufferIndex();
+        if (chunk > 0) assembler->updateEffect(chunk, _effect);
+        assembler->updateIABuffer(chunk, buffer->getVertexBuffer(pair), buffer->getIndexBuffer(pair));
+        assembler->updateIARange(chunk, static_cast<int32_t>(indexStart / 2), static_cast<int32_t>(written * 6));
+        if (i >= _particles.size()) break;
+    }
+}
+
+bool ParticleSimulator::advance(Particle* p, float dt) const {
+    p->remainingLife -= dt;
+    if (p->remainingLife <= 0) return false;
+
+    if (emitterMode != 0) {
+        p->orbitAngle += p->orbitAngularSpeed * dt;
+        p->orbitRadius += p->orbitRadiusRate * dt;
+        p->position.x = -std::cos(p->orbitAngle) * p->orbitRadius;
+        p->position.y = -std::sin(p->orbitAngle) * p->orbitRadius;
+    } else {
+        Vec3 radial;
+        if (p->position.x != 0 || p->position.y != 0) {
+            radial = p->position;
+            radial.normalize();
+        }
+        const Vec3 tangential(-radial.y * p->tangentialAccel, radial.x * p->tangentialAccel,
+                              radial.z * p->tangentialAccel);
+        radial.set(radial.x * p->radialAccel, radial.y * p->radialAccel, radial.z * p->radialAccel);
+        p->velocity.x += (radial.x + tangential.x + gravity.x) * dt;
+        p->velocity.y += (radial.y + tangential.y + gravity.y) * dt;
+        p->velocity.z += (radial.z + tangential.z + gravity.z) * dt;
+        p->position.x += p->velocity.x * dt;
+        p->position.y += p->velocity.y * dt;
+        p->position.z += p->velocity.z * dt;
+    }
+
+    auto fade = [dt](uint8_t c, float rate) { return static_cast<uint8_t>(clampChannel(float(c) + rate * dt)); };
+    p->color.r = fade(p->color.r, p->colorRate.r);
+    p->color.g = fade(p->color.g, p->colorRate.g);
+    p->color.b = fade(p->color.b, p->colorRate.b);
+    p->color.a = fade(p->color.a, p->colorRate.a);
+    p->size = std::max(p->size + p->sizeRate * dt, 0.0f);
+    p->rotation += p->rotationRate * dt;
+    return true;
+}
+
+void ParticleSimulator::writeQuad(const Particle& p, MeshBuffer* buffer, uint16_t base) const {
+    float cx = p.position.x;
+    float cy = p.position.y;
+    if (positionType != 2) {
+        cx += p.birthPosition.x;
+        cy += p.birthPosition.y;
+    }
+    float w = p.size;
+    float h = p.size;
+    if (aspectRatio > 1) {
+        h = p.size / aspectRatio;
+    } else {
+        w = p.size * aspectRatio;
+    }
+    const float theta = p.rotation * -kRadiansPerDegree;
+    const double s = std::sin(theta);
+    const double c = std::cos(theta);
+    const double hw = w / 2;
+    const double hh = h / 2;
+    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+    const uint32_t color = packColor(p.color);
+
+    IOBuffer& vertices = buffer->getVertexData();
+    for (int k = 0; k < 4; ++k) {
+        const double lx = corners[k][0];
+        const double ly = corners[k][1];
+        vertices.writeFloat32(static_cast<float>(cx + (lx * c - ly * s)));
+        vertices.writeFloat32(static_cast<float>(cy + (lx * s + ly * c)));
+        vertices.writeFloat32(_frameUVs[2 * k]);
+        vertices.writeFloat32(_frameUVs[2 * k + 1]);
+        vertices.writeUint32(color);
+    }
+    IOBuffer& indices = buffer->getIndexData();
+    for (uint16_t corner : {0, 1, 2, 1, 3, 2}) indices.writeUint16(static_cast<uint16_t>(base + corner));
+}
+
+} // namespace engine
