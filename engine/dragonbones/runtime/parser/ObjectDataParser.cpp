@@ -229,6 +229,28 @@ void ObjectDataParser::FrameMembers::scan(const JsonValue& frame) {
     }
 }
 
+void ObjectDataParser::OwnerMembers::scan(const JsonValue& owner) {
+    std::fill(values, values + KeyCount, nullptr);
+    if (!owner.IsObject()) return;
+    for (auto it = owner.MemberBegin(), end = owner.MemberEnd(); it != end; ++it) {
+        const char* name = it->name.GetString();
+#define DB_KEY(KEY, TEXT) std::memcmp(name, TEXT, sizeof(TEXT) - 1) == 0 ? KEY:
+        Key found = KeyCount;
+        switch (it->name.GetStringLength()) {
+            case 4: found = DB_KEY(Name, "name") KeyCount; break;
+            case 5: found = DB_KEY(Scale, "scale") DB_KEY(Frame, "frame") KeyCount; break;
+            case 6: found = DB_KEY(Offset, "offset") KeyCount; break;
+            case 10: found = DB_KEY(ScaleFrame, "scaleFrame") DB_KEY(ColorFrame, "colorFrame") KeyCount; break;
+            case 11: found = DB_KEY(RotateFrame, "rotateFrame") KeyCount; break;
+            case 12: found = DB_KEY(DisplayFrame, "displayFrame") KeyCount; break;
+            case 14: found = DB_KEY(TranslateFrame, "translateFrame") KeyCount; break;
+            default: break;
+        }
+#undef DB_KEY
+        if (found != KeyCount && values[found] == nullptr) values[found] = &it->value;
+    }
+}
+
 bool ObjectDataParser::_getNumber(const JsonValue& object, const char* key, float defaultValue, float& result) {
     return _number(member(object, key), key, defaultValue, result);
 }
@@ -1068,26 +1090,34 @@ bool ObjectDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
     const auto intOffset = [&] { return int(_frameIntArray.size() - animation.frameIntOffset); };
     if (const JsonValue* bones = _getArray(json, "bone")) {
         struct BoneKind {
-            const char* key;
+            OwnerMembers::Key key;
             TimelineType type;
             int valueCount;
             FrameWriter writer;
         };
         static const BoneKind kinds[] = {
-            {"translateFrame", TimelineType::BoneTranslate, 2, &ObjectDataParser::_writeTranslateFrame},
-            {"rotateFrame", TimelineType::BoneRotate, 2, &ObjectDataParser::_writeRotateFrame},
-            {"scaleFrame", TimelineType::BoneScale, 2, &ObjectDataParser::_writeScaleFrame},
-            {"frame", TimelineType::BoneAll, 6, &ObjectDataParser::_writeBoneAllFrame},
+            {OwnerMembers::TranslateFrame, TimelineType::BoneTranslate, 2, &ObjectDataParser::_writeTranslateFrame},
+            {OwnerMembers::RotateFrame, TimelineType::BoneRotate, 2, &ObjectDataParser::_writeRotateFrame},
+            {OwnerMembers::ScaleFrame, TimelineType::BoneScale, 2, &ObjectDataParser::_writeScaleFrame},
+            {OwnerMembers::Frame, TimelineType::BoneAll, 6, &ObjectDataParser::_writeBoneAllFrame},
         };
+        OwnerMembers members;
         for (const auto& boneJson : bones->GetArray()) {
-            const BoneData* bone = _armature->getBone(_getString(boneJson, "name", ""));
+            members.scan(boneJson);
+            const JsonValue* name = members[OwnerMembers::Name];
+            const BoneData* bone = name != nullptr && name->IsString()
+                                       ? _armature->getBone(std::string(name->GetString(), name->GetStringLength()))
+                                       : _armature->getBone("");
             if (bone == nullptr) continue;
             std::vector<TimelineData*>* list = nullptr;
             for (const BoneKind& kind : kinds) {
-                const JsonValue* frames = _getArray(boneJson, kind.key);
-                if (frames == nullptr) continue;
+                const JsonValue* frames = members.array(kind.key);
+                if (frames == nullptr || frames->Size() == 0) continue;
+                if (list == nullptr && !_timelineTiming(members[OwnerMembers::Scale], members[OwnerMembers::Offset])) {
+                    return false;
+                }
                 if (kind.type == TimelineType::BoneAll && !_collectActionFrames(frames, bone, nullptr)) return false;
-                if (!_parseTimeline(&boneJson, frames, kind.type, kind.valueCount, floatOffset(), kind.writer,
+                if (!_parseTimeline(nullptr, frames, kind.type, kind.valueCount, floatOffset(), kind.writer,
                                     timeline)) {
                     return false;
                 }
@@ -1100,26 +1130,36 @@ bool ObjectDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
     }
 
     if (const JsonValue* slots = _getArray(json, "slot")) {
+        OwnerMembers members;
         for (const auto& slotJson : slots->GetArray()) {
-            SlotData* slot = _armature->getSlot(_getString(slotJson, "name", ""));
+            members.scan(slotJson);
+            const JsonValue* name = members[OwnerMembers::Name];
+            SlotData* slot = name != nullptr && name->IsString()
+                                 ? _armature->getSlot(std::string(name->GetString(), name->GetStringLength()))
+                                 : _armature->getSlot("");
             if (slot == nullptr) continue;
             _slot = slot;
-            const JsonValue* displayFrames = _getArray(slotJson, "displayFrame");
-            const JsonValue* colorFrames = _getArray(slotJson, "colorFrame");
+            const JsonValue* displayFrames = members.array(OwnerMembers::DisplayFrame);
+            const JsonValue* colorFrames = members.array(OwnerMembers::ColorFrame);
             if (displayFrames == nullptr && colorFrames == nullptr) {
                 // Older data: one list for both.
-                displayFrames = colorFrames = _getArray(slotJson, "frame");
+                displayFrames = colorFrames = members.array(OwnerMembers::Frame);
+            }
+            const bool timed = (displayFrames == nullptr || displayFrames->Size() == 0) &&
+                               (colorFrames == nullptr || colorFrames->Size() == 0);
+            if (!timed && !_timelineTiming(members[OwnerMembers::Scale], members[OwnerMembers::Offset])) {
+                return false;
             }
             if (displayFrames != nullptr) {
                 if (!_collectActionFrames(displayFrames, nullptr, slot) ||
-                    !_parseTimeline(&slotJson, displayFrames, TimelineType::SlotDisplay, 0, 0,
+                    !_parseTimeline(nullptr, displayFrames, TimelineType::SlotDisplay, 0, 0,
                                     &ObjectDataParser::_writeDisplayFrame, timeline)) {
                     return false;
                 }
                 animation.addSlotTimeline(slot, timeline);
             }
             if (colorFrames != nullptr) {
-                if (!_parseTimeline(&slotJson, colorFrames, TimelineType::SlotColor, 1, intOffset(),
+                if (!_parseTimeline(nullptr, colorFrames, TimelineType::SlotColor, 1, intOffset(),
                                     &ObjectDataParser::_writeColorFrame, timeline)) {
                     return false;
                 }
@@ -1174,13 +1214,20 @@ bool ObjectDataParser::_parseTimelines(const JsonValue& json, AnimationData& ani
     return _writeActionTimeline(animation);
 }
 
+bool ObjectDataParser::_timelineTiming(const JsonValue* scale, const JsonValue* offset) {
+    float scaleValue = 1.0f, offsetValue = 0.0f;
+    if (!_number(scale, "scale", 1.0f, scaleValue) || !_number(offset, "offset", 0.0f, offsetValue)) return false;
+    _timelineScale = roundHalfUp(double(scaleValue) * 100.0);
+    _timelineOffset = roundHalfUp(double(offsetValue) * 100.0);
+    return true;
+}
+
 bool ObjectDataParser::_parseTimeline(const JsonValue* timelineJson, const JsonValue* frames, TimelineType type,
                                       int valueCount, int valueOffset, FrameWriter writeFrame, TimelineData*& result) {
     result = nullptr;
     if (frames == nullptr || frames->Size() == 0) return true;
-    float scale = 1.0f, offset = 0.0f;
-    if (timelineJson != nullptr &&
-        (!_getNumber(*timelineJson, "scale", 1.0f, scale) || !_getNumber(*timelineJson, "offset", 0.0f, offset))) {
+    // Without an owner entry here, the caller has read the timing.
+    if (timelineJson != nullptr && !_timelineTiming(member(*timelineJson, "scale"), member(*timelineJson, "offset"))) {
         return false;
     }
     const long frameCount = long(_animation->frameCount);
@@ -1203,8 +1250,8 @@ bool ObjectDataParser::_parseTimeline(const JsonValue* timelineJson, const JsonV
     if (keyFrameCount > std::size_t(kMaxCount)) return _fail("a timeline has more than %d key frames", kMaxCount);
 
     const std::size_t header = _timelineArray.size();
-    if (!_pushUint16(_timelineArray, roundHalfUp(double(scale) * 100.0), "timeline scale") ||
-        !_pushUint16(_timelineArray, roundHalfUp(double(offset) * 100.0), "timeline offset") ||
+    if (!_pushUint16(_timelineArray, _timelineScale, "timeline scale") ||
+        !_pushUint16(_timelineArray, _timelineOffset, "timeline offset") ||
         !_pushUint16(_timelineArray, double(keyFrameCount), "key-frame count") ||
         !_pushUint16(_timelineArray, valueCount, "timeline value count") ||
         !_pushUint16(_timelineArray, valueOffset, "timeline value offset")) {

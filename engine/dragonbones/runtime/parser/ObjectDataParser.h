@@ -115,6 +115,29 @@ protected:
         const JsonValue* operator[](Key key) const { return values[key]; }
     };
 
+    // The members of a bone's or slot's entry in an animation, in one pass.
+    struct OwnerMembers {
+        enum Key {
+            Name,
+            Scale,
+            Offset,
+            TranslateFrame,
+            RotateFrame,
+            ScaleFrame,
+            Frame,
+            DisplayFrame,
+            ColorFrame,
+            KeyCount
+        };
+        const JsonValue* values[KeyCount];
+        void scan(const JsonValue& owner);
+        const JsonValue* operator[](Key key) const { return values[key]; }
+        // The key's value when it is an array, else null.
+        const JsonValue* array(Key key) const {
+            return values[key] != nullptr && values[key]->IsArray() ? values[key] : nullptr;
+        }
+    };
+
     // Readers of one value (null or of another kind: the default).
     bool _number(const JsonValue* value, const char* key, float defaultValue, float& result);
     bool _integer(const JsonValue* value, const char* key, int defaultValue, int minimum, int maximum, int& result);
@@ -122,6 +145,8 @@ protected:
 
     // The JSON key-frame writers.
     using FrameWriter = bool (ObjectDataParser::*)(const FrameMembers& frame, int position, int span);
+    // A timeline's scale and offset, from its owner's entry.
+    bool _timelineTiming(const JsonValue* scale, const JsonValue* offset);
     bool _parseTimeline(const JsonValue* timelineJson, const JsonValue* frames, TimelineType type, int valueCount,
                         int valueOffset, FrameWriter writeFrame, TimelineData*& result);
     bool _writeTweenFrame(const FrameMembers& frame, int position, int span);
@@ -195,6 +220,9 @@ private:
     std::vector<double> _curveValues;
     std::vector<double> _curvePieces;
     std::vector<double> _curveStarts;
+    // Scale and offset (times 100) of the timeline being written.
+    double _timelineScale = 100.0;
+    double _timelineOffset = 0.0;
     // Key-frame positions and members of the timeline being written.
     std::vector<int> _positions;
     std::vector<FrameMembers> _frames;
