@@ -1,6 +1,7 @@
 #include "app/IOSPlya.h"
 
 #include "app/OCVJS.h"
+#include "engine/foundation/JsonText.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/StoreProvider.h"
 
@@ -28,8 +29,7 @@ std::string base64(const std::vector<unsigned char>& bytes) {
 
 void IOSPlya::loadProduct(const std::string& json, const ObjectRef& callbackId) {
     rapidjson::Document list;
-    list.Parse(json.c_str(), json.size());
-    if (list.HasParseError() || !list.IsArray()) return;
+    if (!engine::parseJson(list, json) || !list.IsArray()) return;
     std::set<std::string> identifiers;
     for (const auto& item : list.GetArray())
         if (item.IsString()) identifiers.insert(item.GetString());

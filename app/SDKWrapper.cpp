@@ -1,5 +1,6 @@
 #include "app/SDKWrapper.h"
 
+#include "engine/foundation/JsonText.h"
 #include "engine/foundation/Log.h"
 #include "engine/host/FileUtilsLinux.h"
 
@@ -63,9 +64,8 @@ void SDKWrapper::loadSDKClass() {
     std::stringstream text;
     if (in) text << in.rdbuf();
     rapidjson::Document document;
-    document.Parse(text.str().c_str(), text.str().size());
     const rapidjson::Value* list = nullptr;
-    if (!document.HasParseError() && document.IsObject()) {
+    if (engine::parseJson(document, text.str()) && document.IsObject()) {
         auto member = document.FindMember("serviceClassPath");
         if (member != document.MemberEnd()) list = &member->value;
     }

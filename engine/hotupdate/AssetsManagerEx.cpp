@@ -399,6 +399,13 @@ void AssetsManagerEx::readFetchedManifest() {
     if (_state != MANIFEST_FETCHED) return;
     _remoteManifest->parseFile(_stagingManifestPath);
     if (!_remoteManifest->isLoaded()) {
+        // The download is not kept for a later start to read again: the
+        // staging record it replaced goes back, or the file goes.
+        if (_stagingManifest != nullptr && _stagingManifest->isLoaded()) {
+            _stagingManifest->saveJson(_stagingManifestPath);
+        } else {
+            _fileUtils->removeFile(_stagingManifestPath);
+        }
         sendUpdateEvent(MANIFEST_PARSE_ERROR);
         _state = NOT_CHECKED;
         return;
@@ -476,7 +483,7 @@ void AssetsManagerEx::handleDownloadSuccess(const std::string& /*srcUrl*/, const
         return;
     }
     if (asset.compressed) {
-        decompressDownloadedZip(customId, storagePath);
+        decompressDownloadedZip(customId, storagePath, asset.size);
     } else {
         recordAssetSuccess(customId);
     }

@@ -128,8 +128,17 @@ public:
     void setEventCallback(const EventCallback& callback) { _eventCallback = callback; }
     void setVersionCompareHandle(const VersionCompareHandle& handle) { _versionCompareHandle = handle; }
 
-    // Writes every entry of the zip beside it; false on the first failure.
-    static bool unpackZip(const std::string& zipPath);
+    // What a zip may unpack to: the package's declared size times
+    // UNPACK_SIZE_FACTOR, never more than MAX_UNPACKED_BYTES (the bound too
+    // when no size is declared).
+    static constexpr uint64_t UNPACK_SIZE_FACTOR = 100;
+    static constexpr uint64_t MAX_UNPACKED_BYTES = uint64_t(1) << 30;
+    static uint64_t unpackedBytesBound(float declaredSize);
+
+    // Writes every entry of the zip beside it; false on the first failure,
+    // when an entry inflates to more than its header says (or fails its
+    // check sum) and when the entries would write more than maxUnpackedBytes.
+    static bool unpackZip(const std::string& zipPath, uint64_t maxUnpackedBytes = MAX_UNPACKED_BYTES);
 
     // A token that lives exactly as long as this manager.
     std::weak_ptr<void> aliveToken() const { return _alive; }
@@ -160,7 +169,7 @@ private:
     void startQueuedDownloads();
     void recordAssetSuccess(const std::string& customId);
     void recordAssetFailure(const std::string& customId, const std::string& message, int curleCode, int curlmCode);
-    void decompressDownloadedZip(const std::string& customId, const std::string& zipPath);
+    void decompressDownloadedZip(const std::string& customId, const std::string& zipPath, float declaredSize);
     void afterAllUnitsDone();
     void downloadGivenUnits(const DownloadUnits& units);
     void finishUpdate();

@@ -30,14 +30,17 @@ std::string parentDirectory(const std::string& path) {
 struct UnpackJob {
     std::string customId;
     std::string zipPath;
+    uint64_t maxUnpackedBytes = 0;
     bool succeeded = false;
 };
 
-bool copyEntry(unzFile zip, const std::string& target) {
+// Copies the open entry to `target`, failing when it inflates past `limit`.
+bool copyEntry(unzFile zip, const std::string& target, uint64_t limit) {
     FILE* out = std::fopen(target.c_str(), "wb");
     if (out == nullptr) return false;
     std::vector<char> buffer(ZIP_COPY_BUFFER);
     bool ok = true;
+    uint64_t copied = 0;
     for (;;) {
         const int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read < 0) {
@@ -45,6 +48,11 @@ bool copyEntry(unzFile zip, const std::string& target) {
             break;
         }
         if (read == 0) break;
+        copied += static_cast<uint64_t>(read);
+        if (copied > limit) {
+            ok = false;
+            break;
+        }
         if (std::fwrite(buffer.data(), 1, static_cast<size_t>(read), out) != static_cast<size_t>(read)) {
             ok = false;
             break;
@@ -197,7 +205,14 @@ void AssetsManagerEx::recordAssetFailure(const std::string& customId, const std:
     startQueuedDownloads();
 }
 
-void AssetsManagerEx::decompressDownloadedZip(const std::string& customId, const std::string& zipPath) {
+uint64_t AssetsManagerEx::unpackedBytesBound(float declaredSize) {
+    if (!(declaredSize > 0.0f)) return MAX_UNPACKED_BYTES;
+    const double bound = static_cast<double>(declaredSize) * static_cast<double>(UNPACK_SIZE_FACTOR);
+    return bound >= static_cast<double>(MAX_UNPACKED_BYTES) ? MAX_UNPACKED_BYTES : static_cast<uint64_t>(bound);
+}
+
+void AssetsManagerEx::decompressDownloadedZip(const std::string& customId, const std::string& zipPath,
+                                              float declaredSize) {
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
     if (pool == nullptr) return;
     // Both closures own the job, so it goes with the last of them even when
@@ -205,6 +220,7 @@ void AssetsManagerEx::decompressDownloadedZip(const std::string& customId, const
     auto job = std::make_shared<UnpackJob>();
     job->customId = customId;
     job->zipPath = zipPath;
+    job->maxUnpackedBytes = unpackedBytesBound(declaredSize);
     std::weak_ptr<void> alive = _alive;
     AssetsManagerEx* self = this;
     pool->enqueue(
@@ -222,12 +238,12 @@ void AssetsManagerEx::decompressDownloadedZip(const std::string& customId, const
         },
         nullptr,
         [job]() {
-            if (unpackZip(job->zipPath)) job->succeeded = true;
+            if (unpackZip(job->zipPath, job->maxUnpackedBytes)) job->succeeded = true;
             FileUtils::getInstance()->removeFile(job->zipPath);
         });
 }
 
-bool AssetsManagerEx::unpackZip(const std::string& zipPath) {
+bool AssetsManagerEx::unpackZip(const std::string& zipPath, uint64_t maxUnpackedBytes) {
     FileUtils* files = FileUtils::getInstance();
     const size_t slash = zipPath.find_last_of("/\\");
     if (slash == std::string::npos) return false;
@@ -244,6 +260,8 @@ bool AssetsManagerEx::unpackZip(const std::string& zipPath) {
         unzClose(zip);
         return false;
     };
+    // What the entries may still write; each entry is held to its header's size.
+    uint64_t left = maxUnpackedBytes;
     for (uLong i = 0; i < global.number_entry; ++i) {
         char name[ZIP_NAME_BUFFER];
         unz_file_info info;
@@ -257,14 +275,17 @@ bool AssetsManagerEx::unpackZip(const std::string& zipPath) {
         if (entry.back() == '/') {
             if (!files->createDirectory(fullPath.substr(0, fullPath.size() - 1))) return fail();
         } else {
+            if (info.uncompressed_size > left) return fail();
+            left -= info.uncompressed_size;
             const std::string parent = parentDirectory(fullPath);
             if (!files->isDirectoryExist(parent) && !files->createDirectory(parent)) return fail();
             if (unzOpenCurrentFile(zip) != UNZ_OK) return fail();
-            if (!copyEntry(zip, files->getSuitableFOpen(fullPath))) {
+            if (!copyEntry(zip, files->getSuitableFOpen(fullPath), info.uncompressed_size)) {
                 unzCloseCurrentFile(zip);
                 return fail();
             }
-            unzCloseCurrentFile(zip);
+            // Inflated data that does not match its header fails the check sum.
+            if (unzCloseCurrentFile(zip) != UNZ_OK) return fail();
         }
         if (i + 1 < global.number_entry && unzGoToNextFile(zip) != UNZ_OK) return fail();
     }

@@ -1,5 +1,7 @@
 #include "engine/hotupdate/Manifest.h"
 
+#include "engine/foundation/JsonText.h"
+#include "engine/foundation/Log.h"
 #include "engine/host/FileUtils.h"
 
 #include <rapidjson/prettywriter.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace engine {
 namespace extension {
@@ -72,21 +75,25 @@ void Manifest::clear() {
     }
 }
 
-void Manifest::readJsonText(const std::string& text) { _document.Parse(text.data(), text.size()); }
+bool Manifest::readJsonText(const std::string& text) {
+    // Parsed aside: text that does not parse leaves the document as it was.
+    rapidjson::Document parsed;
+    if (!parseJson(parsed, text)) return false;
+    _document.Swap(parsed);
+    return true;
+}
 
 bool Manifest::readJsonFile(const std::string& path) {
     clear();
     if (!_fileUtils->isFileExist(path)) return false;
     const std::string text = _fileUtils->getStringFromFile(path);
     if (text.empty()) return false;
-    readJsonText(text);
-    return true;
+    return readJsonText(text);
 }
 
 void Manifest::parseFile(const std::string& manifestUrl) {
     // A missing or empty file reads nothing, not the document read before.
-    if (!readJsonFile(manifestUrl)) return;
-    if (_document.HasParseError() || !_document.IsObject()) return;
+    if (!readJsonFile(manifestUrl) || !_document.IsObject()) return;
     const size_t slash = manifestUrl.find_last_of("/\\");
     if (slash != std::string::npos) _manifestRoot = manifestUrl.substr(0, slash + 1);
     readManifestKeys();
@@ -94,15 +101,13 @@ void Manifest::parseFile(const std::string& manifestUrl) {
 
 void Manifest::parseJSONString(const std::string& content, const std::string& manifestRoot) {
     if (content.empty()) return;
-    readJsonText(content);
-    if (_document.HasParseError() || !_document.IsObject()) return;
+    if (!readJsonText(content) || !_document.IsObject()) return;
     _manifestRoot = manifestRoot;
     readManifestKeys();
 }
 
 void Manifest::parseVersionFile(const std::string& versionUrl) {
-    if (!readJsonFile(versionUrl)) return;
-    if (_document.HasParseError() || !_document.IsObject()) return;
+    if (!readJsonFile(versionUrl) || !_document.IsObject()) return;
     readVersionKeys();
 }
 
@@ -166,7 +171,15 @@ void Manifest::readManifestKeys() {
     auto paths = _document.FindMember("searchPaths");
     if (paths != _document.MemberEnd() && paths->value.IsArray()) {
         for (auto& p : paths->value.GetArray()) {
-            if (p.IsString()) _searchPaths.emplace_back(p.GetString(), p.GetStringLength());
+            if (!p.IsString()) continue;
+            std::string entry(p.GetString(), p.GetStringLength());
+            // Search paths come first in every file lookup: one that leaves
+            // the manifest's directory would serve files from anywhere.
+            if (!entry.empty() && !isContainedRelativePath(entry)) {
+                log("Manifest search path \"%s\" leaves the storage directory: skipped", entry.c_str());
+                continue;
+            }
+            _searchPaths.push_back(std::move(entry));
         }
     }
     _loaded = true;

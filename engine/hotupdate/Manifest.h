@@ -88,8 +88,9 @@ public:
 
 private:
     void clear();
+    // False for a missing or empty file and for text that does not parse.
     bool readJsonFile(const std::string& path);
-    void readJsonText(const std::string& text);
+    bool readJsonText(const std::string& text);
     void readVersionKeys();
     void readManifestKeys();
     int compareVersionWith(const Manifest* other, const VersionCompareHandle& handle) const;

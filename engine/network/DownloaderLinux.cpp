@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 namespace network {
@@ -34,14 +35,46 @@ struct ResumeData {
     std::string bytes;
 };
 
+// The whole of a regular file. Opened without blocking, so a FIFO or a
+// device at the path cannot hold the main thread.
+bool readRegularFile(const std::string& path, std::string* out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) out->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < out->size()) {
+        const ssize_t n = ::read(fd, &(*out)[done], out->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The next line of `text` from `*at` (without its line break); false at the end.
+bool nextLine(const std::string& text, size_t* at, std::string* line) {
+    const size_t end = text.find('\n', *at);
+    if (end == std::string::npos) return false;
+    line->assign(text, *at, end - *at);
+    *at = end + 1;
+    return true;
+}
+
 // False for a file that is not whole and well formed.
 bool readResumeData(const std::string& path, ResumeData* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    std::string text;
+    if (!readRegularFile(path, &text)) return false;
+    size_t at = 0;
     std::string magic, size;
-    if (!std::getline(in, magic) || magic != kResumeMagic) return false;
-    if (!std::getline(in, out->url) || !std::getline(in, out->etag) || !std::getline(in, out->lastModified) ||
-        !std::getline(in, size)) {
+    if (!nextLine(text, &at, &magic) || magic != kResumeMagic) return false;
+    if (!nextLine(text, &at, &out->url) || !nextLine(text, &at, &out->etag) ||
+        !nextLine(text, &at, &out->lastModified) || !nextLine(text, &at, &size)) {
         return false;
     }
     if (out->url.empty() || (out->etag.empty() && out->lastModified.empty()) || size.empty() ||
@@ -49,7 +82,8 @@ bool readResumeData(const std::string& path, ResumeData* out) {
         return false;
     }
     const long long expected = std::atoll(size.c_str());
-    out->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.erase(0, at);
+    out->bytes = std::move(text);
     return expected > 0 && static_cast<long long>(out->bytes.size()) == expected;
 }
 

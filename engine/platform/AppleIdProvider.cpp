@@ -1,5 +1,6 @@
 #include "engine/platform/AppleIdProvider.h"
 
+#include "engine/foundation/JsonText.h"
 #include "engine/platform/ServiceProviders.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -22,8 +23,7 @@ rapidjson::Document readDefaults() {
     std::ifstream in(StandardUserDefaults::path(), std::ios::binary);
     std::stringstream text;
     if (in) text << in.rdbuf();
-    doc.Parse(text.str().c_str());
-    if (doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    if (!parseJson(doc, text.str()) || !doc.IsObject()) doc.SetObject();
     return doc;
 }
 } // namespace

@@ -11,6 +11,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -68,6 +72,19 @@ bool sourceOf(const std::string& location, bool isURL, std::string* target, std:
     return true;
 }
 
+// True for a path that opens but holds no regular file (a FIFO, a device, a
+// folder). Opened without blocking: the library's own open of a FIFO would
+// hold the probe out of reach of the cancel flag, and the host's exit waits
+// for it. A path that does not open is left to the library's message.
+bool holdsOtherThanAFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool other = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    ::close(fd);
+    return other;
+}
+
 Opened openLocation(const std::string& location, bool isURL, const std::atomic<bool>* cancelled) {
     // A failed probe is reported through the player's own message; the
     // library's diagnostics would land on stderr from the worker thread.
@@ -77,6 +94,10 @@ Opened openLocation(const std::string& location, bool isURL, const std::atomic<b
     std::string target, protocols;
     if (!sourceOf(location, isURL, &target, &protocols)) {
         result.failure = "unsupported location";
+        return result;
+    }
+    if (protocols == "file" && holdsOtherThanAFile(target)) {
+        result.failure = "not a regular file";
         return result;
     }
     AVFormatContext* format = avformat_alloc_context();

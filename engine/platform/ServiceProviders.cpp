@@ -1,9 +1,9 @@
 #include "engine/platform/ServiceProviders.h"
 
+#include "engine/foundation/JsonText.h"
 #include "engine/platform/HttpTransfer.h"
 #include "engine/platform/RunLoop.h"
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -46,10 +46,9 @@ bool ServiceProviders::load(const std::string& path, std::string* error) {
     std::stringstream text;
     text << in.rdbuf();
     rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
-    if (doc.HasParseError()) {
-        *error = path + ": " + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-                 std::to_string(doc.GetErrorOffset());
+    std::string parseError;
+    if (!parseJson(doc, text.str(), &parseError)) {
+        *error = path + ": " + parseError;
         return false;
     }
     if (!doc.IsObject()) {

@@ -18,6 +18,10 @@ constexpr const char* kClear = "DELETE FROM data;";
 constexpr const char* kKeys = "SELECT key FROM data ORDER BY ROWID ASC;";
 constexpr const char* kCount = "SELECT COUNT(*) FROM data;";
 
+// Another connection to the file (a second host on the same writable folder,
+// a tool) may hold it for a moment: wait that long before a write fails.
+constexpr int kBusyTimeoutMs = 3000;
+
 struct Store {
     bool open = false;
     sqlite3* db = nullptr;
@@ -66,6 +70,7 @@ void openLocalStorage(const std::string& path) {
     if (s_store.open) return;
     const std::string target = path.empty() ? std::string(":memory:") : path;
     const int openRc = sqlite3_open(target.c_str(), &s_store.db);
+    if (s_store.db != nullptr) sqlite3_busy_timeout(s_store.db, kBusyTimeoutMs);
 
     sqlite3_stmt* create = nullptr;
     int rc = s_store.db != nullptr ? sqlite3_prepare_v2(s_store.db, kCreateTable, -1, &create, nullptr) : SQLITE_ERROR;

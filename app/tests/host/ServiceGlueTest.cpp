@@ -278,7 +278,11 @@ TEST(ServiceLoader, ProjectFilesGiveTheServiceList) {
              "TestService", "x.ThrowingService", "TerminateOnly", "ClassOnly"]})",
          {"TestService", "TestService", "TerminateOnly"},
          7},
+        {nullptr, {}, 0},
     };
+    // A list nested past the native stack of a recursive parser reads as none.
+    const std::string deep = "{\"serviceClassPath\": " + std::string(400000, '[') + "]}";
+    cases[std::size(cases) - 1].projectJson = deep.c_str();
     for (const auto& c : cases) {
         GameFolder game;
         writeGame(game, "// no game logic");

@@ -92,7 +92,7 @@ var load = function (list, cb) { call('IOSPlya', 'loadProducttarnowenaab:arg1:',
 var bought = false;
 globalThis.onTick = function (n) {
     if (n === 1) {
-        load('not json', 1); load('{"gem1": 1}', 2); buy('gem1', 3);
+        load('not json', 1); load('{"gem1": 1}', 2); load('['.repeat(400000), 12); buy('gem1', 3);
         load('["gem1", "gem2", "gem3", "dup", "unknown"]', 4);
     }
     if (n === 2) load('["other"]', 5);
@@ -256,6 +256,8 @@ TEST(SignInWithApple, TheUserIsStoredBeforeTheCallback) {
                           " console.log('stored ' + call('DefaultsProbe', 'appleID') + ' ' + ok); };"
                           "call('AppleLoginMgr', 'logintarnowenaab:', 1);");
     game.write("services.json", R"({"apple": {"user": "001234.abcd", "code": "c", "token": "t"}})");
+    // A defaults file nested past any native stack is read as empty.
+    ASSERT_TRUE(testsupport::writeFile(game.writable() + "/user-defaults.json", std::string(400000, '[')));
     std::vector<std::string> args = {"game-host",  "--frames",      "4",
                                      "--fast",     "--services",    game.file("services.json"),
                                      "--writable", game.writable(), game.path()};
@@ -573,7 +575,11 @@ TEST(ServiceProviderFile, UnreadableOrMalformedFilesStopTheHost) {
         {nullptr, "game-host: services: cannot read "},
         {"{\"store\": ", "game-host: services: "},
         {"[1, 2]", "not a JSON object"},
+        {"{\"store\": [[[[", "game-host: services: "},
     };
+    // Nesting far past the native stack of a recursive parser.
+    const std::string deep = "{\"store\": " + std::string(400000, '[');
+    cases[3].text = deep.c_str();
     for (const auto& c : cases) {
         GameFolder game;
         game.write("jsb-adapter/jsb-builtin.js", kRecorder);
@@ -582,6 +588,9 @@ TEST(ServiceProviderFile, UnreadableOrMalformedFilesStopTheHost) {
         const HostRun run = runHost({"--frames", "1", "--fast", "--services", game.file("services.json")}, game);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(countOf(run.err, c.error), 0u) << run.err;
+        if (c.text == deep.c_str()) {
+            EXPECT_NE(countOf(run.err, "nesting deeper than 256 levels"), 0u) << run.err;
+        }
     }
 }
 

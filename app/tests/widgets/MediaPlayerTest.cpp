@@ -4,10 +4,12 @@
 #include "app/tests/widgets/ClipWriter.h"
 #include "engine/platform/HttpTransfer.h"
 #include "engine/platform/RunLoop.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -57,7 +59,16 @@ TEST_F(MediaPlayerTest, AContainerWithADecodableStreamIsReadyAnythingElseFails) 
         {"concat:" + dir + "/clip.mp4", true, MediaPlayer::Status::Failed},
         {"ftp://example.invalid/clip.mp4", true, MediaPlayer::Status::Failed},
         {"http://127.0.0.1:1/clip.mp4", true, MediaPlayer::Status::Failed},
+        // Only regular files: opening a FIFO would block the probe (and the
+        // exit, which waits for it).
+        {dir + "/fifo.mp4", false, MediaPlayer::Status::Failed},
+        {"file://" + dir + "/fifo.mp4", true, MediaPlayer::Status::Failed},
+        {dir + "/fifo-link.mp4", false, MediaPlayer::Status::Failed},
+        {dir, false, MediaPlayer::Status::Failed},
     };
+    testsupport::Fifo fifo(dir + "/fifo.mp4");
+    ASSERT_TRUE(fifo.made());
+    ASSERT_EQ(symlink((dir + "/fifo.mp4").c_str(), (dir + "/fifo-link.mp4").c_str()), 0);
     for (const Case& c : cases) {
         auto player = MediaPlayer::create(c.location, c.isURL);
         int told = 0;
@@ -66,6 +77,7 @@ TEST_F(MediaPlayerTest, AContainerWithADecodableStreamIsReadyAnythingElseFails) 
         EXPECT_EQ(told, 1) << c.location;
         EXPECT_NEAR(player->duration(), c.status == MediaPlayer::Status::ReadyToPlay ? 0.4 : 0.0, 0.05) << c.location;
     }
+    EXPECT_FALSE(fifo.releasedAReader());
 }
 
 TEST_F(MediaPlayerTest, TheClockMovesWhilePlayingAndStopsAtTheEnd) {

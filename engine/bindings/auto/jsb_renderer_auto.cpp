@@ -304,12 +304,13 @@ JSB_METHOD(renderer, Camera, "getClearFlags", getClearFlags, &Camera::getClearFl
 // ---- ForwardRenderer
 JSB_CLASS(renderer, ForwardRenderer, ForwardRenderer, "ForwardRenderer", BaseRenderer)
 JSB_REF_CONSTRUCTOR(renderer, renderer, ForwardRenderer, ForwardRenderer)
-JSB_METHOD(renderer, ForwardRenderer, "renderCamera", renderCamera, &ForwardRenderer::renderCamera)
+JSB_METHOD(renderer, ForwardRenderer, "renderCamera", renderCamera,
+           [](ForwardRenderer* r, NotNull<Camera> camera, NotNull<Scene> scene) { r->renderCamera(camera, scene); })
 JSB_METHOD(renderer, ForwardRenderer, "init", init,
            static_cast<bool (ForwardRenderer::*)(DeviceGraphics*, const Templates&, Texture2D*, int32_t, int32_t)>(
                &ForwardRenderer::init))
 JSB_METHOD(renderer, ForwardRenderer, "render", render,
-           jsb::withDefaults([](ForwardRenderer* r, Scene* scene, float dt) { r->render(scene, dt); }, 0.0f))
+           jsb::withDefaults([](ForwardRenderer* r, NotNull<Scene> scene, float dt) { r->render(scene, dt); }, 0.0f))
 
 // ---- Light
 JSB_CLASS(renderer, Light, Light, "Light", void)

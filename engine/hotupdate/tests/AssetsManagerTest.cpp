@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -120,6 +122,48 @@ TEST_F(AssetsManagerTest, ATwentyFileRunSavesItsRecordAtTheTenthMarksOnly) {
     manager->release();
 }
 
+TEST_F(AssetsManagerTest, AnUnreadableRemoteManifestIsAParseErrorAndIsNotKept) {
+    ServedTree tree("hu-unreadable-");
+    // Deep enough to exhaust the native stack of a recursive parser.
+    tree.write("deep.manifest", std::string(400000, '['));
+    tree.write("broken.manifest", "{\"version\": \"2.0\", \"assets\": ");
+    const std::string record =
+        R"({"version": "1.5", "updating": true, "assets": {"a.txt": {"md5": "1", "downloadState": 1}}})";
+    for (const char* served : {"deep.manifest", "broken.manifest"}) {
+        for (bool withRecord : {false, true}) {
+            const std::string label = std::string(served) + (withRecord ? " over a staging record" : "");
+            testsupport::removeTree(dir);
+            testsupport::writeFile(dir + "base/project.manifest",
+                                   std::string("{\"version\": \"1.0\", \"remoteManifestUrl\": \"") + tree.url(served) +
+                                       "\"}");
+            if (withRecord) testsupport::writeFile(dir + "store_temp/project.manifest.temp", record);
+            for (int start = 0; start < 2; ++start) {
+                auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+                std::vector<int> codes;
+                manager->setEventCallback([&](EventAssetsManagerEx* e) {
+                    if (e->getEventCode() != AssetsManagerEx::PROGRESS) codes.push_back(e->getEventCode());
+                });
+                manager->checkUpdate();
+                ASSERT_TRUE(pumpUntil([&] { return !codes.empty(); })) << label;
+                EXPECT_EQ(codes, std::vector<int>{AssetsManagerEx::MANIFEST_PARSE_ERROR}) << label << start;
+                EXPECT_EQ(manager->getState(), AssetsManagerEx::NOT_CHECKED) << label << start;
+                manager->release();
+                // The record the download replaced is back; without one, nothing stays.
+                const std::string staged = testsupport::readFile(dir + "store_temp/project.manifest.temp");
+                if (withRecord) {
+                    auto* kept = new engine::extension::Manifest(dir + "store_temp/project.manifest.temp");
+                    EXPECT_TRUE(kept->isLoaded() && kept->isUpdating()) << label << start;
+                    EXPECT_EQ(kept->getVersion(), "1.5") << label << start;
+                    EXPECT_EQ(kept->getAssets().at("a.txt").downloadState, 1) << label << start;
+                    kept->release();
+                } else {
+                    EXPECT_EQ(staged, "") << label << start;
+                }
+            }
+        }
+    }
+}
+
 // A relative name of `length` characters in folders of at most 200.
 std::string longName(size_t length) {
     std::string name;
@@ -175,6 +219,108 @@ TEST_F(AssetsManagerTest, UnpackingGoodAndHostileZips) {
     EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "cut.zip"));
     EXPECT_FALSE(AssetsManagerEx::unpackZip("pkg.zip"));
     EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "missing.zip"));
+}
+
+// Runs Python with zipfile and struct imported and `path` set to `zip`.
+bool python(const std::string& zip, const std::string& body) {
+    const std::string script = zip + ".py";
+    if (!testsupport::writeFile(script, "import struct, zipfile\npath = '" + zip + "'\n" + body)) return false;
+    const int status = std::system(("python3 '" + script + "'").c_str());
+    std::remove(script.c_str());
+    return status == 0;
+}
+
+// Entries of zero bytes (deflated about 1000 to 1), then every entry's
+// uncompressed size in both headers set to `claimed` when it is not negative.
+bool zerosZip(const std::string& zip, const std::vector<long long>& sizes, long long claimed = -1) {
+    std::string body = "z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)\n";
+    for (size_t i = 0; i < sizes.size(); ++i)
+        body += "z.writestr('e" + std::to_string(i) + "', bytes(" + std::to_string(sizes[i]) + "))\n";
+    body += "z.close()\n";
+    if (claimed >= 0) {
+        body += "d = bytearray(open(path, 'rb').read())\n"
+                "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
+                "    i = d.find(sig)\n"
+                "    while i >= 0:\n"
+                "        struct.pack_into('<I', d, i + at, " +
+                std::to_string(claimed) +
+                ")\n"
+                "        i = d.find(sig, i + 4)\n"
+                "open(path, 'wb').write(d)\n";
+    }
+    return python(zip, body);
+}
+
+TEST_F(AssetsManagerTest, UnpackingStopsAtTheBoundAndAtEntriesLargerThanTheirHeaders) {
+    const std::string root = dir + "stage/";
+    const long long MiB = 1 << 20;
+    struct Case {
+        const char* label;
+        std::vector<long long> sizes;
+        long long claimed;
+        uint64_t bound;
+        bool ok;
+        std::vector<bool> written;
+    } cases[] = {
+        {"one entry past the bound", {8 * MiB}, -1, static_cast<uint64_t>(MiB), false, {false}},
+        {"exactly the bound", {8 * MiB}, -1, static_cast<uint64_t>(8 * MiB), true, {true}},
+        {"the third entry passes it",
+         {4 * MiB, 4 * MiB, 4 * MiB},
+         -1,
+         static_cast<uint64_t>(10 * MiB),
+         false,
+         {true, true, false}},
+        {"inflates past its header", {64 * 1024}, 1000, AssetsManagerEx::MAX_UNPACKED_BYTES, false, {true}},
+        {"headers claim 2 GiB", {64 * 1024}, 0x7fffffffLL, AssetsManagerEx::MAX_UNPACKED_BYTES, false, {false}},
+    };
+    for (const Case& c : cases) {
+        testsupport::removeTree(dir);
+        testsupport::writeFile(root + ".keep", "");
+        ASSERT_TRUE(zerosZip(root + "pkg.zip", c.sizes, c.claimed)) << c.label;
+        EXPECT_EQ(AssetsManagerEx::unpackZip(root + "pkg.zip", c.bound), c.ok) << c.label;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const std::string entry = root + "e" + std::to_string(i);
+            EXPECT_EQ(engine::FileUtils::getInstance()->isFileExist(entry), c.written[i]) << c.label << i;
+            // Never more than the header allows.
+            if (c.written[i] && c.claimed >= 0) {
+                EXPECT_LE(testsupport::readFile(entry).size(), static_cast<size_t>(c.claimed)) << c.label;
+            }
+        }
+    }
+
+    const struct {
+        float declared;
+        uint64_t bound;
+    } bounds[] = {
+        {0.0f, AssetsManagerEx::MAX_UNPACKED_BYTES},          {-5.0f, AssetsManagerEx::MAX_UNPACKED_BYTES},
+        {std::nanf(""), AssetsManagerEx::MAX_UNPACKED_BYTES}, {1024.0f, 102400},
+        {2e7f, AssetsManagerEx::MAX_UNPACKED_BYTES},
+    };
+    for (const auto& b : bounds) EXPECT_EQ(AssetsManagerEx::unpackedBytesBound(b.declared), b.bound) << b.declared;
+}
+
+// The bound follows the package's size in the manifest.
+TEST_F(AssetsManagerTest, AZipBombIsAnUnpackError) {
+    ServedTree tree("hu-bomb-");
+    ASSERT_TRUE(zerosZip(tree.path("pkg.zip"), {2 << 20}));
+    tree.write("project.manifest", "{\"version\": \"2\", \"packageUrl\": \"" + tree.url("") +
+                                       "\", \"assets\": {\"pkg.zip\": {\"compressed\": true, \"size\": 4000}}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    std::vector<std::pair<int, std::string>> events;
+    manager->setEventCallback([&](EventAssetsManagerEx* e) {
+        if (e->getEventCode() != AssetsManagerEx::PROGRESS) events.push_back({e->getEventCode(), e->getMessage()});
+    });
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::INCOMPLETE; }));
+    const std::string message = "Unable to decompress file " + dir + "store_temp/pkg.zip";
+    EXPECT_EQ(events, (std::vector<std::pair<int, std::string>>{{AssetsManagerEx::NEW_VERSION, ""},
+                                                                {AssetsManagerEx::UNPACK_ERROR, message},
+                                                                {AssetsManagerEx::ASSET_ERROR, message},
+                                                                {AssetsManagerEx::UPDATE_INCOMPLETE, ""}}));
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(dir + "store_temp/e0"));
+    manager->release();
 }
 
 TEST_F(AssetsManagerTest, AManagerReleasedWhileItsZipWaitsIsNeverCalledBack) {

@@ -2,6 +2,7 @@
 // and the in-place document save.
 #include "engine/hotupdate/Manifest.h"
 #include "engine/host/FileUtils.h"
+#include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,27 @@ TEST_F(ManifestTest, PrependsSearchPathsToTheFileLayer) {
     bare->prependToFileSearchPaths();
     EXPECT_EQ(files->getSearchPaths(), already);
     files->setSearchPaths(saved);
+}
+
+TEST_F(ManifestTest, SearchPathsThatLeaveTheStorageAreSkippedWithALogLine) {
+    // The same rule for a downloaded manifest's text and a cached manifest's file.
+    const std::string json = R"({"searchPaths": ["ok", "../../../../etc", "/etc", "a/../../b", "..\\up", "", "c\\d"]})";
+    testsupport::writeFile(dir + "store/project.manifest", json);
+    for (bool fromFile : {false, true}) {
+        testsupport::OutputCapture capture;
+        Held m(fromFile ? new Manifest(dir + "store/project.manifest") : new Manifest(json, dir + "store/"));
+        const std::string root = dir + "store/";
+        EXPECT_EQ(m->getSearchPaths(), (std::vector<std::string>{root, root + "c\\d/", root, root + "ok/"}))
+            << fromFile;
+        EXPECT_EQ(testsupport::lines(capture.out()),
+                  (std::vector<std::string>{
+                      "Manifest search path \"../../../../etc\" leaves the storage directory: skipped",
+                      "Manifest search path \"/etc\" leaves the storage directory: skipped",
+                      "Manifest search path \"a/../../b\" leaves the storage directory: skipped",
+                      "Manifest search path \"..\\up\" leaves the storage directory: skipped",
+                  }))
+            << fromFile;
+    }
 }
 
 TEST_F(ManifestTest, SaveKeepsUnknownKeysAndWritesStates) {

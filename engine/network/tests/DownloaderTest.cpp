@@ -6,6 +6,7 @@
 #include "engine/host/FileUtils.h"
 #include "engine/network/DownloaderLinux.h"
 #include "engine/platform/RunLoop.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -426,6 +427,28 @@ TEST_F(DownloaderTest, ResumeDataThatDoesNotApplyIsNotSpliced) {
     EXPECT_EQ(ends(events)[2].kind, "file");
     EXPECT_EQ(readFile(target), fresh);
     EXPECT_EQ(log().find("bytes="), std::string::npos) << log();
+    EXPECT_FALSE(exists(target + ".tmp"));
+}
+
+// Something other than a regular file at the resume-data path is not read
+// (a FIFO would block the main thread in the create call); it is dropped and
+// the download starts over.
+TEST_F(DownloaderTest, ResumeDataThatIsNoRegularFileIsNotRead) {
+    const std::string target = dir + "fifo.bin";
+    const std::string bytes = pattern(5000, 6);
+    const std::string url = serve("fifo.bin", bytes);
+    Downloader d;
+    std::vector<Event> events;
+    record(d, &events);
+    {
+        testsupport::Fifo fifo(target + ".tmp");
+        ASSERT_TRUE(fifo.made());
+        d.createDownloadFileTask(url, target);
+        EXPECT_FALSE(fifo.releasedAReader());
+    }
+    ASSERT_TRUE(waitEnds(events, 1));
+    EXPECT_EQ(ends(events)[0].kind, "file");
+    EXPECT_EQ(readFile(target), bytes);
     EXPECT_FALSE(exists(target + ".tmp"));
 }
 

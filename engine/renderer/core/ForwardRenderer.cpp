@@ -77,6 +77,8 @@ void ForwardRenderer::beginFrame() {
 }
 
 void ForwardRenderer::render(Scene* scene, float deltaTime) {
+    // Without init there is no device to draw with.
+    if (scene == nullptr || _device == nullptr) return;
     beginFrame();
     _time[0] += deltaTime;
     _time[1] = deltaTime;
@@ -92,6 +94,7 @@ void ForwardRenderer::render(Scene* scene, float deltaTime) {
 }
 
 void ForwardRenderer::renderCamera(Camera* camera, Scene* scene) {
+    if (camera == nullptr || scene == nullptr || _device == nullptr) return;
     beginFrame();
     updateLights(scene);
     int32_t width = 0, height = 0;

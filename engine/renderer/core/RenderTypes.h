@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/math/MathBase.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,16 +25,6 @@ struct Rect {
         h = hh;
     }
 };
-
-// Truncates toward zero; values past the 32-bit range saturate and NaN gives
-// 0, so script-given infinities cannot reach undefined conversions or break
-// an ordering.
-inline int32_t truncToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // Stores a counted object, retaining the new one before releasing the old one
 // so that storing the held object again keeps it alive.

@@ -1,16 +1,41 @@
 #include "engine/renderer/flow/MaskAssembler.h"
 
 #include "engine/renderer/flow/ModelBatcher.h"
-#include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/Retained.h"
 #include "engine/renderer/flow/StencilManager.h"
+
+#include <vector>
 
 namespace engine {
 namespace renderer {
 
+namespace {
+
+// Sub-handles let go by destroyed masks are released one at a time here: a
+// long chain of masks would otherwise unwind through one destructor per link.
+void releaseInTurn(AssemblerBase* handle) {
+    static std::vector<AssemblerBase*> pending;
+    static bool draining = false;
+    if (handle == nullptr) return;
+    pending.push_back(handle);
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+        AssemblerBase* next = pending.back();
+        pending.pop_back();
+        next->release();
+    }
+    draining = false;
+}
+
+} // namespace
+
 MaskAssembler::~MaskAssembler() {
-    assignRetained<AssemblerBase>(_renderSubHandle, nullptr);
-    assignRetained<AssemblerBase>(_clearSubHandle, nullptr);
+    AssemblerBase* render = _renderSubHandle;
+    AssemblerBase* clear = _clearSubHandle;
+    _renderSubHandle = _clearSubHandle = nullptr;
+    releaseInTurn(render);
+    releaseInTurn(clear);
 }
 
 bool MaskAssembler::setRenderSubHandle(AssemblerBase* handle) {
@@ -41,18 +66,42 @@ void MaskAssembler::renderNode(NodeProxy* node, ModelBatcher* batcher, Scene* sc
     batcher->flush();
 
     stencil->beginWrite();
-    if (_imageStencil) {
-        batcher->commitNode(node, this, cullingMask);
-    } else if (_renderSubHandle != nullptr) {
-        // Kept alive across the call: it may drop itself from this mask.
-        AssemblerBase* handle = _renderSubHandle;
-        handle->retain();
-        handle->renderNode(node, batcher, scene);
-        handle->release();
+    if (_imageStencil || _renderSubHandle == nullptr) {
+        if (_imageStencil) batcher->commitNode(node, this, cullingMask);
+        beginTest(batcher);
+        return;
     }
-    batcher->flush();
+    // Kept until the level tests.
+    retain();
+    _node = node;
+    _batcher = batcher;
+    _scene = scene;
+    _subHandleDrawn = false;
+    NodeProxy::leaveToWalk(this);
+}
 
-    stencil->beginTest();
+bool MaskAssembler::resume() {
+    if (!_subHandleDrawn) {
+        _subHandleDrawn = true;
+        // Kept alive across the call: it may drop itself from this mask.
+        if (AssemblerBase* handle = _renderSubHandle) {
+            handle->retain();
+            handle->renderNode(_node, _batcher, _scene);
+            handle->release();
+        }
+        return false;
+    }
+    beginTest(_batcher);
+    _node = nullptr;
+    _batcher = nullptr;
+    _scene = nullptr;
+    release();
+    return true;
+}
+
+void MaskAssembler::beginTest(ModelBatcher* batcher) {
+    batcher->flush();
+    StencilManager::getInstance()->beginTest();
     _rendering = false;
 }
 

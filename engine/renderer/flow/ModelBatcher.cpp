@@ -109,26 +109,36 @@ void ModelBatcher::startBatch(NodeProxy* node, EffectVariant* effect, const Mat4
 }
 
 void ModelBatcher::commitNode(NodeProxy* node, Assembler* assembler, int32_t cullingMask) {
-    changeBatchKind(NODE);
-    const bool useModel = assembler->getUseModel();
-    const Mat4 matrix = batchMatrix(node, assembler, useModel && !assembler->isIgnoreWorldMatrix());
-    const bool opacityDirty = assembler->isDirty(AssemblerBase::VERTICES_OPACITY_CHANGED) ||
-                              (node->getDirtyFlag() & NodeDirtyFlag::OPACITY_CHANGED) != 0;
-    const bool updateOpacity = opacityDirty && !assembler->isIgnoreOpacityFlag();
-
+    const NodeCommit commit = beginNodeCommit(node, assembler, cullingMask);
     for (size_t i = 0; i < assembler->getRangeCount(); ++i) {
         assembler->beforeFillBuffers(i);
-        if (i >= assembler->getRangeCount()) continue;
-        EffectVariant* effect = assembler->getEffect(i);
-        if (effect == nullptr) continue;
-        // Doubles compared by IEEE equality: NaN never batches, 0 equals -0.
-        if (_currEffect == nullptr || _currEffect->getHash() != effect->getHash() || _cullingMask != cullingMask ||
-            useModel) {
-            startBatch(node, effect, matrix, useModel, cullingMask);
-        }
-        if (updateOpacity) assembler->applyOpacity(i, node->getEffectiveOpacity());
-        assembler->fillMeshBuffer(node, this, i);
+        if (i < assembler->getRangeCount()) commitRange(commit, i);
     }
+}
+
+ModelBatcher::NodeCommit ModelBatcher::beginNodeCommit(NodeProxy* node, Assembler* assembler, int32_t cullingMask) {
+    changeBatchKind(NODE);
+    const bool useModel = assembler->getUseModel();
+    const bool opacityDirty = assembler->isDirty(AssemblerBase::VERTICES_OPACITY_CHANGED) ||
+                              (node->getDirtyFlag() & NodeDirtyFlag::OPACITY_CHANGED) != 0;
+    return {node,
+            assembler,
+            cullingMask,
+            useModel,
+            opacityDirty && !assembler->isIgnoreOpacityFlag(),
+            batchMatrix(node, assembler, useModel && !assembler->isIgnoreWorldMatrix())};
+}
+
+void ModelBatcher::commitRange(const NodeCommit& commit, size_t index) {
+    EffectVariant* effect = commit.assembler->getEffect(index);
+    if (effect == nullptr) return;
+    // Doubles compared by IEEE equality: NaN never batches, 0 equals -0.
+    if (_currEffect == nullptr || _currEffect->getHash() != effect->getHash() || _cullingMask != commit.cullingMask ||
+        commit.useModel) {
+        startBatch(commit.node, effect, commit.matrix, commit.useModel, commit.cullingMask);
+    }
+    if (commit.updateOpacity) commit.assembler->applyOpacity(index, commit.node->getEffectiveOpacity());
+    commit.assembler->fillMeshBuffer(commit.node, this, index);
 }
 
 void ModelBatcher::commitInputAssembler(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask) {

@@ -42,6 +42,18 @@ public:
     void reset();
 
     void commitNode(NodeProxy* node, Assembler* assembler, int32_t cullingMask);
+    // commitNode in parts, for an assembler that draws other nodes between
+    // its ranges: what every range needs, worked out once, then one range.
+    struct NodeCommit {
+        NodeProxy* node;
+        Assembler* assembler;
+        int32_t cullingMask;
+        bool useModel;
+        bool updateOpacity;
+        Mat4 matrix;
+    };
+    NodeCommit beginNodeCommit(NodeProxy* node, Assembler* assembler, int32_t cullingMask);
+    void commitRange(const NodeCommit& commit, size_t index);
     void commitInputAssembler(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushInputAssembler();

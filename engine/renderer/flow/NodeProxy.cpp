@@ -13,6 +13,7 @@ namespace engine {
 namespace renderer {
 
 uint32_t NodeProxy::_globalTraversalOrder = 0;
+std::vector<NodeProxy::WalkFrame>* NodeProxy::_runningWalk = nullptr;
 
 namespace {
 
@@ -487,44 +488,93 @@ void NodeProxy::leaveTraversal(ModelBatcher* batcher, Scene* scene) {
 // a deep tree cannot exhaust the native stack. Under visit every child is
 // visited; under render each child goes by its own traverse function.
 void NodeProxy::traverse(NodeProxy* root, bool visiting, ModelBatcher* batcher, Scene* scene) {
-    struct Frame {
-        NodeProxy* node;
-        bool visiting;
-        size_t next;
-    };
-    // Each nesting level (a child's own traverse function may start another
-    // walk) keeps its stack from frame to frame, so a steady frame allocates
-    // nothing here; a deque keeps the outer levels' stacks in place.
-    static std::deque<std::vector<Frame>> stacks;
-    static size_t depth = 0;
-    if (stacks.size() <= depth) stacks.emplace_back();
-    std::vector<Frame>& stack = stacks[depth];
+    walk({root, nullptr, batcher, scene, 0, visiting});
+}
+
+namespace {
+// One stack per nesting level (a child's own traverse function may start
+// another walk), kept from frame to frame so that a steady frame allocates
+// nothing here; a deque keeps the outer levels' stacks in place.
+size_t g_walkDepth = 0;
+} // namespace
+
+void NodeProxy::walk(const WalkFrame& first) {
+    static std::deque<std::vector<WalkFrame>> stacks;
+    if (stacks.size() <= g_walkDepth) stacks.emplace_back();
+    std::vector<WalkFrame>& stack = stacks[g_walkDepth];
     stack.clear();
     struct Nesting {
-        Nesting() { ++depth; }
-        ~Nesting() { --depth; }
-    } nesting;
-    if (root->enterTraversal(visiting, batcher, scene)) stack.push_back({root, visiting, 0});
+        explicit Nesting(std::vector<WalkFrame>* stack) : outer(_runningWalk) {
+            _runningWalk = stack;
+            ++g_walkDepth;
+        }
+        ~Nesting() {
+            --g_walkDepth;
+            _runningWalk = outer;
+        }
+        std::vector<WalkFrame>* outer;
+    } nesting(&stack);
+    if (first.node != nullptr) {
+        enterWalk(stack, first.node, first.visiting, first.batcher, first.scene);
+    } else {
+        stack.push_back(first);
+    }
+    runWalk(stack);
+}
+
+void NodeProxy::enterWalk(std::vector<WalkFrame>& stack, NodeProxy* node, bool visiting, ModelBatcher* batcher,
+                          Scene* scene) {
+    // The node's frame goes on first: work its assembler leaves lands above
+    // it and runs before its children. A node not entered left no work.
+    const size_t at = stack.size();
+    stack.push_back({node, nullptr, batcher, scene, 0, visiting});
+    if (!node->enterTraversal(visiting, batcher, scene)) stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void NodeProxy::runWalk(std::vector<WalkFrame>& stack) {
     while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.node->_children.size()) {
-            NodeProxy* node = frame.node;
-            stack.pop_back();
-            node->leaveTraversal(batcher, scene);
+        const size_t top = stack.size() - 1;
+        // A copy: entering a node or a step of work pushes onto the stack.
+        const WalkFrame frame = stack[top];
+        if (frame.work != nullptr) {
+            if (frame.work->resume()) stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(top));
             continue;
         }
-        NodeProxy* child = frame.node->_children[frame.next++];
+        NodeProxy* node = frame.node;
+        if (frame.next >= node->_children.size()) {
+            stack.pop_back();
+            node->leaveTraversal(frame.batcher, frame.scene);
+            continue;
+        }
+        NodeProxy* child = node->_children[frame.next];
+        ++stack[top].next;
         bool childVisiting = frame.visiting;
         if (!childVisiting) {
             const TraverseFunc traverseChild = child->traverseFunction;
             if (traverseChild == &NodeProxy::visit) {
                 childVisiting = true;
             } else if (traverseChild != &NodeProxy::render) {
-                if (traverseChild != nullptr) traverseChild(child, batcher, scene);
+                if (traverseChild != nullptr) traverseChild(child, frame.batcher, frame.scene);
                 continue;
             }
         }
-        if (child->enterTraversal(childVisiting, batcher, scene)) stack.push_back({child, childVisiting, 0});
+        enterWalk(stack, child, childVisiting, frame.batcher, frame.scene);
+    }
+}
+
+void NodeProxy::leaveToWalk(WalkWork* work) {
+    if (std::vector<WalkFrame>* stack = _runningWalk) {
+        stack->push_back({nullptr, work, nullptr, nullptr, 0, false});
+    } else {
+        walk({nullptr, work, nullptr, nullptr, 0, false});
+    }
+}
+
+void NodeProxy::visitNext(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
+    if (std::vector<WalkFrame>* stack = _runningWalk) {
+        enterWalk(*stack, node, true, batcher, scene);
+    } else {
+        visit(node, batcher, scene);
     }
 }
 

@@ -108,6 +108,26 @@ public:
 
     static void visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
     static void render(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+
+    // Drawing an assembler leaves to the walk under way (leaveToWalk).
+    class WalkWork {
+    public:
+        // One step; true when the work is done, after which the walk no
+        // longer touches it.
+        virtual bool resume() = 0;
+
+    protected:
+        ~WalkWork() = default;
+    };
+    // Work that an assembler's renderNode leaves to the walk that entered its
+    // node runs next: before that node's children and before work left
+    // earlier. Nodes it draws, and the work of their own assemblers, then
+    // nest on the walk's stack instead of the native one. Outside a walk the
+    // work runs to its end at once.
+    static void leaveToWalk(WalkWork* work);
+    // From a step of walk work: the node and its whole subtree are visited
+    // (as under visit) before the work's next step.
+    static void visitNext(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
     static void resetGlobalTraversalOrder() { _globalTraversalOrder = 0; }
 
     TraverseFunc traverseFunction = &NodeProxy::render;
@@ -135,6 +155,21 @@ private:
     bool enterTraversal(bool visiting, ModelBatcher* batcher, Scene* scene);
     void leaveTraversal(ModelBatcher* batcher, Scene* scene);
     static void traverse(NodeProxy* root, bool visiting, ModelBatcher* batcher, Scene* scene);
+
+    // A node being walked (its children from `next` on), or work.
+    struct WalkFrame {
+        NodeProxy* node;
+        WalkWork* work;
+        ModelBatcher* batcher;
+        Scene* scene;
+        size_t next;
+        bool visiting;
+    };
+    // Runs a walk of its own (one nesting level deeper) from one frame.
+    static void walk(const WalkFrame& first);
+    static void enterWalk(std::vector<WalkFrame>& stack, NodeProxy* node, bool visiting, ModelBatcher* batcher,
+                          Scene* scene);
+    static void runWalk(std::vector<WalkFrame>& stack);
 
     // Re-levels the subtrees of the given proxies once each.
     static void refreshProxies(const std::vector<NodeProxy*>& proxies);
@@ -175,6 +210,8 @@ private:
     uint32_t _mark = 0;
 
     static uint32_t _globalTraversalOrder;
+    // The stack of the innermost walk under way, or null.
+    static std::vector<WalkFrame>* _runningWalk;
 };
 
 } // namespace renderer

@@ -1,6 +1,7 @@
 #include "engine/renderer/gfx/Program.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/math/MathBase.h"
 #include "engine/renderer/gfx/NameHash.h"
 
 #include <vector>
@@ -16,7 +17,8 @@ const float* asFloats(const void* data) { return static_cast<const float*>(data)
 const GLint* asInts(const void* data) { return static_cast<const GLint*>(data); }
 
 void setScalarInt(GLint location, GLsizei, const void* data, uint8_t elementType) {
-    const GLint value = elementType == 1 ? asInts(data)[0] : static_cast<GLint>(asFloats(data)[0]);
+    // A float of an effect property may be NaN or out of range: saturate.
+    const GLint value = elementType == 1 ? asInts(data)[0] : truncToInt32(asFloats(data)[0]);
     gl::Uniform1i(location, value);
 }
 void setScalarFloat(GLint location, GLsizei, const void* data, uint8_t) { gl::Uniform1f(location, asFloats(data)[0]); }

@@ -7,9 +7,12 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +143,68 @@ TEST_F(LocalStorageTest, WritesAfterReadsAreCommittedAtOnce) {
     engine::setLocalStorageItem("b", "2");
     EXPECT_EQ(sqliteTool(path, "SELECT key FROM data ORDER BY rowid;"), "a\nb\n");
     EXPECT_EQ(sqliteTool(path, "DELETE FROM data WHERE key=char(97); SELECT count(*) FROM data;"), "1\n");
+}
+
+// Another connection (a second host on the same writable folder, a tool)
+// holding the database for a moment delays writes; it does not lose them.
+TEST_F(LocalStorageTest, WritesWaitForAnotherConnectionsLock) {
+    const std::string path = dir + "jsb.sqlite";
+    engine::openLocalStorage(path);
+    engine::setLocalStorageItem("before", "1");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const struct {
+        const char* lock;
+        const char* key;
+    } holds[] = {
+        {"BEGIN; SELECT count(*) FROM data;", "after a reader"},
+        {"BEGIN IMMEDIATE;", "after a writer"},
+        {"BEGIN EXCLUSIVE;", "after an exclusive lock"},
+    };
+    for (const auto& hold : holds) {
+        ASSERT_EQ(sqlite3_exec(other, hold.lock, nullptr, nullptr, nullptr), SQLITE_OK) << hold.lock;
+        // The lock is held when the write starts and released while it waits
+        // (or, on a very slow machine, before it starts: it passes either way).
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        });
+        OutputCapture capture;
+        engine::setLocalStorageItem(hold.key, "kept");
+        engine::removeLocalStorageItem("before");
+        release.join();
+        EXPECT_EQ(capture.out(), "") << hold.lock;
+        std::string value;
+        EXPECT_TRUE(engine::getLocalStorageItem(hold.key, &value)) << hold.lock;
+        EXPECT_EQ(value, "kept") << hold.lock;
+        engine::setLocalStorageItem("before", "1");
+    }
+    sqlite3_close(other);
+}
+
+// A write that fails for good says so each time.
+TEST_F(LocalStorageTest, EveryFailedWriteIsLogged) {
+    const std::string path = dir + "jsb.sqlite";
+    // A table made by someone else, refusing long values.
+    sqliteTool(path, "CREATE TABLE data(key TEXT PRIMARY KEY, value TEXT CHECK(length(value) < 4));");
+    engine::openLocalStorage(path);
+    OutputCapture capture;
+    engine::setLocalStorageItem("a", "too long");
+    engine::setLocalStorageItem("a", "ok");
+    engine::setLocalStorageItem("b", "too long");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    // Held past the wait: the write fails, and says so.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine::setLocalStorageItem("c", "1");
+    engine::removeLocalStorageItem("a");
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(capture.out(), "Error in localStorage.setItem()\n"
+                             "Error in localStorage.setItem()\n"
+                             "Error in localStorage.setItem()\n"
+                             "Error in localStorage.removeItem()\n");
+    EXPECT_EQ(allKeys(), std::vector<std::string>{"a"});
 }
 
 TEST_F(LocalStorageTest, StoreThatCannotOpenReportsEachOperation) {

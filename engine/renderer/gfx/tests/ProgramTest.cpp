@@ -3,6 +3,7 @@
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"
 
+#include <limits>
 #include <string>
 
 using namespace engine;
@@ -112,6 +113,30 @@ TEST_F(ProgramTest, ScalarSettersReadOneElementOfTheStoredType) {
     const std::string loc = std::to_string(sampler->location);
     EXPECT_EQ(recorded(), (std::vector<std::string>{"glUniform1i(" + loc + ", 3)", "glUniform1i(" + loc + ", 2)",
                                                     "glUniform1f(" + std::to_string(scale->location) + ", 2.7)"}));
+    p->release();
+}
+
+TEST_F(ProgramTest, FloatsOnAnIntegerUniformSaturateAndNaNGivesZero) {
+    Program* p = linked();
+    const auto* sampler = find(p, "u_texture");
+    ASSERT_NE(sampler, nullptr);
+    const std::string loc = std::to_string(sampler->location);
+    const struct {
+        float value;
+        const char* sent;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
+        {std::numeric_limits<float>::infinity(), "2147483647"},
+        {-std::numeric_limits<float>::infinity(), "-2147483648"},
+        {1e10f, "2147483647"},
+        {-1e10f, "-2147483648"},
+        {-2.7f, "-2"},
+    };
+    for (const auto& c : cases) {
+        record();
+        sampler->setUniform(&c.value, 0, 1, 4);
+        EXPECT_EQ(recorded(), (std::vector<std::string>{"glUniform1i(" + loc + ", " + c.sent + ")"})) << c.value;
+    }
     p->release();
 }
 

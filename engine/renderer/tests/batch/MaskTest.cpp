@@ -5,6 +5,7 @@
 
 #include "engine/renderer/flow/MaskAssembler.h"
 #include "engine/renderer/flow/StencilManager.h"
+#include "engine/renderer/flow/TiledMapAssembler.h"
 #include "tests/support/Golden.h"
 #include "tests/support/OutputCapture.h"
 
@@ -120,6 +121,52 @@ TEST_F(MaskTest, NinthLevelIsLoggedAndTheFrameCompletes) {
     frame();
     EXPECT_NE(capture.out().find("StencilManager:pushMask _maxLevel:8 is out of range"), std::string::npos);
     EXPECT_EQ(StencilManager::getInstance()->getLevel(), 0u);
+}
+
+// The walk runs the map's drawing (its range and the child registered after
+// it) before the mask's level switches to testing, as a nested call would.
+TEST_F(MaskTest, ATiledMapAsRenderSubHandleWritesItsRangesAndChildrenBeforeTheLevelTests) {
+    ASSERT_TRUE(evalOk("var tileQuad = quads([[0, 0, 16, 32]], [255, 255, 255, 255]);"));
+    auto* map = new TiledMapAssembler();
+    owned.push_back(map);
+    map->setVertexFormat(VertexFormat::PosUvColor);
+    map->setRenderDataList(renderData("tileQuad"));
+    map->updateEffect(0, variant(7));
+    map->updateMeshIndex(0, 0);
+    map->updateVerticesRange(0, 0, 4);
+    map->updateIndicesRange(0, 0, 6);
+    NodeProxy* n = maskNode(mask("0, 0, 32, 32", false, false, map));
+    NodeProxy* object = sprite(quad("16, 0, 32, 16", "[255, 255, 255, 255]"), 1, n);
+    map->updateNodes(1, {object->getID()});
+    sprite(quad("0, 0, 32, 32", "[0, 255, 0, 255]"), 1, n);
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        EXPECT_TRUE(isColor(pixel(8, 24), 0, 255, 0)) << i;
+        EXPECT_TRUE(isColor(pixel(24, 8), 0, 255, 0)) << i;
+        EXPECT_FALSE(isColor(pixel(24, 24), 0, 255, 0)) << i;
+        EXPECT_EQ(StencilManager::getInstance()->getLevel(), 0u) << i;
+    }
+}
+
+// Far deeper than the native stack would allow if each mask called the next.
+TEST_F(MaskTest, AChainOfMasksAsEachOthersRenderSubHandlesNestsWithoutNativeRecursion) {
+    const int chain = 300000;
+    auto* first = new MaskAssembler();
+    owned.push_back(first);
+    MaskAssembler* last = first;
+    for (int i = 1; i < chain; ++i) {
+        auto* next = new MaskAssembler();
+        EXPECT_TRUE(last->setRenderSubHandle(next));
+        next->release();
+        last = next;
+    }
+    // The chain ends in a quad: drawing it shows the walk reached the end.
+    EXPECT_TRUE(last->setRenderSubHandle(quad("0, 0, 32, 32", "[0, 0, 255, 255]")));
+    maskNode(first);
+    testsupport::OutputCapture capture; // every level past the eighth is logged
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_NE(capture.out().find("StencilManager:pushMask _maxLevel:8 is out of range"), std::string::npos);
+    // Releasing the first mask releases the whole chain, one link at a time.
 }
 
 TEST_F(MaskTest, MasksPointingBackAtThemselves) {

@@ -98,6 +98,48 @@ TEST_F(TiledMapTest, RegisteredChildUsesTheMapsCurrentMatrix) {
     EXPECT_EQ(verticesDrawn(), 16);
 }
 
+// Maps drawn as each other's registered children (after their last range),
+// far deeper than the native stack would allow if each map's drawing called
+// the next; the leaf at the end still draws, once.
+TEST_F(BatchTest, MapsNestedAsEachOthersChildrenDrawWithoutNativeRecursion) {
+    const int depth = 50000;
+    makeUnit(0, depth + 1);
+    ASSERT_TRUE(evalOk("var leaf = quads([[4, 4, 12, 12]], [0, 255, 0, 255]);"
+                       "for (var i = 0; i <= " +
+                       std::to_string(depth) + "; ++i) { units[0].dirty[i] |= 0x80; units[0].culling[i] = 1; }"));
+    uint8_t* parents = nullptr;
+    size_t length = 0;
+    ASSERT_TRUE(object("units[0].parent")->getTypedArrayData(&parents, &length));
+    ASSERT_GE(length, static_cast<size_t>(depth + 1) * 8);
+    std::vector<NodeProxy*> chain;
+    NodeProxy* parent = nullptr;
+    for (int i = 0; i <= depth; ++i) {
+        NodeProxy* n = proxy(0, static_cast<uint64_t>(i), "n" + std::to_string(i));
+        chain.push_back(n);
+        if (parent == nullptr) {
+            roots.push_back(n);
+        } else {
+            // Its parent record (unit, index), as the scripts write it.
+            const uint32_t record[2] = {0, static_cast<uint32_t>(i - 1)};
+            std::memcpy(parents + static_cast<size_t>(i) * 8, record, sizeof(record));
+            n->notifyUpdateParent();
+            auto* map = new TiledMapAssembler();
+            owned.push_back(map);
+            map->updateNodes(0, {n->getID()});
+            parent->setAssembler(map);
+        }
+        parent = n;
+    }
+    parent->setAssembler(assembler("leaf", {variant(1)}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(frame(), 1u) << i;
+        EXPECT_TRUE(isColor(pixel(8, 8), 0, 255, 0)) << i;
+        EXPECT_EQ(batcher->getMeshBuffer(VertexFormat::PosUvColor)->getVertexOffset(), 4) << i;
+    }
+    // Leaf first: a node destroyed above a long chain re-levels all of it.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->destroyImmediately();
+}
+
 TEST(Particle3DAssemblerSpaces, KeepTheLowEightBits) {
     auto* a = new Particle3DAssembler();
     EXPECT_EQ(a->getParticleSpace(), 1);

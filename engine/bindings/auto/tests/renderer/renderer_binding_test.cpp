@@ -250,6 +250,10 @@ TEST_F(RendererBindingTest, LightsScenesPoolsAndFlowsReportExactly) {
         {"var bad = new renderer.RenderFlow(); bad.render(null, 0)",
          conversion("js_renderer_RenderFlow_constructor") +
              r.text("js_renderer_RenderFlow_render", "js_renderer_RenderFlow_render : Invalid Native Object")},
+        {"fr.render(null, 0)", conversion("js_renderer_ForwardRenderer_render")},
+        {"fr.render(undefined)", conversion("js_renderer_ForwardRenderer_render")},
+        {"fr.renderCamera(cam, null)", conversion("js_renderer_ForwardRenderer_renderCamera")},
+        {"fr.renderCamera(null, s)", conversion("js_renderer_ForwardRenderer_renderCamera")},
         {"new renderer.Assembler().updateMeshIndex(0)",
          count("js_renderer_Assembler_updateMeshIndex", "wrong number of arguments: 1, was expecting 2")},
         {"new renderer.Assembler().setRenderDataList(l)", conversion("js_renderer_Assembler_setRenderDataList")},
@@ -258,6 +262,8 @@ TEST_F(RendererBindingTest, LightsScenesPoolsAndFlowsReportExactly) {
          "pool.updateNodeData(0, null, null, null, null, null, null, null, null, null, null, null);"
          "list.updateMesh(0, new Float32Array(4), undefined); list.clear()",
          ""},
+        // A renderer never given a device draws nothing and reports nothing.
+        {"s.addCamera(cam); fr.render(s, 0.5); fr.renderCamera(cam, s); s.removeCamera(cam)", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(reportsOf(c.call), c.reports) << c.call;
     EXPECT_EQ(run("[l.getType(), s.getCameraCount(), s.getLightCount(), s.getViews ? 1 : 0].join()"), "1,0,0,0");
