@@ -30,6 +30,7 @@ constexpr float kLeastLife = 0.001f;
 constexpr std::size_t kBytesPerVertex = 20;
 constexpr std::size_t kVertexBytesPerQuad = 4 * kBytesPerVertex;
 constexpr std::size_t kIndexBytesPerQuad = 6 * sizeof(uint16_t);
+constexpr std::size_t kPrefetchAhead = 8;
 
 // Pooled records are deleted when the process ends.
 struct ParticlePool {
@@ -72,10 +73,13 @@ uint32_t packColor(const Color4B& c) {
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
 }
 
+// The z angle Quaternion::toEuler gives, in degrees, without its x and y
+// (two arc tangents a frame per simulator).
 float zAngleOf(const Quaternion& q) {
-    Vec3 euler;
-    Quaternion::toEuler(q, &euler);
-    return euler.z;
+    const float test = q.x * q.y + q.z * q.w;
+    if (test > 0.499999f) return 90.0f;
+    if (test < -0.499999f) return -90.0f;
+    return std::asin(2.0f * test) * kDegreesPerRadian;
 }
 
 } // namespace
@@ -296,6 +300,12 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
         auto base = static_cast<uint16_t>(vertices.getWritePos() / kBytesPerVertex);
         std::size_t written = 0;
         while (written < room && i < _particles.size()) {
+            // Records lie anywhere on the heap: ask for one a few ahead.
+            if (i + kPrefetchAhead < _particles.size()) {
+                const char* ahead = reinterpret_cast<const char*>(_particles[i + kPrefetchAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(Particle) - 1);
+            }
             Particle* p = _particles[i];
             if (!advance(p, dt)) {
                 _particles[i] = _particles.back();
