@@ -1,6 +1,7 @@
 #pragma once
 
 // Everything of the runtime in one include.
+#include "engine/spine/runtime/AnimationState.h"
 #include "engine/spine/runtime/Atlas.h"
 #include "engine/spine/runtime/AttachmentLoader.h"
 #include "engine/spine/runtime/Attachments.h"
