@@ -99,26 +99,26 @@ void PathConstraint::update() {
     size_t spacesCount = tangents ? boneCount : boneCount + 1;
     _spaces.setSize(spacesCount, 0);
     _spaces[0] = 0;
+    // A bone of (almost) no length takes no space, in every spacing mode.
     float spacing = _spacing;
-    if (scale || !percentSpacing) {
-        if (scale) _lengths.setSize(boneCount, 0);
-        bool lengthSpacing = _data.getSpacingMode() == SpacingMode_Length;
-        for (size_t i = 0, n = spacesCount - 1; i < n; ++i) {
-            Bone& bone = *_bones[i];
-            float setupLength = bone.getData().getLength();
-            float x = setupLength * bone.getA(), y = setupLength * bone.getC();
-            float length = MathUtil::sqrt(x * x + y * y);
-            if (scale) _lengths[i] = setupLength < Epsilon ? 0 : length;
-            if (setupLength < Epsilon) {
-                _spaces[i + 1] = 0;
-            } else if (percentSpacing) {
-                _spaces[i + 1] = spacing;
-            } else {
-                _spaces[i + 1] = (lengthSpacing ? setupLength + spacing : spacing) * length / setupLength;
-            }
+    bool lengthSpacing = _data.getSpacingMode() == SpacingMode_Length;
+    if (scale) _lengths.setSize(boneCount, 0);
+    for (size_t i = 0, n = spacesCount - 1; i < n; ++i) {
+        Bone& bone = *_bones[i];
+        float setupLength = bone.getData().getLength();
+        if (setupLength < Epsilon) {
+            if (scale) _lengths[i] = 0;
+            _spaces[i + 1] = 0;
+            continue;
         }
-    } else {
-        for (size_t i = 1; i < spacesCount; ++i) _spaces[i] = spacing;
+        float x = setupLength * bone.getA(), y = setupLength * bone.getC();
+        float length = MathUtil::sqrt(x * x + y * y);
+        if (scale) _lengths[i] = length;
+        if (percentSpacing) {
+            _spaces[i + 1] = spacing;
+        } else {
+            _spaces[i + 1] = (lengthSpacing ? setupLength + spacing : spacing) * length / setupLength;
+        }
     }
 
     if (!computeWorldPositions(*path, spacesCount, tangents, _data.getPositionMode() == PositionMode_Percent,
