@@ -2,17 +2,18 @@
 
 #include "app/AppDelegate.h"
 #include "app/RootViewController.h"
-#include "app/ServiceGlue.h"
-#include "app/ServiceSelectors.h"
+#include "app/providers/ServiceProviders.h"
+#include "app/services/ServiceGlue.h"
+#include "app/services/ServiceSelectors.h"
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/Presenter.h"
-#include "engine/platform/RunLoop.h"
-#include "engine/platform/ServiceProviders.h"
-#include "engine/platform/TextInput.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/media/Presenter.h"
+#include "engine/platform/media/TextInput.h"
 #include "engine/widgets/WebPage.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ int AppController::supportedInterfaceOrientationsForWindow() const {
 }
 
 void AppController::evaluateScriptText(const std::string& text) {
-    auto scheduler = engine::Application::getScheduler();
+    auto scheduler = engine::MainThread::scheduler();
     if (!scheduler) return;
     std::string copy = text;
     scheduler->performFunctionInMainThread([copy] {
@@ -189,7 +190,7 @@ void AppController::handleEvent(const engine::platform::HostEvent& event) {
         }
         case HostEventKind::OpenURL: openURL(event.url, OpenURLOptions{event.sourceApplication, ""}); break;
         case HostEventKind::Complete: {
-            const size_t done = engine::platform::ServiceProviders::release(event.provider);
+            const size_t done = providers::ServiceProviders::release(event.provider);
             if (done == 0) engine::log("complete: no request of %s is held", event.provider.c_str());
             break;
         }

@@ -4,9 +4,9 @@
 // launch, forwards every life-cycle call to the engine and the service layer,
 // and hands the platform's input to the GL view.
 
-#include "app/ServiceGlue.h"
+#include "app/services/ServiceGlue.h"
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/EventSource.h"
+#include "engine/platform/loop/EventSource.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,21 +2,21 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
-#include "app/ServiceGlue.h"
+#include "app/providers/ServiceProviders.h"
+#include "app/providers/StoreProvider.h"
+#include "app/services/ServiceGlue.h"
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/Image.h"
-#include "engine/platform/EventSource.h"
-#include "engine/platform/HttpTransfer.h"
-#include "engine/platform/MediaPlayer.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/RunLoop.h"
-#include "engine/platform/ServiceProviders.h"
-#include "engine/platform/StoreProvider.h"
-#include "engine/platform/TextInput.h"
+#include "engine/platform/loop/EventSource.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/media/MediaPlayer.h"
+#include "engine/platform/media/TextInput.h"
+#include "engine/platform/net/HttpTransfer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,8 +190,7 @@ int runGameHost(int argc, char** argv) {
 
     {
         std::string error;
-        if (!engine::platform::ServiceProviders::load(options.services, &error))
-            return usageError("services: " + error);
+        if (!providers::ServiceProviders::load(options.services, &error)) return usageError("services: " + error);
     }
 
     char resolved[PATH_MAX];
@@ -203,7 +202,7 @@ int runGameHost(int argc, char** argv) {
     }
     // A fresh file layer for this game folder.
     engine::FileUtils::setDelegate(nullptr);
-    engine::platform::ServiceProviders::setRecordFolder(engine::FileUtils::getInstance()->getWritablePath());
+    providers::ServiceProviders::setRecordFolder(engine::FileUtils::getInstance()->getWritablePath());
 
     using engine::platform::Platform;
     using engine::platform::RunLoop;
@@ -254,7 +253,7 @@ int runGameHost(int argc, char** argv) {
         // No video probe outlives the run.
         engine::platform::MediaPlayer::cancelProbes();
         // Nor a store worker.
-        engine::platform::StoreManager::joinWorkers();
+        providers::StoreManager::joinWorkers();
 
         if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && exitStatus == 0) exitStatus = 1;
 

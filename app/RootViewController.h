@@ -1,7 +1,7 @@
 #pragma once
 // Hosts the GL view as the window's content and fixes rotation behaviour.
 
-#include "engine/platform/OverlayView.h"
+#include "engine/platform/media/OverlayView.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 // The drawing target of the GL benchmarks: a surfaceless context and an
 // offscreen framebuffer, bound.
 
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/HostFramebuffer.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 // The offscreen GL context the text fuzz targets need: atlases make textures.
 
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/HostFramebuffer.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/HostFramebuffer.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/text/LabelRecords.h"
 

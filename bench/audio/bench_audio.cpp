@@ -111,7 +111,7 @@ void BM_CacheHitPlayStop(benchmark::State& state) {
     audiotest::writeTone(path, 4410, 1, 44100);
     bool ready = false;
     engine::AudioEngine::preload(path, [&](bool ok) { ready = ok; });
-    loop.runUntil([&] { return ready; });
+    testsupport::runMainThreadUntil([&] { return ready; });
     for (auto _ : state) {
         const int id = engine::AudioEngine::play2d(path);
         engine::AudioEngine::stop(id);
@@ -127,7 +127,7 @@ void BM_CacheHitPlayStopScript(benchmark::State& state) {
     audiotest::writeTone(path, 4410, 1, 44100);
     bool ready = false;
     engine::AudioEngine::preload(path, [&](bool ok) { ready = ok; });
-    loop.runUntil([&] { return ready; });
+    testsupport::runMainThreadUntil([&] { return ready; });
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     const std::string script = "(function () { var AE = jsb.AudioEngine; return function () { "
                                "AE.stop(AE.play2d('" +
@@ -152,7 +152,7 @@ void BM_PreloadToReady(benchmark::State& state) {
     for (auto _ : state) {
         bool done = false;
         engine::AudioEngine::preload(path, [&](bool) { done = true; });
-        while (!done) loop.scheduler->update(0.0f);
+        while (!done) loop.mainThread.scheduler().update(0.0f);
         state.PauseTiming();
         engine::AudioEngine::uncache(path);
         state.ResumeTiming();

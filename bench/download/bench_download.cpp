@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/network/Downloader.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 

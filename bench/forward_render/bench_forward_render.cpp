@@ -4,7 +4,7 @@
 // per_item is the time per draw item; gl_calls_per_item counts GL calls.
 
 #include "bench/OffscreenGL.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/ForwardRenderer.h"

@@ -3,7 +3,7 @@
 // time column is the time per draw; gl_calls_per_draw counts every GL call.
 
 #include "bench/OffscreenGL.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"

@@ -4,11 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 #include "engine/hotupdate/AssetsManagerEx.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -112,8 +113,8 @@ bool skipWithoutPeer(benchmark::State& state) {
 
 // One update from scratch to UPDATE_DONE.
 void updateOnce(benchmark::State& state, const std::string& name) {
-    auto scheduler = std::make_shared<engine::Scheduler>();
-    engine::AsyncTaskPool::setScheduler(scheduler);
+    engine::MainThread::Override mainThread;
+    engine::Scheduler* scheduler = &mainThread.scheduler();
     const std::string storage = peer().work + name + "/store";
     state.PauseTiming();
     const std::vector<std::string> searchPaths = engine::FileUtils::getInstance()->getSearchPaths();
@@ -135,7 +136,6 @@ void updateOnce(benchmark::State& state, const std::string& name) {
         scheduler->update(0.001f);
     }
     manager->release();
-    engine::AsyncTaskPool::setScheduler(std::weak_ptr<engine::Scheduler>());
     // Each install puts its folder in front of the search paths: take it out.
     state.PauseTiming();
     engine::FileUtils::getInstance()->setSearchPaths(searchPaths);

@@ -7,6 +7,7 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_xmlhttprequest.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "tests/support/OutputCapture.h"
@@ -44,19 +45,15 @@ Peer& peer() {
     return p;
 }
 
-std::shared_ptr<engine::Scheduler>& scheduler() {
-    static std::shared_ptr<engine::Scheduler> s = [] {
-        auto made = std::make_shared<engine::Scheduler>();
-        HttpClient::setScheduler(made);
-        return made;
-    }();
-    return s;
+engine::Scheduler& scheduler() {
+    static engine::MainThread::Override* main = new engine::MainThread::Override();
+    return main->scheduler();
 }
 
 // One scheduler step, then a short sleep: a main thread spinning flat out
 // would take a core from the transfer threads it waits for.
 void pump() {
-    scheduler()->update(0.0f);
+    scheduler().update(0.0f);
     std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 

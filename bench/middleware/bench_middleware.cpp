@@ -9,7 +9,7 @@
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/middleware/TypedArrayPool.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 

@@ -17,7 +17,7 @@
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/particle/ParticleSimulator.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/core/ForwardRenderer.h"

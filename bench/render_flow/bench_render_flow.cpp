@@ -14,7 +14,7 @@
 #include "bench/BareScriptEngine.h"
 #include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"

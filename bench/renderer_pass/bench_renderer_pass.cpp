@@ -4,7 +4,7 @@
 // find for the program.
 
 #include "engine/foundation/math/MathBase.h"
-#include "engine/platform/EGLContext.h"
+#include "engine/platform/gl/EGLContext.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/ProgramLib.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"

@@ -9,7 +9,7 @@
 #include "engine/bindings/manual/jsb_websocket.h"
 #include "engine/host/Application.h"
 #include "engine/network/WebSocket.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TestServer.h"
 

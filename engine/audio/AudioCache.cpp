@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioSupport.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <AL/al.h>
@@ -216,7 +217,7 @@ void AudioCache::invokingPlayCallbacks() {
 
 void AudioCache::invokingLoadCallbacks() {
     if (*_isDestroyed) return;
-    std::shared_ptr<Scheduler> scheduler = audio::scheduler();
+    std::shared_ptr<Scheduler> scheduler = MainThread::scheduler();
     if (!scheduler) return;
     std::shared_ptr<std::atomic<bool>> destroyed = _isDestroyed;
     scheduler->performFunctionInMainThread([this, destroyed] {

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/host/FileUtils.h"
 
@@ -130,6 +131,11 @@ AudioInstanceInfo* recordOf(int audioId) {
     return it == st().instances.end() ? nullptr : &it->second;
 }
 
+// What the engine holds (sound, the default profile) ends with the application.
+void endWithTheApplication() {
+    MainThread::addEndListener(&st(), [] { AudioEngine::end(); });
+}
+
 void onPause() {
     auto& s = st();
     for (auto& entry : s.instances) {
@@ -163,6 +169,7 @@ bool AudioEngine::lazyInit() {
             });
         s.resumeListener = EventDispatcher::addCustomEventListener(EventDispatcher::EVENT_ON_RESUME,
                                                                    [](const CustomEvent&) { onResume(); });
+        endWithTheApplication();
     }
     if (s.backend && !s.pool) {
         try {
@@ -176,6 +183,7 @@ bool AudioEngine::lazyInit() {
 
 void AudioEngine::end() {
     auto& s = st();
+    MainThread::removeEndListener(&s);
     stopAll();
     s.pool.reset();
     s.backend.reset();
@@ -402,7 +410,10 @@ AudioProfile* AudioEngine::getProfile(const std::string& profileName) {
 
 AudioProfile* AudioEngine::getDefaultProfile() {
     auto& s = st();
-    if (!s.defaultGroup) s.defaultGroup = std::make_unique<ProfileGroup>();
+    if (!s.defaultGroup) {
+        s.defaultGroup = std::make_unique<ProfileGroup>();
+        endWithTheApplication();
+    }
     return &s.defaultGroup->profile;
 }
 

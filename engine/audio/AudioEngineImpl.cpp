@@ -2,9 +2,10 @@
 
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/AudioSupport.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/loop/Platform.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -149,7 +150,7 @@ bool AudioEngineImpl::init() {
     alGenBuffers(1, &buffer);
     alDeleteBuffers(1, &buffer);
 
-    _scheduler = audio::scheduler();
+    _scheduler = MainThread::scheduler();
     audioLog('I', kTag, 358, "OpenAL was initialized successfully!");
     return true;
 }

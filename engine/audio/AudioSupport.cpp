@@ -2,10 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
-
-#include "engine/host/Application.h"
 
 namespace engine {
 namespace audio {
@@ -27,24 +24,6 @@ void audioLog(char level, const char* tag, int line, const char* format, ...) {
     out += '\n';
     fputs(out.c_str(), stdout);
     fflush(stdout);
-}
-
-namespace {
-std::mutex g_schedulerMutex;
-std::shared_ptr<Scheduler> g_schedulerOverride;
-} // namespace
-
-std::shared_ptr<Scheduler> scheduler() {
-    {
-        std::lock_guard<std::mutex> lock(g_schedulerMutex);
-        if (g_schedulerOverride) return g_schedulerOverride;
-    }
-    return Application::getScheduler();
-}
-
-void setScheduler(const std::shared_ptr<Scheduler>& scheduler) {
-    std::lock_guard<std::mutex> lock(g_schedulerMutex);
-    g_schedulerOverride = scheduler;
 }
 
 } // namespace audio

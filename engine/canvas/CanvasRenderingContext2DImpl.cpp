@@ -3,7 +3,7 @@
 #include "engine/canvas/FontLoading.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
-#include "engine/platform/FontManager.h"
+#include "engine/platform/media/FontManager.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

@@ -3,7 +3,7 @@
 #include "engine/canvas/CanvasPatterns.h"
 #include "engine/foundation/Data.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/FontManager.h"
+#include "engine/platform/media/FontManager.h"
 
 #include <cstdio>
 

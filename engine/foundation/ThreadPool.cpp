@@ -1,6 +1,7 @@
 #include "engine/foundation/ThreadPool.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <algorithm>
@@ -297,21 +298,6 @@ void AsyncTaskPool::ThreadTasks::stop() {
     }
 }
 
-namespace {
-std::mutex& schedulerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::weak_ptr<Scheduler>& schedulerSlot() {
-    static std::weak_ptr<Scheduler> scheduler;
-    return scheduler;
-}
-std::shared_ptr<Scheduler> callbackScheduler() {
-    std::lock_guard<std::mutex> lock(schedulerMutex());
-    return schedulerSlot().lock();
-}
-} // namespace
-
 void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam,
                                          const std::function<void()>& task) {
     {
@@ -343,22 +329,14 @@ void AsyncTaskPool::ThreadTasks::run() {
 
         task();
 
-        std::shared_ptr<Scheduler> scheduler = callbackScheduler();
-        // Without a scheduler there is no main thread to hand the callback to: drop it.
-        if (scheduler) {
-            scheduler->performFunctionInMainThread([callback]() { callback.first(callback.second); });
-        }
+        // Without a scheduler there is no main thread to hand the callback to: it is dropped.
+        MainThread::perform([callback]() { callback.first(callback.second); });
     }
 }
 
 AsyncTaskPool* AsyncTaskPool::getInstance() {
     static AsyncTaskPool* instance = new (std::nothrow) AsyncTaskPool();
     return instance;
-}
-
-void AsyncTaskPool::setScheduler(const std::weak_ptr<Scheduler>& scheduler) {
-    std::lock_guard<std::mutex> lock(schedulerMutex());
-    schedulerSlot() = scheduler;
 }
 
 void AsyncTaskPool::enqueue(int queue, const TaskCallBack& callback, void* callbackParam,

@@ -90,7 +90,7 @@ protected:
 };
 
 // Three single-thread queues (numbered 0 to 2). Each runs its tasks in order and hands every task's
-// callback to the main thread through the scheduler's function queue.
+// callback to the main thread (MainThread::perform).
 class AsyncTaskPool {
 public:
     using TaskCallBack = std::function<void(void*)>;
@@ -122,10 +122,6 @@ public:
 
     // The process-wide pool, created on first use and never destroyed; null when out of memory.
     static AsyncTaskPool* getInstance();
-
-    // Callbacks go to this scheduler while it exists; once it is gone they are
-    // dropped. Process-wide, and settable before the pool's threads exist.
-    static void setScheduler(const std::weak_ptr<Scheduler>& scheduler);
 
     // Queues a task on queue `queue` (0 to 2).
     void enqueue(int queue, const TaskCallBack& callback, void* callbackParam, const std::function<void()>& task);

@@ -1,18 +1,18 @@
 #include "engine/host/Application.h"
 
-#include "engine/audio/AudioEngine.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/foundation/ThreadPool.h"
 #include "engine/host/Configuration.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/MainLoop.h"
 #include "engine/host/RenderTexture.h"
-#include "engine/platform/GLDispatch.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/gl/GLDispatch.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "engine/renderer/core/ForwardRenderer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +23,6 @@ namespace engine {
 
 namespace {
 Application* g_instance = nullptr;
-std::shared_ptr<Scheduler> g_scheduler;
 bool g_endRequested = false;
 
 // GL depth formats by the depth-format code of onCreateView.
@@ -42,8 +41,7 @@ const char* const kLanguageCodes[] = {"en", "zh", "fr", "it", "de", "es", "nl", 
 Application::Application(const std::string& /*name*/, int width, int height) {
     g_instance = this;
     g_endRequested = false;
-    g_scheduler = std::make_shared<Scheduler>();
-    AsyncTaskPool::setScheduler(g_scheduler);
+    MainThread::setScheduler(std::make_shared<Scheduler>());
 
     int pixelformat = PIXEL_FORMAT_RGB565;
     int depthFormatCode = kDefaultDepthFormatCode;
@@ -61,6 +59,7 @@ Application::Application(const std::string& /*name*/, int width, int height) {
     _view = EngineEAGLView::viewWithFrame(static_cast<float>(width), static_cast<float>(height), colorFormat,
                                           kDepthFormats[depthFormatCode], false, nullptr, multisamplingCount != 0,
                                           static_cast<unsigned int>(std::max(0, multisamplingCount)));
+    EngineEAGLView::setMain(_view);
     if (_view) {
         _view->setMultipleTouchEnabled(_multiTouch);
         if (_view->getContext()) {
@@ -73,12 +72,12 @@ Application::Application(const std::string& /*name*/, int width, int height) {
     _renderTexture = new (std::nothrow) RenderTexture(static_cast<float>(width), static_cast<float>(height));
     se::ScriptEngine::getInstance();
     _mainLoop = new (std::nothrow) MainLoop(this);
-    _viewSize = Vec2(static_cast<float>(width), static_cast<float>(height));
+    setViewSize(width, height);
     EventDispatcher::dispatchResizeEvent(width, height);
 }
 
 Application::~Application() {
-    AudioEngine::end();
+    MainThread::notifyEnd();
     EventDispatcher::destroy();
     se::ScriptEngine::destroyInstance();
     if (_mainLoop) {
@@ -92,6 +91,10 @@ Application::~Application() {
     }
     delete _renderTexture;
     _renderTexture = nullptr;
+    renderer::ForwardRenderer::clearViewSize();
+    EngineEAGLView::setMain(nullptr);
+    // Work finished from now on has no main thread to come back to.
+    MainThread::setScheduler(nullptr);
     g_instance = nullptr;
 }
 
@@ -107,7 +110,9 @@ void Application::onCreateView(int& pixelformat, int& depthFormat, int& multisam
 
 Application* Application::getInstance() { return g_instance; }
 
-std::shared_ptr<Scheduler> Application::getScheduler() { return g_scheduler; }
+ApplicationServices* ApplicationServices::current() { return g_instance; }
+
+void ApplicationServices::end() { Application::end(); }
 
 void Application::start() {
     if (_mainLoop) _mainLoop->performFirstStart(_view);
@@ -145,8 +150,13 @@ void Application::setMultitouch(bool enabled) {
 }
 
 void Application::updateViewSize(int width, int height) {
-    _viewSize = Vec2(static_cast<float>(width), static_cast<float>(height));
+    setViewSize(width, height);
     EventDispatcher::dispatchResizeEvent(width, height);
+}
+
+void Application::setViewSize(int width, int height) {
+    _viewSize = Vec2(static_cast<float>(width), static_cast<float>(height));
+    renderer::ForwardRenderer::setViewSize(_viewSize.x, _viewSize.y);
 }
 
 float Application::getContentScaleFactor() const {

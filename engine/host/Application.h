@@ -4,6 +4,7 @@
 // event dispatcher, and owns the main loop that drives the frames.
 
 #include "engine/foundation/math/Vec2.h"
+#include "engine/host/ApplicationServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +15,8 @@ namespace engine {
 class EngineEAGLView;
 class MainLoop;
 class RenderTexture;
-class Scheduler;
 
-class Application {
+class Application : public ApplicationServices {
 public:
     // Pixel formats of onCreateView.
     static constexpr int PIXEL_FORMAT_RGB565 = 1;
@@ -35,13 +35,11 @@ public:
     virtual void onCreateView(int& pixelformat, int& depthFormat, int& multisamplingCount);
 
     static Application* getInstance();
-    // The process-wide scheduler slot (empty before the first application).
-    static std::shared_ptr<Scheduler> getScheduler();
 
     // First start of the scripts on a later run-loop turn, once the view is ready.
     void start();
     // Stops the frames and starts the scripts afresh on a later turn.
-    void restart();
+    void restart() override;
     // Ends the program with status 0. Called from inside a script call, so
     // the request is recorded: the current frame finishes, then the main loop
     // destroys the application and the process exits. Without an application
@@ -50,7 +48,7 @@ public:
     // True once end() asked for the program to finish.
     static bool isEndRequested();
 
-    void setPreferredFramesPerSecond(int fps);
+    void setPreferredFramesPerSecond(int fps) override;
     void setMultitouch(bool enabled);
     const Vec2& getViewSize() const { return _viewSize; }
     // Stores the size (pixels) and sends the resize event.
@@ -58,17 +56,17 @@ public:
     int32_t getMainFBO() const { return _mainFBO; }
     float getContentScaleFactor() const;
 
-    std::string getCurrentLanguageCode() const;
+    std::string getCurrentLanguageCode() const override;
     // Index into the engine's language table; unknown languages give 0.
-    int getCurrentLanguage() const;
+    int getCurrentLanguage() const override;
     // 4 phone, 5 pad.
-    int getPlatform() const;
-    std::string getSystemVersion() const;
+    int getPlatform() const override;
+    std::string getSystemVersion() const override;
     // Hands a "scheme:..." URL to the desktop's opener (xdg-open, as one
     // argument, no shell) when DISPLAY or WAYLAND_DISPLAY is set; headless it
     // only logs the URL and returns false.
-    bool openURL(const std::string& url);
-    void copyTextToClipboard(const std::string& text);
+    bool openURL(const std::string& url) override;
+    void copyTextToClipboard(const std::string& text) override;
 
     EngineEAGLView* getView() const { return _view; }
     MainLoop* getMainLoop() const { return _mainLoop; }
@@ -78,6 +76,9 @@ public:
 
 protected:
     friend class MainLoop;
+
+    // The size the frames are drawn at, also told to the renderer.
+    void setViewSize(int width, int height);
 
     EngineEAGLView* _view = nullptr;
     MainLoop* _mainLoop = nullptr;

@@ -3,11 +3,10 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/host/Application.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/GLDispatch.h"
-#include "engine/platform/HostFramebuffer.h"
-#include "engine/platform/Platform.h"
-#include "engine/widgets/EditBox.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/GLDispatch.h"
+#include "engine/platform/gl/HostFramebuffer.h"
+#include "engine/platform/loop/Platform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +16,11 @@ namespace engine {
 namespace {
 constexpr GLenum kRGBA8 = 0x8058;           // GL_RGBA8_OES
 constexpr GLenum kDepthStencilOES = 0x84F9; // GL_DEPTH_STENCIL_OES
+EngineEAGLView* g_mainView = nullptr;
 } // namespace
+
+EngineEAGLView* EngineEAGLView::main() { return g_mainView; }
+void EngineEAGLView::setMain(EngineEAGLView* view) { g_mainView = view; }
 
 const char* const EngineEAGLView::ColorFormatRGB565 = "RGB565";
 const char* const EngineEAGLView::ColorFormatRGBA8 = "RGBA8";
@@ -267,7 +270,9 @@ TouchInfo touchRecord(const PlatformTouch* touch, int slot) {
 
 void EngineEAGLView::touchesBegan(const std::vector<const PlatformTouch*>& touches) {
     if (_needToPreventTouch) {
-        EditBox::complete();
+        // A copy: the listener may clear it.
+        const std::function<void()> listener = _onPreventedTouch;
+        if (listener) listener();
         return;
     }
     TouchEvent event;

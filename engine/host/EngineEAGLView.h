@@ -6,6 +6,7 @@
 #include "engine/foundation/Ref.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +42,18 @@ public:
                    bool preserveBackbuffer, void* sharegroup, bool multiSampling, unsigned int numberOfSamples);
     ~EngineEAGLView() override;
 
+    // The application's view (null when none); the application sets it.
+    static EngineEAGLView* main();
+    static void setMain(EngineEAGLView* view);
+
     bool isReady() const { return _isReady; }
     platform::EGLContext* getContext() const { return _context.get(); }
-    void setPreventTouchEvent(bool flag) { _needToPreventTouch = flag; }
+    // While set, a touch that begins on the view reaches no script: it calls
+    // `onPreventedTouch` instead (the text box ends its input).
+    void setPreventTouchEvent(bool flag, const std::function<void()>& onPreventedTouch = nullptr) {
+        _needToPreventTouch = flag;
+        _onPreventedTouch = flag ? onPreventedTouch : nullptr;
+    }
     void setMultipleTouchEnabled(bool enabled) { _multipleTouchEnabled = enabled; }
     bool isMultipleTouchEnabled() const { return _multipleTouchEnabled; }
 
@@ -96,6 +106,7 @@ private:
     const PlatformTouch* _touches[MAX_TOUCHES] = {};
     bool _isReady = false;
     bool _needToPreventTouch = false;
+    std::function<void()> _onPreventedTouch;
     bool _multipleTouchEnabled = false;
 
     float _frameWidth = 0.0f;

@@ -1,7 +1,7 @@
 #include "engine/host/FileUtils.h"
 
 #include "engine/host/FileUtilsLinux.h"
-#include "engine/platform/FileSystem.h"
+#include "engine/platform/files/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -469,22 +469,7 @@ void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std
 
 bool FileUtils::createDirectory(const std::string& path) {
     if (isDirectoryExist(path)) return true;
-    return makeDirectories(path, "/\\");
-}
-
-bool FileUtils::makeDirectories(const std::string& path, const char* separators) {
-    size_t start = 0;
-    for (;;) {
-        const size_t found = path.find_first_of(separators, start);
-        const std::string prefix = found == std::string::npos ? path : path.substr(0, found + 1);
-        if (!prefix.empty() && !isDirectoryExistAtPath(prefix)) {
-            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        }
-        if (found == std::string::npos) break;
-        start = found + 1;
-    }
-    // A file standing where the directory should be also ends here.
-    return isDirectoryExistAtPath(path);
+    return platform::makeDirectories(path, "/\\");
 }
 
 namespace {

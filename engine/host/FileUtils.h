@@ -141,7 +141,6 @@ protected:
     virtual void compactValueVector(ValueVector& vec);
 
     // Creates every missing directory along the path, cutting it at any of `separators`.
-    bool makeDirectories(const std::string& path, const char* separators);
     // Removes a tree depth-first without following links; a failed removal is
     // passed to `reportFailure` and ends the walk.
     static bool removeTree(const std::string& path, void (*reportFailure)(const char* path));

@@ -1,8 +1,9 @@
 #include "engine/host/FileUtilsLinux.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/host/AtomicFile.h"
 #include "engine/host/PropertyList.h"
+#include "engine/platform/files/AtomicFile.h"
+#include "engine/platform/files/FileSystem.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -37,20 +38,6 @@ std::string asDirectory(const std::string& dir) {
     return path;
 }
 
-bool makeDirectoryTree(const std::string& dir) {
-    std::string prefix;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = dir.find('/', start);
-        prefix = slash == std::string::npos ? dir : dir.substr(0, slash + 1);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string homeDirectory() {
     const char* home = getenv("HOME");
     if (home && home[0] == '/') return home;
@@ -79,7 +66,7 @@ std::string FileUtilsLinux::getMainBundlePath() {
 bool FileUtilsLinux::setDocumentsDirectory(const std::string& dir) {
     if (dir.empty()) return false;
     const std::string path = asDirectory(dir);
-    if (!makeDirectoryTree(path)) return false;
+    if (!platform::makeDirectories(path)) return false;
     std::lock_guard<std::mutex> lock(s_pathsMutex);
     s_documentsDirectory = path;
     return true;
@@ -102,7 +89,7 @@ std::string FileUtilsLinux::getDocumentsDirectory() {
     game = game.substr(game.rfind('/') + 1);
     if (game.empty() || game == "." || game == "..") game = "game";
     const std::string path = asDirectory(base + "/" + game);
-    makeDirectoryTree(path);
+    platform::makeDirectories(path);
     return path;
 }
 
@@ -198,12 +185,12 @@ bool FileUtilsLinux::writeToFile(ValueMap& dict, const std::string& fullPath) {
 bool FileUtilsLinux::writeValueMapToFile(ValueMap& dict, const std::string& fullPath) {
     compactValueMap(dict);
     std::string xml;
-    return plist::toXml(dict, &xml) && writeFileAtomically(getSuitableFOpen(fullPath), xml);
+    return plist::toXml(dict, &xml) && platform::writeFileAtomically(getSuitableFOpen(fullPath), xml);
 }
 
 bool FileUtilsLinux::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
     std::string xml;
-    return plist::toXml(vecData, &xml) && writeFileAtomically(getSuitableFOpen(fullPath), xml);
+    return plist::toXml(vecData, &xml) && platform::writeFileAtomically(getSuitableFOpen(fullPath), xml);
 }
 
 void FileUtilsLinux::compactValueMap(ValueMap& dict) {
@@ -231,7 +218,7 @@ void FileUtilsLinux::compactValueVector(ValueVector& vec) {
 
 bool FileUtilsLinux::createDirectory(const std::string& dirPath) {
     if (isDirectoryExist(dirPath)) return true;
-    return makeDirectories(dirPath, "/");
+    return platform::makeDirectories(dirPath);
 }
 
 bool FileUtilsLinux::removeDirectory(const std::string& dirPath) { return removeTree(dirPath, logRemoveFailure); }

@@ -8,11 +8,11 @@
 #include "engine/foundation/CompressionUtils.h"
 #include "engine/foundation/Data.h"
 #include "engine/foundation/Log.h"
-#include "engine/host/AtomicFile.h"
 #include "engine/host/Configuration.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/ImageInternal.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/files/AtomicFile.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 namespace engine {
 
@@ -323,15 +323,15 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB) {
     }
     const int width = _width;
     const int height = _height;
-    const bool ok = writeFileAtomically(
+    const bool ok = platform::writeFileAtomically(
         filePath, [&](FILE* fp) { return image_detail::writePng(fp, src, width, height, writeAlpha); });
     std::free(converted);
     return ok;
 }
 
 bool Image::saveImageToJPG(const std::string& filePath) {
-    return writeJPEG(100,
-                     [&](const std::function<bool(FILE*)>& write) { return writeFileAtomically(filePath, write); });
+    return writeJPEG(
+        100, [&](const std::function<bool(FILE*)>& write) { return platform::writeFileAtomically(filePath, write); });
 }
 
 bool Image::encodeJPEG(int quality, std::vector<unsigned char>* out) const {

@@ -4,15 +4,16 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/Application.h"
 #include "engine/host/Device.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/RenderTexture.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/GLDispatch.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/GLDispatch.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ int32_t MainLoop::rotationFromOrientation(int orientation) {
 MainLoop::MainLoop(Application* application)
     : _fps(60), _systemVersion(std::strtof(platform::Platform::systemVersion().c_str(), nullptr)),
       _isAppActive(platform::Platform::applicationState() == platform::ApplicationState::Active),
-      _lastRotation(Device::getDeviceRotation()), _application(application), _scheduler(Application::getScheduler()),
+      _lastRotation(Device::getDeviceRotation()), _application(application), _scheduler(MainThread::scheduler()),
       _alive(std::make_shared<bool>(true)) {
     platform::Platform::addObserver(platform::DidBecomeActiveNotification, this, [this] { appDidBecomeActive(); });
     platform::Platform::addObserver(platform::WillResignActiveNotification, this, [this] { appDidBecomeInactive(); });
@@ -91,7 +92,7 @@ void MainLoop::firstStart(EngineEAGLView* view) {
         return;
     }
     _firstStartAttempts = 0;
-    std::shared_ptr<Scheduler> scheduler = Application::getScheduler();
+    std::shared_ptr<Scheduler> scheduler = MainThread::scheduler();
     if (scheduler) {
         scheduler->removeQueuedFunctions();
         scheduler->unscheduleAll();
@@ -171,7 +172,7 @@ void MainLoop::statusBarOrientationChanged() {
     }
     const int width = platform::Platform::screenPixelWidth();
     const int height = platform::Platform::screenPixelHeight();
-    _application->_viewSize = Vec2(static_cast<float>(width), static_cast<float>(height));
+    _application->setViewSize(width, height);
     EventDispatcher::dispatchResizeEvent(width, height);
 }
 

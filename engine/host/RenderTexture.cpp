@@ -1,7 +1,7 @@
 #include "engine/host/RenderTexture.h"
 
 #include "engine/host/Configuration.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 namespace engine {
 

@@ -2,7 +2,9 @@
 
 #include "engine/foundation/StringUtils.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/files/AtomicFile.h"
+#include "engine/platform/files/FileSystem.h"
+#include "engine/platform/loop/RunLoop.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -410,36 +412,22 @@ void DownloaderLinux::saveResumeData(const Transfer& t, const platform::Download
     if (!t.file || t.tempPath.empty() || t.resumePath.empty() || outcome.fileBytes <= 0) return;
     if ((outcome.etag.empty() && outcome.lastModified.empty()) || !outcome.acceptsRanges) return;
     if (t.url.find('\n') != std::string::npos) return;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path directory = fs::path(t.resumePath).parent_path();
-    if (!directory.empty()) {
-        if (!fs::exists(directory, ec)) {
-            if (!fs::create_directories(directory, ec)) return;
-        } else if (!fs::is_directory(directory, ec)) {
-            return;
-        }
-    }
+    const size_t slash = t.resumePath.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !platform::makeDirectories(t.resumePath.substr(0, slash))) return;
     std::ifstream in(t.tempPath, std::ios::binary);
     std::string bytes(static_cast<size_t>(outcome.fileBytes), '\0');
     if (!in.read(&bytes[0], outcome.fileBytes)) return;
-    // Written beside and renamed, so a reader never sees half a file.
-    const std::string part = t.resumePath + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << kResumeMagic << '\n'
-            << t.url << '\n'
-            << outcome.etag << '\n'
-            << outcome.lastModified << '\n'
-            << bytes.size() << '\n';
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            ::unlink(part.c_str());
-            return;
-        }
-    }
-    if (::rename(part.c_str(), t.resumePath.c_str()) != 0) ::unlink(part.c_str());
+    std::ostringstream head;
+    head << kResumeMagic << '\n'
+         << t.url << '\n'
+         << outcome.etag << '\n'
+         << outcome.lastModified << '\n'
+         << bytes.size() << '\n';
+    const std::string text = head.str();
+    platform::writeFileAtomically(t.resumePath, [&](FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+               std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    });
 }
 
 } // namespace network

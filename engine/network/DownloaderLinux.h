@@ -5,7 +5,7 @@
 // reports come back through the main run loop.
 
 #include "engine/network/Downloader.h"
-#include "engine/platform/DownloadSession.h"
+#include "engine/platform/net/DownloadSession.h"
 
 #include <deque>
 #include <map>

@@ -1,7 +1,7 @@
 #include "engine/network/HttpClient.h"
 
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/host/Application.h"
 #include "engine/host/FileUtilsLinux.h"
 
 #include <algorithm>
@@ -16,10 +16,6 @@ namespace engine {
 namespace network {
 
 namespace {
-
-std::mutex g_schedulerMutex;
-std::weak_ptr<Scheduler> g_schedulerOverride;
-bool g_hasSchedulerOverride = false;
 
 struct StatusText {
     long code;
@@ -149,20 +145,6 @@ HttpClient* HttpClient::getInstance() {
     return instance;
 }
 
-void HttpClient::setScheduler(const std::weak_ptr<Scheduler>& scheduler) {
-    std::lock_guard<std::mutex> lock(g_schedulerMutex);
-    g_schedulerOverride = scheduler;
-    g_hasSchedulerOverride = !scheduler.expired();
-}
-
-std::shared_ptr<Scheduler> HttpClient::mainScheduler() {
-    {
-        std::lock_guard<std::mutex> lock(g_schedulerMutex);
-        if (g_hasSchedulerOverride) return g_schedulerOverride.lock();
-    }
-    return Application::getScheduler();
-}
-
 const char* HttpClient::statusText(long code) {
     for (const StatusText& entry : kStatusTexts)
         if (entry.code == code) return entry.text;
@@ -184,7 +166,7 @@ HttpClient::Pending HttpClient::prepare(HttpRequest* request) {
         t.sendBody = true;
     }
     t.idleTimeoutSeconds = static_cast<double>(request->getTimeout());
-    return Pending{response, mainScheduler()};
+    return Pending{response, MainThread::scheduler()};
 }
 
 void HttpClient::send(HttpRequest* request) {
@@ -276,6 +258,7 @@ void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {
     for (const auto& field : result.headers) header += field.first + ": " + field.second + "\n";
     header.pop_back();
     response->_header.insert(response->_header.end(), header.begin(), header.end());
+    response->_fields = std::move(result.headers);
     response->_data.insert(response->_data.end(), result.body.begin(), result.body.end());
     response->setSucceed(true);
 }

@@ -37,11 +37,6 @@ public:
     void setSslCaFile(const std::string& file);
     std::string getSslCaFile();
 
-    // The scheduler deliveries go to: the one set here (tests), else the
-    // application's, looked up at each send.
-    static void setScheduler(const std::weak_ptr<Scheduler>& scheduler);
-    static std::shared_ptr<Scheduler> mainScheduler();
-
     // The status texts of the header text the transfer writes, also the
     // texts XMLHttpRequest falls back on; null for a code without one.
     static const char* statusText(long code);

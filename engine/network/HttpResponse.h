@@ -3,10 +3,11 @@
 
 #include "engine/foundation/Ref.h"
 #include "engine/network/HttpRequest.h"
-#include "engine/platform/HttpTransfer.h"
+#include "engine/platform/net/HttpTransfer.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -28,6 +29,9 @@ public:
     std::vector<char>* getResponseData() { return &_data; }
     // The status line and header lines, one line feed between lines.
     std::vector<char>* getResponseHeader() { return &_header; }
+    // The same fields as the transfer gave them: one per name in order of
+    // arrival, repeats joined with ", ".
+    const std::vector<std::pair<std::string, std::string>>& getResponseFields() const { return _fields; }
     // HTTP status, or -1 when the transfer failed.
     int64_t getResponseCode() const { return _code; }
     const char* getErrorBuffer() const { return _error.c_str(); }
@@ -44,6 +48,7 @@ private:
     bool _succeeded = false;
     std::vector<char> _data;
     std::vector<char> _header;
+    std::vector<std::pair<std::string, std::string>> _fields;
     int64_t _code = 0;
     std::string _error;
     unsigned _sendNumber = 0;

@@ -1,5 +1,6 @@
 #include "engine/network/SocketIO.h"
 
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
@@ -215,7 +216,7 @@ void SIOClientImpl::onOpen(WebSocket*) {
     if (SocketIO* registry = SocketIO::getInstance()) registry->addSocket(_uri.getAuthority(), this);
     // Engine.IO: take the WebSocket as the transport at once.
     if (_version == Version::V10x) sendRaw("5");
-    if (std::shared_ptr<Scheduler> scheduler = HttpClient::mainScheduler()) {
+    if (std::shared_ptr<Scheduler> scheduler = MainThread::scheduler()) {
         _scheduler = scheduler;
         scheduler->schedule([this](float dt) { heartbeat(dt); }, this, static_cast<float>(_heartbeatInterval) * 0.9f,
                             Scheduler::REPEAT_FOREVER, 0.0f, false, "heartbeat");

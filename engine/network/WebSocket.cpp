@@ -1,8 +1,8 @@
 #include "engine/network/WebSocket.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/platform/RunLoop.h"
-#include "engine/platform/WebSocketClient.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/net/WebSocketClient.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 #include "engine/network/XMLHttpRequest.h"
 
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/network/HttpClient.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 
 namespace engine {
 
@@ -37,7 +37,7 @@ void XMLHttpRequest::fire(const std::function<void()>& event) {
 }
 
 void XMLHttpRequest::cancelTimer() {
-    if (std::shared_ptr<Scheduler> scheduler = HttpClient::mainScheduler()) scheduler->unscheduleAllForTarget(this);
+    if (std::shared_ptr<Scheduler> scheduler = MainThread::scheduler()) scheduler->unscheduleAllForTarget(this);
 }
 
 void XMLHttpRequest::setReadyState(ReadyState state) {
@@ -97,7 +97,7 @@ void XMLHttpRequest::sendRequest() {
     _transferTimedOut = false;
     _sending = true;
     if (_timeout > 0) {
-        if (std::shared_ptr<Scheduler> scheduler = HttpClient::mainScheduler())
+        if (std::shared_ptr<Scheduler> scheduler = MainThread::scheduler())
             scheduler->schedule([this](float) { onTimeout(); }, this, static_cast<float>(_timeout) / 1000.0f, 0, 0.0f,
                                 false, kTimerKey);
     }
@@ -167,9 +167,9 @@ void XMLHttpRequest::onResponse(HttpClient*, HttpResponse* response) {
         fire(onloadend);
         return;
     }
-    const std::vector<char>& header = *response->getResponseHeader();
-    std::istringstream lines(std::string(header.begin(), header.end()));
-    for (std::string line; std::getline(lines, line);) parseHeaderLine(line);
+    for (const auto& field : response->getResponseFields()) _responseHeaders[lowerCase(field.first)] = field.second;
+    const char* statusText = HttpClient::statusText(static_cast<long>(response->getResponseCode()));
+    _statusText = statusText ? statusText : "";
     const std::vector<char>& body = *response->getResponseData();
     if (_responseType == ResponseType::TEXT || _responseType == ResponseType::JSON) {
         _responseText.append(body.begin(), body.end());
@@ -180,26 +180,6 @@ void XMLHttpRequest::onResponse(HttpClient*, HttpResponse* response) {
     setReadyState(ReadyState::DONE);
     fire(onload);
     fire(onloadend);
-}
-
-void XMLHttpRequest::parseHeaderLine(const std::string& line) {
-    if (line.empty()) return;
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string value = line.substr(colon + 1);
-        if (!value.empty() && value.back() == '\n') value.pop_back();
-        if (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        _responseHeaders[lowerCase(line.substr(0, colon))] = value;
-        return;
-    }
-    if (line.compare(0, 4, "HTTP") != 0) return;
-    int major = 0, minor = 0, code = 0;
-    char text[64] = {0};
-    std::sscanf(line.c_str(), "HTTP/%d.%d %d %63[^\n]", &major, &minor, &code, text);
-    _statusText = text;
-    if (_statusText.empty()) {
-        if (const char* known = HttpClient::statusText(code)) _statusText = known;
-    }
 }
 
 std::string XMLHttpRequest::getAllResponseHeaders() const {

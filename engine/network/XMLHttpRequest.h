@@ -71,7 +71,6 @@ private:
     bool canSend() const;
     void setRequestBody(const char* bytes, size_t length);
     void applyRequestHeaders();
-    void parseHeaderLine(const std::string& line);
     void onResponse(network::HttpClient* client, network::HttpResponse* response);
     void onTimeout();
     void cancelTimer();

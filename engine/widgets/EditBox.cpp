@@ -1,10 +1,9 @@
 #include "engine/widgets/EditBox.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/TextInput.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/media/TextInput.h"
 
 #include <climits>
 #include <cstdint>
@@ -51,10 +50,7 @@ const char kKeyboardObserver = 0;
 
 TextBox* current() { return box().multiple ? box().textView.get() : box().textField.get(); }
 
-EngineEAGLView* glView() {
-    Application* app = Application::getInstance();
-    return app ? app->getView() : nullptr;
-}
+EngineEAGLView* glView() { return EngineEAGLView::main(); }
 
 // The GL view's frame (no safe-area inset on this platform).
 platform::OverlayRect safeRect() {
@@ -63,7 +59,7 @@ platform::OverlayRect safeRect() {
 }
 
 void setPreventTouch(bool prevent) {
-    if (EngineEAGLView* view = glView()) view->setPreventTouchEvent(prevent);
+    if (EngineEAGLView* view = glView()) view->setPreventTouchEvent(prevent, [] { EditBox::complete(); });
 }
 
 void sendTextInputEvent(const char* name, const std::u16string& text) {

@@ -1,7 +1,7 @@
 #include "engine/widgets/UIWebViewWrapper.h"
 
 #include "engine/host/FileUtilsLinux.h"
-#include "engine/platform/Presenter.h"
+#include "engine/platform/media/Presenter.h"
 
 namespace engine {
 

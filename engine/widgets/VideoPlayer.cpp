@@ -1,11 +1,10 @@
 #include "engine/widgets/VideoPlayer.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/MediaPlayer.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/media/MediaPlayer.h"
 
 #include <cstdint>
 
@@ -17,10 +16,7 @@ using platform::PlayerViewController;
 namespace {
 const char* const kEventNames[] = {"play", "pause", "stoped", "ended", "loadedmetadata", "click", "suspend"};
 
-EngineEAGLView* glView() {
-    Application* app = Application::getInstance();
-    return app ? app->getView() : nullptr;
-}
+EngineEAGLView* glView() { return EngineEAGLView::main(); }
 } // namespace
 
 // ---- VideoPlayer

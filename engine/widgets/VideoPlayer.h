@@ -2,7 +2,7 @@
 // One video over the GL view at a rectangle given in pixels, from a URL or a
 // local file, with its events raised by name to the listeners scripts add.
 // The platform side is the wrapper; on this host it probes the location and
-// plays a clock (engine/platform/MediaPlayer.h). Main thread only.
+// plays a clock (engine/platform/media/MediaPlayer.h). Main thread only.
 
 #include "engine/foundation/Ref.h"
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/StringUtils.h"
 #include "engine/host/FileUtils.h"
 #include "engine/network/HttpClient.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 // or the provisional failure. A newer navigation or stopLoading drops the one
 // in flight without a notification.
 
-#include "engine/platform/OverlayView.h"
+#include "engine/platform/media/OverlayView.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "engine/widgets/WebView.h"
 
 #include "engine/foundation/Data.h"
-#include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/widgets/UIWebViewWrapper.h"
@@ -91,8 +90,7 @@ WebViewImpl::~WebViewImpl() {
 void WebViewImpl::setVisible(bool visible) { _uiWebViewWrapper->setVisible(visible); }
 
 void WebViewImpl::setFrame(float x, float y, float width, float height) {
-    Application* app = Application::getInstance();
-    EngineEAGLView* view = app ? app->getView() : nullptr;
+    EngineEAGLView* view = EngineEAGLView::main();
     const double scale = view ? static_cast<double>(view->getContentScaleFactor()) : 1.0;
     _uiWebViewWrapper->setFrame(static_cast<float>(x / scale), static_cast<float>(y / scale),
                                 static_cast<float>(width / scale), static_cast<float>(height / scale));

@@ -1,7 +1,7 @@
 // A services file (--services FILE) as a user may write it: it loads or is
 // refused with a message, and what the providers read of a loaded file
 // answers without crashing.
-#include "engine/platform/ServiceProviders.h"
+#include "app/providers/ServiceProviders.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-using engine::platform::ServiceProviders;
+using providers::ServiceProviders;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/support/GLRecorder.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 namespace gl = engine::gl;
 

@@ -1,7 +1,7 @@
 #include "tests/support/GLTestContext.h"
 
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <memory>
 

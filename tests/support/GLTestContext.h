@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/HostFramebuffer.h"
+#include "engine/platform/gl/HostFramebuffer.h"
 
 namespace testsupport {
 

@@ -8,6 +8,7 @@
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/Application.h"
@@ -114,7 +115,7 @@ TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
     jsb_set_module_registration_observer([&](const char* name) {
         if (std::string(name) != "jsb_register_global_variables") return;
         scheduled = std::chrono::steady_clock::now();
-        engine::Application::getScheduler()->schedule([&](float) { ++fired; }, &target, 0.1f, false, "timer");
+        engine::MainThread::scheduler()->schedule([&](float) { ++fired; }, &target, 0.1f, false, "timer");
     });
     // Paced frames: a 0.1 s timer fires about once per 0.1 s of wall-clock
     // time, where the frames' own work time would hardly move it.
@@ -176,9 +177,9 @@ TEST(HostInProcess, ServiceLayerScriptTextRunsOnTheMainThreadAtTheNextFrame) {
 } // namespace
 
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/GLDispatch.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/gl/GLDispatch.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/loop/RunLoop.h"
 
 namespace {
 
@@ -302,10 +303,10 @@ TEST(HostInProcess, FirstStartWaitsForTheViewThenLaunchesAndRunsFrames) {
 } // namespace
 
 #include "app/RootViewController.h"
-#include "app/ServiceGlue.h"
+#include "app/services/ServiceGlue.h"
 #include "engine/host/Device.h"
 #include "engine/host/EngineMotionDispatcher.h"
-#include "engine/platform/MotionManager.h"
+#include "engine/platform/loop/MotionManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "InProcess.h"
 #include "app/ModuleRegistration.h"
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/host/Application.h"
 #include "tests/support/Golden.h"
 #include "tests/support/OutputCapture.h"
 
@@ -96,7 +96,7 @@ TEST(ScriptSurface, MatchesTheGolden) {
     int target = 0;
     jsb_set_module_registration_observer([&](const char* name) {
         if (std::string(name) != "jsb_register_global_variables") return;
-        engine::Application::getScheduler()->schedule(
+        engine::MainThread::scheduler()->schedule(
             [&](float) {
                 if (!surface.empty()) return;
                 se::AutoHandleScope scope;

@@ -2,16 +2,16 @@
 // the bridge's registry stand in for the service clients, and games record
 // what reaches "native.callback".
 
-#include "app/ServiceGlue.h"
-#include "app/ButtonMgarCore.h"
+#include "app/services/ServiceGlue.h"
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
+#include "app/services/ButtonMgarCore.h"
 #include "app/tests/host/CallbackRecorder.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
-#include "engine/platform/EventSource.h"
-#include "engine/platform/Platform.h"
-#include "engine/platform/Presenter.h"
+#include "engine/platform/loop/EventSource.h"
+#include "engine/platform/loop/Platform.h"
+#include "engine/platform/media/Presenter.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TempDir.h"
 

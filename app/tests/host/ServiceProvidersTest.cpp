@@ -2,10 +2,10 @@
 // host with a provider file; games record what reaches "native.callback".
 
 #include "app/HostMain.h"
+#include "app/providers/AppleIdProvider.h"
 #include "app/tests/host/CallbackRecorder.h"
-#include "engine/platform/AppleIdProvider.h"
-#include "engine/platform/ClassRegistry.h"
-#include "engine/platform/EventSource.h"
+#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/loop/EventSource.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -247,9 +247,8 @@ TEST(SignInWithApple, OverlappingRequestsAnswerTheLatestIdAndShareOnlyLogs) {
 // In this process: the callback reads "appleID" the moment it runs.
 TEST(SignInWithApple, TheUserIsStoredBeforeTheCallback) {
     engine::platform::ClassRegistry::instance().addClassMethod<engine::platform::ObjectRef()>(
-        "DefaultsProbe", "appleID", [] {
-            return engine::platform::BridgeObject::string(engine::platform::StandardUserDefaults::string("appleID"));
-        });
+        "DefaultsProbe", "appleID",
+        [] { return engine::platform::BridgeObject::string(providers::StandardUserDefaults::string("appleID")); });
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", kRecorder);
     game.write("main.js", "native.callback = function (id, ok) {"

@@ -4,10 +4,11 @@
 
 #include "app/HostMain.h"
 #include "app/ModuleRegistration.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/Application.h"
-#include "engine/platform/EventSource.h"
-#include "engine/platform/OverlayView.h"
+#include "engine/platform/loop/EventSource.h"
+#include "engine/platform/media/OverlayView.h"
 #include "engine/widgets/WebPage.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TestServer.h"
@@ -87,7 +88,7 @@ GameRun runGame(const GameFolder& game, const std::string& mainJs, const std::st
     int target = 0;
     jsb_set_module_registration_observer([&](const char* name) {
         if (std::string(name) != "register_all_webview") return;
-        engine::Application::getScheduler()->schedule(
+        engine::MainThread::scheduler()->schedule(
             [&](float) {
                 PageState state;
                 if (auto page = WebPage::pageNumber(0)) {

@@ -1,10 +1,11 @@
 // The headless media player: a real probe of what the location holds, and
 // playback as a clock (a test clock here).
-#include "engine/platform/MediaPlayer.h"
+#include "engine/platform/media/MediaPlayer.h"
 #include "app/tests/widgets/ClipWriter.h"
-#include "engine/platform/HttpTransfer.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/net/HttpTransfer.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -34,9 +35,7 @@ protected:
     }
     // Runs the main thread's posted functions until the probe answered.
     MediaPlayer::Status settle(MediaPlayer& player) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (player.status() == MediaPlayer::Status::Unknown && std::chrono::steady_clock::now() < until)
-            RunLoop::main().runPostedFor(std::chrono::milliseconds(20));
+        testsupport::runMainThreadUntil([&] { return player.status() != MediaPlayer::Status::Unknown; });
         return player.status();
     }
     std::string dir;
@@ -143,10 +142,10 @@ TEST_F(MediaPlayerTest, WebAddressesAreProbedOverHttpWithTrustChecked) {
     // A server that stops answering holds its probe until the host ends it.
     auto stalled = MediaPlayer::create(server.url("/hold/video-probe"), true);
     const auto start = std::chrono::steady_clock::now();
-    RunLoop::main().runPostedFor(std::chrono::milliseconds(200));
+    testsupport::runMainThreadFor(0.2);
     MediaPlayer::cancelProbes();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    RunLoop::main().runPostedFor(std::chrono::milliseconds(50));
+    testsupport::runMainThreadFor(0.05);
     EXPECT_EQ(stalled->status(), MediaPlayer::Status::Unknown);
     testsupport::httpGet(server.url("/release/video-probe"));
 }
@@ -160,7 +159,7 @@ TEST_F(MediaPlayerTest, AProbeOutlivingItsPlayerDeliversNothing) {
     }
     auto later = MediaPlayer::create(dir + "/clip.mp4", false);
     EXPECT_EQ(settle(*later), MediaPlayer::Status::ReadyToPlay);
-    RunLoop::main().runPostedFor(std::chrono::milliseconds(50));
+    testsupport::runMainThreadFor(0.05);
     EXPECT_EQ(told, 0);
 }
 

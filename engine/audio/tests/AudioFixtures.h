@@ -3,7 +3,9 @@
 // main loop would.
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/audio/AudioSupport.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
+#include "tests/support/MainThreadPump.h"
 
 #include <sndfile.h>
 
@@ -41,34 +43,17 @@ inline bool writeTone(const std::string& path, int64_t frames, int channels, int
     return true;
 }
 
-// The main loop's part: the scheduler's timers and queued functions.
+// The main thread's part: a scheduler of the test's own (timers and queued
+// functions), pumped with testsupport::runMainThreadUntil, and the host's
+// default output (OpenAL Soft's null device unless the environment chose one).
 class MainLoop {
 public:
-    MainLoop() : scheduler(std::make_shared<engine::Scheduler>()) {
-        // The host's default output: OpenAL Soft's null device unless the environment chose one.
+    MainLoop() {
         std::string error;
         engine::audio::selectOutput("", &error);
-        engine::audio::setScheduler(scheduler);
-    }
-    ~MainLoop() { engine::audio::setScheduler(nullptr); }
-
-    void step() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        scheduler->update(0.005f);
-    }
-    bool runUntil(const std::function<bool()>& done, double seconds = 10.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            step();
-            if (done()) return true;
-        }
-        return false;
-    }
-    void runFor(double seconds) {
-        runUntil([] { return false; }, seconds);
     }
 
-    std::shared_ptr<engine::Scheduler> scheduler;
+    engine::MainThread::Override mainThread;
 };
 
 } // namespace audiotest

@@ -6,7 +6,7 @@
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/tests/AudioFixtures.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/loop/Platform.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -68,10 +68,10 @@ TEST_F(AudioBackend, ASoundStartsOneFrameAfterItsLoadAndFinishesOnceWithItsIdAnd
         finished.emplace_back(audioId, file);
         stateInside.push_back(AudioEngine::getState(audioId));
     });
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == 1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == 1; }));
     EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), 0.1f);
-    EXPECT_TRUE(loop.runUntil([&] { return !finished.empty(); }));
-    loop.runFor(0.2);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return !finished.empty(); }));
+    testsupport::runMainThreadFor(0.2);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], std::make_pair(id, path));
     EXPECT_EQ(stateInside, std::vector<int>{-1});
@@ -82,7 +82,7 @@ TEST_F(AudioBackend, ALoadedFileStartsInsidePlayAndStopRetiresItWithoutCallback)
     const std::string path = tone("loop.wav", 44100);
     bool loaded = false;
     AudioEngine::preload(path, [&](bool ok) { loaded = ok; });
-    EXPECT_TRUE(loop.runUntil([&] { return loaded; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return loaded; }));
     // Answered at once now.
     bool again = false;
     AudioEngine::preload(path, [&](bool ok) { again = ok; });
@@ -92,7 +92,7 @@ TEST_F(AudioBackend, ALoadedFileStartsInsidePlayAndStopRetiresItWithoutCallback)
     const int id = AudioEngine::play2d(path, true);
     bool called = false;
     AudioEngine::setFinishCallback(id, [&](int, const std::string&) { called = true; });
-    loop.step();
+    testsupport::runMainThreadFor(0.005);
     EXPECT_EQ(AudioEngine::getState(id), 1);
     EXPECT_TRUE(AudioEngine::setCurrentTime(id, 0.5f));
     {
@@ -105,7 +105,7 @@ TEST_F(AudioBackend, ALoadedFileStartsInsidePlayAndStopRetiresItWithoutCallback)
     }
     AudioEngine::stop(id);
     EXPECT_EQ(AudioEngine::getState(id), -1);
-    loop.runFor(0.2);
+    testsupport::runMainThreadFor(0.2);
     EXPECT_FALSE(called);
 }
 
@@ -116,8 +116,8 @@ TEST_F(AudioBackend, AFileThatDoesNotDecodeLosesItsRecordWithoutCallback) {
     const int id = AudioEngine::play2d(path);
     bool called = false;
     AudioEngine::setFinishCallback(id, [&](int, const std::string&) { called = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == -1; }));
-    loop.runFor(0.1);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == -1; }));
+    testsupport::runMainThreadFor(0.1);
     EXPECT_FALSE(called);
     EXPECT_TRUE(contains(capture.out(), "E/AudioDecoder (65): (status != noErr) failed, message: "
                                         "ExtAudioFileOpenURL FAILED, Error = 1\n"));
@@ -141,7 +141,7 @@ TEST_F(AudioBackend, PreloadOfThreeChannelsAnswersFalseAFrameLater) {
     AudioEngine::preload(path, [&](bool ok) { results.push_back(ok); });
     EXPECT_TRUE(results.empty());
     gate.set_value();
-    EXPECT_TRUE(loop.runUntil([&] { return !results.empty(); }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_TRUE(contains(capture.out(), "E/AudioDecoder (73): (fileFormat.mChannelsPerFrame > 2) failed, message: "
                                         "Unsupported Format, channel count is greater than stereo!\n"));
@@ -157,8 +157,8 @@ TEST_F(AudioBackend, APreloadFromAFailedLoadsOwnAnswerIsAnsweredAtOnce) {
         AudioEngine::preload(path, [&](bool again) { results.push_back(again); });
         answeredInside = results.size() == 2;
     });
-    EXPECT_TRUE(loop.runUntil([&] { return !results.empty(); }));
-    loop.step();
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return !results.empty(); }));
+    testsupport::runMainThreadFor(0.005);
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
     EXPECT_TRUE(answeredInside);
 }
@@ -363,7 +363,7 @@ TEST_F(AudioBackend, ARefusedRefillThreadFailsThePlay) {
     const int id = AudioEngine::play2d(path);
     bool called = false;
     AudioEngine::setFinishCallback(id, [&](int, const std::string&) { called = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == -1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == -1; }));
     EXPECT_FALSE(called);
 }
 
@@ -378,22 +378,22 @@ TEST_F(Streaming, EndsOnceWithoutLoop) {
     const int id = AudioEngine::play2d(path);
     int calls = 0;
     AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == 1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == 1; }));
     EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), 1.5f);
-    EXPECT_TRUE(loop.runUntil([&] { return calls > 0; }, 5.0));
-    loop.runFor(0.2);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return calls > 0; }, 5.0));
+    testsupport::runMainThreadFor(0.2);
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(Streaming, LoopWrapsItsTimeAndSetTimeKeepsToTheDuration) {
     const std::string path = stream();
     const int id = AudioEngine::play2d(path, true);
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == 1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == 1; }));
     EXPECT_FALSE(AudioEngine::setCurrentTime(id, -1.0f));
     EXPECT_FALSE(AudioEngine::setCurrentTime(id, 1.5f));
     float highest = 0.0f;
     bool wrapped = false;
-    loop.runUntil(
+    testsupport::runMainThreadUntil(
         [&] {
             const float t = AudioEngine::getCurrentTime(id);
             if (t < highest - 0.5f) wrapped = true;
@@ -409,10 +409,10 @@ TEST_F(Streaming, LoopWrapsItsTimeAndSetTimeKeepsToTheDuration) {
 TEST_F(Streaming, StopReturnsAfterTheRefillThreadEnded) {
     const std::string path = stream();
     ASSERT_TRUE(AudioEngine::lazyInit());
-    loop.runFor(0.05);
+    testsupport::runMainThreadFor(0.05);
     const int before = threadCount();
     const int id = AudioEngine::play2d(path, true);
-    EXPECT_TRUE(loop.runUntil([&] { return AudioEngine::getState(id) == 1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return AudioEngine::getState(id) == 1; }));
     EXPECT_EQ(threadCount(), before + 1);
     AudioEngine::stop(id);
     EXPECT_EQ(threadCount(), before);

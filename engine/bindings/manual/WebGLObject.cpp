@@ -1,6 +1,6 @@
 #include "engine/bindings/manual/WebGLObject.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 // their arguments as every other row does.
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/foundation/Xxtea.h"
-#include "engine/host/Application.h"
+#include "engine/host/ApplicationServices.h"
 #include "engine/host/FileUtils.h"
 #include "engine/widgets/EditBox.h"
 
@@ -407,7 +407,7 @@ bool js_performance_now(se::State& s) {
 
 // Services of the application object.
 
-engine::Application* application() { return engine::Application::getInstance(); }
+engine::ApplicationServices* application() { return engine::ApplicationServices::current(); }
 
 bool JSB_openURL(se::State& s) {
     const auto& args = s.args();
@@ -417,7 +417,7 @@ bool JSB_openURL(se::State& s) {
     }
     std::string url;
     seval_to_std_string(args[0], &url);
-    if (engine::Application* app = application()) app->openURL(url);
+    if (engine::ApplicationServices* app = application()) app->openURL(url);
     return true;
 }
 
@@ -429,7 +429,7 @@ bool JSB_copyTextToClipboard(se::State& s) {
     }
     std::string text;
     seval_to_std_string(args[0], &text);
-    if (engine::Application* app = application()) app->copyTextToClipboard(text);
+    if (engine::ApplicationServices* app = application()) app->copyTextToClipboard(text);
     return true;
 }
 
@@ -442,43 +442,43 @@ bool JSB_setPreferredFramesPerSecond(se::State& s) {
     int32_t fps = 0;
     const bool ok = seval_to_int32(args[0], &fps);
     SE_PRECONDITION2(ok, false, "fps is invalid!");
-    if (engine::Application* app = application()) app->setPreferredFramesPerSecond(fps);
+    if (engine::ApplicationServices* app = application()) app->setPreferredFramesPerSecond(fps);
     return true;
 }
 
 bool JSBCore_platform(se::State& s) {
-    if (engine::Application* app = application()) s.rval().setInt32(static_cast<int32_t>(app->getPlatform()));
+    if (engine::ApplicationServices* app = application()) s.rval().setInt32(static_cast<int32_t>(app->getPlatform()));
     return true;
 }
 
 bool JSBCore_getOSVersion(se::State& s) {
-    if (engine::Application* app = application()) s.rval().setString(app->getSystemVersion());
+    if (engine::ApplicationServices* app = application()) s.rval().setString(app->getSystemVersion());
     return true;
 }
 
 bool JSBCore_getCurrentLanguage(se::State& s) {
-    if (engine::Application* app = application()) {
+    if (engine::ApplicationServices* app = application()) {
         s.rval().setString(languageCodeForIndex(static_cast<int>(app->getCurrentLanguage())));
     }
     return true;
 }
 
 bool JSBCore_getCurrentLanguageCode(se::State& s) {
-    if (engine::Application* app = application()) s.rval().setString(app->getCurrentLanguageCode());
+    if (engine::ApplicationServices* app = application()) s.rval().setString(app->getCurrentLanguageCode());
     return true;
 }
 
 // The script engine is cleaned up and started again on a later turn of the
 // main loop, so this call returns first.
 bool JSB_core_restartVM(se::State& /*s*/) {
-    if (engine::Application* app = application()) app->restart();
+    if (engine::ApplicationServices* app = application()) app->restart();
     return true;
 }
 
 // The application records the request; the current frame finishes, the
 // application is destroyed and the process exits with status 0.
 bool JSB_closeWindow(se::State& /*s*/) {
-    engine::Application::end();
+    engine::ApplicationServices::end();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/bindings/manual/jsb_global_image.h"
+#include "engine/foundation/MainThread.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/PendingCallbacks.h"
@@ -8,7 +9,6 @@
 #include "engine/foundation/Data.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
-#include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Image.h"
 #include "engine/network/Downloader.h"
@@ -288,7 +288,7 @@ ImageLoader makeLoader(const std::string& path, uint64_t id) {
     return [path, id](const std::string& fullPath, unsigned char* rawData, int dataLen, const std::string& errorMsg) {
         std::shared_ptr<unsigned char> data(rawData, [](unsigned char* p) { std::free(p); });
         engine::ThreadPool* pool = jsb_get_image_thread_pool();
-        std::shared_ptr<engine::Scheduler> scheduler = engine::Application::getScheduler();
+        std::shared_ptr<engine::Scheduler> scheduler = engine::MainThread::scheduler();
         if (pool == nullptr || !scheduler) {
             takeCallback(id);
             return;

@@ -6,7 +6,7 @@
 // command buffer's opcodes with the rule each command follows.
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_conversions_gl.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <cstddef>
 #include <cstdint>

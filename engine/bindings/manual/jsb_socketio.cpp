@@ -8,8 +8,8 @@
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Ref.h"
-#include "engine/host/Application.h"
 #include "engine/network/SocketIO.h"
 
 #include <string>
@@ -53,7 +53,7 @@ public:
     void fireEventToScript(SIOClient* client, const std::string& eventName, const std::string& data) override {
         se::ScriptEngine::getInstance()->clearException();
         se::AutoHandleScope scope;
-        if (engine::Application::getInstance() == nullptr) return;
+        if (!engine::MainThread::scheduler()) return;
         if (scriptObject(client) == nullptr) return;
         se::Value arg;
         if (data.empty()) {

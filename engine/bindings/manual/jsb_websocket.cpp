@@ -8,8 +8,8 @@
 
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Ref.h"
-#include "engine/host/Application.h"
 #include "engine/network/WebSocket.h"
 
 #include <string>
@@ -60,7 +60,7 @@ public:
     void onClose(WebSocket* ws) override {
         se::AutoHandleScope scope;
         se::ScriptEngine::getInstance()->clearException();
-        if (engine::Application::getInstance() == nullptr) return;
+        if (!engine::MainThread::scheduler()) return;
         se::Object* object = scriptObject(ws);
         if (object != nullptr) {
             se::ScopedObjectRoot event(eventObject("close", object));
@@ -89,7 +89,7 @@ private:
 
     se::Object* begin(WebSocket* ws) {
         se::ScriptEngine::getInstance()->clearException();
-        if (engine::Application::getInstance() == nullptr) return nullptr;
+        if (!engine::MainThread::scheduler()) return nullptr;
         return scriptObject(ws);
     }
 

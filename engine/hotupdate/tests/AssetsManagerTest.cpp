@@ -2,11 +2,12 @@
 // staging record, and what unpacking writes for good and hostile zips.
 #include "HotUpdateFixtures.h"
 
-#include "engine/foundation/Scheduler.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 #include "engine/hotupdate/AssetsManagerEx.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,26 +37,15 @@ class AssetsManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(hotupdatetest::server().ready()) << hotupdatetest::server().failure();
-        scheduler = std::make_shared<engine::Scheduler>();
-        engine::AsyncTaskPool::setScheduler(scheduler);
+        mainThread = std::make_unique<engine::MainThread::Override>();
         dir = testsupport::makeTempDir("hotupdate-");
     }
     void TearDown() override {
-        engine::AsyncTaskPool::setScheduler(std::weak_ptr<engine::Scheduler>());
-        scheduler.reset();
+        mainThread.reset();
         testsupport::removeTree(dir);
     }
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 30.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(2));
-            scheduler->update(0.002f);
-        }
-        return true;
-    }
 
-    std::shared_ptr<engine::Scheduler> scheduler;
+    std::unique_ptr<engine::MainThread::Override> mainThread;
     std::string dir;
 };
 
@@ -107,11 +97,12 @@ TEST_F(AssetsManagerTest, ATwentyFileRunSavesItsRecordAtTheTenthMarksOnly) {
         if (e->getEventCode() == AssetsManagerEx::ASSET_DONE) writesAtDone.push_back(writes->count());
     });
     manager->checkUpdate();
-    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::UPDATE_PREPARED; }));
+    ASSERT_TRUE(
+        testsupport::runMainThreadUntil([&] { return manager->getState() == AssetsManagerEx::UPDATE_PREPARED; }));
     ASSERT_EQ(manager->getTotalFiles(), 20);
     writes = std::make_unique<WriteCounter>(dir + "store_temp/");
     manager->update();
-    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
     // Before the k-th file's event the record was saved after files 1, 3, ... below k.
     std::vector<int> expected;
     for (int k = 1; k <= 20; ++k) expected.push_back(k / 2);
@@ -144,7 +135,7 @@ TEST_F(AssetsManagerTest, AnUnreadableRemoteManifestIsAParseErrorAndIsNotKept) {
                     if (e->getEventCode() != AssetsManagerEx::PROGRESS) codes.push_back(e->getEventCode());
                 });
                 manager->checkUpdate();
-                ASSERT_TRUE(pumpUntil([&] { return !codes.empty(); })) << label;
+                ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !codes.empty(); })) << label;
                 EXPECT_EQ(codes, std::vector<int>{AssetsManagerEx::MANIFEST_PARSE_ERROR}) << label << start;
                 EXPECT_EQ(manager->getState(), AssetsManagerEx::NOT_CHECKED) << label << start;
                 manager->release();
@@ -313,7 +304,7 @@ TEST_F(AssetsManagerTest, AZipBombIsAnUnpackError) {
         if (e->getEventCode() != AssetsManagerEx::PROGRESS) events.push_back({e->getEventCode(), e->getMessage()});
     });
     manager->update();
-    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::INCOMPLETE; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return manager->getState() == AssetsManagerEx::INCOMPLETE; }));
     const std::string message = "Unable to decompress file " + dir + "store_temp/pkg.zip";
     EXPECT_EQ(events, (std::vector<std::pair<int, std::string>>{{AssetsManagerEx::NEW_VERSION, ""},
                                                                 {AssetsManagerEx::UNPACK_ERROR, message},
@@ -351,14 +342,14 @@ TEST_F(AssetsManagerTest, AManagerReleasedWhileItsZipWaitsIsNeverCalledBack) {
     manager->setEventCallback([&](EventAssetsManagerEx* e) { codes.push_back(e->getEventCode()); });
     manager->update();
     const std::string zip = dir + "store_temp/pkg.zip";
-    ASSERT_TRUE(pumpUntil([&] { return manager->arrived; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return manager->arrived; }));
     const std::vector<int> before = codes;
     manager->release();
     gate.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return blockerDone; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return blockerDone; }));
     // The unpacking still ran (and removed the zip); its completion went nowhere.
-    ASSERT_TRUE(pumpUntil([&] { return !engine::FileUtils::getInstance()->isFileExist(zip); }));
-    pumpUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !engine::FileUtils::getInstance()->isFileExist(zip); }));
+    testsupport::runMainThreadFor(0.3);
     EXPECT_EQ(codes, before);
     EXPECT_EQ(testsupport::readFile(dir + "store_temp/x.txt"), "X");
 }
@@ -388,7 +379,7 @@ TEST_F(AssetsManagerTest, ZipsUnpackWhileOtherDownloadsRun) {
     manager->setEventCallback(
         [&](EventAssetsManagerEx* e) { done += e->getEventCode() == AssetsManagerEx::ASSET_DONE; });
     manager->update();
-    ASSERT_TRUE(pumpUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return manager->getState() == AssetsManagerEx::CURRENT; }));
     EXPECT_EQ(done, 33);
     EXPECT_EQ(testsupport::readFile(dir + "store/z2/e19"), std::string(5019, 'c'));
     EXPECT_EQ(testsupport::readFile(dir + "store/f29"), std::string(20000, 'f'));

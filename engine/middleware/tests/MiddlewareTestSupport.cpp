@@ -1,6 +1,6 @@
 #include "MiddlewareTestSupport.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 namespace mwtest {

@@ -3,7 +3,7 @@
 #include "MiddlewareTestSupport.h"
 
 #include "engine/middleware/MeshBuffer.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/Program.h"

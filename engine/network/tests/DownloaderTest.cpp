@@ -5,8 +5,9 @@
 #include "engine/network/Downloader.h"
 #include "engine/host/FileUtils.h"
 #include "engine/network/DownloaderLinux.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -186,18 +187,6 @@ protected:
 
     testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }
 
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            RunLoop::main().runPostedFor(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    void pumpFor(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        pumpUntil([&] { return std::chrono::steady_clock::now() > until; }, seconds + 1.0);
-    }
     // Events other than progress.
     static std::vector<Event> ends(const std::vector<Event>& events) {
         std::vector<Event> out;
@@ -207,7 +196,7 @@ protected:
         return out;
     }
     bool waitEnds(const std::vector<Event>& events, size_t n, double seconds = 20.0) {
-        return pumpUntil([&] { return ends(events).size() >= n; }, seconds);
+        return testsupport::runMainThreadUntil([&] { return ends(events).size() >= n; }, seconds);
     }
     // Serves `bytes` at /file/name; returns the URL.
     std::string serve(const std::string& name, const std::string& bytes, const std::string& query = "") {
@@ -229,8 +218,8 @@ TEST_F(DownloaderTest, LimitStartsWaitingTasksOneACompletion) {
     const auto started = [&](const char* name) {
         return log().find("\"/hold/lim" + std::string(name) + "\"") != std::string::npos;
     };
-    ASSERT_TRUE(pumpUntil([&] { return started("A") && started("B"); }));
-    pumpFor(0.3);
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return started("A") && started("B"); }));
+    testsupport::runMainThreadFor(0.3);
     EXPECT_FALSE(started("C"));
     EXPECT_FALSE(started("D"));
 
@@ -239,14 +228,14 @@ TEST_F(DownloaderTest, LimitStartsWaitingTasksOneACompletion) {
     ASSERT_TRUE(waitEnds(events, 1));
     EXPECT_EQ(ends(events)[0].identifier, "A");
     EXPECT_EQ(ends(events)[0].body, "held limA");
-    ASSERT_TRUE(pumpUntil([&] { return started("C"); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return started("C"); }));
     // The queue holds D only, so E starts at once: B, C and E run together.
     d.createDownloadDataTask(server().url("/hold/limE"), "E");
-    ASSERT_TRUE(pumpUntil([&] { return started("E"); }));
-    pumpFor(0.3);
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return started("E"); }));
+    testsupport::runMainThreadFor(0.3);
     EXPECT_FALSE(started("D"));
     httpGet(server().url("/release/limB"));
-    ASSERT_TRUE(pumpUntil([&] { return started("D"); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return started("D"); }));
     for (const char* name : {"C", "D", "E"}) httpGet(server().url("/release/lim") + name);
     ASSERT_TRUE(waitEnds(events, 5));
 }
@@ -364,10 +353,10 @@ TEST_F(DownloaderTest, DestroyedWhileRunningKeepsResumeDataThatTheNextTaskUses) 
         Downloader d;
         record(d, &events);
         d.createDownloadFileTask(serve("resume.bin", bytes, "?stall=50000"), target);
-        ASSERT_TRUE(pumpUntil([&] { return !events.empty() && events.back().total >= 50000; }));
+        ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !events.empty() && events.back().total >= 50000; }));
     }
     const size_t seen = events.size();
-    pumpFor(0.3);
+    testsupport::runMainThreadFor(0.3);
     EXPECT_EQ(events.size(), seen) << "a callback after destruction";
     ASSERT_TRUE(exists(target + ".tmp"));
     EXPECT_FALSE(exists(target));
@@ -394,7 +383,7 @@ TEST_F(DownloaderTest, ResumeDataThatDoesNotApplyIsNotSpliced) {
         Downloader d;
         record(d, &events);
         d.createDownloadFileTask(serve("changed.bin", pattern(100000, 4), "?stall=30000"), target);
-        ASSERT_TRUE(pumpUntil([&] { return !events.empty() && events.back().total >= 30000; }));
+        ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !events.empty() && events.back().total >= 30000; }));
     }
     ASSERT_TRUE(exists(target + ".tmp"));
     const std::string resumeData = readFile(target + ".tmp");
@@ -482,9 +471,9 @@ TEST_F(DownloaderTest, AbortReportsACancellation) {
     task->requestURL = server().url("/hold/abort");
     std::shared_ptr<const DownloadTask> handed = task;
     task->platformTask.reset(impl->createPlatformTask(handed));
-    ASSERT_TRUE(pumpUntil([&] { return log().find("/hold/abort") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return log().find("/hold/abort") != std::string::npos; }));
     impl->abort(task->platformTask);
-    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events[0].code, -3);
     EXPECT_EQ(events[0].internal, -4);
     EXPECT_EQ(events[0].text, "downloadFile:fail abort");
@@ -503,11 +492,11 @@ TEST_F(DownloaderTest, AbortReportsACancellation) {
         tasks.back()->platformTask.reset(limited.createPlatformTask(queued));
     }
     limited.abort(tasks[1]->platformTask);
-    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events[0].identifier, "/echo?waiting");
     EXPECT_EQ(events[0].internal, -4);
     httpGet(server().url("/release/abort"));
-    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events[1].code, 0);
     EXPECT_EQ(log().find("/echo"), std::string::npos) << log();
     delete impl;

@@ -6,7 +6,7 @@
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/network/HttpClient.h"
-#include "engine/platform/HttpTransfer.h"
+#include "engine/platform/net/HttpTransfer.h"
 #include "tests/support/TempDir.h"
 
 #include <memory>
@@ -56,7 +56,7 @@ protected:
         request->setTimeout(timeout);
         HttpClient::getInstance()->sendImmediate(request);
         request->release();
-        EXPECT_TRUE(pumpUntil([&] { return out.delivered; })) << url;
+        EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; })) << url;
         return out;
     }
 };
@@ -70,10 +70,10 @@ TEST_F(HttpClientTest, QueuedRequestsRunOneAtATimeInOrder) {
     HttpClient::getInstance()->send(b);
     a->release();
     b->release();
-    pumpFor(0.5);
+    testsupport::runMainThreadFor(0.5);
     EXPECT_FALSE(first.delivered);
     testsupport::httpGet(server().url("/release/queued"));
-    ASSERT_TRUE(pumpUntil([&] { return second.delivered; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return second.delivered; }));
     EXPECT_EQ(order, (std::vector<std::string>{server().url("/hold/queued"), server().url("/echo")}));
     // The second reached the server only after the first's gate opened.
     const std::string log = testsupport::httpGet(server().url("/log"));
@@ -90,15 +90,15 @@ TEST_F(HttpClientTest, ImmediateRequestsRunTogetherAndArriveAsTheyFinish) {
     a->release();
     b->release();
     // Both are at the server before either gate opens.
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] {
         const std::string log = testsupport::httpGet(server().url("/log"));
         return log.find("/hold/imm-a") != std::string::npos && log.find("/hold/imm-b") != std::string::npos;
     }));
     testsupport::httpGet(server().url("/release/imm-b"));
-    ASSERT_TRUE(pumpUntil([&] { return second.delivered; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return second.delivered; }));
     EXPECT_FALSE(first.delivered);
     testsupport::httpGet(server().url("/release/imm-a"));
-    ASSERT_TRUE(pumpUntil([&] { return first.delivered; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return first.delivered; }));
     EXPECT_EQ(order, (std::vector<std::string>{server().url("/hold/imm-b"), server().url("/hold/imm-a")}));
     EXPECT_EQ(first.body, "held imm-a");
 }
@@ -109,7 +109,7 @@ TEST_F(HttpClientTest, ClearedCallbackIsNotCalledAndEverythingIsReleased) {
     HttpClient::getInstance()->sendImmediate(request);
     request->setResponseCallback(nullptr);
     ASSERT_EQ(request->getReferenceCount(), 3u); // ours, the send's and its response's
-    ASSERT_TRUE(pumpUntil([&] { return request->getReferenceCount() == 1; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return request->getReferenceCount() == 1; }));
     EXPECT_FALSE(out.delivered);
     request->release();
 }
@@ -119,19 +119,17 @@ TEST_F(HttpClientTest, AResponseOutlivingItsSchedulerIsReleasedByTheNextDelivery
     Outcome lost;
     HttpRequest* request = makeRequest(server().url("/delay/200"), &lost);
     {
-        auto gone = std::make_shared<engine::Scheduler>();
-        HttpClient::setScheduler(gone);
+        engine::MainThread::Override gone;
         HttpClient::getInstance()->sendImmediate(request);
-        HttpClient::setScheduler(scheduler);
     }
     ASSERT_EQ(request->getReferenceCount(), 3u); // ours, the send's and its response's
-    pumpFor(0.6);
+    testsupport::runMainThreadFor(0.6);
     // Finished with nowhere to go: kept, not released off the main thread.
     EXPECT_EQ(request->getReferenceCount(), 3u);
 
     const Outcome next = fetch(server().url("/json"));
     EXPECT_TRUE(next.succeeded);
-    EXPECT_TRUE(pumpUntil([&] { return request->getReferenceCount() == 1; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return request->getReferenceCount() == 1; }));
     EXPECT_FALSE(lost.delivered);
     request->release();
 }
@@ -202,7 +200,7 @@ TEST_F(HttpClientTest, LaterHeaderReplacesEarlierWhateverItsCase) {
     request->setHeaders({"X-Thing: one", "x-thing: two", "X-Empty:", "X-Spaced:  lead"});
     HttpClient::getInstance()->sendImmediate(request);
     request->release();
-    ASSERT_TRUE(pumpUntil([&] { return out.delivered; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; }));
     EXPECT_NE(out.body.find("[\"X-Thing\", \"two\"]"), std::string::npos) << out.body;
     EXPECT_EQ(out.body.find("\"one\""), std::string::npos) << out.body;
     EXPECT_NE(out.body.find("[\"X-Empty\", \"\"]"), std::string::npos) << out.body;

@@ -1,8 +1,11 @@
 #pragma once
-// A scheduler and the main run loop the network code delivers to, pumped by
-// the test, and the shared test servers.
+// A main-thread scheduler of the test's own (HTTP responses and timers go
+// there; tests pump it with testsupport::runMainThreadUntil), and the shared
+// test servers.
 
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs scheduler updates until `done` or the deadline; false on time-out.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0);
-    // Runs scheduler updates for a while.
-    void pumpFor(double seconds);
-
     testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }
     testsupport::WsTestServer& wsServer() { return testsupport::WsTestServer::shared(); }
-    std::shared_ptr<engine::Scheduler> scheduler;
+    std::unique_ptr<engine::MainThread::Override> mainThread;
 };

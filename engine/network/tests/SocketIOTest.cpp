@@ -102,7 +102,7 @@ protected:
         return client;
     }
     bool see(const Recorder& recorder, const std::string& event, double seconds = 20.0) {
-        return pumpUntil([&] { return recorder.saw(event); }, seconds);
+        return testsupport::runMainThreadUntil([&] { return recorder.saw(event); }, seconds);
     }
     // The frames the scripted server got from the client's session.
     std::vector<std::string> got(SIOClient* client) { return sio().got(client->getSocket()->getSid()); }
@@ -123,7 +123,7 @@ TEST_F(SocketIOTest, OneDotXSessionFramesAndHeartbeat) {
     client->emit("quote", "say \"hi\"");
     client->send("text");
     ASSERT_TRUE(see(r, "fire message \"text\""));
-    ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 5; }, 10.0));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return got(client).size() >= 5; }, 10.0));
     EXPECT_EQ(r.events, (Events{"fire connect ", "fire ev \"x\"", "onMessage \"x\"", R"(fire quote "say \"hi\"")",
                                 R"(onMessage "say \"hi\"")", "fire message \"text\"", "onMessage \"text\""}));
     const auto frames = got(client);
@@ -143,7 +143,7 @@ TEST_F(SocketIOTest, ZeroDotNineSessionFramesAndHeartbeat) {
     client->emit("ev", "x");
     client->send("hi");
     ASSERT_TRUE(see(r, "fire ev \"x\""));
-    ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 3; }, 10.0));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return got(client).size() >= 3; }, 10.0));
     EXPECT_EQ(got(client), (std::vector<std::string>{R"(5:::{"name":"ev","args":["x"]})", "3:::hi", "2:::"}));
     EXPECT_NE(sio().log().find("/socket.io/1/websocket/v09-"), std::string::npos);
 }
@@ -155,8 +155,8 @@ TEST_F(SocketIOTest, ASubSecondPingIntervalBeatsEveryUpdate) {
     SIOClient* client = open("fast", r);
     ASSERT_TRUE(see(r, "fire connect "));
     EXPECT_EQ(client->getSocket()->getHeartbeatInterval(), 0);
-    pumpFor(0.3);
-    ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 10; }, 5.0));
+    testsupport::runMainThreadFor(0.3);
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return got(client).size() >= 10; }, 5.0));
     const auto frames = got(client);
     EXPECT_EQ(frames[0], "5");
     for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], "2") << i;
@@ -166,7 +166,7 @@ TEST_F(SocketIOTest, PingsAndProbesAreAnswered) {
     Recorder r;
     SIOClient* client = open("probe", r);
     ASSERT_TRUE(see(r, "fire connect "));
-    ASSERT_TRUE(pumpUntil([&] { return got(client).size() >= 4; }, 10.0));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return got(client).size() >= 4; }, 10.0));
     // "2" → "3", "2probe" → "3probe", "3probe" → "5", a bare "3" → nothing.
     EXPECT_EQ(got(client), (std::vector<std::string>{"5", "3", "3probe", "5"}));
 }
@@ -186,7 +186,7 @@ TEST_F(SocketIOTest, MalformedAndUnknownFramesNeverEndTheSession) {
     EXPECT_TRUE(c09->isConnected());
     c10->disconnect();
     c09->disconnect();
-    ASSERT_TRUE(pumpUntil([&] { return r10.saw("close") && r09.saw("close"); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return r10.saw("close") && r09.saw("close"); }));
 }
 
 TEST_F(SocketIOTest, FailedHandshakesReportTheErrorThenClose) {
@@ -239,7 +239,7 @@ TEST_F(SocketIOTest, EndpointsShareTheConnectionAndLeaveOneByOne) {
     rootClient->disconnect();
     ASSERT_TRUE(see(root, "close"));
     EXPECT_EQ(rootClient->getReferenceCount(), 1u);
-    ASSERT_TRUE(pumpUntil([&] { return sio().got(sid).back() == "41"; }, 5.0));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return sio().got(sid).back() == "41"; }, 5.0));
     std::vector<std::string> frames;
     for (const std::string& frame : sio().got(sid))
         if (frame != "2") frames.push_back(frame); // heartbeats come when they come
@@ -280,7 +280,7 @@ TEST_F(SocketIOTest, ADroppedClientEndsItsConnectionSilently) {
     // Also while the handshake is still on its way.
     SIOClient* pending = open("v10", early);
     pending->drop();
-    pumpFor(1.0);
+    testsupport::runMainThreadFor(1.0);
     EXPECT_EQ(r.events, Events{"fire connect "});
     EXPECT_EQ(early.events, Events{});
     EXPECT_EQ(pending->getReferenceCount(), 1u);

@@ -5,8 +5,8 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/network/WebSocket.h"
-#include "engine/platform/HttpTransfer.h"
-#include "engine/platform/WebSocketClient.h"
+#include "engine/platform/net/HttpTransfer.h"
+#include "engine/platform/net/WebSocketClient.h"
 #include "tests/support/OutputCapture.h"
 
 #include <string>
@@ -61,7 +61,7 @@ protected:
         NetworkTest::TearDown();
     }
     bool saw(const std::string& event, double seconds = 20.0) {
-        return pumpUntil(
+        return testsupport::runMainThreadUntil(
             [&] {
                 for (const auto& e : recorder.events)
                     if (e == event) return true;
@@ -84,7 +84,7 @@ TEST_F(WebSocketTest, TextAndBinaryMessagesAsTheDelegateSeesThem) {
     ws->send(bytes, 4);
     ws->send(std::string("x\0y", 3));
     ws->send(std::string());
-    ASSERT_TRUE(pumpUntil([&] { return recorder.events.size() == 5; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return recorder.events.size() == 5; }));
     EXPECT_EQ(recorder.events, (Events{"open", "text", "binary", "text", "text"}));
     EXPECT_EQ(recorder.texts, (std::vector<std::string>{"abc", "x", ""}));
     EXPECT_EQ(recorder.lengths, (std::vector<int64_t>{4, 4, 2, 1}));
@@ -98,7 +98,8 @@ TEST_F(WebSocketTest, FragmentsAreJoinedAndTextEndsAtItsFirstNul) {
     Recorder second;
     ASSERT_TRUE(ws->init(recorder, wsServer().url("/fragments")));
     ASSERT_TRUE(other->init(second, wsServer().url("/nul")));
-    ASSERT_TRUE(pumpUntil([&] { return recorder.events.size() == 3 && second.events.size() == 2; }));
+    ASSERT_TRUE(
+        testsupport::runMainThreadUntil([&] { return recorder.events.size() == 3 && second.events.size() == 2; }));
     EXPECT_EQ(recorder.texts, std::vector<std::string>{"hello world"});
     EXPECT_EQ(recorder.binaries, (std::vector<std::vector<uint8_t>>{{1, 2, 3}}));
     EXPECT_EQ(second.texts, std::vector<std::string>{"ab"});
@@ -127,11 +128,12 @@ TEST_F(WebSocketTest, CloseSendsNoStatusAndASecondCloseOnlyLogs) {
                       static_cast<void*>(ws));
         EXPECT_EQ(capture.out(), std::string(expected) + "Couldn't send message since websocket wasn't opened!\n");
     }
-    pumpFor(0.2);
+    testsupport::runMainThreadFor(0.2);
     EXPECT_EQ(recorder.events, (Events{"open", "close"}));
     // The server notes the close when its socket ends, which may be after the close event here.
-    EXPECT_TRUE(pumpUntil([&] { return wsServer().closes().find(R"(["/echo/close",1005,""])") != std::string::npos; }))
-        << wsServer().closes();
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] {
+        return wsServer().closes().find(R"(["/echo/close",1005,""])") != std::string::npos;
+    })) << wsServer().closes();
 }
 
 TEST_F(WebSocketTest, ServerCloseDeliversCloseAlone) {
@@ -149,7 +151,7 @@ TEST_F(WebSocketTest, FailuresDeliverErrorThenClose) {
         Recorder events;
         testsupport::OutputCapture capture;
         ASSERT_TRUE(socket->init(events, url));
-        ASSERT_TRUE(pumpUntil([&] { return events.events.size() == 2; }));
+        ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return events.events.size() == 2; }));
         EXPECT_EQ(events.events, (Events{"error2", "close"}));
         EXPECT_EQ(socket->getReadyState(), WebSocket::State::CLOSED);
         EXPECT_NE(capture.out().find(":( Websocket Failed With Error "), std::string::npos);
@@ -177,10 +179,10 @@ TEST_F(WebSocketTest, SecureConnectionsTrustOnlyTheTrustBundle) {
     engine::platform::setHttpTrustBundle(server().certificate("ca.pem"));
     Recorder trusted;
     ASSERT_TRUE(ws->init(trusted, wsServer().secureUrl("/echo")));
-    ASSERT_TRUE(pumpUntil([&] { return !trusted.events.empty(); }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return !trusted.events.empty(); }));
     ASSERT_EQ(trusted.events, Events{"open"});
     ws->send("over tls");
-    ASSERT_TRUE(pumpUntil([&] { return trusted.texts.size() == 1; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return trusted.texts.size() == 1; }));
     EXPECT_EQ(trusted.texts[0], "over tls");
 
     // The certificate names localhost and 127.0.0.1 only.
@@ -189,7 +191,7 @@ TEST_F(WebSocketTest, SecureConnectionsTrustOnlyTheTrustBundle) {
     url.replace(url.find("localhost"), 9, "127.0.0.2");
     testsupport::OutputCapture capture;
     ASSERT_TRUE(ws->init(wrongName, url));
-    ASSERT_TRUE(pumpUntil([&] { return wrongName.events.size() == 2; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return wrongName.events.size() == 2; }));
     EXPECT_EQ(wrongName.events, (Events{"error2", "close"}));
 }
 
@@ -207,18 +209,18 @@ TEST_F(WebSocketTest, ADestroyedWebSocketGetsNoMoreEvents) {
     ws->send("never answered");
     ws->release();
     ws = nullptr;
-    pumpFor(0.3);
+    testsupport::runMainThreadFor(0.3);
     EXPECT_EQ(recorder.events, Events{"open"});
-    ASSERT_TRUE(
-        pumpUntil([&] { return wsServer().closes().find(R"(["/echo/destroyed",1006,""])") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::runMainThreadUntil(
+        [&] { return wsServer().closes().find(R"(["/echo/destroyed",1006,""])") != std::string::npos; }));
 }
 
 TEST_F(WebSocketTest, ASecondInitReplacesTheConnection) {
     ASSERT_TRUE(ws->init(recorder, wsServer().url("/echo")));
     Recorder second;
     ASSERT_TRUE(ws->init(second, wsServer().url("/hello")));
-    ASSERT_TRUE(pumpUntil([&] { return second.texts.size() == 1; }));
-    pumpFor(0.2);
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return second.texts.size() == 1; }));
+    testsupport::runMainThreadFor(0.2);
     EXPECT_EQ(recorder.events, Events{});
     EXPECT_EQ(second.events, (Events{"open", "text"}));
 }

@@ -34,7 +34,7 @@ protected:
         NetworkTest::TearDown();
     }
     bool saw(const std::string& event) {
-        return pumpUntil([&] { return !events.empty() && events.back() == event; });
+        return testsupport::runMainThreadUntil([&] { return !events.empty() && events.back() == event; });
     }
 
     XMLHttpRequest* xhr = nullptr;
@@ -98,7 +98,7 @@ TEST_F(XMLHttpRequestTest, AbortedTransferAnsweringLateReachesNoNewRequest) {
     EXPECT_EQ(events, (Events{"state1", "loadstart", "state4", "abort", "loadend", "state1", "loadstart"}));
     events.clear();
     testsupport::httpGet(server().url("/release/aborted-first"));
-    pumpFor(0.5);
+    testsupport::runMainThreadFor(0.5);
     EXPECT_EQ(events, Events{});
     EXPECT_EQ(xhr->getResponseText(), "");
     testsupport::httpGet(server().url("/release/aborted-second"));

@@ -1,6 +1,5 @@
 #include "engine/renderer/core/ForwardRenderer.h"
 
-#include "engine/host/Application.h"
 #include "engine/renderer/core/BuiltinNames.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/EffectBase.h"
@@ -20,6 +19,9 @@ namespace renderer {
 
 namespace {
 constexpr size_t kMaxLights = 4;
+bool g_viewSizeSet = false;
+float g_viewWidth = 0.0f;
+float g_viewHeight = 0.0f;
 // Scratch blocks shared by every renderer: made once, never freed.
 float* shadowInfoScratch() {
     static auto* block = new float[4];
@@ -60,15 +62,22 @@ bool ForwardRenderer::init(DeviceGraphics* device, const std::vector<ProgramLib:
 
 void ForwardRenderer::setDefine(const std::string& name, int value) { _defines[name] = Value(value); }
 
+void ForwardRenderer::setViewSize(float width, float height) {
+    g_viewWidth = width;
+    g_viewHeight = height;
+    g_viewSizeSet = true;
+}
+
+void ForwardRenderer::clearViewSize() { g_viewSizeSet = false; }
+
 void ForwardRenderer::viewSize(int32_t& width, int32_t& height) const {
-    const Application* app = Application::getInstance();
-    if (app == nullptr) {
+    if (!g_viewSizeSet) {
         width = _width;
         height = _height;
         return;
     }
-    width = truncToInt32(app->getViewSize().x);
-    height = truncToInt32(app->getViewSize().y);
+    width = truncToInt32(g_viewWidth);
+    height = truncToInt32(g_viewHeight);
 }
 
 void ForwardRenderer::beginFrame() {

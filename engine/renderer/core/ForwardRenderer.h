@@ -21,7 +21,7 @@ public:
     ForwardRenderer();
     ~ForwardRenderer() override;
 
-    // Without an application, render() uses width and height as the view size.
+    // Without a view size set below, render() uses width and height.
     bool init(DeviceGraphics* device, const std::vector<ProgramLib::Template>& programTemplates,
               Texture2D* defaultTexture, int32_t width, int32_t height);
 
@@ -31,6 +31,11 @@ public:
     const RefVector<Light>& getLights() const { return _lights; }
     const RefVector<Light>& getShadowLights() const { return _shadowLights; }
     const float* getTime() const { return _time; }
+
+    // The size (pixels) of the view every renderer draws for, set by the
+    // application while it runs and cleared when it ends.
+    static void setViewSize(float width, float height);
+    static void clearViewSize();
 
 private:
     void beginFrame();

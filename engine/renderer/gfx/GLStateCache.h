@@ -5,7 +5,7 @@
 // attribute pointers and the unpack alignment through here, so redundant calls
 // never reach GL. GL thread only.
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <cstdint>
 #include <vector>

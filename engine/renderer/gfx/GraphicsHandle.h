@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/foundation/Ref.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <atomic>
 #include <cstdint>

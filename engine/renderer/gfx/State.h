@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <cstdint>
 #include <vector>

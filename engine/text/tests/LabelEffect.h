@@ -3,7 +3,7 @@
 // blended "opaque" pass without culling (label quads wind clockwise) that
 // declares the "texture" the quads sample. Needs no test framework.
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/tests/EffectOfPass.h"

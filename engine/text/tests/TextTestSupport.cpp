@@ -1,6 +1,6 @@
 #include "TextTestSupport.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/Texture2D.h"
 #include "tests/support/GLTestContext.h"

@@ -2,7 +2,7 @@
 // upload of the changed row band.
 #include "TextTestSupport.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"

@@ -1,3 +1,4 @@
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
 
@@ -274,8 +275,8 @@ bool updateUntil(engine::Scheduler& scheduler, const std::function<bool()>& done
 TEST(AsyncTaskPool, TasksRunInOrderAndCallbacksOnTheMainThread) {
     auto* pool = engine::AsyncTaskPool::getInstance();
     ASSERT_NE(pool, nullptr);
-    auto scheduler = std::make_shared<engine::Scheduler>();
-    pool->setScheduler(scheduler);
+    engine::MainThread::Override main;
+    engine::Scheduler* scheduler = &main.scheduler();
 
     constexpr int kTasks = 8;
     std::mutex mutex;
@@ -327,7 +328,6 @@ TEST(AsyncTaskPool, TasksRunInOrderAndCallbacksOnTheMainThread) {
     EXPECT_EQ(maxRunning.load(), 1);
     EXPECT_FALSE(callbackBeforeTask);
     EXPECT_FALSE(callbackOffMainThread);
-    pool->setScheduler(std::weak_ptr<engine::Scheduler>());
 }
 
 TEST(AsyncTaskPool, CallbacksAreDroppedWhenTheSchedulerIsGone) {
@@ -336,10 +336,7 @@ TEST(AsyncTaskPool, CallbacksAreDroppedWhenTheSchedulerIsGone) {
     std::atomic<bool> orphanCallback{false};
     std::atomic<bool> orphanTask{false};
     std::atomic<bool> marker{false};
-    {
-        auto gone = std::make_shared<engine::Scheduler>();
-        pool->setScheduler(gone);
-    }
+    // No main thread to come back to.
     pool->enqueue(
         1, [&](void*) { orphanCallback = true; }, nullptr, [&]() { orphanTask = true; });
     // The queue runs one task at a time: when the marker runs, the first callback was handled.
@@ -351,15 +348,14 @@ TEST(AsyncTaskPool, CallbacksAreDroppedWhenTheSchedulerIsGone) {
     }
     ASSERT_TRUE(marker.load());
 
-    auto scheduler = std::make_shared<engine::Scheduler>();
-    pool->setScheduler(scheduler);
+    engine::MainThread::Override main;
+    engine::Scheduler* scheduler = &main.scheduler();
     bool nextCallback = false;
     pool->enqueue(
         1, [&](void*) { nextCallback = true; }, nullptr, []() {});
     ASSERT_TRUE(updateUntil(*scheduler, [&]() { return nextCallback; }));
     EXPECT_TRUE(orphanTask.load());
     EXPECT_FALSE(orphanCallback.load());
-    pool->setScheduler(std::weak_ptr<engine::Scheduler>());
 }
 
 TEST(AsyncTaskPool, StoppedQueueDropsTasks) {

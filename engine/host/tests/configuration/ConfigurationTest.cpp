@@ -1,6 +1,6 @@
 #include "engine/host/Configuration.h"
-#include "engine/platform/EGLContext.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/EGLContext.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <gtest/gtest.h>
 

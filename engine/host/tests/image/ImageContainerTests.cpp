@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "engine/host/Configuration.h"
 #include "engine/host/Image.h"
-#include "engine/platform/EGLContext.h"
+#include "engine/platform/gl/EGLContext.h"
 
 using engine::Image;
 using Fmt = Image::Format;

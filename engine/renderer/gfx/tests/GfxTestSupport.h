@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/GLTestContext.h"

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/host/ImageInternal.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/GLStateCache.h"

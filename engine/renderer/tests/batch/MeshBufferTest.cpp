@@ -2,7 +2,7 @@
 // 65535 vertices, and one upload per pair per frame.
 #include "engine/renderer/tests/batch/BatchTestSupport.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/flow/MeshBuffer.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "tests/support/GLRecorder.h"

@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 #include "tests/support/GLTestContext.h"
 

@@ -3,7 +3,7 @@
 #include "CoreTestSupport.h"
 
 #include "engine/foundation/math/MathBase.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/ProgramLib.h"
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Program.h"

@@ -5,7 +5,7 @@
 
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/ForwardRenderer.h"

@@ -97,7 +97,7 @@ TEST_F(AudioBindingTest, PreloadCallsItsFunctionOnceWithTheResult) {
     EXPECT_EQ(run("var got = []; AE.preload(path + '.missing', ok => got.push(ok)); got.join()"), "false");
     // The load ends on a decoding thread; its answer comes on a later frame (or at once, when it won the race).
     EXPECT_TRUE(evalOk("AE.preload(path, ok => got.push(ok)); AE.preload(path, 'not a function'); AE.preload(path);"));
-    EXPECT_TRUE(loop.runUntil([&] { return run("got.length") == "2"; }));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return run("got.length") == "2"; }));
     EXPECT_EQ(run("got.join()"), "false,true");
     EXPECT_EQ(run("AE.preload(path, ok => got.push('now ' + ok)); got.join()"), "false,true,now true");
     EXPECT_TRUE(contains(errors("AE.preload(path, null, 3)"), "wrong number of arguments: 3"));
@@ -108,8 +108,8 @@ TEST_F(AudioBindingTest, PreloadCallsItsFunctionOnceWithTheResult) {
 TEST_F(AudioBindingTest, FinishCallbackGetsTheIdAndThePathOnce) {
     EXPECT_TRUE(evalOk("var done = []; var id = AE.play2d(path); AE.setFinishCallback(id, (i, p) => done.push(i, p,"
                        " AE.getState(i)));"));
-    EXPECT_TRUE(loop.runUntil([&] { return run("done.length") != "0"; }));
-    loop.runFor(0.2);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return run("done.length") != "0"; }));
+    testsupport::runMainThreadFor(0.2);
     EXPECT_EQ(run("done.join()"), "0," + dir + "/tone.wav,-1");
     EXPECT_TRUE(contains(errors("AE.setFinishCallback('x', () => 0)"),
                          "js_audioengine_AudioEngine_setFinishCallback : Error processing arguments"));
@@ -133,8 +133,9 @@ TEST_F(AudioBindingTest, SoundsOutliveARestartButTheirCallbacksAreDisarmed) {
     stopEngine();
     ASSERT_TRUE(startEngine({register_all_audioengine}, true));
     Capture capture;
-    const bool finished = loop.runUntil([] { return engine::AudioEngine::getPlayingAudioCount() == 0; });
-    loop.runFor(0.1);
+    const bool finished =
+        testsupport::runMainThreadUntil([] { return engine::AudioEngine::getPlayingAudioCount() == 0; });
+    testsupport::runMainThreadFor(0.1);
     EXPECT_EQ(capture.err(), "");
     EXPECT_TRUE(finished);
 }

@@ -5,11 +5,12 @@
 #include "engine/bindings/auto/jsb_extension_auto.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Scheduler.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 #include "engine/hotupdate/tests/HotUpdateFixtures.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 #include "tests/support/TempDir.h"
@@ -50,8 +51,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(hotupdatetest::server().ready()) << hotupdatetest::server().failure();
         RunLoop::main().reset();
-        scheduler = std::make_shared<engine::Scheduler>();
-        engine::AsyncTaskPool::setScheduler(scheduler);
+        mainThread = std::make_unique<engine::MainThread::Override>();
         dir = testsupport::makeTempDir("am-binding-");
         savedPaths = engine::FileUtils::getInstance()->getSearchPaths();
         ASSERT_TRUE(startEngine({register_all_extension}, true));
@@ -61,20 +61,14 @@ protected:
     void TearDown() override {
         stopEngine();
         RunLoop::main().reset();
-        engine::AsyncTaskPool::setScheduler(std::weak_ptr<engine::Scheduler>());
-        scheduler.reset();
+        mainThread.reset();
         engine::FileUtils::getInstance()->setSearchPaths(savedPaths);
         testsupport::removeTree(dir);
     }
 
-    bool pumpUntil(const std::string& condition, double seconds = 30.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (run(condition) != "true") {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            RunLoop::main().runPostedFor(std::chrono::milliseconds(3));
-            scheduler->update(0.003f);
-        }
-        return true;
+    // Pumps the main thread until the script condition holds.
+    bool waitFor(const std::string& condition, double seconds = 30.0) {
+        return testsupport::runMainThreadUntil([&] { return run(condition) == "true"; }, seconds);
     }
     std::string errorsOf(const std::string& script) {
         testsupport::OutputCapture capture;
@@ -97,7 +91,7 @@ protected:
     std::string stored(const std::string& relative) { return testsupport::readFile(dir + "store/" + relative); }
     bool exists(const std::string& path) { return engine::FileUtils::getInstance()->isFileExist(path); }
 
-    std::shared_ptr<engine::Scheduler> scheduler;
+    std::unique_ptr<engine::MainThread::Override> mainThread;
     std::string dir;
     std::vector<std::string> savedPaths;
 };
@@ -141,7 +135,7 @@ TEST_F(AssetsManagerBindingTest, CheckOutcomes) {
     for (const Case& c : cases) {
         makeManager(c.base);
         ASSERT_TRUE(evalOk("L = []; S = []; am.checkUpdate(); am.checkUpdate();")) << c.label;
-        ASSERT_TRUE(pumpUntil("L.length > 0")) << c.label;
+        ASSERT_TRUE(waitFor("L.length > 0")) << c.label;
         // A second check while the first is pending was ignored.
         EXPECT_EQ(events(), c.events) << c.label;
         EXPECT_EQ(run("am.getState()"), std::to_string(c.state)) << c.label;
@@ -175,7 +169,7 @@ TEST_F(AssetsManagerBindingTest, CheckThenUpdateFromTheEventInstallsTheNewVersio
                                         "\", \"assets\": {\"a.txt\": {\"md5\": \"1\"}, \"gone.txt\": {\"md5\": \"g\"},"
                                         "\"same.txt\": {\"md5\": \"s\"}, \"v\": {\"path\": \"../victim.txt\"}}"));
     ASSERT_TRUE(evalOk("on[3] = function () { L.push('state ' + am.getState()); am.update(); }; am.checkUpdate();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(sortedEvents(), "3||\n"
                               "5||\n"
                               "5||\n"
@@ -217,7 +211,7 @@ TEST_F(AssetsManagerBindingTest, UpdateAloneStartsTheRunBeforeAnnouncingIt) {
                                                          "\", \"assets\": {\"a.txt\": {\"md5\": \"x\"}}"));
     makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\""));
     ASSERT_TRUE(evalOk("am.update();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(events(), "5||Start to update 1 files from remote package.\n3||\n5||\n6|a.txt|\n8||");
     EXPECT_EQ(stored("a.txt"), "A");
 }
@@ -228,7 +222,7 @@ TEST_F(AssetsManagerBindingTest, EqualAssetsWithANewerVersionInstallAtOnce) {
     tree.write("project.manifest", manifestJson("1.0.1", assets));
     makeManager(manifestJson("1.0.0", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\", " + assets));
     ASSERT_TRUE(evalOk("am.checkUpdate();"));
-    ASSERT_TRUE(pumpUntil("L.length == 2"));
+    ASSERT_TRUE(waitFor("L.length == 2"));
     EXPECT_EQ(events(), "8||\n3||");
     EXPECT_EQ(run("am.getState() + ' ' + am.getLocalManifest().getVersion()"), "12 1.0.1");
 }
@@ -250,7 +244,7 @@ am.setVerifyCallback(function (path, asset) {
 });
 am.update();
 )JS"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(
         run("seen.sort().join('\\n')"),
         "store_temp/a.txt {\"md5\":\"ma\",\"path\":\"a.txt\",\"compressed\":false,\"size\":1,\"downloadState\":1} "
@@ -264,7 +258,7 @@ am.update();
     // update() in INCOMPLETE does nothing and stays pending; the retry fetches b alone.
     ASSERT_TRUE(evalOk("L = []; seen = []; am.update(); am.setVerifyCallback(function () { return 'yes'; });"
                        "am.downloadFailedAssets();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(events(), "5||\n6|b.txt|\n8||");
     EXPECT_EQ(stored("a.txt"), "A");
     EXPECT_EQ(stored("b.txt"), "B");
@@ -291,7 +285,7 @@ on[9] = function () {
 };
 am.update();
 )JS"));
-    ASSERT_TRUE(pumpUntil("tries == 2"));
+    ASSERT_TRUE(waitFor("tries == 2"));
     const std::string missing =
         "7|missing.txt|Downloader: Failed to download " + tree.url("missing.txt") + "?md5= with status code (404)|-3|0";
     EXPECT_EQ(sortedEvents(), "3||\n5||\n5||\n5||Start to update 3 files from remote package.\n6|a.txt|\n6|b.txt|\n"
@@ -310,7 +304,7 @@ TEST_F(AssetsManagerBindingTest, ACompareHandleReturningAStringCountsAsEqual) {
                        "DIR + 'store', function (a, b) { calls.push(a + '<>' + b + ' ' + (this === am)); "
                        "return '-1'; })); am.checkUpdate();"));
     testsupport::OutputCapture capture;
-    ASSERT_TRUE(pumpUntil("L.length > 0"));
+    ASSERT_TRUE(waitFor("L.length > 0"));
     EXPECT_EQ(events(), "4||");
     EXPECT_EQ(run("calls.join()"), "1.0<>2.0 true");
     EXPECT_NE(capture.err().find("Function: operator()"), std::string::npos) << capture.err();
@@ -327,7 +321,7 @@ TEST_F(AssetsManagerBindingTest, ACompareHandleReturningAStringCountsAsEqual) {
         ASSERT_TRUE(evalOk(std::string("L = []; var am = watch(new jsb.AssetsManager(DIR + 'base/project.manifest', "
                                        "DIR + 'other") +
                            std::to_string(n++) + "', function () { " + h.body + " })); am.checkUpdate();"));
-        ASSERT_TRUE(pumpUntil("ended()")) << h.body;
+        ASSERT_TRUE(waitFor("ended()")) << h.body;
         EXPECT_EQ(events(), h.events) << h.body;
         ASSERT_TRUE(evalOk("am = null;"));
     }
@@ -350,7 +344,7 @@ TEST_F(AssetsManagerBindingTest, ZipsUnpackBesideThemselvesAndBadOnesFail) {
                                      "\"back\": {\"path\": \"..\\\\back.txt\"}, \"z.txt\": {\"md5\": \"z\"}}"));
     makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("good.manifest") + "\""));
     ASSERT_TRUE(evalOk("am.update();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(run("L[L.length - 1]"), "8||");
     EXPECT_EQ(stored("pkg/x.txt"), "X");
     EXPECT_EQ(stored("y.txt"), "Y");
@@ -361,7 +355,7 @@ TEST_F(AssetsManagerBindingTest, ZipsUnpackBesideThemselvesAndBadOnesFail) {
     testsupport::removeTree(dir + "store/");
     makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("bad.manifest") + "\""));
     ASSERT_TRUE(evalOk("am.setMaxConcurrentTask(1); am.update();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     const std::string staging = dir + "store_temp/";
     const std::string events = sortedEvents();
     for (const std::string zip : {"bad.zip", "evil.zip"}) {
@@ -401,18 +395,14 @@ TEST_F(AssetsManagerBindingTest, TheManagerKeepsToItsDownloadLimit) {
     ASSERT_EQ(run("am.setMaxConcurrentTask(2); am.getMaxConcurrentTask()"), "2");
     fetch("/log/reset");
     ASSERT_TRUE(evalOk("am.update();"));
-    ASSERT_TRUE(pumpUntil("am.getState() == 10"));
+    ASSERT_TRUE(waitFor("am.getState() == 10"));
     const auto assetArrivals = [&] { return countOf(fetch("/log"), "\"/file/" + tree.name() + "/f"); };
     // Two requests wait at the gate and nothing else starts.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    while (std::chrono::steady_clock::now() < until) {
-        RunLoop::main().runPostedFor(std::chrono::milliseconds(3));
-        scheduler->update(0.003f);
-    }
+    testsupport::runMainThreadFor(0.7);
     EXPECT_EQ(assetArrivals(), 2u);
     EXPECT_EQ(events(), "5||Start to update 5 files from remote package.\n3||");
     fetch("/release/" + tree.name());
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(run("L[L.length - 1]"), "8||");
     EXPECT_EQ(assetArrivals(), 5u);
 }
@@ -425,15 +415,11 @@ TEST_F(AssetsManagerBindingTest, DroppingTheManagerStopsTheUpdate) {
                                      "\", \"assets\": {\"a.txt\": {\"md5\": \"x&hold=" + tree.name() + "\"}}"));
     makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\""));
     ASSERT_TRUE(evalOk("am.update();"));
-    ASSERT_TRUE(pumpUntil("am.getState() == 10"));
+    ASSERT_TRUE(waitFor("am.getState() == 10"));
     ASSERT_TRUE(evalOk("am = null; L = [];"));
     collectGarbage();
     fetch("/release/" + tree.name());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    while (std::chrono::steady_clock::now() < until) {
-        RunLoop::main().runPostedFor(std::chrono::milliseconds(3));
-        scheduler->update(0.003f);
-    }
+    testsupport::runMainThreadFor(0.7);
     EXPECT_EQ(events(), "");
     EXPECT_FALSE(exists(dir + "store/a.txt"));
     EXPECT_FALSE(exists(dir + "store_temp/a.txt"));
@@ -449,7 +435,7 @@ TEST_F(AssetsManagerBindingTest, ByteProgressComesOncePerWholePercent) {
                                                          "\"b\": {\"size\": 200000}, \"c\": {\"size\": 500000}}"));
     makeManager(manifestJson("1", "\"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\""));
     ASSERT_TRUE(evalOk("am.update();"));
-    ASSERT_TRUE(pumpUntil("ended()"));
+    ASSERT_TRUE(waitFor("ended()"));
     EXPECT_EQ(run("L[L.length - 1]"), "8||");
     EXPECT_EQ(run("B.length > 0 && B.every(function (p, i) { return i == 0 || p > B[i - 1]; })"), "true")
         << run("B.join()");

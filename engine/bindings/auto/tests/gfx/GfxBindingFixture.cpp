@@ -2,7 +2,7 @@
 
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 #include <fstream>

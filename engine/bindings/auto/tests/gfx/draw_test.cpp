@@ -2,7 +2,7 @@
 // back pixel by pixel.
 #include "GfxBindingFixture.h"
 
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <string>
 

@@ -5,7 +5,8 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_network_manual.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 #include "tests/support/TempDir.h"
@@ -39,14 +40,9 @@ protected:
     }
     testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }
 
-    // Runs the loop until the script condition holds.
-    bool pumpUntil(const std::string& condition, double seconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (run(condition) != "true") {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            RunLoop::main().runPostedFor(std::chrono::milliseconds(5));
-        }
-        return true;
+    // Pumps the main thread until the script condition holds.
+    bool waitFor(const std::string& condition, double seconds = 30.0) {
+        return testsupport::runMainThreadUntil([&] { return run(condition) == "true"; }, seconds);
     }
     // Standard error of a script run.
     std::string errorsOf(const std::string& script) {
@@ -104,7 +100,7 @@ d.createDownloadFileTask(URL + '/status/404', 'never.bin', 'second');
 )JS"));
     EXPECT_EQ(run("JSON.stringify(created)"), "{\"identifier\":\"first\",\"requestURL\":\"" +
                                                   server().url("/file/script.bin") + "\",\"storagePath\":\"got.bin\"}");
-    ASSERT_TRUE(pumpUntil("L.length == 2"));
+    ASSERT_TRUE(waitFor("L.length == 2"));
     EXPECT_EQ(run("L.sort().join('\\n')"),
               "error second -3 0 Downloader: Failed to download " + server().url("/status/404") +
                   " with status code (404)\n"
@@ -130,15 +126,13 @@ TEST_F(DownloaderBindingTest, ADroppedDownloaderCallsBackAndIsCollectedAfterItsT
     collectGarbage();
     const size_t mapped = se::NativePtrToObjectMap::size();
     EXPECT_EQ(mapped, 2u);
-    ASSERT_TRUE(pumpUntil("L.length == 1"));
+    ASSERT_TRUE(waitFor("L.length == 1"));
     EXPECT_EQ(run("L[0]"), "done with");
     // The second one's end comes on a turn of its own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (se::NativePtrToObjectMap::size() > 0 && std::chrono::steady_clock::now() < deadline) {
-        RunLoop::main().runPostedFor(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] {
         collectGarbage();
-    }
-    EXPECT_EQ(se::NativePtrToObjectMap::size(), 0u);
+        return se::NativePtrToObjectMap::size() == 0;
+    }));
 }
 
 TEST_F(DownloaderBindingTest, ARestartWithDownloadsInFlightCallsNothingLater) {
@@ -148,10 +142,10 @@ TEST_F(DownloaderBindingTest, ARestartWithDownloadsInFlightCallsNothingLater) {
                        "d.setOnTaskError(function () { L.push('e'); });"
                        "d.createDownloadFileTask(URL + '/file/stalled.bin?stall=100', 'stalled.bin');"
                        "d.createDownloadFileTask(URL + '/file/script.bin', 'quick.bin');"));
-    ASSERT_TRUE(pumpUntil("L.indexOf('stalled.bin') >= 0"));
+    ASSERT_TRUE(waitFor("L.indexOf('stalled.bin') >= 0"));
     stopEngine();
     // Whatever the worker had posted finds no downloader.
-    for (int i = 0; i < 20; ++i) RunLoop::main().runPostedFor(std::chrono::milliseconds(5));
+    testsupport::runMainThreadFor(0.1);
     ASSERT_TRUE(startEngine({register_all_network, register_all_network_manual}, true));
     EXPECT_EQ(run("typeof jsb.Downloader"), "function");
     // The resume data of the stalled file was kept.

@@ -4,7 +4,7 @@
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/host/Configuration.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 
 #include <charconv>
 #include <regex>

@@ -3,11 +3,13 @@
 #include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_global_image.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/host/Application.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
-#include "engine/platform/RunLoop.h"
+#include "engine/platform/loop/RunLoop.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 #include "tests/support/TempDir.h"
@@ -90,13 +92,15 @@ class ScriptImageTest : public testsupport::ScriptEngineTest {
 protected:
     static void SetUpTestSuite() {
         testsupport::OutputCapture quiet;
-        app = new engine::Application("images", 64, 64);
+        // The GL configuration decides which compressed formats come through.
+        testsupport::ensureGLContext();
+        mainThread = new engine::MainThread::Override();
         jsb_init_file_operation_delegate();
     }
     static void TearDownTestSuite() {
         testsupport::OutputCapture quiet;
-        delete app;
-        app = nullptr;
+        delete mainThread;
+        mainThread = nullptr;
     }
 
     void SetUp() override {
@@ -130,23 +134,12 @@ protected:
         return c;
     }
 
-    // Runs the main thread's queue until the callback ran (bounded wait).
-    std::string waitForCallback(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        std::string errors;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                testsupport::OutputCapture capture;
-                engine::Application::getScheduler()->update(0.0f);
-                errors += capture.err();
-            }
-            if (eval("calls").value != "0") break;
-            // Downloads come back through the run loop.
-            testsupport::OutputCapture capture;
-            engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(2));
-            errors += capture.err();
-        }
-        return errors;
+    // Pumps the main thread until the callback ran; what it printed on
+    // standard error meanwhile.
+    std::string waitForCallback(double seconds = 30.0) {
+        testsupport::OutputCapture capture;
+        testsupport::runMainThreadUntil([&] { return run("calls", "test.js") != "0"; }, seconds);
+        return capture.err();
     }
 
     std::string describeResult() {
@@ -157,12 +150,12 @@ protected:
             .value;
     }
 
-    static engine::Application* app;
+    static engine::MainThread::Override* mainThread;
     std::string root;
     std::string bundle;
 };
 
-engine::Application* ScriptImageTest::app = nullptr;
+engine::MainThread::Override* ScriptImageTest::mainThread = nullptr;
 
 const char kKeys[] =
     "data,width,height,premultiplyAlpha,bpp,hasAlpha,compressed,numberOfMipmaps,glFormat,glInternalFormat,glType";
@@ -237,7 +230,7 @@ TEST_F(ScriptImageTest, RefusedRequestsReportAndNeverCallBack) {
             << r.err;
     }
     // Nothing was queued; a short look is enough.
-    waitForCallback(std::chrono::milliseconds(100));
+    waitForCallback(0.1);
     EXPECT_EQ(eval("calls").value, "0");
 }
 
@@ -301,7 +294,7 @@ TEST_F(ScriptImageTest, DownloadsThatEndAfterARestartCallNothing) {
     TearDown();
     SetUp();
     testsupport::httpGet(server.url("/release/late-image"));
-    waitForCallback(std::chrono::milliseconds(500));
+    waitForCallback(0.5);
     EXPECT_EQ(eval("calls").value, "0");
     // The process-wide downloader still serves the new start.
     eval("jsb.loadImage('" + server.url("/file/late.png") + "', keep)");
@@ -314,7 +307,7 @@ TEST_F(ScriptImageTest, ResultsAfterARestartAreDropped) {
     eval("jsb.loadImage('img/a.png', keep)");
     TearDown();
     SetUp();
-    waitForCallback(std::chrono::milliseconds(300));
+    waitForCallback(0.3);
     EXPECT_EQ(eval("calls").value, "0");
 }
 

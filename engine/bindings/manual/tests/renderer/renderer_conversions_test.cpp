@@ -3,7 +3,7 @@
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/GLDispatch.h"
+#include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/gfx/GLStateCache.h"

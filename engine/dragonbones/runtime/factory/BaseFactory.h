@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dragonBones {
+
+class Armature;
+class ArmatureData;
+class DataParser;
+class DragonBones;
+class DragonBonesData;
+class SkinData;
+class Slot;
+class SlotData;
+class TextureAtlasData;
+class TextureData;
+
+// What one armature build works from.
+class BuildArmaturePackage {
+public:
+    // The key the skeleton data is stored under, and the atlas name the
+    // build looks textures up by (the data's key unless one was given).
+    std::string dataName;
+    std::string textureAtlasName;
+    DragonBonesData* data = nullptr;
+    ArmatureData* armature = nullptr;
+    SkinData* skin = nullptr;
+};
+
+// Parses skeleton and atlas data, keeps them by name and builds armatures
+// through three hooks the engine's factory fills: the atlas record, the
+// armature and the slot it builds with.
+class BaseFactory {
+public:
+    // Null uses the runtime's JSON parser; "DBDT" data always go to the binary one.
+    explicit BaseFactory(DataParser* dataParser = nullptr);
+    virtual ~BaseFactory();
+    BaseFactory(const BaseFactory&) = delete;
+    BaseFactory& operator=(const BaseFactory&) = delete;
+
+    // Whether a build that names no data, or data without the armature,
+    // looks through every data and atlas.
+    bool autoSearch = false;
+
+    // Skeleton text up to its first zero byte, or binary bytes given so
+    // (which end there too); the bytes are not kept.
+    virtual DragonBonesData* parseDragonBonesData(const char* rawData, const std::string& name = "",
+                                                  float scale = 1.0f);
+    // `length` bytes, read no further. Binary data keep the block and free it
+    // with themselves; otherwise it is freed when the parse ends. The data's
+    // embedded atlases are stored under `name` (or their own names); then the
+    // data is stored as addDragonBonesData does. Null when anything in the
+    // file is malformed (nothing is kept).
+    virtual DragonBonesData* parseDragonBonesData(std::unique_ptr<char[]> rawData, std::size_t length,
+                                                  const std::string& name = "", float scale = 1.0f);
+    // Atlas JSON up to its first zero byte: a record from the atlas hook
+    // (null, null), filled, handed back with the texture, stored.
+    virtual TextureAtlasData* parseTextureAtlasData(const char* rawData, void* textureAtlas,
+                                                    const std::string& name = "", float scale = 1.0f);
+    // Under `name`, or the data's own name when empty; a different data
+    // already under that key is kept and this one is not stored.
+    virtual void addDragonBonesData(DragonBonesData* data, const std::string& name = "");
+    // With disposeData the data goes back to its pool.
+    virtual void removeDragonBonesData(const std::string& name, bool disposeData = true);
+    // Appended to the list under `name` (or its own name) unless already there.
+    virtual void addTextureAtlasData(TextureAtlasData* data, const std::string& name = "");
+    virtual void removeTextureAtlasData(const std::string& name, bool disposeData = true);
+    virtual ArmatureData* getArmatureData(const std::string& name, const std::string& dragonBonesName = "");
+    // Empties both maps, handing everything back to the pool with disposeData.
+    virtual void clear(bool disposeData = true);
+
+    // The entry of that name (null when absent).
+    DragonBonesData* getDragonBonesData(const std::string& name) const;
+    std::vector<TextureAtlasData*>* getTextureAtlasData(const std::string& name);
+    const std::map<std::string, DragonBonesData*>& getAllDragonBonesData() const { return _dragonBonesDataMap; }
+    const std::map<std::string, std::vector<TextureAtlasData*>>& getAllTextureAtlasData() const {
+        return _textureAtlasDataMap;
+    }
+
+protected:
+    // Atlas-record hook: with a null record, a new record of the engine's
+    // kind; with one, the record completed with the texture.
+    virtual TextureAtlasData* _buildTextureAtlasData(TextureAtlasData* textureAtlasData, void* textureAtlas) = 0;
+    virtual Armature* _buildArmature(const BuildArmaturePackage& dataPackage) = 0;
+    virtual Slot* _buildSlot(const BuildArmaturePackage& dataPackage, const SlotData* slotData, Armature* armature) = 0;
+
+    // The region of that name in the named atlases (in every atlas when
+    // searching automatically).
+    TextureData* _getTextureData(const std::string& textureAtlasName, const std::string& textureName) const;
+    // Data, armature and skin (the named one, else the default) for a build.
+    bool _fillBuildArmaturePackage(BuildArmaturePackage& dataPackage, const std::string& dragonBonesName,
+                                   const std::string& armatureName, const std::string& skinName,
+                                   const std::string& textureAtlasName) const;
+
+    std::map<std::string, DragonBonesData*> _dragonBonesDataMap;
+    std::map<std::string, std::vector<TextureAtlasData*>> _textureAtlasDataMap;
+    // The runtime instance whose clock drives the armatures built here.
+    DragonBones* _dragonBones = nullptr;
+    DataParser* _dataParser = nullptr;
+
+private:
+    DragonBonesData* _parse(const char* rawData, std::size_t length, std::unique_ptr<char[]> buffer,
+                            const std::string& name, float scale);
+};
+
+} // namespace dragonBones

@@ -1,0 +1,220 @@
+#include "engine/platform/loop/RunLoop.h"
+
+#include <semaphore.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+namespace platform {
+
+namespace {
+// Set by the handler, read by the loop and the watchdog thread.
+std::atomic<bool> g_terminationSignal{false};
+// Termination signals since the last reset.
+std::atomic<int> g_signalCount{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "used in a signal handler");
+sem_t g_watchdogWake;
+std::mutex g_interruptMutex;
+std::function<void()> g_interrupt;
+
+void onTerminationSignal(int signal) {
+    if (g_signalCount.fetch_add(1) > 0) {
+        // The second signal: the run did not end on the first one.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_terminationSignal = true;
+    sem_post(&g_watchdogWake);
+}
+
+// Lives for the process; wakes once per first signal after a reset.
+void watchdog() {
+    for (;;) {
+        if (sem_wait(&g_watchdogWake) != 0) continue;
+        std::lock_guard<std::mutex> lock(g_interruptMutex);
+        if (g_terminationSignal && g_interrupt) g_interrupt();
+    }
+}
+
+constexpr std::chrono::nanoseconds kRefreshPeriod{16666667};
+} // namespace
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::performLater(const std::function<void()>& fn) {
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.push_back(fn);
+    }
+    _postedChanged.notify_all();
+}
+
+void RunLoop::stop(int status) {
+    if (_stopping) return;
+    _stopping = true;
+    _status = status;
+}
+
+void RunLoop::installSignalHandlers() {
+    static const bool watchdogStarted = [] {
+        sem_init(&g_watchdogWake, 0, 0);
+        std::thread(watchdog).detach();
+        return true;
+    }();
+    (void)watchdogStarted;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool RunLoop::signalReceived() { return g_signalCount > 0; }
+
+void RunLoop::setSignalInterrupt(const std::function<void()>& interrupt) {
+    std::lock_guard<std::mutex> lock(g_interruptMutex);
+    g_interrupt = interrupt;
+}
+
+void RunLoop::reset() {
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        _posted.clear();
+    }
+    for (FrameTimer* t : _timers) t->_loop = nullptr;
+    _timers.clear();
+    _beforeFrame = nullptr;
+    _frameLimit = 0;
+    _frames = 0;
+    _fast = false;
+    _stopping = false;
+    _status = 0;
+    g_terminationSignal = false;
+    g_signalCount = 0;
+}
+
+void RunLoop::addTimer(FrameTimer* timer) {
+    if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) _timers.push_back(timer);
+}
+
+void RunLoop::removeTimer(FrameTimer* timer) {
+    _timers.erase(std::remove(_timers.begin(), _timers.end(), timer), _timers.end());
+}
+
+bool RunLoop::runPosted() {
+    // Functions posted while these run wait for the next turn.
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(_postedMutex);
+        batch.swap(_posted);
+    }
+    if (batch.empty()) return false;
+    for (auto& fn : batch) {
+        if (g_terminationSignal) stop(0);
+        if (_stopping) break;
+        fn();
+    }
+    return true;
+}
+
+bool RunLoop::runPostedFor(std::chrono::nanoseconds wait) {
+    {
+        std::unique_lock<std::mutex> lock(_postedMutex);
+        _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+    }
+    return runPosted();
+}
+
+bool RunLoop::fireTimers() {
+    if (_timers.empty()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    bool fired = false;
+    const std::vector<FrameTimer*> timers = _timers;
+    for (FrameTimer* timer : timers) {
+        if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
+        if (!_fast && now < timer->_due) continue;
+        timer->_due += timer->_period;
+        if (timer->_due < now) timer->_due = now + timer->_period;
+        if (_beforeFrame) _beforeFrame(_frames);
+        if (_stopping) return true;
+        // The hook may have invalidated the timer.
+        if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
+        // The timer may be gone when the target returns: keep the target
+        // alive for the call and touch the timer no more.
+        const std::shared_ptr<const std::function<void()>> target = timer->_target;
+        (*target)();
+        fired = true;
+        ++_frames;
+        if (_frameLimit != 0 && _frames >= _frameLimit) {
+            stop(0);
+            return true;
+        }
+        if (_stopping) return true;
+    }
+    return fired;
+}
+
+int RunLoop::run() {
+    // A signal ends the run between any two pieces of work.
+    auto signalled = [this] {
+        if (g_terminationSignal) stop(0);
+        return _stopping;
+    };
+    while (!signalled()) {
+        const bool ranPosted = runPosted();
+        if (signalled()) break;
+        const bool fired = fireTimers();
+        if (_stopping) break;
+        if (ranPosted || fired) continue;
+        // Idle until the next frame is due; short steps keep signals prompt.
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
+        if (!_timers.empty()) {
+            auto due = _timers.front()->_due;
+            for (FrameTimer* t : _timers) due = std::min(due, t->_due);
+            const auto left = due - std::chrono::steady_clock::now();
+            wait =
+                std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0), std::chrono::milliseconds(10));
+        }
+        if (wait.count() > 0) {
+            std::unique_lock<std::mutex> lock(_postedMutex);
+            _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+        }
+    }
+    return _status;
+}
+
+FrameTimer::FrameTimer(const std::function<void()>& target)
+    : _target(std::make_shared<const std::function<void()>>(target)), _period(kRefreshPeriod),
+      _due(std::chrono::steady_clock::now()) {}
+
+FrameTimer::~FrameTimer() { invalidate(); }
+
+void FrameTimer::setPreferredFramesPerSecond(int fps) {
+    _period = fps > 0 ? std::chrono::nanoseconds(1000000000LL / fps) : kRefreshPeriod;
+}
+
+void FrameTimer::setFrameInterval(int interval) { _period = kRefreshPeriod * std::max(1, interval); }
+
+void FrameTimer::addToRunLoop(RunLoop& loop) {
+    if (_loop) _loop->removeTimer(this);
+    _loop = &loop;
+    _due = std::chrono::steady_clock::now();
+    loop.addTimer(this);
+}
+
+void FrameTimer::invalidate() {
+    if (_loop) _loop->removeTimer(this);
+    _loop = nullptr;
+}
+
+} // namespace platform
+} // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// One HTTP transfer over libcurl, run to completion on the calling thread.
+// Transfers share connections, DNS answers, TLS sessions and in-memory
+// cookies; only http and https are spoken, redirects included.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace platform {
+
+struct HttpTransferRequest {
+    // Empty: the library's default (GET).
+    std::string method;
+    std::string url;
+    // "Name:value" lines; a later name replaces an earlier one whatever its case.
+    std::vector<std::string> headerLines;
+    // Sent only when `sendBody` is set (with an empty body: a zero length).
+    std::vector<char> body;
+    bool sendBody = false;
+    // Idle limit: for connecting, and for a transfer that moves no byte.
+    double idleTimeoutSeconds = 10.0;
+    // When set, the DER certificate at this path is the only trust anchor.
+    bool pinned = false;
+    std::string pinnedCertificate;
+};
+
+struct HttpTransferResult {
+    // The exchange finished (any HTTP status); false: see `error`.
+    bool completed = false;
+    long status = 0;
+    // Fields of the last response (after redirects and 1xx), one per name in
+    // order of arrival, repeats joined with ", ".
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<char> body;
+    std::string error;
+};
+
+void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result);
+
+// One line of a response head as libcurl hands it over: the status line that
+// starts each response (redirects and 1xx included), a field with its name
+// and value trimmed, or anything else (the blank line that ends the head).
+struct HeaderLine {
+    enum class Kind { Status, Field, Other };
+    Kind kind = Kind::Other;
+    std::string name;
+    std::string value;
+};
+HeaderLine parseHeaderLine(const char* data, size_t length);
+bool equalsIgnoringCase(const std::string& a, const char* b);
+
+// What every easy handle of ours shares (a CURL*): the process-wide caches,
+// http and https only, redirects, and trust in the bundle below.
+void prepareHttpHandle(void* curl);
+
+// The certificate bundle that server trust is evaluated against when no
+// certificate is pinned (process-wide; the host's --ca-bundle).
+void setHttpTrustBundle(const std::string& path);
+std::string httpTrustBundle();
+extern const char* const kDefaultHttpTrustBundle;
+
+// The transfers' shared cookies as cookie-file lines (domain, subdomains,
+// path, secure, expiry, name, value; tab-separated).
+std::vector<std::string> sharedHttpCookies();
+// Adds a cookie-file line or a "Set-Cookie:" header line.
+void addSharedHttpCookie(const std::string& line);
+// Deletes the cookies whose line matches; answers how many went.
+size_t deleteSharedHttpCookies(const std::function<bool(const std::string& line)>& matches);
+
+} // namespace platform
+} // namespace engine
