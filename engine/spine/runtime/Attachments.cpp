@@ -38,18 +38,20 @@ void VertexAttachment::setDeformAttachment(VertexAttachment* deformAttachment) {
 void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t count, Vector<float>& worldVertices,
                                             size_t offset, size_t stride) {
     // Grow the output only for the vertices there are, whatever length was asked.
-    size_t available = 0;
-    if (_bones.size() == 0) {
-        available = slot.getDeform().size() > 0 ? slot.getDeform().size() : _vertices.size();
-    } else {
-        for (size_t v = 0; v < _bones.size(); v += _bones[v] + 1, available += 2)
-            if (_bones[v] >= _bones.size() - v) break;
-    }
+    size_t available = countWorldFloats(slot);
     if (start >= available) return;
     if (count > available - start) count = available - start;
     size_t needed = outputLength(count, offset, stride);
     if (worldVertices.size() < needed) worldVertices.setSize(needed, 0);
     computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);
+}
+
+size_t VertexAttachment::countWorldFloats(Slot& slot) {
+    if (_bones.size() == 0) return slot.getDeform().size() > 0 ? slot.getDeform().size() : _vertices.size();
+    size_t available = 0;
+    for (size_t v = 0; v < _bones.size(); v += _bones[v] + 1, available += 2)
+        if (_bones[v] >= _bones.size() - v) break;
+    return available;
 }
 
 void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t count, float* worldVertices, size_t offset,

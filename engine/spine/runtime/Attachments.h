@@ -67,6 +67,10 @@ public:
         computeWorldVertices(slot, 0, _worldVerticesLength, worldVertices, 0);
     }
 
+    // The floats (two per vertex) computeWorldVertices can write for the
+    // slot: fewer than the world-vertices length when the data is short.
+    size_t countWorldFloats(Slot& slot);
+
     // Unique per attachment object.
     int getId() const { return _id; }
     // Weighted: per vertex the bone count, then that many bone indices. Empty

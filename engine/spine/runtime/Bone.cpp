@@ -158,7 +158,10 @@ void Bone::updateAppliedTransform() {
         return;
     }
     float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
-    float pid = 1 / (pa * pd - pb * pc);
+    // A parent scaled to nothing has no inverse: the applied pose collapses
+    // to zeros rather than to NaN.
+    float det = pa * pd - pb * pc;
+    float pid = det != 0 ? 1 / det : 0;
     float dx = _worldX - parent->_worldX, dy = _worldY - parent->_worldY;
     _ax = (dx * pd * pid - dy * pb * pid);
     _ay = (dy * pa * pid - dx * pc * pid);

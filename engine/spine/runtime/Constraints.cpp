@@ -32,18 +32,22 @@ int orderOf(const ConstraintData& data) { return static_cast<int>(data.getOrder(
 } // namespace
 
 IkConstraint::IkConstraint(IkConstraintData& data, Skeleton& skeleton)
-    : _data(data), _target(boneOf(skeleton, data.getTarget())), _bendDirection(data.getBendDirection()),
-      _compress(data.getCompress()), _stretch(data.getStretch()), _mix(data.getMix()), _softness(data.getSoftness()),
-      _active(false) {
+    : _data(data), _skeleton(skeleton), _target(boneOf(skeleton, data.getTarget())),
+      _bendDirection(data.getBendDirection()), _compress(data.getCompress()), _stretch(data.getStretch()),
+      _mix(data.getMix()), _softness(data.getSoftness()), _active(false) {
     bonesOf(skeleton, data.getBones(), _bones);
 }
 
 void IkConstraint::apply() { update(); }
 
+void IkConstraint::setTarget(Bone* v) {
+    if (v == nullptr || &v->getSkeleton() == &_skeleton) _target = v;
+}
+
 int IkConstraint::getOrder() { return orderOf(_data); }
 
 TransformConstraint::TransformConstraint(TransformConstraintData& data, Skeleton& skeleton)
-    : _data(data), _target(boneOf(skeleton, data.getTarget())), _rotateMix(data.getRotateMix()),
+    : _data(data), _skeleton(skeleton), _target(boneOf(skeleton, data.getTarget())), _rotateMix(data.getRotateMix()),
       _translateMix(data.getTranslateMix()), _scaleMix(data.getScaleMix()), _shearMix(data.getShearMix()),
       _active(false) {
     bonesOf(skeleton, data.getBones(), _bones);
@@ -51,11 +55,15 @@ TransformConstraint::TransformConstraint(TransformConstraintData& data, Skeleton
 
 void TransformConstraint::apply() { update(); }
 
+void TransformConstraint::setTarget(Bone* v) {
+    if (v == nullptr || &v->getSkeleton() == &_skeleton) _target = v;
+}
+
 int TransformConstraint::getOrder() { return orderOf(_data); }
 
 PathConstraint::PathConstraint(PathConstraintData& data, Skeleton& skeleton)
-    : _data(data), _target(nullptr), _position(data.getPosition()), _spacing(data.getSpacing()),
-      _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()), _active(false) {
+    : _data(data), _skeleton(skeleton), _target(nullptr), _position(data.getPosition()), _spacing(data.getSpacing()),
+      _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()), _active(false), _segments() {
     bonesOf(skeleton, data.getBones(), _bones);
     SlotData* target = data.getTarget();
     Vector<Slot*>& slots = skeleton.getSlots();
@@ -65,6 +73,10 @@ PathConstraint::PathConstraint(PathConstraintData& data, Skeleton& skeleton)
 }
 
 void PathConstraint::apply() { update(); }
+
+void PathConstraint::setTarget(Slot* v) {
+    if (v == nullptr || &v->getSkeleton() == &_skeleton) _target = v;
+}
 
 int PathConstraint::getOrder() { return orderOf(_data); }
 

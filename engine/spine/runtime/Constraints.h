@@ -1,8 +1,10 @@
 #pragma once
 
 // The live constraints of a skeleton. Their data says which bones and target
-// they use; their update applies them (the math lives with the animation
-// code).
+// they use; their update applies them. A target is always of the
+// constraint's own skeleton (another skeleton's bone or slot is refused, as
+// the constraint could outlive it); a null target leaves the bones as their
+// own update left them.
 #include "engine/spine/runtime/ConstraintData.h"
 #include "engine/spine/runtime/Updatable.h"
 #include "engine/spine/runtime/Vector.h"
@@ -10,6 +12,7 @@
 namespace spine {
 
 class Bone;
+class PathAttachment;
 class Skeleton;
 class Slot;
 
@@ -30,11 +33,18 @@ public:
     bool isActive() override { return _active; }
     void setActive(bool v) override { _active = v; }
 
+    // One bone turned (and with compress or stretch, scaled) towards a
+    // world point.
+    static void apply(Bone& bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha);
+    // A parent and child bent to reach a world point.
+    static void apply(Bone& parent, Bone& child, float targetX, float targetY, int bendDirection, bool stretch,
+                      float softness, float alpha);
+
     IkConstraintData& getData() { return _data; }
     Vector<Bone*>& getBones() { return _bones; }
-    // Null leaves the constraint out of the update.
     Bone* getTarget() { return _target; }
-    void setTarget(Bone* v) { _target = v; }
+    // A bone of another skeleton changes nothing.
+    void setTarget(Bone* v);
     int getBendDirection() const { return _bendDirection; }
     void setBendDirection(int v) { _bendDirection = v; }
     bool getCompress() const { return _compress; }
@@ -48,6 +58,7 @@ public:
 
 private:
     IkConstraintData& _data;
+    Skeleton& _skeleton;
     Vector<Bone*> _bones;
     Bone* _target;
     int _bendDirection;
@@ -69,7 +80,8 @@ public:
     TransformConstraintData& getData() { return _data; }
     Vector<Bone*>& getBones() { return _bones; }
     Bone* getTarget() { return _target; }
-    void setTarget(Bone* v) { _target = v; }
+    // A bone of another skeleton changes nothing.
+    void setTarget(Bone* v);
     float getRotateMix() const { return _rotateMix; }
     void setRotateMix(float v) { _rotateMix = v; }
     float getTranslateMix() const { return _translateMix; }
@@ -80,7 +92,13 @@ public:
     void setShearMix(float v) { _shearMix = v; }
 
 private:
+    void applyAbsoluteWorld();
+    void applyRelativeWorld();
+    void applyAbsoluteLocal();
+    void applyRelativeLocal();
+
     TransformConstraintData& _data;
+    Skeleton& _skeleton;
     Vector<Bone*> _bones;
     Bone* _target;
     float _rotateMix, _translateMix, _scaleMix, _shearMix;
@@ -99,10 +117,10 @@ public:
 
     PathConstraintData& getData() { return _data; }
     Vector<Bone*>& getBones() { return _bones; }
-    // The slot whose path attachment the bones follow; null leaves the
-    // constraint out of the update.
+    // The slot whose path attachment the bones follow.
     Slot* getTarget() { return _target; }
-    void setTarget(Slot* v) { _target = v; }
+    // A slot of another skeleton changes nothing.
+    void setTarget(Slot* v);
     float getPosition() const { return _position; }
     void setPosition(float v) { _position = v; }
     float getSpacing() const { return _spacing; }
@@ -113,11 +131,24 @@ public:
     void setTranslateMix(float v) { _translateMix = v; }
 
 private:
+    // Point and tangent angle (x, y, radians) at each space along the path,
+    // or false when the path cannot place them (too few vertices, no length).
+    bool computeWorldPositions(PathAttachment& path, size_t spacesCount, bool tangents, bool percentPosition,
+                               bool percentSpacing);
+    bool computeFixedLengthPositions(PathAttachment& path, size_t spacesCount, bool tangents, bool percentPosition,
+                                     bool percentSpacing);
+    bool computeConstantSpeedPositions(PathAttachment& path, size_t spacesCount, bool tangents, bool percentPosition,
+                                       bool percentSpacing);
+
     PathConstraintData& _data;
+    Skeleton& _skeleton;
     Vector<Bone*> _bones;
     Slot* _target;
     float _position, _spacing, _rotateMix, _translateMix;
     bool _active;
+    // Scratch kept between updates.
+    Vector<float> _spaces, _positions, _world, _curves, _lengths;
+    float _segments[10];
 };
 
 } // namespace spine

@@ -30,6 +30,24 @@ public:
     static float sinDeg(float degrees) { return std::sin(degrees * DegRad); }
     static float atan2(float y, float x) { return std::atan2(y, x); }
     static bool isFinite(float v) { return std::isfinite(v); }
+    static float fmod(float a, float b) { return std::fmod(a, b); }
+    static float acos(float v) { return std::acos(v); }
+    static float cos(float radians) { return std::cos(radians); }
+    static float sin(float radians) { return std::sin(radians); }
+
+    // Degrees brought into [-180, 180) the way the format's runtimes do it
+    // (rounding 180 down), in double so that no integer conversion can overflow.
+    static float wrapDegrees(float degrees) {
+        double turns = 16384 - std::trunc(16384.499999999996 - static_cast<double>(degrees) / 360);
+        return static_cast<float>(degrees - turns * 360);
+    }
+    // Radians brought into [-pi, pi] by one turn at most, for differences of
+    // two angles from atan2.
+    static float wrapRadians(float r) {
+        if (r > Pi) return r - Pi2;
+        if (r < -Pi) return r + Pi2;
+        return r;
+    }
 };
 
 } // namespace spine

@@ -1,7 +1,9 @@
 #pragma once
 
-// Every timeline of an animation as data: its keys (frames), curves and
-// target. Frame and curve setters refuse indices past their frames.
+// Every timeline of an animation: its keys (frames), curves and target, and
+// how it poses a skeleton at a time. Frame and curve setters refuse indices
+// past their frames; apply checks its target index and reads only the frames
+// there are (an empty timeline changes nothing).
 #include "engine/spine/runtime/SpineObject.h"
 #include "engine/spine/runtime/SpineString.h"
 #include "engine/spine/runtime/Vector.h"
@@ -9,6 +11,7 @@
 namespace spine {
 
 class Event;
+class Skeleton;
 class VertexAttachment;
 
 // How a timeline mixes its value into the pose (numbered as the track
@@ -40,6 +43,12 @@ public:
     ~Timeline() override;
     // The kind and target of what the timeline keys; equal ids key the same property.
     virtual int getPropertyId() = 0;
+    // Poses the skeleton at time: alpha mixes the keyed value into the pose
+    // as blend says. Event timelines add the events keyed in (lastTime, time]
+    // to events (when given). A time that is not a number is before the
+    // first key.
+    virtual void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                       MixBlend blend, MixDirection direction) = 0;
 };
 
 // Keys with a curve from each key to the next: linear, stepped or a Bezier
@@ -69,6 +78,8 @@ public:
     enum { ENTRIES = 2, PREV_TIME = -2, PREV_ROTATION = -1, ROTATION = 1 };
     explicit RotateTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float degrees);
     int getBoneIndex() const { return _boneIndex; }
     void setBoneIndex(int v) { _boneIndex = v; }
@@ -84,6 +95,8 @@ public:
     enum { ENTRIES = 3, PREV_TIME = -3, PREV_X = -2, PREV_Y = -1, X = 1, Y = 2 };
     explicit TranslateTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float x, float y);
     int getBoneIndex() const { return _boneIndex; }
     void setBoneIndex(int v) { _boneIndex = v; }
@@ -98,12 +111,16 @@ class ScaleTimeline : public TranslateTimeline {
 public:
     explicit ScaleTimeline(size_t frameCount) : TranslateTimeline(frameCount) {}
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
 };
 
 class ShearTimeline : public TranslateTimeline {
 public:
     explicit ShearTimeline(size_t frameCount) : TranslateTimeline(frameCount) {}
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
 };
 
 class ColorTimeline : public CurveTimeline {
@@ -122,6 +139,8 @@ public:
     };
     explicit ColorTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float r, float g, float b, float a);
     int getSlotIndex() const { return _slotIndex; }
     void setSlotIndex(int v) { _slotIndex = v; }
@@ -137,6 +156,8 @@ public:
     enum { ENTRIES = 8 };
     explicit TwoColorTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2, float b2);
     int getSlotIndex() const { return _slotIndex; }
     void setSlotIndex(int v) { _slotIndex = v; }
@@ -151,6 +172,8 @@ class AttachmentTimeline : public Timeline {
 public:
     explicit AttachmentTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     // A name without buffer clears the slot at that key.
     void setFrame(int frameIndex, float time, const String& attachmentName);
     size_t getSlotIndex() const { return _slotIndex; }
@@ -170,6 +193,8 @@ public:
     explicit DeformTimeline(size_t frameCount);
     ~DeformTimeline() override;
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, Vector<float>& vertices);
     int getSlotIndex() const { return _slotIndex; }
     void setSlotIndex(int v) { _slotIndex = v; }
@@ -193,6 +218,8 @@ public:
     explicit EventTimeline(size_t frameCount);
     ~EventTimeline() override;
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     // Takes the event; a replaced event is deleted. Null, or an event the
     // timeline already holds at another frame, changes nothing.
     void setFrame(size_t frameIndex, Event* event);
@@ -209,6 +236,8 @@ class DrawOrderTimeline : public Timeline {
 public:
     explicit DrawOrderTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     // drawOrder[position] = setup slot index; empty means the setup order.
     void setFrame(size_t frameIndex, float time, Vector<int>& drawOrder);
     size_t getFrameCount() const { return _frames.size(); }
@@ -225,6 +254,8 @@ public:
     enum { ENTRIES = 6 };
     explicit IkConstraintTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float mix, float softness, int bendDirection, bool compress,
                   bool stretch);
     int getIkConstraintIndex() const { return _ikConstraintIndex; }
@@ -241,6 +272,8 @@ public:
     enum { ENTRIES = 5 };
     explicit TransformConstraintTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(size_t frameIndex, float time, float rotateMix, float translateMix, float scaleMix, float shearMix);
     int getTransformConstraintIndex() const { return _transformConstraintIndex; }
     void setTransformConstraintIndex(int v) { _transformConstraintIndex = v; }
@@ -256,6 +289,8 @@ public:
     enum { ENTRIES = 2 };
     explicit PathConstraintPositionTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float value);
     int getPathConstraintIndex() const { return _pathConstraintIndex; }
     void setPathConstraintIndex(int v) { _pathConstraintIndex = v; }
@@ -270,6 +305,8 @@ class PathConstraintSpacingTimeline : public PathConstraintPositionTimeline {
 public:
     explicit PathConstraintSpacingTimeline(size_t frameCount) : PathConstraintPositionTimeline(frameCount) {}
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
 };
 
 class PathConstraintMixTimeline : public CurveTimeline {
@@ -277,6 +314,8 @@ public:
     enum { ENTRIES = 3 };
     explicit PathConstraintMixTimeline(size_t frameCount);
     int getPropertyId() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
     void setFrame(int frameIndex, float time, float rotateMix, float translateMix);
     int getPathConstraintIndex() const { return _pathConstraintIndex; }
     void setPathConstraintIndex(int v) { _pathConstraintIndex = v; }
@@ -299,6 +338,17 @@ public:
     bool hasTimeline(int id);
     float getDuration() const { return _duration; }
     void setDuration(float v) { _duration = v; }
+
+    // Every timeline at time; a looping animation of non-zero duration wraps
+    // both times into it first. A time that is not finite is 0, a last time
+    // that is not finite is before the start.
+    void apply(Skeleton& skeleton, float lastTime, float time, bool loop, Vector<Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction);
+
+    // For frames of `entries` floats whose first keys lie at or before time
+    // and whose last key lies after it: the index of the first frame after
+    // time, from 1 to the frame count - 1 whatever the keys' order.
+    static size_t search(const Vector<float>& frames, float time, size_t entries = 1);
 
 private:
     String _name;

@@ -1,6 +1,7 @@
 #pragma once
 
 // Everything of the runtime in one include.
+#include "engine/spine/runtime/AnimationState.h"
 #include "engine/spine/runtime/Atlas.h"
 #include "engine/spine/runtime/AttachmentLoader.h"
 #include "engine/spine/runtime/Attachments.h"
@@ -15,6 +16,8 @@
 #include "engine/spine/runtime/MathUtil.h"
 #include "engine/spine/runtime/Skeleton.h"
 #include "engine/spine/runtime/SkeletonBinary.h"
+#include "engine/spine/runtime/SkeletonBounds.h"
+#include "engine/spine/runtime/SkeletonClipping.h"
 #include "engine/spine/runtime/SkeletonData.h"
 #include "engine/spine/runtime/SkeletonJson.h"
 #include "engine/spine/runtime/Skin.h"
@@ -25,3 +28,4 @@
 #include "engine/spine/runtime/Timelines.h"
 #include "engine/spine/runtime/Updatable.h"
 #include "engine/spine/runtime/Vector.h"
+#include "engine/spine/runtime/VertexEffect.h"

@@ -7,6 +7,6 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 status = 0
-for script in ("pose_reference.py", "skel_encoder.py"):
+for script in ("pose_reference.py", "anim_reference.py", "skel_encoder.py"):
     status |= subprocess.call([sys.executable, os.path.join(HERE, script), "--check"])
 sys.exit(status)

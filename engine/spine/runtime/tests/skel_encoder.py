@@ -13,7 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-ENCODED = ["full", "modes", "chain", "ik"]
+ENCODED = ["full", "modes", "chain", "ik", "f1", "f2", "f3", "guard", "ikmore", "transform", "path", "layers"]
 
 TRANSFORM_MODES = ["normal", "onlyTranslation", "noRotationOrReflection", "noScale", "noScaleOrReflection"]
 BLEND_MODES = ["normal", "additive", "multiply", "screen"]
