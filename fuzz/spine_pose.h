@@ -1,8 +1,9 @@
 #pragma once
 
 // What the skeleton fuzzers do with every input that loads: pose it in each
-// skin and compute the world vertices of every attachment, so that a check a
-// reader missed shows where the data is used.
+// skin and compute the world vertices of every attachment, then play every
+// animation on two mixing tracks and draw each step through clipping and both
+// vertex effects, so that a check a reader missed shows where the data is used.
 #include "engine/spine/runtime/spine.h"
 
 #include <memory>
@@ -64,6 +65,96 @@ inline void worldVertices(spine::Slot& slot, spine::Attachment* attachment, spin
     }
 }
 
+// Draws the skeleton as a renderer does: world vertices of each slot in draw
+// order, clipped while a clipping attachment is active, then every vertex
+// through the effects.
+class FuzzRenderer {
+public:
+    FuzzRenderer() : _pow(2), _powOut(3), _jitter(3, 2), _swirl(40, _pow) {
+        _jitter.setSeed(7);
+        _swirl.setAngle(90);
+        _swirl.setCenterX(5);
+    }
+
+    void draw(spine::Skeleton& skeleton) {
+        spine::VertexEffect* effect = (_frame++ % 2 == 0) ? static_cast<spine::VertexEffect*>(&_jitter) : &_swirl;
+        effect->begin(skeleton);
+        for (spine::Slot* slot : skeleton.getDrawOrder()) {
+            spine::Attachment* attachment = slot->getAttachment();
+            if (auto* clip = dynamic_cast<spine::ClippingAttachment*>(attachment)) {
+                _clipper.clipStart(*slot, clip);
+                continue;
+            }
+            _vertices.clear();
+            _uvs.clear();
+            _triangles.clear();
+            if (auto* region = dynamic_cast<spine::RegionAttachment*>(attachment)) {
+                _vertices.setSize(8, 0);
+                region->computeWorldVertices(slot->getBone(), _vertices, 0, 2);
+                for (float uv : region->getUVs()) _uvs.add(uv);
+                for (unsigned short index : {0, 1, 2, 2, 3, 0}) _triangles.add(index);
+            } else if (auto* mesh = dynamic_cast<spine::MeshAttachment*>(attachment)) {
+                mesh->computeWorldVertices(*slot, _vertices);
+                for (float uv : mesh->getUVs()) _uvs.add(uv);
+                for (unsigned short index : mesh->getTriangles()) _triangles.add(index);
+            }
+            spine::Vector<float>* vertices = &_vertices;
+            spine::Vector<float>* uvs = &_uvs;
+            if (_clipper.isClipping() && _triangles.size() > 0) {
+                _clipper.clipTriangles(_vertices, _triangles, _uvs, 2);
+                vertices = &_clipper.getClippedVertices();
+                uvs = &_clipper.getClippedUVs();
+            }
+            spine::Color light = slot->getColor(), dark = slot->getDarkColor();
+            for (size_t i = 0; i + 1 < vertices->size() && i + 1 < uvs->size(); i += 2)
+                effect->transform((*vertices)[i], (*vertices)[i + 1], (*uvs)[i], (*uvs)[i + 1], light, dark);
+            _clipper.clipEnd(*slot);
+        }
+        _clipper.clipEnd();
+        effect->end();
+        _powOut.apply(0.5f);
+    }
+
+private:
+    spine::PowInterpolation _pow;
+    spine::PowOutInterpolation _powOut;
+    spine::JitterVertexEffect _jitter;
+    spine::SwirlVertexEffect _swirl;
+    spine::SkeletonClipping _clipper;
+    spine::Vector<float> _vertices, _uvs;
+    spine::Vector<unsigned short> _triangles;
+    size_t _frame = 0;
+};
+
+// Every animation on track 0 while the one before it keeps playing on track
+// 1 and mixes out, a few steps each, drawn after each step.
+inline void animate(spine::SkeletonData& data) {
+    if (data.getAnimations().size() == 0) return;
+    spine::Skeleton skeleton(&data);
+    if (data.getSkins().size() > 0) skeleton.setSkin(data.getSkins()[data.getSkins().size() - 1]);
+    skeleton.setToSetupPose();
+    spine::AnimationStateData stateData(&data);
+    stateData.setDefaultMix(0.1f);
+    spine::AnimationState state(&stateData);
+    FuzzRenderer renderer;
+    spine::Animation* previous = nullptr;
+    for (spine::Animation* animation : data.getAnimations()) {
+        state.setAnimation(0, animation, true);
+        if (previous != nullptr) {
+            spine::TrackEntry* entry = state.setAnimation(1, previous, false);
+            if (entry != nullptr) entry->setMixBlend(spine::MixBlend_Add);
+            state.addEmptyAnimation(1, 0.05f, 0.1f);
+        }
+        for (float delta : {0.0f, 0.05f, 0.3f, 1.0f}) {
+            state.update(delta);
+            state.apply(skeleton);
+            skeleton.updateWorldTransform();
+            renderer.draw(skeleton);
+        }
+        previous = animation;
+    }
+}
+
 inline void pose(spine::SkeletonData& data) {
     std::unique_ptr<spine::Skeleton> skeleton(new spine::Skeleton(&data));
     spine::Vector<float> out;
@@ -87,6 +178,7 @@ inline void pose(spine::SkeletonData& data) {
                 for (size_t i = 0; i + 1 < curve->getFrameCount(); ++i) curve->getCurvePercent(i, 0.5f);
         }
     }
+    animate(data);
     // Skins copied into a new one: every attachment copied or linked.
     spine::Skin merged("merged");
     merged.setSlotLimit(data.getSlots().size());

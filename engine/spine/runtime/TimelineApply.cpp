@@ -513,36 +513,37 @@ void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, V
     constraint->setShearMix(mixes[3]);
 }
 
-void PathConstraintPositionTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha,
-                                           MixBlend blend, MixDirection) {
-    if (_frames.size() == 0) return;
-    PathConstraint* constraint = itemAt(skeleton.getPathConstraints(), _pathConstraintIndex);
-    if (constraint == nullptr || !constraint->isActive()) return;
-    float position = constraint->getPosition();
-    Place place = locate(*this, _frames, ENTRIES, time);
+namespace {
+
+// One keyed value of a path constraint (its position or its spacing) with
+// the value in its data as the setup.
+void applyPathValue(CurveTimeline& timeline, const Vector<float>& frames, size_t entries, PathConstraint* constraint,
+                    float time, float alpha, MixBlend blend, float (PathConstraint::*get)() const,
+                    void (PathConstraint::*set)(float), float (PathConstraintData::*setupOf)() const) {
+    if (frames.size() == 0 || constraint == nullptr || !constraint->isActive()) return;
+    float value = (constraint->*get)();
+    float setup = (constraint->getData().*setupOf)();
+    Place place = locate(timeline, frames, entries, time);
     if (place.kind == Place::Before) {
-        if (resetBeforeFirst(position, constraint->getData().getPosition(), alpha, blend))
-            constraint->setPosition(position);
+        if (resetBeforeFirst(value, setup, alpha, blend)) (constraint->*set)(value);
         return;
     }
-    mixValue(position, constraint->getData().getPosition(), keyed(_frames, place, ENTRIES, 1), alpha, blend);
-    constraint->setPosition(position);
+    mixValue(value, setup, keyed(frames, place, entries, 1), alpha, blend);
+    (constraint->*set)(value);
+}
+
+} // namespace
+
+void PathConstraintPositionTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha,
+                                           MixBlend blend, MixDirection) {
+    applyPathValue(*this, _frames, ENTRIES, itemAt(skeleton.getPathConstraints(), _pathConstraintIndex), time, alpha,
+                   blend, &PathConstraint::getPosition, &PathConstraint::setPosition, &PathConstraintData::getPosition);
 }
 
 void PathConstraintSpacingTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha,
                                           MixBlend blend, MixDirection) {
-    if (_frames.size() == 0) return;
-    PathConstraint* constraint = itemAt(skeleton.getPathConstraints(), _pathConstraintIndex);
-    if (constraint == nullptr || !constraint->isActive()) return;
-    float spacing = constraint->getSpacing();
-    Place place = locate(*this, _frames, ENTRIES, time);
-    if (place.kind == Place::Before) {
-        if (resetBeforeFirst(spacing, constraint->getData().getSpacing(), alpha, blend))
-            constraint->setSpacing(spacing);
-        return;
-    }
-    mixValue(spacing, constraint->getData().getSpacing(), keyed(_frames, place, ENTRIES, 1), alpha, blend);
-    constraint->setSpacing(spacing);
+    applyPathValue(*this, _frames, ENTRIES, itemAt(skeleton.getPathConstraints(), _pathConstraintIndex), time, alpha,
+                   blend, &PathConstraint::getSpacing, &PathConstraint::setSpacing, &PathConstraintData::getSpacing);
 }
 
 void PathConstraintMixTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha,

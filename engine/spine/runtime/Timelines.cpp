@@ -231,6 +231,15 @@ int DrawOrderTimeline::getPropertyId() { return propertyId(TimelineType_DrawOrde
 
 void DrawOrderTimeline::setFrame(size_t frameIndex, float time, Vector<int>& drawOrder) {
     if (frameIndex >= _frames.size()) return;
+    // A key must name each slot once: one given twice would be drawn twice
+    // and another not at all.
+    Vector<bool> seen;
+    seen.setSize(drawOrder.size(), false);
+    for (size_t i = 0; i < drawOrder.size(); ++i) {
+        int slot = drawOrder[i];
+        if (slot < 0 || static_cast<size_t>(slot) >= drawOrder.size() || seen[static_cast<size_t>(slot)]) return;
+        seen[static_cast<size_t>(slot)] = true;
+    }
     _frames[frameIndex] = time;
     _drawOrders[frameIndex] = drawOrder;
 }
