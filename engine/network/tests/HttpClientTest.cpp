@@ -289,7 +289,7 @@ TEST_F(HttpClientTest, ABodyOverTheBoundFailsWithItsOwnLogLine) {
     const std::string log = capture.out();
     EXPECT_FALSE(out.succeeded);
     EXPECT_EQ(out.code, -1);
-    EXPECT_EQ(out.body, "");
+    EXPECT_EQ(out.body.size(), 0u);
     EXPECT_EQ(out.error, "Response body over 268435456 bytes");
     EXPECT_NE(log.find("HTTP response of " + url + " is over 268435456 bytes: the transfer is stopped\n"),
               std::string::npos)
