@@ -25,8 +25,8 @@ Paths:
                         ?nolength=1: no Content-Length (the connection closes); ?noranges=1: no
                         validators, ranges ignored; ?stall=N: a request without Range gets N bytes, then nothing for a minute;
                         ?hold=NAME: waits for /release/NAME first
-  /endless/NAME[?gzip=1&ms=MS&mb=N]  a body without length that goes on (1 KiB of "x" every MS ms, default
-                        20; with gzip, 1 MiB of zeros compressed, every MS ms, default 0) until N MiB went
+  /endless/NAME[?gzip=1&ms=MS&mb=N&kb=K]  a body without length that goes on (K KiB of "x", default 1,
+                        every MS ms, default 20; with gzip, 1 MiB of zeros compressed, every MS ms, default 0) until N MiB went
                         (decoded), 120 s passed or the client hung up
   /stream/NAME          the state of /endless/NAME: "none", "running", "hung up" or "ended"
   /log                  JSON: arrivals in order ([path, method]), the most requests at once, and
@@ -198,6 +198,7 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         packer = zlib.compressobj(6, zlib.DEFLATED, 31)
         zeros = bytes(1 << 20)
+        plain = b"x" * (int(q.get("kb", ["1"])[0]) << 10)
         sent = 0
         deadline = time.time() + 120
         state = "ended"
@@ -207,7 +208,7 @@ class Handler(BaseHTTPRequestHandler):
                     chunk = packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH)
                     sent += len(zeros)
                 else:
-                    chunk = b"x" * 1024
+                    chunk = plain
                     sent += len(chunk)
                 self.wfile.write(chunk)
                 self.wfile.flush()

@@ -358,6 +358,7 @@ XHR_GETTER("withCredentials", XMLHttpRequest_getWithCredentials)
 bool register_all_xmlhttprequest(se::Object* global) {
     jsb_this_module().installClasses(global);
     // No transfer of this start (requests, web-view loads) outlives it.
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook([] { engine::network::HttpClient::getInstance()->cancelAll(); });
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(
+        [] { engine::network::HttpClient::getInstance()->cancelAll(); });
     return true;
 }

@@ -21,9 +21,10 @@ const char* const kDefaultHttpTrustBundle = "/etc/ssl/certs/ca-certificates.crt"
 
 namespace {
 
-// Transfer threads are detached and may still run while the process exits:
-// what they use is never destroyed, neither here nor in the libraries (no
-// curl_global_cleanup, and OpenSSL without its exit handler).
+// Transfer threads may still run while the process exits (a host that ends
+// without its engine's clean-up): what they use is never destroyed, neither
+// here nor in the libraries (no curl_global_cleanup, and OpenSSL without its
+// exit handler).
 std::mutex& bundleMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
