@@ -36,6 +36,7 @@ Paths:
 
 import json
 import os
+import struct
 import zlib
 import ssl
 import subprocess
@@ -46,6 +47,19 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 lock = threading.Lock()
+_gzip_zeros = []
+
+
+def gzip_zeros():
+    """A gzip stream of zeros in MiB steps: the first step (with the header), then the step that every later
+    MiB compresses to (after a sync flush the compressor is in the same state each time)."""
+    with lock:
+        if not _gzip_zeros:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+            zeros = bytes(1 << 20)
+            _gzip_zeros.append(packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH))
+            _gzip_zeros.append(packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH))
+        return _gzip_zeros[0], _gzip_zeros[1]
 gates = {}
 arrivals = []
 ranges = []
@@ -196,16 +210,18 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Encoding", "gzip")
         self.send_header("Connection", "close")
         self.end_headers()
-        packer = zlib.compressobj(6, zlib.DEFLATED, 31)
+        first, steady = gzip_zeros()
         zeros = bytes(1 << 20)
         plain = b"x" * (int(q.get("kb", ["1"])[0]) << 10)
         sent = 0
+        crc = 0
         deadline = time.time() + 120
         state = "ended"
         try:
             while (limit is None or sent < limit) and time.time() < deadline:
                 if gzip:
-                    chunk = packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH)
+                    chunk = steady if sent else first
+                    crc = zlib.crc32(zeros, crc)
                     sent += len(zeros)
                 else:
                     chunk = plain
@@ -215,7 +231,8 @@ class Handler(BaseHTTPRequestHandler):
                 if ms:
                     time.sleep(ms / 1000.0)
             if gzip:
-                self.wfile.write(packer.flush())
+                # An empty final block, then the trailer.
+                self.wfile.write(b"\x03\x00" + struct.pack("<II", crc, sent & 0xFFFFFFFF))
                 self.wfile.flush()
         except (ConnectionError, ssl.SSLError):
             state = "hung up"

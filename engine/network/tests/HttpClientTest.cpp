@@ -285,7 +285,12 @@ TEST_F(HttpClientTest, ABodyOverTheBoundFailsWithItsOwnLogLine) {
     // 400 MiB of zeros, a few hundred KiB on the wire.
     const std::string url = server().url("/endless/over-bound?gzip=1&mb=400");
     testsupport::OutputCapture capture;
-    const Outcome out = fetch(url);
+    Outcome out;
+    HttpRequest* request = makeRequest(url, &out);
+    HttpClient::getInstance()->sendImmediate(request);
+    request->release();
+    // 256 MiB to inflate and keep: a while on a loaded machine.
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; }, 240.0));
     const std::string log = capture.out();
     EXPECT_FALSE(out.succeeded);
     EXPECT_EQ(out.code, -1);
