@@ -1,9 +1,11 @@
 // "DBDT" files, read in place and copied: whatever parses reads only inside
-// its arrays when every mesh and timeline record is walked as the engine does.
+// its arrays when every mesh and timeline record is walked as the engine does,
+// and, through a factory, every armature builds and plays each animation.
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/parser/BinaryDataParser.h"
 #include "engine/dragonbones/runtime/tests/support/DataDump.h"
 #include "engine/dragonbones/runtime/tests/support/DataWalker.h"
+#include "engine/dragonbones/runtime/tests/support/Runtime.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size != 0) std::memcpy(exact.get(), data, size);
     check(parser->parseDragonBonesData(exact.get(), size));
     // The in-place path keeps the block.
+    std::unique_ptr<char[]> kept(new char[size]);
+    if (size != 0) std::memcpy(kept.get(), data, size);
     check(parser->parseDragonBonesData(std::move(exact), size));
+    dbtest::RuntimeFactory factory;
+    if (factory.parseDragonBonesData(std::move(kept), size, "fuzz") != nullptr) {
+        dbtest::buildAndPlayEverything(factory, "fuzz");
+    }
     return 0;
 }

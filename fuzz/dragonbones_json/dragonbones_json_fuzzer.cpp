@@ -1,9 +1,10 @@
 // Skeleton JSON through the factory: whatever parses reads only inside its
-// arrays when every mesh and timeline record is walked as the engine does.
+// arrays when every mesh and timeline record is walked as the engine does,
+// and every armature builds and plays each animation.
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/tests/support/DataDump.h"
 #include "engine/dragonbones/runtime/tests/support/DataWalker.h"
-#include "engine/dragonbones/runtime/tests/support/PlainFactory.h"
+#include "engine/dragonbones/runtime/tests/support/Runtime.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    dbtest::PlainFactory factory;
+    dbtest::RuntimeFactory factory;
     std::unique_ptr<char[]> bytes(new char[size]);
     if (size != 0) std::memcpy(bytes.get(), data, size);
     dragonBones::DragonBonesData* parsed = factory.parseDragonBonesData(std::move(bytes), size, "fuzz");
@@ -23,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     dbtest::dumpData(*parsed);
+    dbtest::buildAndPlayEverything(factory, "fuzz");
     return 0;
 }

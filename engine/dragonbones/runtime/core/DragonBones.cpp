@@ -15,7 +15,10 @@ bool DragonBones::yDown = false;
 DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock()), _eventManager(eventManager) {}
 
 DragonBones::~DragonBones() {
-    for (EventObject* event : _events) bufferObject(event);
+    for (EventObject* event : _events) {
+        event->_setHeld(false);
+        bufferObject(event);
+    }
     _events.clear();
     _returnQueued();
     BaseObject::announceMember(_clock, nullptr, BaseObject::Destroy);
@@ -46,6 +49,7 @@ void DragonBones::advanceTime(float passedTime) {
                     _eventManager->dispatchDBEvent(event->type, event);
                 }
             }
+            event->_setHeld(false);
             bufferObject(event);
         }
         _dispatching.clear();
@@ -56,8 +60,9 @@ void DragonBones::advanceTime(float passedTime) {
 void DragonBones::render() { _clock->render(); }
 
 void DragonBones::bufferEvent(EventObject* value) {
-    if (value == nullptr) return;
-    if (std::find(_events.begin(), _events.end(), value) != _events.end()) return;
+    // Held while buffered: a second buffering and an early return do nothing.
+    if (value == nullptr || value->_isHeld() || value->isInPool()) return;
+    value->_setHeld(true);
     _events.push_back(value);
 }
 

@@ -136,4 +136,30 @@ protected:
     }
 };
 
+// Builds every armature of the data stored under `dataName`, plays each of
+// its animations (a crossfade into the next one too) for a few frames, and
+// disposes it: what fuzzers run on any input that parses.
+inline void buildAndPlayEverything(RuntimeFactory& factory, const std::string& dataName) {
+    dragonBones::DragonBonesData* data = factory.getDragonBonesData(dataName);
+    if (data == nullptr) return;
+    const std::vector<std::string> names = data->getArmatureNames();
+    for (const std::string& name : names) {
+        dragonBones::Armature* armature = factory.buildArmature(name, dataName);
+        if (armature == nullptr) continue;
+        factory.getClock()->add(armature);
+        const std::vector<std::string> animations = armature->getAnimation()->getAnimationNames();
+        for (const std::string& animation : animations) {
+            armature->getAnimation()->play(animation);
+            for (int frame = 0; frame < 3; ++frame) factory.runtime.advanceTime(0.3f);
+            armature->getAnimation()->fadeIn(animation, 0.2f, 2, 1);
+            armature->getAnimation()->gotoAndStopByProgress(animation, 0.5f);
+            factory.runtime.advanceTime(0.1f);
+        }
+        armature->render();
+        armature->dispose();
+        factory.runtime.advanceTime(0.0f);
+    }
+    factory.runtime.advanceTime(0.0f);
+}
+
 } // namespace dbtest
