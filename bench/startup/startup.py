@@ -15,7 +15,7 @@ import time
 
 
 def run(argv, env=None):
-    """Wall milliseconds, peak RSS in MiB, exit status and standard error."""
+    """Wall and CPU milliseconds, peak RSS in MiB, exit status and standard error."""
     err = tempfile.TemporaryFile()
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env=env)
@@ -23,7 +23,8 @@ def run(argv, env=None):
     wall = (time.perf_counter() - start) * 1e3
     child.returncode = os.waitstatus_to_exitcode(status)
     err.seek(0)
-    return wall, usage.ru_maxrss / 1024.0, child.returncode, err.read().decode(errors="replace")
+    cpu = (usage.ru_utime + usage.ru_stime) * 1e3
+    return wall, cpu, usage.ru_maxrss / 1024.0, child.returncode, err.read().decode(errors="replace")
 
 
 PHASE = re.compile(r"^startup: (.+?) ([0-9.]+) ms", re.M)
@@ -48,10 +49,10 @@ def main():
             sides = {"host": [], "node": [], "host exec alone": []}
             phases = {}
             for _ in range(runs):
-                wall, rss, status, err = run(command, env)
+                wall, cpu, rss, status, err = run(command, env)
                 if status != 0:
                     sys.exit(f"host exited {status}:\n{err}")
-                sides["host"].append((wall, rss))
+                sides["host"].append((wall, cpu, rss))
                 for name, value in PHASE.findall(err):
                     phases.setdefault(name, []).append(float(value))
                 faults = FAULTS.search(err)
@@ -62,23 +63,21 @@ def main():
                     phases.setdefault("  on a CPU", []).append(float(split.group(1)))
                     phases.setdefault("  waiting for a CPU", []).append(float(split.group(2)))
                 # Loading and relocating the libraries, then --help and out.
-                wall, rss, _, _ = run([host, "--help"])
-                sides["host exec alone"].append((wall, rss))
+                sides["host exec alone"].append(run([host, "--help"])[:3])
                 if node:
-                    wall, rss, _, _ = run([node, "-e", "0"])
-                    sides["node"].append((wall, rss))
+                    sides["node"].append(run([node, "-e", "0"])[:3])
             medians = {}
             for side, figures in sides.items():
                 if not figures:
                     continue
-                walls = sorted(w for w, _ in figures)
-                peak = statistics.median(p for _, p in figures)
-                medians[side] = (statistics.median(walls), peak)
-                print(f"{side}: wall_ms={medians[side][0]:.0f} (runs {','.join(f'{w:.0f}' for w in walls)}) "
+                walls = sorted(w for w, _, _ in figures)
+                medians[side] = [statistics.median(column) for column in zip(*figures)]
+                wall, cpu, peak = medians[side]
+                print(f"{side}: wall_ms={wall:.0f} (runs {','.join(f'{w:.0f}' for w in walls)}) cpu_ms={cpu:.0f} "
                       f"peak_mib={peak:.1f}")
             if "node" in medians:
                 h, n = medians["host"], medians["node"]
-                print(f"ratio host/node: wall {h[0] / n[0]:.2f} peak {h[1] / n[1]:.2f}")
+                print(f"ratio host/node: wall {h[0] / n[0]:.2f} cpu {h[1] / n[1]:.2f} peak {h[2] / n[2]:.2f}")
             for name, values in phases.items():
                 unit = "" if name == "page faults" else " ms"
                 print(f"phase {name}: {statistics.median(values):.1f}{unit}")
