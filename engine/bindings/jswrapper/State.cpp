@@ -8,9 +8,7 @@ State::State(Object* thisObject, const ValueArray& args) : _thisObject(thisObjec
     if (_thisObject != nullptr) _thisObject->incRef();
 }
 
-State::~State() {
-    if (_thisObject != nullptr) _thisObject->decRef();
-}
+void State::releaseThis() { _thisObject->decRef(); }
 
 Object* State::thisObject() {
     if (_thisObject == nullptr && _nativeThisObject != nullptr) {

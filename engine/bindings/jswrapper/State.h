@@ -12,7 +12,9 @@ public:
     explicit State(void* nativeThisObject) : _nativeThisObject(nativeThisObject) {}
     State(void* nativeThisObject, const ValueArray& args) : _nativeThisObject(nativeThisObject), _args(&args) {}
     State(Object* thisObject, const ValueArray& args);
-    ~State();
+    ~State() {
+        if (_thisObject != nullptr) releaseThis();
+    }
 
     void* nativeThisObject() const { return _nativeThisObject; }
     Object* thisObject();
@@ -20,6 +22,8 @@ public:
     Value& rval() { return _retVal; }
 
 private:
+    void releaseThis();
+
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 

@@ -18,8 +18,6 @@ const Value Value::Null = [] {
 const Value Value::Undefined;
 const ValueArray EmptyValueArray;
 
-Value::Value() : _type(Type::Undefined), _autoRootUnroot(false) { _u._bits = 0; }
-
 Value::Value(const Value& v) : Value() { *this = v; }
 Value::Value(Value&& v) noexcept : Value() { *this = std::move(v); }
 Value::Value(bool v) : Value() { setBoolean(v); }
@@ -133,8 +131,7 @@ void Value::setObject(Object* o, bool autoRootUnroot) {
 
 void Value::setObject(const ScopedObjectRoot& o, bool autoRootUnroot) { setObject(o.get(), autoRootUnroot); }
 
-double Value::toNumber() const {
-    if (_type == Type::Number) return _u._number;
+double Value::toNumberOther() const {
     if (_type == Type::Boolean) return _u._boolean ? 1.0 : 0.0;
     assert(false && "se::Value::toNumber on a value that is not a number");
     return 0.0;

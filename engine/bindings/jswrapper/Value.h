@@ -17,7 +17,7 @@ public:
     static const Value Null;
     static const Value Undefined;
 
-    Value();
+    Value() : _type(Type::Undefined), _autoRootUnroot(false) { _u._bits = 0; }
     Value(const Value& v);
     Value(Value&& v) noexcept;
     explicit Value(bool v);
@@ -79,7 +79,10 @@ public:
 
     // Readers of another type than their own give a neutral value (0, false,
     // an empty string, null) and assert in debug builds.
-    double toNumber() const;
+    double toNumber() const {
+        if (_type == Type::Number) return _u._number;
+        return toNumberOther();
+    }
     int8_t toInt8() const { return static_cast<int8_t>(toInt32()); }
     uint8_t toUint8() const { return static_cast<uint8_t>(toInt32()); }
     int16_t toInt16() const { return static_cast<int16_t>(toInt32()); }
@@ -95,10 +98,20 @@ public:
     Object* toObject() const;
 
 private:
+    // Calls into the out-of-line part only when a string or an object is let
+    // go of or a string is made: binding calls switch between the plain types
+    // on every argument and return value.
     void reset(Type type) {
-        if (_type != type) changeType(type);
+        if (_type == type) return;
+        if (_type > Type::Boolean || type == Type::String) {
+            changeType(type);
+            return;
+        }
+        _u._bits = 0;
+        _type = type;
     }
     void changeType(Type type);
+    double toNumberOther() const;
     void releaseObject();
 
     union {

@@ -5,6 +5,8 @@
 #include "engine/bindings/jswrapper/Value.h"
 #include "engine/bindings/jswrapper/v8/Base.h"
 
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -74,11 +76,14 @@ void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, std::vector<v8::Lo
 void* getPrivateSlow(v8::Isolate* isolate, v8::Local<v8::Object> obj);
 
 // The native pointer in an instance's field, or null. An instance whose
-// constructor bound nothing still holds undefined there, which must not be
-// read as a pointer.
+// constructor bound nothing still holds undefined there: a tagged reference,
+// whose low bit is set, where a stored pointer is aligned and has it clear.
+// Testing that bit spares reading the field as a value (a handle and two
+// library calls) on every binding call.
 inline void* internalFieldPointer(v8::Local<v8::Object> obj) {
-    if (obj->GetInternalField(0)->IsUndefined()) return nullptr;
-    return obj->GetAlignedPointerFromInternalField(0);
+    void* field = obj->GetAlignedPointerFromInternalField(0);
+    if ((reinterpret_cast<uintptr_t>(field) & 1) != 0) return nullptr;
+    return field;
 }
 
 inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
@@ -101,7 +106,20 @@ inline void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
     switch (data.getType()) {
         case Value::Type::Undefined: ret.SetUndefined(); break;
         case Value::Type::Null: ret.SetNull(); break;
-        case Value::Type::Number: ret.Set(data.toNumber()); break;
+        case Value::Type::Number: {
+            // Whole numbers in range go back as small integers, without the
+            // library call that boxes a double.
+            const double d = data.toNumber();
+            if (d >= -2147483648.0 && d <= 2147483647.0) {
+                const auto i = static_cast<int32_t>(d);
+                if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
+                    ret.Set(i);
+                    break;
+                }
+            }
+            ret.Set(d);
+            break;
+        }
         case Value::Type::Boolean: ret.Set(data.toBoolean()); break;
         default: ret.Set(toJsValueSlow(ret.GetIsolate(), data)); break;
     }

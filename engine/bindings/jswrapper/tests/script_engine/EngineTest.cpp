@@ -354,6 +354,22 @@ TEST_F(ScriptEngineTest, MethodsGettersSettersAndOverloads) {
     EXPECT_NE(std::string::npos, err[2].find("wrong number of arguments: 3"));
 }
 
+// A returned number reaches script unchanged, whether it goes back as a small
+// integer or as a double: the edges of the integer range, negative zero,
+// fractions, NaN and the infinities.
+TEST_F(ScriptEngineTest, ReturnedNumbersKeepTheirExactValue) {
+    const char* cases[] = {
+        "0",          "-0",          "1",          "-1",         "0.5",         "-2147483648",  "2147483647",
+        "2147483648", "-2147483649", "1073741823", "1073741824", "-1073741825", "4294967296.5", "1e300",
+        "-1e-300",    "NaN",         "Infinity",   "-Infinity"};
+    ASSERT_TRUE(evalOk("var rc = new test.Counter(0);"));
+    for (const char* text : cases) {
+        std::string script = std::string("rc.value = ") + text +
+                             "; var got = rc.value, back = rc.add(0); Object.is(got, " + text +
+                             ") && Object.is(back, " + text + " + 0) ? 'same' : String(got)";
+        EXPECT_EQ("same", eval(script.c_str()).toString()) << text;
+    }
+}
 TEST_F(ScriptEngineTest, StaticFunctionsSeeNoNativeThisAndCtorRunsOnce) {
     setest::observed() = {};
     EXPECT_TRUE(eval("test.Counter.create() instanceof test.Counter").toBoolean());
