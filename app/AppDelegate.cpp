@@ -7,6 +7,7 @@
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/StartupTimes.h"
 
 namespace {
 std::string& scriptKey() {
@@ -41,9 +42,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
                     message, stack);
     });
     jsb_register_all_modules();
-    se->start();
+    {
+        engine::startup::Timer timer(engine::startup::Phase::ScriptEngineStart);
+        se->start();
+    }
     bool mainRan = false;
     if (se->isValid()) {
+        engine::startup::Timer timer(engine::startup::Phase::FirstScripts);
         se::AutoHandleScope scope;
         jsb_run_script("jsb-adapter/jsb-builtin.js");
         mainRan = jsb_run_script(kMainScript);

@@ -7,6 +7,7 @@
 #include "app/services/ServiceGlue.h"
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
+#include "engine/foundation/StartupTimes.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -171,6 +172,7 @@ bool writeScreenshot(const std::string& path) {
 } // namespace
 
 int runGameHost(int argc, char** argv) {
+    engine::startup::begin();
     // Line-buffered, so native and script lines keep their order in pipes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -270,6 +272,7 @@ int runGameHost(int argc, char** argv) {
         std::fprintf(stderr, "game-host: %s did not run\n", AppDelegate::scriptThatDidNotRun().c_str());
         exitStatus = kScriptDidNotRunStatus;
     }
+    engine::startup::report(stderr);
     std::fflush(stdout);
     std::fflush(stderr);
     return exitStatus;

@@ -2,6 +2,7 @@
 
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/StartupTimes.h"
 #include "engine/host/Application.h"
 #include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/gl/GLDispatch.h"
@@ -76,8 +77,11 @@ void EngineEAGLView::checkGLError(const char* method, int number) {
 }
 
 void EngineEAGLView::setupGLContext() {
-    _context = platform::EGLContext::create(3);
-    if (!_context) _context = platform::EGLContext::create(2);
+    {
+        startup::Timer timer(startup::Phase::EGLContext);
+        _context = platform::EGLContext::create(3);
+        if (!_context) _context = platform::EGLContext::create(2);
+    }
     if (!_context || !_context->makeCurrent()) {
         _context.reset();
         engine::log("Can not crate GL context.");
@@ -165,6 +169,7 @@ bool EngineEAGLView::createAndAttachDepthBuffer() {
 void EngineEAGLView::layoutSubviews() {
     if (platform::Platform::applicationState() == platform::ApplicationState::Background) return;
     if (!_context || !_defaultFramebuffer) return;
+    startup::Timer timer(startup::Phase::ViewLayout);
     _context->makeCurrent();
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);

@@ -6,6 +6,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/foundation/StartupTimes.h"
 #include "engine/host/Application.h"
 #include "engine/host/Device.h"
 #include "engine/host/EngineEAGLView.h"
@@ -154,6 +155,7 @@ void MainLoop::doCaller() {
 
     view->swapBuffers();
     drainAutoreleasePool();
+    startup::frameDone(frameStart);
 }
 
 void MainLoop::appDidBecomeActive() {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -567,6 +568,56 @@ TEST(HostSample, HelloCountsItsRunsInLocalStorage) {
         const HostRun run = runHostOn({"--frames", "2", "--fast"}, sample, scratch);
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    }
+}
+
+// Sets an environment variable for the host runs of its lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() { unsetenv(_name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+};
+
+TEST(HostStartup, StartupTimesAreReportedOnlyWhenAsked) {
+    GameFolder scratch;
+    const std::string sample = std::string(SAMPLES_DIR) + "/hello";
+    const char* const phases[] = {"before main", "script engine start",   "EGL context",
+                                  "view layout", "first start's scripts", "shader compiles",
+                                  "first frame", "main to first frame",   "main to exit"};
+    for (const char* flag : {static_cast<const char*>(nullptr), "0", "1"}) {
+        SCOPED_TRACE(flag ? flag : "unset");
+        ScopedEnv env("GAME_HOST_STARTUP_TIMES", flag);
+        const HostRun run = runHostOn({"--frames", "1", "--fast"}, sample, scratch);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::vector<std::string> lines = linesWithPrefix(run.err, "startup: ");
+        if (!flag || std::string(flag) == "0") {
+            EXPECT_TRUE(lines.empty()) << run.err;
+            continue;
+        }
+        // Each figure once, in this order, and the ones the sample must spend
+        // time in are not zero.
+        ASSERT_EQ(lines.size(), std::size(phases) + 1) << run.err;
+        std::map<std::string, double> ms;
+        for (size_t i = 0; i < std::size(phases); ++i) {
+            const std::string name = phases[i];
+            ASSERT_EQ(lines[i].compare(0, name.size() + 1, name + " "), 0) << lines[i];
+            ms[name] = std::strtod(lines[i].c_str() + name.size() + 1, nullptr);
+        }
+        for (const char* spent : {"EGL context", "first start's scripts", "shader compiles", "first frame"})
+            EXPECT_GT(ms[spent], 0.0) << spent;
+        EXPECT_LE(ms["first frame"], ms["main to first frame"]);
+        EXPECT_LE(ms["main to first frame"], ms["main to exit"]);
+        EXPECT_EQ(lines.back().compare(0, 12, "page faults "), 0) << lines.back();
     }
 }
 

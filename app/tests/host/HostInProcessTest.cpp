@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -76,6 +79,24 @@ TEST(HostInProcess, RegistrationCallbacksRunInTheirFixedOrderAtEveryStart) {
     ASSERT_EQ(names.size(), 50u); // the first start and the restart
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], kModuleOrder[i % 25]) << i;
     EXPECT_EQ(windowSizeFirst, std::vector<bool>({true, true}));
+}
+
+bool mapped(const char* library) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find(library) != std::string::npos;
+}
+
+TEST(HostInProcess, AGameThatPlaysNoMediaNeverLoadsFfmpeg) {
+    // FFmpeg and the hundred libraries it needs are opened at the first
+    // decode or probe, not with the program.
+    if (mapped("libavformat.so")) GTEST_SKIP() << "an earlier test in this process used FFmpeg";
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "globalThis.gameTick = function () {};");
+    EXPECT_EQ(runInProcess(game, {"--frames", "2", "--fast"}), 0);
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libavutil.so"})
+        EXPECT_FALSE(mapped(library)) << library;
 }
 
 TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {

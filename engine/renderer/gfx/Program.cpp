@@ -1,6 +1,7 @@
 #include "engine/renderer/gfx/Program.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/StartupTimes.h"
 #include "engine/foundation/math/MathBase.h"
 #include "engine/renderer/gfx/NameHash.h"
 
@@ -154,6 +155,7 @@ GLuint Program::compileShader(GLenum type, const std::string& source) {
 
 void Program::link() {
     if (_linked) return;
+    startup::Timer timer(startup::Phase::ShaderCompiles);
 
     const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, _vertSource);
     if (!vertexShader) return;
