@@ -87,7 +87,12 @@ void Armature::advanceTime(float passedTime) {
 }
 
 void Armature::_runActions() {
-    if (_actions.empty()) return;
+    // A play action advances the armature at once, and the animation it starts
+    // can queue a play action again: those wait for the next advance instead of
+    // running inside this walk (which would recurse without end and swap the
+    // list being walked).
+    if (_actions.empty() || _actionsRunning) return;
+    _actionsRunning = true;
     _runningActions.swap(_actions);
     for (EventObject* action : _runningActions) {
         action->_setHeld(false);
@@ -107,6 +112,7 @@ void Armature::_runActions() {
         action->returnToPool();
     }
     _runningActions.clear();
+    _actionsRunning = false;
 }
 
 void Armature::render() {

@@ -94,6 +94,7 @@ public:
     bool _hasEventListener(const char* type) const;
 
     bool _lockUpdate = false;
+    bool _actionsRunning = false;
     bool _disposed = false;
     bool _zOrderDirty = false;
     bool _flipX = false;

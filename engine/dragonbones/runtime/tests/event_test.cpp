@@ -97,6 +97,20 @@ TEST(EventTest, AListenerAddedLateGetsNoStart) {
     EXPECT_THAT(built.update(0.5f), ElementsAre("loopComplete", "complete"));
 }
 
+// Frame 0 of "again" plays "again": each play advances at once and reaches
+// frame 0 anew, so the action must wait for the next advance.
+const char* const kReplay = R"({"name":"r","version":"5.5","frameRate":10,"armature":[{"name":"a","bone":[{"name":"b"}],
+ "animation":[{"name":"again","duration":2,"playTimes":0,
+  "frame":[{"duration":1,"actions":[{"type":"play","name":"again"}]},{"duration":1}]}]}]})";
+
+TEST(EventTest, APlayActionThatPlaysItsOwnAnimationRunsOncePerAdvance) {
+    Built built(kReplay, "a");
+    built.armature->getAnimation()->play("again");
+    for (int i = 0; i < 5; ++i) built.update(0.1f);
+    EXPECT_EQ(built.armature->getAnimation()->getLastAnimationName(), "again");
+    EXPECT_TRUE(built.armature->getAnimation()->isPlaying());
+}
+
 const char* const kSounds = R"({"name":"s","version":"5.5","frameRate":10,"armature":[{"name":"a","bone":[{"name":"b"}],
   "animation":[{"name":"go","duration":10,"playTimes":2,"frame":[{"duration":5},{"duration":5,"sound":"step","event":"hit"}]}]}]})";
 
