@@ -4,8 +4,8 @@
 // llvmpipe. A frame is RenderFlow::render and glFinish. Reported per
 // configuration: the median (p50) and 99th percentile (p99) of the frame and
 // of its steps (local pass, world pass, walk with batching, upload, GL with
-// the finish), heap allocations of a frame after warm-up (the driver's
-// included, and without the forward renderer's step), and the draw calls.
+// the finish), heap allocations of a frame after warm-up (all, ours alone,
+// and all without the forward renderer's step), and the draw calls.
 // worker:1 lets the flow split large passes with its worker thread, worker:0
 // keeps everything on the main thread.
 // The game-level cases follow (BM_GameFrame, BM_GameSpritesPerFrame).
@@ -450,8 +450,10 @@ void BM_RenderFlowFrame(benchmark::State& state) {
     frame(); // warm-up: mesh buffers, pools and model lists reach their size
     frame();
     const size_t before = allocationCount();
+    const size_t oursBefore = heapcount::counts().ours;
     frame();
     const size_t allocations = allocationCount() - before;
+    const size_t ours = heapcount::counts().ours - oursBefore;
     s.device->resetDrawCalls();
     frame();
     const double drawCalls = s.device->getDrawCalls();
@@ -479,6 +481,7 @@ void BM_RenderFlowFrame(benchmark::State& state) {
         state.counters[std::string(step.name) + "_p99_ms"] = ms(percentile(*step.values, 0.99));
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocations);
+    state.counters["our_allocs_per_frame"] = static_cast<double>(ours);
     state.counters["allocs_before_gl"] = static_cast<double>(tree.allocationsWithoutDraw());
     state.counters["draw_calls"] = drawCalls;
 }
