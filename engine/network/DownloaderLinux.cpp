@@ -1,10 +1,12 @@
 #include "engine/network/DownloaderLinux.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/host/FileUtils.h"
 #include "engine/platform/files/AtomicFile.h"
 #include "engine/platform/files/FileSystem.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/net/HttpTransfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -337,6 +339,9 @@ void DownloaderLinux::finish(uint64_t id, const platform::DownloadOutcome& outco
         code = DownloadTask::ERROR_PLATFORM;
         internal = outcome.curlCode;
         text = outcome.error;
+        if (outcome.bodyTooLarge)
+            engine::log("Download of %s is over %zu bytes in memory: the transfer is stopped", t.url.c_str(),
+                        platform::kMaxHttpBodyBytes);
         struct stat st;
         if (t.resumed && ::stat(t.tempPath.c_str(), &st) != 0 && errno == ENOENT) {
             // What was resumed from is gone: so is the resume data, and the

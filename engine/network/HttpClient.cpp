@@ -1,5 +1,6 @@
 #include "engine/network/HttpClient.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtilsLinux.h"
@@ -166,14 +167,17 @@ HttpClient::Pending HttpClient::prepare(HttpRequest* request) {
         t.sendBody = true;
     }
     t.idleTimeoutSeconds = static_cast<double>(request->getTimeout());
-    return Pending{response, MainThread::scheduler()};
+    auto flight = std::make_shared<Flight>();
+    flight->request = request;
+    {
+        std::lock_guard<std::mutex> lock(_flightsMutex);
+        _flights.push_back(flight);
+    }
+    return Pending{response, MainThread::scheduler(), std::move(flight)};
 }
 
 void HttpClient::send(HttpRequest* request) {
-    if (!_workerStarted) {
-        std::thread(&HttpClient::networkThread, this).detach();
-        _workerStarted = true;
-    }
+    if (!_worker.joinable()) _worker = std::thread(&HttpClient::networkThread, this);
     if (request == nullptr) return;
     Pending pending = prepare(request);
     {
@@ -185,7 +189,49 @@ void HttpClient::send(HttpRequest* request) {
 
 void HttpClient::sendImmediate(HttpRequest* request) {
     if (request == nullptr) return;
-    std::thread(&HttpClient::networkThreadAlone, this, prepare(request)).detach();
+    joinFinished();
+    Pending pending = prepare(request);
+    std::shared_ptr<Flight> flight = pending.flight;
+    _alone.push_back(Alone{std::thread(&HttpClient::networkThreadAlone, this, std::move(pending)), std::move(flight)});
+}
+
+void HttpClient::joinFinished() {
+    for (auto it = _alone.begin(); it != _alone.end();) {
+        if (it->flight->done.load()) {
+            it->thread.join();
+            it = _alone.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void HttpClient::cancel(const HttpRequest* request) {
+    std::lock_guard<std::mutex> lock(_flightsMutex);
+    for (const std::shared_ptr<Flight>& flight : _flights)
+        if (flight->request == request) flight->cancelled = true;
+}
+
+void HttpClient::cancelAll() {
+    {
+        std::lock_guard<std::mutex> lock(_flightsMutex);
+        for (const std::shared_ptr<Flight>& flight : _flights) {
+            flight->quiet = true;
+            flight->cancelled = true;
+        }
+    }
+    if (_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(_requestQueueMutex);
+            _stopWorker = true;
+        }
+        _wakeUp.notify_one();
+        _worker.join();
+        std::lock_guard<std::mutex> lock(_requestQueueMutex);
+        _stopWorker = false;
+    }
+    for (Alone& alone : _alone) alone.thread.join();
+    _alone.clear();
 }
 
 void HttpClient::setSslCaFile(const std::string& file) {
@@ -203,22 +249,30 @@ void HttpClient::networkThread() {
         Pending pending;
         {
             std::unique_lock<std::mutex> lock(_requestQueueMutex);
-            _wakeUp.wait(lock, [this] { return !_requestQueue.empty(); });
+            _wakeUp.wait(lock, [this] { return _stopWorker || !_requestQueue.empty(); });
+            // Stopping: what is still queued was cancelled, and ends at once.
+            if (_requestQueue.empty()) return;
             pending = std::move(_requestQueue.front());
             _requestQueue.pop_front();
         }
-        performRequest(pending.response, _messageBuffer);
+        performRequest(pending.response, *pending.flight, _messageBuffer);
         deliver(pending);
     }
 }
 
 void HttpClient::networkThreadAlone(Pending pending) {
     char messageBuffer[256] = {0};
-    performRequest(pending.response, messageBuffer);
+    performRequest(pending.response, *pending.flight, messageBuffer);
     deliver(pending);
+    pending.flight->done = true;
 }
 
 void HttpClient::deliver(const Pending& pending) {
+    {
+        std::lock_guard<std::mutex> lock(_flightsMutex);
+        _flights.erase(std::remove(_flights.begin(), _flights.end(), pending.flight), _flights.end());
+    }
+    const bool call = !pending.flight->quiet.load();
     std::shared_ptr<Scheduler> scheduler = pending.scheduler.lock();
     std::lock_guard<std::mutex> lock(g_orphansMutex);
     if (!scheduler) {
@@ -228,10 +282,10 @@ void HttpClient::deliver(const Pending& pending) {
     }
     for (HttpResponse* orphan : orphans()) scheduler->performFunctionInMainThread(Delivery(orphan, false));
     orphans().clear();
-    scheduler->performFunctionInMainThread(Delivery(pending.response));
+    scheduler->performFunctionInMainThread(Delivery(pending.response, call));
 }
 
-void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {
+void HttpClient::performRequest(HttpResponse* response, const Flight& flight, char* messageBuffer) {
     platform::HttpTransferRequest& transfer = response->_transfer;
     const std::string caFile = getSslCaFile();
     if (!caFile.empty()) {
@@ -241,9 +295,14 @@ void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {
         transfer.pinnedCertificate =
             FileUtilsLinux::getMainBundlePath() + (dot == std::string::npos ? caFile : caFile.substr(0, dot)) + ".der";
     }
+    transfer.cancel = &flight.cancelled;
     platform::HttpTransferResult result;
     platform::performHttpTransfer(transfer, &result);
+    transfer.cancel = nullptr;
     if (!result.completed) {
+        if (result.bodyTooLarge)
+            engine::log("HTTP response of %s is over %zu bytes: the transfer is stopped", transfer.url.c_str(),
+                        transfer.maxBodyBytes);
         const size_t n = std::min<size_t>(result.error.size(), 255);
         std::memcpy(messageBuffer, result.error.data(), n);
         messageBuffer[n] = '\0';
@@ -259,7 +318,7 @@ void HttpClient::performRequest(HttpResponse* response, char* messageBuffer) {
     header.pop_back();
     response->_header.insert(response->_header.end(), header.begin(), header.end());
     response->_fields = std::move(result.headers);
-    response->_data.insert(response->_data.end(), result.body.begin(), result.body.end());
+    response->_data = std::move(result.body);
     response->setSucceed(true);
 }
 

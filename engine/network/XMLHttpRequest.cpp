@@ -29,6 +29,7 @@ XMLHttpRequest::XMLHttpRequest() : _request(new HttpRequest()) {}
 XMLHttpRequest::~XMLHttpRequest() {
     cancelTimer();
     _request->setResponseCallback(nullptr);
+    HttpClient::getInstance()->cancel(_request);
     _request->release();
 }
 
@@ -125,6 +126,8 @@ void XMLHttpRequest::setRequestHeader(const std::string& name, const std::string
 }
 
 void XMLHttpRequest::onTimeout() {
+    // The transfer stops; its failure still ends the load (onResponse).
+    HttpClient::getInstance()->cancel(_request);
     fire(ontimeout);
     _timedOut = true;
     _transferTimedOut = true;
@@ -141,6 +144,7 @@ void XMLHttpRequest::abort() {
     fire(onloadend);
     _readyState = ReadyState::UNSENT;
     _request->setResponseCallback(nullptr);
+    HttpClient::getInstance()->cancel(_request);
 }
 
 void XMLHttpRequest::onResponse(HttpClient*, HttpResponse* response) {

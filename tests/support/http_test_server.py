@@ -25,6 +25,10 @@ Paths:
                         ?nolength=1: no Content-Length (the connection closes); ?noranges=1: no
                         validators, ranges ignored; ?stall=N: a request without Range gets N bytes, then nothing for a minute;
                         ?hold=NAME: waits for /release/NAME first
+  /endless/NAME[?gzip=1&ms=MS&mb=N&kb=K]  a body without length that goes on (K KiB of "x", default 1,
+                        every MS ms, default 20; with gzip, 1 MiB of zeros compressed, every MS ms, default 0) until N MiB went
+                        (decoded), 120 s passed or the client hung up
+  /stream/NAME          the state of /endless/NAME: "none", "running", "hung up" or "ended"
   /log                  JSON: arrivals in order ([path, method]), the most requests at once, and
                         the Range requests ([path, Range, If-Range])
   /log/reset            empties the log
@@ -32,6 +36,8 @@ Paths:
 
 import json
 import os
+import struct
+import zlib
 import ssl
 import subprocess
 import sys
@@ -41,10 +47,24 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 lock = threading.Lock()
+_gzip_zeros = []
+
+
+def gzip_zeros():
+    """A gzip stream of zeros in MiB steps: the first step (with the header), then the step that every later
+    MiB compresses to (after a sync flush the compressor is in the same state each time)."""
+    with lock:
+        if not _gzip_zeros:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+            zeros = bytes(1 << 20)
+            _gzip_zeros.append(packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH))
+            _gzip_zeros.append(packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH))
+        return _gzip_zeros[0], _gzip_zeros[1]
 gates = {}
 arrivals = []
 ranges = []
 active = [0, 0]  # now, most
+streams = {}  # /endless names: their state
 file_root = ""
 
 
@@ -134,6 +154,12 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(ms / 1000.0)
                 self.wfile.write(b"x")
                 self.wfile.flush()
+        elif head == "endless":
+            self.endless(parts[1], q)
+        elif head == "stream":
+            with lock:
+                state = streams.get(parts[1], "none")
+            self.reply(200, state.encode(), [("Content-Type", "text/plain")])
         elif head == "hold":
             gate(parts[1]).wait(60)
             self.reply(200, ("held " + parts[1]).encode())
@@ -170,6 +196,48 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, json.dumps(data).encode(), [("Content-Type", "application/json")])
         else:
             self.reply(404, b"no such path", [("Content-Type", "text/plain")])
+
+    def endless(self, name, q):
+        gzip = "gzip" in q
+        ms = int(q.get("ms", ["0" if gzip else "20"])[0])
+        limit = int(q["mb"][0]) << 20 if "mb" in q else None
+        with lock:
+            streams[name] = "running"
+        self.close_connection = True
+        self.send_response_only(200, "OK")
+        self.send_header("Content-Type", "application/octet-stream")
+        if gzip:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        first, steady = gzip_zeros()
+        zeros = bytes(1 << 20)
+        plain = b"x" * (int(q.get("kb", ["1"])[0]) << 10)
+        sent = 0
+        crc = 0
+        deadline = time.time() + 120
+        state = "ended"
+        try:
+            while (limit is None or sent < limit) and time.time() < deadline:
+                if gzip:
+                    chunk = steady if sent else first
+                    crc = zlib.crc32(zeros, crc)
+                    sent += len(zeros)
+                else:
+                    chunk = plain
+                    sent += len(chunk)
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                if ms:
+                    time.sleep(ms / 1000.0)
+            if gzip:
+                # An empty final block, then the trailer.
+                self.wfile.write(b"\x03\x00" + struct.pack("<II", crc, sent & 0xFFFFFFFF))
+                self.wfile.flush()
+        except (ConnectionError, ssl.SSLError):
+            state = "hung up"
+        with lock:
+            streams[name] = state
 
     def serve_file(self, name, q):
         if "hold" in q:

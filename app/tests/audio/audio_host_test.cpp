@@ -132,4 +132,31 @@ TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {
     EXPECT_NE(bad.err.find("--audio-output needs null, wave:FILE or device"), std::string::npos) << bad.err;
 }
 
+// A restart while a looping sound plays and a preload is on its way: the
+// next start counts none of them and its own sound plays to its end.
+TEST_F(AudioThroughHost, SoundsOfTheNextStartPlayAfterARestart) {
+    game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0; globalThis.gameTick = function () { ticks++; "
+                                             "if (globalThis.onTick) globalThis.onTick(ticks); };");
+    game.write("main.js", R"JS(
+var AE = jsb.AudioEngine;
+if (sys.localStorage.getItem('started') !== 'yes') {
+    sys.localStorage.setItem('started', 'yes');
+    AE.play2d('long.wav', true);
+    AE.preload('long2.wav', function () {});
+    globalThis.onTick = function (t) { if (t === 3) __restartVM(); };
+} else {
+    console.log('next start playing ' + AE.getPlayingAudioCount());
+    var id = AE.play2d('tone.wav');
+    AE.setFinishCallback(id, function (i, p) { console.log('finished ' + p); close(); });
+}
+)JS");
+    ASSERT_TRUE(audiotest::writeTone(game.file("long.wav"), 44100 * 20, 1, 44100));
+    ASSERT_TRUE(audiotest::writeTone(game.file("long2.wav"), 44100 * 20, 2, 44100));
+    ASSERT_TRUE(audiotest::writeTone(game.file("tone.wav"), 4410, 1, 44100));
+    const HostRun run = runHost({"--frames", "1200", "--audio-output", "null"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: "), (std::vector<std::string>{"next start playing 0", "finished tone.wav"}))
+        << run.out;
+}
+
 } // namespace

@@ -391,6 +391,44 @@ TEST_F(XhrHostTest, RestartWithRequestsInFlight) {
     EXPECT_EQ(seen.events["onloadstart"], seen.starts);
 }
 
+// The first start leaves a request and a web-view load streaming endless
+// bodies and restarts; the second start sees the server lose both clients.
+TEST_F(XhrHostTest, ARestartStopsTheTransfersOfTheStartBefore) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "");
+    game.write("main.js", "var URL = '" + server().url("") + R"JS(';
+function get(path, then) {
+    var x = new XMLHttpRequest();
+    x.onload = function () { then(x.responseText); };
+    x.open('GET', URL + path);
+    x.send();
+}
+// Asks until the state of both streams is `state`, then calls then().
+function waitFor(state, then) {
+    get('/stream/restart-xhr', function (a) {
+        get('/stream/restart-web', function (b) {
+            if (a === state && b === state) then(); else waitFor(state, then);
+        });
+    });
+}
+get('/stream/restart-xhr', function (state) {
+    if (state === 'none') {
+        var x = new XMLHttpRequest();
+        x.open('GET', URL + '/endless/restart-xhr');
+        x.send();
+        new jsb.WebView().loadURL(URL + '/endless/restart-web');
+        waitFor('running', function () { console.log('X restart'); __restartVM(); });
+    } else {
+        console.log('X next start');
+        waitFor('hung up', function () { console.log('X hung up'); close(); });
+    }
+});
+)JS");
+    const HostRun run = runHost({"--frames", "6000"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: X "), (Lines{"restart", "next start", "hung up"})) << run.out;
+}
+
 TEST_F(XhrHostTest, CaBundleOptionDecidesHttpsTrust) {
     const std::string main = R"JS(
 test('secure', function (done) {

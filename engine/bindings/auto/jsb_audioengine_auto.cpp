@@ -23,7 +23,11 @@ uint64_t g_scriptGeneration = 0;
 // Functions kept for callbacks, held until the script engine is cleaned up.
 std::vector<se::Object*> g_keptFunctions;
 
-void releaseKeptFunctions() {
+// The end of a start: its sounds stop and their callbacks go with it. The
+// next start's first call makes the back end and its timer anew (the host
+// drops every timer at a restart).
+void endStart() {
+    AudioEngine::end();
     ++g_scriptGeneration;
     for (se::Object* fn : g_keptFunctions) {
         fn->unroot();
@@ -243,7 +247,7 @@ JSB_STATIC(audioengine, AudioEngine, "getPlayingAudioCount", getPlayingAudioCoun
 // ---- registration: neither class has a parent
 bool register_all_audioengine(se::Object* obj) {
     ++g_scriptGeneration;
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook(releaseKeptFunctions);
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(endStart);
     AudioEngine::setProfileDeletedHook(unbindProfile);
     se::Value holder;
     jsb_this_module().installClasses(jsb::namespaceObject(obj, "jsb", &holder));

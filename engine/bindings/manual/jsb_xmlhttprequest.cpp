@@ -7,6 +7,7 @@
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
+#include "engine/network/HttpClient.h"
 #include "engine/network/XMLHttpRequest.h"
 
 #include <cstdio>
@@ -356,5 +357,8 @@ XHR_GETTER("withCredentials", XMLHttpRequest_getWithCredentials)
 
 bool register_all_xmlhttprequest(se::Object* global) {
     jsb_this_module().installClasses(global);
+    // No transfer of this start (requests, web-view loads) outlives it.
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(
+        [] { engine::network::HttpClient::getInstance()->cancelAll(); });
     return true;
 }

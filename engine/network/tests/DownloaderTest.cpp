@@ -8,6 +8,7 @@
 #include "engine/platform/loop/RunLoop.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/MainThreadPump.h"
+#include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -460,6 +461,25 @@ TEST_F(DownloaderTest, IdleTimeOutEndsAStallButNotASlowStream) {
             EXPECT_EQ(e.body, "xxxxxx");
         }
     }
+}
+
+TEST_F(DownloaderTest, ABodyToMemoryOverTheBoundFailsWithItsOwnLogLine) {
+    Downloader d;
+    std::vector<Event> events;
+    record(d, &events);
+    const std::string url = server().url("/endless/dl-over-bound?kb=64&ms=0");
+    testsupport::OutputCapture capture;
+    d.createDownloadDataTask(url, "big");
+    ASSERT_TRUE(waitEnds(events, 1, 120.0));
+    const std::string out = capture.out();
+    const Event end = ends(events)[0];
+    EXPECT_EQ(end.kind, "error");
+    EXPECT_EQ(end.code, -3);
+    EXPECT_EQ(end.internal, 23); // CURLE_WRITE_ERROR
+    EXPECT_EQ(end.text, "Response body over 268435456 bytes");
+    EXPECT_NE(out.find("Download of " + url + " is over 268435456 bytes in memory: the transfer is stopped\n"),
+              std::string::npos)
+        << out.substr(0, 2000);
 }
 
 TEST_F(DownloaderTest, AbortReportsACancellation) {

@@ -7,6 +7,7 @@
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/net/HttpTransfer.h"
+#include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <memory>
@@ -274,6 +275,84 @@ TEST_F(HttpClientTest, PinnedCertificateIsTheOnlyAnchor) {
 
     engine::FileUtilsLinux::setMainBundlePath(savedBundlePath);
     testsupport::removeTree(bundle);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, ABodyOverTheBoundFailsWithItsOwnLogLine) {
+    // 400 MiB of zeros, a few hundred KiB on the wire.
+    const std::string url = server().url("/endless/over-bound?gzip=1&mb=400");
+    testsupport::OutputCapture capture;
+    Outcome out;
+    HttpRequest* request = makeRequest(url, &out);
+    HttpClient::getInstance()->sendImmediate(request);
+    request->release();
+    // 256 MiB to inflate and keep: a while on a loaded machine.
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; }, 240.0));
+    const std::string log = capture.out();
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.body.size(), 0u);
+    EXPECT_EQ(out.error, "Response body over 268435456 bytes");
+    EXPECT_NE(log.find("HTTP response of " + url + " is over 268435456 bytes: the transfer is stopped\n"),
+              std::string::npos)
+        << log;
+}
+
+// A cancelled transfer ends: the server sees its client hang up. A cancel
+// answers as a failure; cancelAll answers nothing and joins every thread.
+TEST_F(HttpClientTest, CancelledTransfersStop) {
+    struct Case {
+        const char* name;
+        bool queued; // send() rather than sendImmediate()
+        bool all;    // cancelAll() rather than cancel()
+    };
+    for (const Case& c : {Case{"cancel-one", false, false}, Case{"cancel-queued", true, false},
+                          Case{"cancel-all", false, true}, Case{"cancel-all-queued", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Outcome out;
+        Outcome behind;
+        HttpRequest* request = makeRequest(server().url(std::string("/endless/") + c.name), &out);
+        HttpRequest* next = makeRequest(server().url("/json"), &behind);
+        if (c.queued) {
+            HttpClient::getInstance()->send(request);
+            HttpClient::getInstance()->send(next);
+        } else {
+            HttpClient::getInstance()->sendImmediate(request);
+        }
+        ASSERT_TRUE(streamBecomes(c.name, "running"));
+        if (c.all) {
+            HttpClient::getInstance()->cancelAll();
+            EXPECT_TRUE(streamBecomes(c.name, "hung up"));
+            EXPECT_TRUE(testsupport::runMainThreadUntil(
+                [&] { return request->getReferenceCount() == 1 && next->getReferenceCount() == 1; }));
+            EXPECT_FALSE(out.delivered);
+            EXPECT_FALSE(behind.delivered);
+        } else {
+            HttpClient::getInstance()->cancel(request);
+            EXPECT_TRUE(streamBecomes(c.name, "hung up"));
+            ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; }));
+            EXPECT_FALSE(out.succeeded);
+            EXPECT_EQ(out.error, "Cancelled");
+            EXPECT_EQ(out.body, "");
+            // The queue goes on with the next request.
+            if (c.queued) {
+                EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return behind.succeeded; }));
+            }
+        }
+        request->release();
+        next->release();
+    }
+    // Sends after a cancelAll work again on both paths.
+    Outcome queued;
+    HttpRequest* request = makeRequest(server().url("/json"), &queued);
+    HttpClient::getInstance()->send(request);
+    request->release();
+    EXPECT_TRUE(fetch(server().url("/json")).succeeded);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return queued.delivered; }));
+    EXPECT_TRUE(queued.succeeded);
 }
 
 } // namespace

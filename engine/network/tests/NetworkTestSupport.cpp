@@ -6,3 +6,8 @@ void NetworkTest::SetUp() {
 }
 
 void NetworkTest::TearDown() { mainThread.reset(); }
+
+bool NetworkTest::streamBecomes(const std::string& name, const std::string& state) {
+    const std::string url = server().url("/stream/" + name);
+    return testsupport::runMainThreadUntil([&] { return testsupport::httpGet(url) == state; }, 60.0);
+}

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class NetworkTest : public ::testing::Test {
 protected:
@@ -20,5 +21,8 @@ protected:
 
     testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }
     testsupport::WsTestServer& wsServer() { return testsupport::WsTestServer::shared(); }
+    // Pumps the main thread until the server's /endless/NAME is in `state`
+    // ("running", "hung up", "ended").
+    bool streamBecomes(const std::string& name, const std::string& state);
     std::unique_ptr<engine::MainThread::Override> mainThread;
 };

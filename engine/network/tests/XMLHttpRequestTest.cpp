@@ -107,6 +107,27 @@ TEST_F(XMLHttpRequestTest, AbortedTransferAnsweringLateReachesNoNewRequest) {
     EXPECT_EQ(xhr->getResponseText(), "held aborted-second");
 }
 
+// A body that never ends: abort and the time-out stop its transfer, and the
+// time-out's load still ends.
+TEST_F(XMLHttpRequestTest, AbortAndTimeOutStopTheTransfer) {
+    ASSERT_TRUE(xhr->open("GET", server().url("/endless/xhr-abort")));
+    xhr->sendRequest();
+    ASSERT_TRUE(streamBecomes("xhr-abort", "running"));
+    xhr->abort();
+    EXPECT_TRUE(streamBecomes("xhr-abort", "hung up"));
+
+    // The aborted send is over once its answer came: wait for the object to
+    // be free again before the next one.
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return xhr->getRequest()->getReferenceCount() == 1; }));
+    events.clear();
+    xhr->setTimeout(100);
+    ASSERT_TRUE(xhr->open("GET", server().url("/endless/xhr-timeout")));
+    xhr->sendRequest();
+    EXPECT_TRUE(saw("loadend"));
+    EXPECT_EQ(events, (Events{"state1", "loadstart", "timeout", "loadend"}));
+    EXPECT_TRUE(streamBecomes("xhr-timeout", "hung up"));
+}
+
 TEST_F(XMLHttpRequestTest, TimeoutReadsBackTwoSecondsLongerInSinglePrecision) {
     EXPECT_EQ(xhr->getTimeout(), 10000u);
     const std::pair<uint64_t, uint64_t> cases[] = {{100, 2100}, {5000, 7000}, {10, 2010}, {0, 2000}};

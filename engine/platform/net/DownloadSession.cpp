@@ -30,6 +30,7 @@ struct Transfer {
     int64_t expected = -1;
     bool checked = false;
     bool discard = false;
+    bool tooLarge = false;
     DownloadOutcome outcome;
     char errorText[CURL_ERROR_SIZE] = {0};
 
@@ -60,6 +61,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     checkResponse(t);
+    if (!t->toFile && length > kMaxHttpBodyBytes - static_cast<size_t>(t->received)) {
+        t->tooLarge = true;
+        return 0;
+    }
     if (t->toFile && !t->discard) {
         size_t done = 0;
         while (done < length) {
@@ -179,6 +184,10 @@ void DownloadSession::Worker::end(Transfer* t, CURLcode code, bool cancelled) {
     o.cancelled = cancelled;
     o.curlCode = cancelled ? CURLE_OK : code;
     if (!cancelled && code != CURLE_OK) o.error = t->errorText[0] != '\0' ? t->errorText : curl_easy_strerror(code);
+    if (!cancelled && t->tooLarge) {
+        o.bodyTooLarge = true;
+        o.error = "Response body over " + std::to_string(kMaxHttpBodyBytes) + " bytes";
+    }
     o.fileBytes = t->toFile && !t->discard ? t->offset + t->received : 0;
     curl_multi_remove_handle(multi, t->curl);
     curl_easy_cleanup(t->curl);

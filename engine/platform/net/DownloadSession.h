@@ -1,7 +1,8 @@
 #pragma once
 // The downloader's transfers over one libcurl multi handle, run by one worker
 // thread that only moves bytes: into memory chunks or into an open file.
-// What the worker learns goes to the listener, on the worker thread.
+// What the worker learns goes to the listener, on the worker thread. A body
+// to memory fails past kMaxHttpBodyBytes (HttpTransfer.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,8 @@ struct DownloadOutcome {
     bool acceptsRanges = false;
     // Bytes in the file when the transfer ended (file transfers).
     int64_t fileBytes = 0;
+    // A body to memory passed kMaxHttpBodyBytes: the transfer failed.
+    bool bodyTooLarge = false;
 };
 
 class DownloadSession {

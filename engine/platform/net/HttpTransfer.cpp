@@ -21,9 +21,10 @@ const char* const kDefaultHttpTrustBundle = "/etc/ssl/certs/ca-certificates.crt"
 
 namespace {
 
-// Transfer threads are detached and may still run while the process exits:
-// what they use is never destroyed, neither here nor in the libraries (no
-// curl_global_cleanup, and OpenSSL without its exit handler).
+// Transfer threads may still run while the process exits (a host that ends
+// without its engine's clean-up): what they use is never destroyed, neither
+// here nor in the libraries (no curl_global_cleanup, and OpenSSL without its
+// exit handler).
 std::mutex& bundleMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
@@ -82,13 +83,30 @@ std::string trimmed(const std::string& text) {
 
 struct Transfer {
     HttpTransferResult* result;
+    const HttpTransferRequest* request;
     std::vector<unsigned char> anchor; // DER bytes of the pinned certificate
 };
 
+bool cancelled(const Transfer* t) { return t->request->cancel != nullptr && t->request->cancel->load(); }
+
+// A short count (0 here) fails the transfer with a write error.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->result->body.insert(t->result->body.end(), data, data + size * count);
-    return size * count;
+    const size_t length = size * count;
+    std::vector<char>& body = t->result->body;
+    if (cancelled(t)) return 0;
+    if (length > t->request->maxBodyBytes - body.size()) {
+        t->result->bodyTooLarge = true;
+        return 0;
+    }
+    body.insert(body.end(), data, data + length);
+    return length;
+}
+
+// Called often while bytes move and about once a second while they do not;
+// non-zero ends the transfer.
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return cancelled(static_cast<Transfer*>(user)) ? 1 : 0;
 }
 
 // Every response (redirects, 1xx) starts with its status line: only the
@@ -211,12 +229,17 @@ void prepareHttpHandle(void* handle) {
 
 void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result) {
     *result = HttpTransferResult();
+    if (request.cancel != nullptr && request.cancel->load()) {
+        result->cancelled = true;
+        result->error = "Cancelled";
+        return;
+    }
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         result->error = "Out of memory";
         return;
     }
-    Transfer transfer{result, {}};
+    Transfer transfer{result, &request, {}};
     char errorText[CURL_ERROR_SIZE] = {0};
     prepareHttpHandle(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -226,6 +249,9 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     // An idle limit, not a total one: a slow but moving transfer goes on.
     const double idle = std::max(request.idleTimeoutSeconds, 0.001);
@@ -259,9 +285,18 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result->status);
         result->completed = true;
     } else {
-        result->error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        result->cancelled = cancelled(&transfer);
+        if (result->cancelled) {
+            result->bodyTooLarge = false;
+            result->error = "Cancelled";
+        } else if (result->bodyTooLarge) {
+            result->error = "Response body over " + std::to_string(request.maxBodyBytes) + " bytes";
+        } else {
+            result->error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        }
         result->headers.clear();
-        result->body.clear();
+        // Give the memory back, not only the size.
+        std::vector<char>().swap(result->body);
     }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);

@@ -3,6 +3,8 @@
 // Transfers share connections, DNS answers, TLS sessions and in-memory
 // cookies; only http and https are spoken, redirects included.
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,6 +12,10 @@
 
 namespace engine {
 namespace platform {
+
+// The most response body (decoded) a transfer keeps in memory; a longer one
+// fails the transfer.
+constexpr size_t kMaxHttpBodyBytes = size_t(256) << 20;
 
 struct HttpTransferRequest {
     // Empty: the library's default (GET).
@@ -25,6 +31,10 @@ struct HttpTransferRequest {
     // When set, the DER certificate at this path is the only trust anchor.
     bool pinned = false;
     std::string pinnedCertificate;
+    // Read while the transfer runs (from any thread's writes): once true, the
+    // transfer stops within about a second and fails as cancelled.
+    const std::atomic<bool>* cancel = nullptr;
+    size_t maxBodyBytes = kMaxHttpBodyBytes;
 };
 
 struct HttpTransferResult {
@@ -36,6 +46,9 @@ struct HttpTransferResult {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<char> body;
     std::string error;
+    // Why a transfer that did not complete ended, when it was ours.
+    bool cancelled = false;
+    bool bodyTooLarge = false;
 };
 
 void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result);

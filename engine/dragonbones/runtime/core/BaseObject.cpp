@@ -14,6 +14,7 @@ struct PoolState {
     std::unordered_map<std::size_t, unsigned int> maxCounts;
     unsigned int defaultMaxCount = kDefaultMaxCount;
     BaseObject::RecycleOrDestroyCallback callback;
+    BaseObject::MemberRecycleOrDestroyCallback memberCallback;
     BaseObject* firstLive = nullptr;
     BaseObject* lastLive = nullptr;
     std::size_t liveCount = 0;
@@ -66,7 +67,7 @@ BaseObject::~BaseObject() {
 void BaseObject::returnToPool() {
     // Marked before clearing, so a second return from inside the clearing
     // (or any later one) is ignored.
-    if (_isInPool) return;
+    if (_isInPool || _held || _queued || _deferReturn()) return;
     _isInPool = true;
     _onClear();
     auto& s = state();
@@ -74,10 +75,29 @@ void BaseObject::returnToPool() {
     auto& pool = s.pools[classTypeIndex];
     if (pool.size() < maxCountOf(s, classTypeIndex)) {
         pool.push_back(this);
-        if (s.callback) s.callback(this, Recycle);
+        _announce(Recycle);
     } else {
         _destroy(this);
     }
+}
+
+void BaseObject::_announce(int reason) {
+    auto& s = state();
+    if (s.memberCallback) {
+        void* members[4];
+        const std::size_t count = _getMembers(members, 4);
+        for (std::size_t i = 0; i < count; ++i) s.memberCallback(members[i], this, reason);
+    }
+    if (s.callback) s.callback(this, reason);
+}
+
+void BaseObject::announceMember(void* member, BaseObject* owner, int reason) {
+    auto& s = state();
+    if (s.memberCallback) s.memberCallback(member, owner, reason);
+}
+
+void BaseObject::setMemberRecycleOrDestroyCallback(MemberRecycleOrDestroyCallback callback) {
+    state().memberCallback = std::move(callback);
 }
 
 BaseObject* BaseObject::_takeFromPool(std::size_t classTypeIndex) {
@@ -91,8 +111,7 @@ BaseObject* BaseObject::_takeFromPool(std::size_t classTypeIndex) {
 }
 
 void BaseObject::_destroy(BaseObject* object) {
-    auto& s = state();
-    if (s.callback) s.callback(object, Destroy);
+    object->_announce(Destroy);
     delete object;
 }
 

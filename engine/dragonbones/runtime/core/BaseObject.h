@@ -36,6 +36,9 @@ public:
         Destroy = 1, // the object is about to be deleted
     };
     using RecycleOrDestroyCallback = std::function<void(BaseObject*, int)>;
+    // A member inside an object that bindings hand out on its own (a bone's
+    // Transform, a clock), told with its owner (null for none) and a reason.
+    using MemberRecycleOrDestroyCallback = std::function<void(void*, BaseObject*, int)>;
 
     // Process-wide counter of constructions; a reused object keeps its number.
     const std::size_t hashCode;
@@ -45,9 +48,17 @@ public:
     virtual std::size_t getClassTypeIndex() const = 0;
 
     // Clears the object and keeps it for the next borrow of its class, or
-    // deletes it when the pool is full. An object already in its pool is
-    // left alone.
+    // deletes it when the pool is full. An object already in its pool, one a
+    // live owner still holds and one queued for a later return are left alone.
     void returnToPool();
+
+    // Set by the owner that keeps the object alive (an armature's bones and
+    // slots, an animation's states); while held, returnToPool does nothing.
+    void _setHeld(bool value) { _held = value; }
+    bool _isHeld() const { return _held; }
+    // Set while the runtime keeps the object for a return at its next update.
+    void _setQueued(bool value) { _queued = value; }
+    bool _isQueued() const { return _queued; }
 
     // Whether the object waits in its pool. Only meaningful on a pointer the
     // caller knows to be alive: a full pool deletes what it is given, which
@@ -72,6 +83,10 @@ public:
     // Called for every object that goes back to its pool and every object the
     // pool deletes (an empty function removes it).
     static void setObjectRecycleOrDestroyCallback(RecycleOrDestroyCallback callback);
+    // Called for the members an object hands out, just before the object's own call.
+    static void setMemberRecycleOrDestroyCallback(MemberRecycleOrDestroyCallback callback);
+    // Tells the member callback about a member that is not inside a pooled object.
+    static void announceMember(void* member, BaseObject* owner, int reason);
 
     // Every constructed object not yet deleted, pooled ones included, oldest first.
     static std::vector<BaseObject*> getAllObjects();
@@ -90,14 +105,27 @@ protected:
 
     // Resets every field to its initial value and hands owned objects back.
     virtual void _onClear() = 0;
+    // True to keep the object out of the pool for now (its owner returns it later).
+    virtual bool _deferReturn() { return false; }
+    // The members bindings hand out on their own: up to `capacity` addresses
+    // into `members`, the count as result.
+    virtual std::size_t _getMembers(void** members, std::size_t capacity) {
+        (void)members;
+        (void)capacity;
+        return 0;
+    }
 
 private:
     static BaseObject* _takeFromPool(std::size_t classTypeIndex);
     static void _destroy(BaseObject* object);
     static void _trim(std::vector<BaseObject*>& pool, std::size_t maxCount);
 
+    void _announce(int reason);
+
     bool _isInPool = false;
     bool _listed = false;
+    bool _held = false;
+    bool _queued = false;
     // The live list: every object, in construction order.
     BaseObject* _previousLive = nullptr;
     BaseObject* _nextLive = nullptr;

@@ -81,6 +81,20 @@ enum class TimelineType {
     AnimationWeight = 41,
 };
 
+// Whether key frames of that timeline kind carry a tween.
+inline bool isTweenedTimeline(TimelineType type) {
+    switch (type) {
+        case TimelineType::BoneAll:
+        case TimelineType::BoneTranslate:
+        case TimelineType::BoneRotate:
+        case TimelineType::BoneScale:
+        case TimelineType::SlotColor:
+        case TimelineType::SlotDeform:
+        case TimelineType::IKConstraint: return true;
+        default: return false;
+    }
+}
+
 enum class AnimationFadeOutMode { None = 0, SameLayer = 1, SameGroup = 2, SameLayerAndGroup = 3, All = 4, Single = 5 };
 
 enum class ConstraintType { IK = 0 };

@@ -1,8 +1,20 @@
 #include "engine/dragonbones/runtime/factory/BaseFactory.h"
 
+#include "engine/dragonbones/runtime/animation/Animation.h"
+#include "engine/dragonbones/runtime/animation/WorldClock.h"
+#include "engine/dragonbones/runtime/armature/Armature.h"
+#include "engine/dragonbones/runtime/armature/Bone.h"
+#include "engine/dragonbones/runtime/armature/Constraint.h"
+#include "engine/dragonbones/runtime/armature/Slot.h"
+#include "engine/dragonbones/runtime/core/DragonBones.h"
+#include "engine/dragonbones/runtime/event/EventObject.h"
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
+#include "engine/dragonbones/runtime/model/ConstraintData.h"
+#include "engine/dragonbones/runtime/model/DisplayData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
+#include "engine/dragonbones/runtime/model/SkinData.h"
 #include "engine/dragonbones/runtime/model/TextureAtlasData.h"
+#include "engine/dragonbones/runtime/model/UserData.h"
 #include "engine/dragonbones/runtime/parser/BinaryDataParser.h"
 #include "engine/dragonbones/runtime/parser/ObjectDataParser.h"
 #include "engine/foundation/Log.h"
@@ -176,5 +188,183 @@ bool BaseFactory::_fillBuildArmaturePackage(BuildArmaturePackage& dataPackage, c
     dataPackage.skin = skin != nullptr ? skin : armature->defaultSkin;
     return true;
 }
+
+namespace {
+
+// Queues the play actions of a list on the armature.
+void queuePlayActions(Armature* armature, const std::vector<ActionData*>& actions) {
+    for (ActionData* action : actions) {
+        if (action == nullptr || action->type != ActionType::Play) continue;
+        auto* queued = BaseObject::borrowObject<EventObject>();
+        EventObject::actionDataToInstance(action, queued, armature);
+        queued->type.clear();
+        armature->_bufferAction(queued, true);
+    }
+}
+
+} // namespace
+
+Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
+                                     const std::string& skinName, const std::string& textureAtlasName) {
+    const std::vector<ActionData*>* childActions = _childActions;
+    _childActions = nullptr;
+    BuildArmaturePackage dataPackage;
+    if (!_fillBuildArmaturePackage(dataPackage, dragonBonesName, armatureName, skinName, textureAtlasName)) {
+        engine::log("DragonBones: no armature \"%s\" in data \"%s\"", armatureName.c_str(), dragonBonesName.c_str());
+        return nullptr;
+    }
+    // A display that names its own armature or an ancestor would recurse without end.
+    if (std::find(_building.begin(), _building.end(), dataPackage.armature) != _building.end()) {
+        engine::log("DragonBones: armature \"%s\" contains itself; its display is left empty", armatureName.c_str());
+        return nullptr;
+    }
+    Armature* armature = _buildArmature(dataPackage);
+    if (armature == nullptr) return nullptr;
+    _building.push_back(dataPackage.armature);
+    _buildBones(dataPackage, armature);
+    _buildSlots(dataPackage, armature);
+    _building.pop_back();
+    queuePlayActions(armature, childActions != nullptr && !childActions->empty()
+                                   ? *childActions
+                                   : dataPackage.armature->defaultActions);
+    armature->invalidUpdate("", true);
+    armature->advanceTime(0.0f);
+    return armature;
+}
+
+void BaseFactory::_buildBones(const BuildArmaturePackage& dataPackage, Armature* armature) const {
+    for (const BoneData* boneData : dataPackage.armature->sortedBones) {
+        auto* bone = BaseObject::borrowObject<Bone>();
+        bone->init(boneData, armature);
+        armature->_addBone(bone);
+    }
+    for (const ConstraintData* constraintData : dataPackage.armature->sortedConstraints) {
+        if (constraintData->getConstraintType() != ConstraintType::IK) continue;
+        auto* constraint = BaseObject::borrowObject<IKConstraint>();
+        constraint->init(constraintData, armature);
+        armature->_addConstraint(constraint);
+    }
+}
+
+void BaseFactory::_setDisplays(const BuildArmaturePackage& dataPackage, Slot* slot,
+                               const std::vector<DisplayData*>* displays) {
+    std::vector<Slot::DisplayPair> list;
+    if (displays != nullptr) {
+        for (DisplayData* displayData : *displays) list.push_back(_getSlotDisplay(dataPackage, displayData, slot));
+    }
+    slot->setRawDisplayDatas(displays);
+    slot->setDisplayList(list);
+}
+
+void BaseFactory::_buildSlots(const BuildArmaturePackage& dataPackage, Armature* armature) {
+    SkinData* skin = dataPackage.skin;
+    SkinData* defaultSkin = dataPackage.armature->defaultSkin;
+    for (const SlotData* slotData : dataPackage.armature->sortedSlots) {
+        std::vector<DisplayData*>* displays = skin != nullptr ? skin->getDisplays(slotData->name) : nullptr;
+        if (displays == nullptr && defaultSkin != nullptr && defaultSkin != skin) {
+            displays = defaultSkin->getDisplays(slotData->name);
+        }
+        Slot* slot = _buildSlot(dataPackage, slotData, armature);
+        if (slot == nullptr) continue;
+        armature->_addSlot(slot);
+        _setDisplays(dataPackage, slot, displays);
+        slot->setDisplayIndex(slotData->displayIndex);
+    }
+}
+
+std::pair<void*, DisplayType> BaseFactory::_getSlotDisplay(const BuildArmaturePackage& dataPackage,
+                                                           DisplayData* displayData, Slot* slot) {
+    if (displayData == nullptr) return {nullptr, DisplayType::Image};
+    switch (displayData->type) {
+        case DisplayType::Image: {
+            auto* image = static_cast<ImageDisplayData*>(displayData);
+            if (image->texture == nullptr) image->texture = _getTextureData(dataPackage.textureAtlasName, image->path);
+            return {slot->_rawDisplay, DisplayType::Image};
+        }
+        case DisplayType::Mesh: {
+            auto* mesh = static_cast<MeshDisplayData*>(displayData);
+            if (mesh->texture == nullptr) mesh->texture = _getTextureData(dataPackage.textureAtlasName, mesh->path);
+            return {slot->_meshDisplay, DisplayType::Mesh};
+        }
+        case DisplayType::Armature: {
+            auto* armatureDisplay = static_cast<ArmatureDisplayData*>(displayData);
+            _childActions = &armatureDisplay->actions;
+            Armature* child =
+                buildArmature(armatureDisplay->path, dataPackage.dataName, "", dataPackage.textureAtlasName);
+            _childActions = nullptr;
+            if (child != nullptr) child->inheritAnimation = armatureDisplay->inheritAnimation;
+            return {child, DisplayType::Armature};
+        }
+        default: return {nullptr, displayData->type};
+    }
+}
+
+void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex) {
+    if (slot == nullptr || slot->getArmature() == nullptr) return;
+    if (displayIndex < 0) displayIndex = slot->getDisplayIndex() >= 0 ? slot->getDisplayIndex() : 0;
+    BuildArmaturePackage dataPackage;
+    const ArmatureData* armatureData = slot->getArmature()->getArmatureData();
+    if (armatureData != nullptr) {
+        const DragonBonesData* data = armatureData->parent;
+        for (const auto& entry : _dragonBonesDataMap) {
+            if (entry.second == data) dataPackage.dataName = entry.first;
+        }
+        dataPackage.textureAtlasName = dataPackage.dataName;
+    }
+    slot->replaceDisplayData(displayData, displayIndex);
+    std::vector<Slot::DisplayPair> list = slot->getDisplayList();
+    if (list.size() <= std::size_t(displayIndex)) list.resize(std::size_t(displayIndex) + 1);
+    list[std::size_t(displayIndex)] = _getSlotDisplay(dataPackage, displayData, slot);
+    slot->setDisplayList(list);
+}
+
+bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                                     const std::string& slotName, const std::string& displayName, Slot* slot,
+                                     int displayIndex) {
+    if (slot == nullptr) return false;
+    BuildArmaturePackage dataPackage;
+    if (!_fillBuildArmaturePackage(dataPackage, dragonBonesName, armatureName, "", "") || dataPackage.skin == nullptr) {
+        return false;
+    }
+    DisplayData* displayData = dataPackage.skin->getDisplay(slotName, displayName);
+    if (displayData == nullptr) return false;
+    replaceDisplay(slot, displayData, displayIndex);
+    return true;
+}
+
+bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride,
+                              const std::vector<std::string>& exclude) {
+    if (armature == nullptr || skin == nullptr) return false;
+    BuildArmaturePackage dataPackage;
+    const ArmatureData* armatureData = armature->getArmatureData();
+    if (armatureData != nullptr) {
+        for (const auto& entry : _dragonBonesDataMap) {
+            if (entry.second == armatureData->parent) dataPackage.dataName = entry.first;
+        }
+        dataPackage.textureAtlasName = dataPackage.dataName;
+    }
+    for (Slot* slot : armature->getSlots()) {
+        if (std::find(exclude.begin(), exclude.end(), slot->getName()) != exclude.end()) continue;
+        std::vector<DisplayData*>* displays = skin->getDisplays(slot->getName());
+        if (displays == nullptr && !isOverride) continue;
+        const int index = slot->getDisplayIndex();
+        _setDisplays(dataPackage, slot, displays);
+        slot->setDisplayIndex(index);
+    }
+    return true;
+}
+
+bool BaseFactory::replaceAnimation(Armature* armature, ArmatureData* armatureData, bool isReplaceAll) {
+    if (armature == nullptr || armatureData == nullptr || armature->getAnimation() == nullptr) return false;
+    Animation* animation = armature->getAnimation();
+    std::map<std::string, AnimationData*> animations;
+    if (!isReplaceAll) animations = animation->getAnimations();
+    for (const auto& entry : armatureData->animations) animations[entry.first] = entry.second;
+    animation->reset();
+    animation->setAnimations(animations);
+    return true;
+}
+
+WorldClock* BaseFactory::getClock() const { return _dragonBones != nullptr ? _dragonBones->getClock() : nullptr; }
 
 } // namespace dragonBones

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "engine/dragonbones/runtime/core/Constants.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dragonBones {
 
+class ActionData;
 class Armature;
 class ArmatureData;
 class DataParser;
+class DisplayData;
 class DragonBones;
 class DragonBonesData;
 class SkinData;
@@ -18,6 +23,7 @@ class Slot;
 class SlotData;
 class TextureAtlasData;
 class TextureData;
+class WorldClock;
 
 // What one armature build works from.
 class BuildArmaturePackage {
@@ -73,6 +79,28 @@ public:
     // Empties both maps, handing everything back to the pool with disposeData.
     virtual void clear(bool disposeData = true);
 
+    // Builds the armature through the hooks: bones in sorted order with their
+    // constraints, slots with their display lists (child armatures built
+    // too, except one that would contain itself: its place stays empty), the
+    // default actions queued, and the setup pose computed by advanceTime(0).
+    // Null when the data or armature is not found.
+    virtual Armature* buildArmature(const std::string& armatureName, const std::string& dragonBonesName = "",
+                                    const std::string& skinName = "", const std::string& textureAtlasName = "");
+    // Puts the display at `displayIndex` of the slot (its current index for -1).
+    virtual void replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex = -1);
+    // The named display of the named armature's skin, put into the slot.
+    virtual bool replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                                    const std::string& slotName, const std::string& displayName, Slot* slot,
+                                    int displayIndex = -1);
+    // Each slot not in `exclude` shows the skin's displays; a slot the skin
+    // lacks keeps its own, or with isOverride shows nothing.
+    virtual bool replaceSkin(Armature* armature, SkinData* skin, bool isOverride = false,
+                             const std::vector<std::string>& exclude = std::vector<std::string>());
+    // The armature's animations become the data's (added to its own unless isReplaceAll).
+    virtual bool replaceAnimation(Armature* armature, ArmatureData* armatureData, bool isReplaceAll = true);
+    // The clock of the runtime instance the armatures run on (null without one).
+    WorldClock* getClock() const;
+
     // The entry of that name (null when absent).
     DragonBonesData* getDragonBonesData(const std::string& name) const;
     std::vector<TextureAtlasData*>* getTextureAtlasData(const std::string& name);
@@ -102,7 +130,21 @@ protected:
     DragonBones* _dragonBones = nullptr;
     DataParser* _dataParser = nullptr;
 
+    void _buildBones(const BuildArmaturePackage& dataPackage, Armature* armature) const;
+    void _buildSlots(const BuildArmaturePackage& dataPackage, Armature* armature);
+    // The display list entry for one display data.
+    std::pair<void*, DisplayType> _getSlotDisplay(const BuildArmaturePackage& dataPackage, DisplayData* displayData,
+                                                  Slot* slot);
+
 private:
+    void _setDisplays(const BuildArmaturePackage& dataPackage, Slot* slot, const std::vector<DisplayData*>* displays);
+
+    // The armatures being built, outermost first: a child naming one of
+    // them would contain itself.
+    std::vector<const ArmatureData*> _building;
+    // Replace the default actions of the child armature being built.
+    const std::vector<ActionData*>* _childActions = nullptr;
+
     DragonBonesData* _parse(const char* rawData, std::size_t length, std::unique_ptr<char[]> buffer,
                             const std::string& name, float scale);
 };

@@ -131,6 +131,11 @@ public:
 
 protected:
     void _onClear() override;
+    std::size_t _getMembers(void** members, std::size_t capacity) override {
+        if (capacity == 0) return 0;
+        members[0] = &transform;
+        return 1;
+    }
 };
 
 // A slot's setup data.

@@ -45,4 +45,18 @@ void DragonBonesData::_onClear() {
     _buffer.reset();
 }
 
+bool DragonBonesData::_deferReturn() {
+    if (_useCount == 0) return false;
+    _returnPending = true;
+    return true;
+}
+
+void DragonBonesData::_release() {
+    if (_useCount > 0) --_useCount;
+    if (_useCount == 0 && _returnPending) {
+        _returnPending = false;
+        returnToPool();
+    }
+}
+
 } // namespace dragonBones

@@ -73,11 +73,19 @@ public:
     // Keeps the block the arrays point into; freed when the data is cleared.
     void adoptBuffer(std::unique_ptr<char[]> buffer) { _buffer = std::move(buffer); }
 
+    // Armatures built from this data hold it: a return while any is alive
+    // waits for the last of them.
+    void _retain() { ++_useCount; }
+    void _release();
+
 protected:
     void _onClear() override;
+    bool _deferReturn() override;
 
 private:
     std::unique_ptr<char[]> _buffer;
+    unsigned int _useCount = 0;
+    bool _returnPending = false;
 };
 
 } // namespace dragonBones

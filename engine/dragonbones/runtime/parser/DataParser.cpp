@@ -41,19 +41,6 @@ int valuesPerFrame(TimelineType type) {
     }
 }
 
-bool isTweened(TimelineType type) {
-    switch (type) {
-        case TimelineType::BoneAll:
-        case TimelineType::BoneTranslate:
-        case TimelineType::BoneRotate:
-        case TimelineType::BoneScale:
-        case TimelineType::SlotColor:
-        case TimelineType::SlotDeform:
-        case TimelineType::IKConstraint: return true;
-        default: return false;
-    }
-}
-
 const VerticesData* findMesh(const ArmatureData& armature, std::size_t offset) {
     for (const auto& skin : armature.skins) {
         for (const auto& slot : skin.second->displays) {
@@ -170,7 +157,7 @@ bool DataParser::_checkTimeline(const DragonBonesData& data, const ArmatureData&
         previousPosition = position;
         const int entry = data.frameArray[frame + 1];
         std::size_t recordEnd = frame + 2;
-        if (isTweened(type)) {
+        if (isTweenedTimeline(type)) {
             if (entry < 0 || entry > int(TweenType::QuadInOut))
                 return _fail("unknown tween type %d in %s", entry, where);
             if (entry >= int(TweenType::QuadIn)) recordEnd = frame + 3;

@@ -19,12 +19,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::size_t objectsInUse() {
-    std::size_t count = 0;
-    for (const BaseObject* object : BaseObject::getAllObjects()) count += object->isInPool() ? 0 : 1;
-    return count;
-}
-
 const char* const kAtlas = R"({"name":"atlas","imagePath":"atlas.png","width":256,"height":128,"scale":0.5,
   "format":"rgba4444","SubTexture":[{"name":"a","x":1,"y":2,"width":3,"height":4},
   {"name":"b","x":10,"y":20,"width":30,"height":40,"rotated":true,"frameX":-1,"frameY":-2,"frameWidth":0,"frameHeight":9}]})";

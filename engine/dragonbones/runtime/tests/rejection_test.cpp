@@ -246,12 +246,6 @@ std::vector<Row> rows() {
     return rows;
 }
 
-std::size_t objectsInUse() {
-    std::size_t count = 0;
-    for (const BaseObject* object : BaseObject::getAllObjects()) count += object->isInPool() ? 0 : 1;
-    return count;
-}
-
 } // namespace
 
 TEST(RejectionTest, EachBrokenCheckGivesNullAndOneLine) {

@@ -9,6 +9,14 @@
 
 namespace dbtest {
 
+std::size_t objectsInUse() {
+    std::size_t count = 0;
+    for (const dragonBones::BaseObject* object : dragonBones::BaseObject::getAllObjects()) {
+        count += object->isInPool() ? 0 : 1;
+    }
+    return count;
+}
+
 std::string readFixture(const std::string& name) {
     std::ifstream in(std::string(DB_FIXTURES_DIR) + "/" + name, std::ios::binary);
     std::ostringstream bytes;

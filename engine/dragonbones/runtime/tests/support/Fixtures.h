@@ -9,6 +9,9 @@
 
 namespace dbtest {
 
+// Runtime objects alive and not waiting in a pool.
+std::size_t objectsInUse();
+
 // A checked-in fixture's bytes ("" when missing).
 std::string readFixture(const std::string& name);
 
