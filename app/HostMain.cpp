@@ -13,6 +13,7 @@
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/Image.h"
 #include "engine/platform/loop/EventSource.h"
+#include "engine/platform/loop/MemoryTuning.h"
 #include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/MediaPlayer.h"
@@ -173,6 +174,7 @@ bool writeScreenshot(const std::string& path) {
 
 int runGameHost(int argc, char** argv) {
     engine::startup::begin();
+    engine::platform::tuneAllocatorForFrames();
     // Line-buffered, so native and script lines keep their order in pipes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

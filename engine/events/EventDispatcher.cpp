@@ -34,6 +34,8 @@ struct EventObjects final : se::StartState::Piece {
     se::Object* resizeObject = nullptr;
     se::Object* orientationObject = nullptr;
     se::Value tickFunction;
+    // The tick's argument, reused every frame.
+    se::ValueArray tickArgs = se::ValueArray(1);
 };
 
 struct ListenerNode {
@@ -149,9 +151,8 @@ void EventDispatcher::dispatchTickEvent(float /*dt*/) {
     const double millis = static_cast<double>(micros) * 0.001;
 
     if (o.tickFunction.isObject() && o.tickFunction.toObject()->isFunction()) {
-        se::ValueArray args;
-        args.emplace_back(millis);
-        o.tickFunction.toObject()->call(args, nullptr);
+        o.tickArgs[0].setNumber(millis);
+        o.tickFunction.toObject()->call(o.tickArgs, nullptr);
     }
 }
 

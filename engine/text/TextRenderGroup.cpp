@@ -97,6 +97,11 @@ bool TextRenderGroup::addQuad(renderer::Texture2D* texture, const Rect& area, co
                               const Color4B& color, bool italic) {
     if (texture == nullptr) return false;
     std::shared_ptr<TextRenderGroupItem>& item = items[texture];
+    if (!item && !spare.empty()) {
+        item = std::move(spare.back());
+        spare.pop_back();
+        item->setTexture(texture);
+    }
     if (!item) item = std::make_shared<TextRenderGroupItem>(texture);
     return item->addQuad(area, texCoords, color, italic);
 }
@@ -129,7 +134,10 @@ size_t TextRenderGroup::commit(renderer::CustomAssembler* assembler, size_t firs
 }
 
 void TextRenderGroup::reset() {
-    for (auto& entry : items) entry.second->reset();
+    for (auto& entry : items) {
+        entry.second->reset();
+        spare.push_back(std::move(entry.second));
+    }
     items.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -39,6 +40,8 @@ public:
 
     middleware::MeshBuffer* getMeshBuffer() const { return meshBuffer; }
     renderer::Texture2D* getTexture() const { return texture; }
+    // An emptied item takes quads of another texture.
+    void setTexture(renderer::Texture2D* newTexture) { texture = newTexture; }
     int32_t getQuadCount() const { return quadCount; }
     int32_t getIndexedQuads() const { return indexedQuads; }
     int32_t getDirty() const { return dirty; }
@@ -63,7 +66,7 @@ public:
     // input assembler at `firstIndex` on, each with its own instance of
     // `effect` sampling the item's texture; returns the next free index.
     size_t commit(renderer::CustomAssembler* assembler, size_t firstIndex, renderer::EffectVariant* effect);
-    // Drops every item and its mesh buffer.
+    // Empties every item; their mesh buffers serve the next fill.
     void reset();
 
     using Items = std::unordered_map<renderer::Texture2D*, std::shared_ptr<TextRenderGroupItem>>;
@@ -74,6 +77,9 @@ public:
 
 private:
     Items items;
+    // Emptied items, mesh buffers and all: a new fill takes these before
+    // making any, so refilling a label maps no fresh memory.
+    std::vector<std::shared_ptr<TextRenderGroupItem>> spare;
 };
 
 } // namespace engine

@@ -138,7 +138,18 @@ bool RunLoop::fireTimers() {
     if (_timers.empty()) return false;
     const auto now = std::chrono::steady_clock::now();
     bool fired = false;
-    const std::vector<FrameTimer*> timers = _timers;
+    // Timers may come and go while targets run: walk a snapshot, in storage
+    // kept from one firing to the next (taken, so a nested run gets its own).
+    std::vector<FrameTimer*> timers;
+    timers.swap(_firing);
+    timers.assign(_timers.begin(), _timers.end());
+    struct GiveBack {
+        std::vector<FrameTimer*>& from;
+        std::vector<FrameTimer*>& to;
+        ~GiveBack() {
+            if (to.capacity() < from.capacity()) to.swap(from);
+        }
+    } giveBack{timers, _firing};
     for (FrameTimer* timer : timers) {
         if (std::find(_timers.begin(), _timers.end(), timer) == _timers.end()) continue;
         if (!_fast && now < timer->_due) continue;

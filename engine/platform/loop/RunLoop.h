@@ -70,6 +70,8 @@ private:
     std::condition_variable _postedChanged;
     std::vector<std::function<void()>> _posted;
     std::vector<FrameTimer*> _timers;
+    // Storage for the snapshot of _timers each firing walks.
+    std::vector<FrameTimer*> _firing;
     std::function<void(uint64_t)> _beforeFrame;
     uint64_t _frameLimit = 0;
     uint64_t _frames = 0;

@@ -208,6 +208,43 @@ TEST_F(RenderDataTest, CommitGivesEachTextureAnInputAssemblerAndAnEffectInstance
     b->release();
 }
 
+// A refill after a reset draws from the mesh buffers of the last fill, even
+// for another texture, and shows only its own quads.
+TEST_F(RenderDataTest, ARefillReusesTheMeshBuffersOfTheLastFill) {
+    Texture2D* a = texttest::makeTexture();
+    Texture2D* b = texttest::makeTexture();
+    TextRenderGroup group;
+    for (int q = 0; q < 5; ++q) group.addQuad(a, Rect(q, 0, 1, 1), Rect(0, 0, 1, 1), Color4B(1, 1, 1, 1), false);
+    group.addQuad(b, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), Color4B(), false);
+    group.commit(assembler, 0, effect);
+    const std::set<middleware::MeshBuffer*> first = {group.getItem(a)->getMeshBuffer(),
+                                                     group.getItem(b)->getMeshBuffer()};
+
+    group.reset();
+    EXPECT_EQ(group.getItemCount(), 0u);
+    EXPECT_EQ(group.getItem(a), nullptr);
+    for (int q = 0; q < 2; ++q) group.addQuad(b, Rect(q, 7, 1, 1), Rect(0, 0, 1, 1), Color4B(2, 2, 2, 2), false);
+    Texture2D* c = texttest::makeTexture();
+    group.addQuad(c, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), Color4B(), false);
+    ASSERT_EQ(group.getItemCount(), 2u);
+    EXPECT_EQ(group.commit(assembler, 0, effect), 2u);
+    TextRenderGroupItem* itemB = group.getItem(b);
+    TextRenderGroupItem* itemC = group.getItem(c);
+    ASSERT_TRUE(itemB && itemC);
+    EXPECT_EQ(itemB->getTexture(), b);
+    EXPECT_EQ(itemC->getTexture(), c);
+    EXPECT_EQ((std::set<middleware::MeshBuffer*>{itemB->getMeshBuffer(), itemC->getMeshBuffer()}), first);
+    EXPECT_EQ(itemB->getQuadCount(), 2);
+    const std::vector<Vertex> got = vertices(itemB);
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_FLOAT_EQ(got[4].x, 1);
+    EXPECT_EQ(got[7].a, 2);
+    EXPECT_EQ(indices(itemB).size(), 12u);
+    a->release();
+    b->release();
+    c->release();
+}
+
 TEST_F(RenderDataTest, ShadowComesFirstMovedByItsOffsetTimesTheShrink) {
     info.shadowBlur = 0;
     info.shadowX = 2;

@@ -327,9 +327,18 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
         std::printf("Function object is released!\n");
         return false;
     }
-    std::vector<v8::Local<v8::Value>> argv;
-    argv.reserve(10);
-    internal::seToJsArgs(s_isolate, args, &argv);
+    // The arguments live on the stack; only a call with more than a handful
+    // takes the heap.
+    constexpr size_t kStackArguments = 16;
+    v8::Local<v8::Value> stackArgv[kStackArguments];
+    std::vector<v8::Local<v8::Value>> heapArgv;
+    v8::Local<v8::Value>* argv = stackArgv;
+    const size_t argc = args.size();
+    if (argc > kStackArguments) {
+        heapArgv.resize(argc);
+        argv = heapArgv.data();
+    }
+    internal::seToJsArgs(s_isolate, args, argv);
 
     v8::Local<v8::Value> recv = v8::Undefined(s_isolate);
     if (thisObject != nullptr) {
@@ -340,7 +349,7 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
         }
         recv = thisJs;
     }
-    for (size_t i = 0; i < argv.size(); ++i) {
+    for (size_t i = 0; i < argc; ++i) {
         if (argv[i].IsEmpty()) {
             std::printf("%s argv[%d] is released!\n", "call", static_cast<int>(i));
             return false;
@@ -352,9 +361,9 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
     // native code that calls this function; a termination goes on.
     v8::TryCatch block(s_isolate);
     if (fn->IsFunction()) {
-        result = fn.As<v8::Function>()->Call(context, recv, static_cast<int>(argv.size()), argv.data());
+        result = fn.As<v8::Function>()->Call(context, recv, static_cast<int>(argc), argv);
     } else {
-        result = fn->CallAsFunction(context, recv, static_cast<int>(argv.size()), argv.data());
+        result = fn->CallAsFunction(context, recv, static_cast<int>(argc), argv);
     }
     v8::Local<v8::Value> value;
     if (!result.ToLocal(&value)) {

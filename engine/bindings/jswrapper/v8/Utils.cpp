@@ -94,8 +94,8 @@ void seToJsValue(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* out
     *outJsVal = toJsValueSlow(isolate, v);
 }
 
-void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, std::vector<v8::Local<v8::Value>>* outArr) {
-    for (const Value& v : args) outArr->push_back(toJsValueSlow(isolate, v));
+void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, v8::Local<v8::Value>* out) {
+    for (const Value& v : args) *out++ = toJsValueSlow(isolate, v);
 }
 
 void* getPrivateSlow(v8::Isolate* isolate, v8::Local<v8::Object> obj) {

@@ -71,7 +71,8 @@ inline void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArr
 }
 
 void seToJsValue(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* outJsVal);
-void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, std::vector<v8::Local<v8::Value>>* outArr);
+// Fills out[0 .. args.size()).
+void seToJsArgs(v8::Isolate* isolate, const ValueArray& args, v8::Local<v8::Value>* out);
 
 void* getPrivateSlow(v8::Isolate* isolate, v8::Local<v8::Object> obj);
 

@@ -531,6 +531,30 @@ TEST_F(ScriptEngineTest, AttachAndDetachCallTheScriptsRegistry) {
     EXPECT_EQ("+3,-3", eval("jsb.refs.join()").toString());
 }
 
+// Calls with few arguments pass them from the stack, longer ones from the
+// heap: every count reaches the function whole, in order, with its receiver.
+TEST_F(ScriptEngineTest, CallsPassEveryArgumentInOrder) {
+    se::Value fn = eval("(function () { return this.tag + ':' + Array.prototype.join.call(arguments); })");
+    se::Value receiver = eval("({tag: 'r'})");
+    for (size_t count : {0u, 1u, 15u, 16u, 17u, 40u}) {
+        se::ValueArray args;
+        std::string expected = "r:";
+        for (size_t i = 0; i < count; ++i) {
+            if (i % 3 == 1) {
+                args.emplace_back("s" + std::to_string(i));
+                expected += "s" + std::to_string(i);
+            } else {
+                args.emplace_back(static_cast<double>(i));
+                expected += std::to_string(i);
+            }
+            if (i + 1 < count) expected += ",";
+        }
+        se::Value result;
+        ASSERT_TRUE(fn.toObject()->call(args, receiver.toObject(), &result)) << count;
+        EXPECT_EQ(expected, result.toString()) << count;
+    }
+}
+
 TEST_F(ScriptEngineTest, ThrowingCallIsReportedAndFails) {
     se::Value fn = eval("(function () { throw new Error('inside'); })");
     OutputCapture cap;
