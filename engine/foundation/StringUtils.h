@@ -18,6 +18,9 @@ std::string format(const char* format, ...)
 // it stays as it is.
 std::string percentDecoded(const std::string& text);
 
+// The text with ASCII letters lower-cased; other bytes, UTF-8 included, stay.
+std::string lowerCaseAscii(std::string text);
+
 enum ConversionResult : int {
     conversionOK = 0,
     sourceExhausted = 1, // the input ends inside a sequence

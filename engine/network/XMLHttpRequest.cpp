@@ -2,10 +2,10 @@
 
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/foundation/StringUtils.h"
 #include "engine/network/HttpClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace engine {
@@ -15,14 +15,6 @@ using network::HttpRequest;
 using network::HttpResponse;
 
 const char* const XMLHttpRequest::kTimerKey = "XMLHttpRequest";
-
-namespace {
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-} // namespace
 
 XMLHttpRequest::XMLHttpRequest() : _request(new HttpRequest()) {}
 
@@ -171,7 +163,8 @@ void XMLHttpRequest::onResponse(HttpClient*, HttpResponse* response) {
         fire(onloadend);
         return;
     }
-    for (const auto& field : response->getResponseFields()) _responseHeaders[lowerCase(field.first)] = field.second;
+    for (const auto& field : response->getResponseFields())
+        _responseHeaders[StringUtils::lowerCaseAscii(field.first)] = field.second;
     const char* statusText = HttpClient::statusText(static_cast<long>(response->getResponseCode()));
     _statusText = statusText ? statusText : "";
     const std::vector<char>& body = *response->getResponseData();
@@ -193,7 +186,7 @@ std::string XMLHttpRequest::getAllResponseHeaders() const {
 }
 
 std::string XMLHttpRequest::getResponseHeader(const std::string& name) const {
-    auto found = _responseHeaders.find(lowerCase(name));
+    auto found = _responseHeaders.find(StringUtils::lowerCaseAscii(name));
     return found != _responseHeaders.end() ? found->second : std::string();
 }
 

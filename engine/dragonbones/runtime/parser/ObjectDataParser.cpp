@@ -9,11 +9,11 @@
 #include "engine/dragonbones/runtime/model/SkinData.h"
 #include "engine/dragonbones/runtime/model/TextureAtlasData.h"
 #include "engine/dragonbones/runtime/model/UserData.h"
+#include "engine/foundation/StringUtils.h"
 
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -32,11 +32,6 @@ bool isSupportedVersion(const std::string& version) {
         if (version == supported) return true;
     }
     return false;
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 double numberAt(const rapidjson::Value& array, rapidjson::SizeType i) {
@@ -120,7 +115,7 @@ double sampleCurve(const std::vector<double>& pieces, const std::vector<double>&
 ArmatureType armatureTypeOf(const rapidjson::Value* value) {
     if (value == nullptr) return ArmatureType::Armature;
     if (value->IsString()) {
-        const std::string type = lowerCase(value->GetString());
+        const std::string type = engine::StringUtils::lowerCaseAscii(value->GetString());
         if (type == "movieclip") return ArmatureType::MovieClip;
         if (type == "stage") return ArmatureType::Stage;
         return ArmatureType::Armature;
@@ -135,7 +130,7 @@ BlendMode blendModeOf(const rapidjson::Value* value) {
         static const char* const names[] = {"normal",   "add",       "alpha",  "darken",  "difference",
                                             "erase",    "hardlight", "invert", "layer",   "lighten",
                                             "multiply", "overlay",   "screen", "subtract"};
-        const std::string mode = lowerCase(value->GetString());
+        const std::string mode = engine::StringUtils::lowerCaseAscii(value->GetString());
         for (int i = 0; i < int(sizeof(names) / sizeof(names[0])); ++i) {
             if (mode == names[i]) return BlendMode(i);
         }
@@ -147,7 +142,7 @@ BlendMode blendModeOf(const rapidjson::Value* value) {
 
 TextureFormat textureFormatOf(const std::string& text) {
     static const char* const names[] = {"rgba8888", "bgra8888", "rgba4444", "rgb888", "rgb565", "rgba5551"};
-    const std::string format = lowerCase(text);
+    const std::string format = engine::StringUtils::lowerCaseAscii(text);
     for (int i = 0; i < 6; ++i) {
         if (format == names[i]) return TextureFormat(i + 1);
     }
@@ -680,7 +675,7 @@ bool ObjectDataParser::_parseDisplay(const JsonValue& json, const std::string& s
     DisplayType type = DisplayType::Image;
     if (const JsonValue* typeJson = member(json, "type")) {
         if (typeJson->IsString()) {
-            const std::string name = lowerCase(typeJson->GetString());
+            const std::string name = engine::StringUtils::lowerCaseAscii(typeJson->GetString());
             type = name == "armature"      ? DisplayType::Armature
                    : name == "mesh"        ? DisplayType::Mesh
                    : name == "boundingbox" ? DisplayType::BoundingBox
@@ -736,7 +731,7 @@ bool ObjectDataParser::_parseDisplay(const JsonValue& json, const std::string& s
             BoundingBoxType subType = BoundingBoxType::Rectangle;
             if (const JsonValue* subTypeJson = member(json, "subType")) {
                 if (subTypeJson->IsString()) {
-                    const std::string name = lowerCase(subTypeJson->GetString());
+                    const std::string name = engine::StringUtils::lowerCaseAscii(subTypeJson->GetString());
                     subType = name == "ellipse"   ? BoundingBoxType::Ellipse
                               : name == "polygon" ? BoundingBoxType::Polygon
                                                   : BoundingBoxType::Rectangle;
@@ -989,7 +984,7 @@ bool ObjectDataParser::_parseActions(const JsonValue* list, ActionType defaultTy
         action->type = defaultType;
         if (const JsonValue* type = member(entry, "type")) {
             if (type->IsString()) {
-                const std::string name = lowerCase(type->GetString());
+                const std::string name = engine::StringUtils::lowerCaseAscii(type->GetString());
                 if (name == "play") action->type = ActionType::Play;
                 if (name == "frame") action->type = ActionType::Frame;
                 if (name == "sound") action->type = ActionType::Sound;
