@@ -29,12 +29,15 @@ function flood(ws, url) {
     const pump = () => {
         if (ws.readyState !== ws.OPEN) return;
         const more = () => total === 0 || state.sent < total;
-        while (more() && ws.readyState === ws.OPEN && ws.bufferedAmount < 65536) {
+        // A few hundred per turn: once the client is gone, writes to the dead
+        // socket buffer nothing until the loop yields and sees the close.
+        let n = 0;
+        for (; n < 500 && more() && ws.readyState === ws.OPEN && ws.bufferedAmount < 65536; n++) {
             ws.send(String(state.sent).padEnd(size, '.'));
             state.sent++;
             state.last = Date.now();
         }
-        if (more()) setTimeout(pump, 2);
+        if (more()) n === 500 ? setImmediate(pump) : setTimeout(pump, 2);
     };
     pump();
 }
