@@ -1,19 +1,54 @@
 // A restart while a sound, a video, a text-input box and a canvas are live:
 // the next start begins from nothing and its own sound plays to its end.
+#include "app/ModuleRegistration.h"
 #include "app/tests/widgets/ClipWriter.h"
 #include "app/tests/widgets/WidgetsHost.h"
 #include "engine/audio/tests/AudioFixtures.h"
+#include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/widgets/EditBox.h"
+#include "engine/widgets/VideoPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using widgetstest::Lines;
 
+// A video player that no destroy reached stays alive across a restart by
+// design: the test holds the ones it made and lets them go at its end.
+std::vector<engine::VideoPlayer*> g_heldPlayers;
+
+bool holdPlayer(se::State& s) {
+    auto* player = static_cast<engine::VideoPlayer*>(s.args()[0].toObject()->getPrivateData());
+    player->retain();
+    g_heldPlayers.push_back(player);
+    return true;
+}
+SE_BIND_FUNC(holdPlayer)
+
+struct PlayerHolder {
+    PlayerHolder() {
+        jsb_set_module_registration_observer([](const char* name) {
+            if (std::string(name) == "jsb_register_global_variables")
+                se::ScriptEngine::getInstance()->getGlobalObject()->defineFunction("holdPlayer", _SE(holdPlayer));
+        });
+    }
+    ~PlayerHolder() {
+        jsb_set_module_registration_observer(nullptr);
+        // Ours and the one the scripts' player kept.
+        for (engine::VideoPlayer* player : g_heldPlayers) {
+            player->release();
+            player->release();
+        }
+        g_heldPlayers.clear();
+    }
+};
+
 TEST(RestartHost, TheNextStartsSoundFinishesWithEverythingElseLive) {
+    PlayerHolder holder;
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", widgetstest::kSteps);
     game.write("main.js", R"JS(
@@ -25,6 +60,7 @@ if (ls.getItem('started') !== 'yes') {
     AE.setFinishCallback(first, function () { console.log('r first finished'); });
     AE.preload('long.wav', function () { console.log('r first preloaded'); });
     var v = new jsb.VideoPlayer();
+    holdPlayer(v);
     ['play', 'ended', 'loadedmetadata'].forEach(function (n) {
         v.addEventListener(n, function () { console.log('r first video ' + n); });
     });
