@@ -423,3 +423,34 @@ TEST_F(SpineRenderTest, AVertexEffectMovesEveryVertexAndAnEmptyDelegateDoesNothi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpineRenderTest, ClippingCutsTheSlotsUpToItsEndSlot) {
+    // The clip keeps x <= 0 and ends at s0: s0 (x -2..2) is cut, s1 (x 8..12) is whole.
+    show(R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}], "slots": [
+        {"name": "clip", "bone": "root", "attachment": "clip"},
+        {"name": "s0", "bone": "root", "attachment": "a0"}, {"name": "s1", "bone": "root", "attachment": "a1"}],
+        "skins": [{"name": "default", "attachments": {
+          "clip": {"clip": {"type": "clipping", "end": "s0", "vertexCount": 4,
+                            "vertices": [-10, -10, 0, -10, 0, 10, -10, 10]}},
+          "s0": {"a0": {"path": "red", "width": 4, "height": 4}},
+          "s1": {"a1": {"path": "red", "x": 10, "width": 4, "height": 4}}}}]})");
+    frame();
+    ASSERT_EQ(assembler->getIACount(), 1u);
+    auto& ib = mesh()->getIndexData();
+    const size_t indexCount = ib.getWritePos() / 2;
+    ASSERT_GT(indexCount, 6u);
+    float minX = 1e9f, maxClipped = -1e9f;
+    for (size_t k = 0; k + 6 < indexCount; ++k) {
+        uint16_t index;
+        std::memcpy(&index, ib.getBuffer() + k * 2, 2);
+        minX = std::min(minX, x(index));
+        maxClipped = std::max(maxClipped, x(index));
+    }
+    EXPECT_NEAR(minX, -2, 1e-4);
+    EXPECT_NEAR(maxClipped, 0, 1e-4); // nothing of s0 right of the clip
+    EXPECT_EQ(drawnSlots().count(1), 1u);
+}
+
+} // namespace
