@@ -18,8 +18,6 @@ namespace {
 // Float offsets are stored in 16 bits: a negative one counts from 65536.
 unsigned int floatOffset(int16_t stored) { return static_cast<uint16_t>(stored); }
 
-const engine::Color4B kWhite(255, 255, 255, 255);
-
 engine::middleware::SpriteFrame* spriteFrameOf(const TextureData* data) {
     return data != nullptr ? static_cast<const EngineTextureData*>(data)->getSpriteFrame() : nullptr;
 }
@@ -118,7 +116,7 @@ void EngineSlot::_updateFrame() {
                 vertex.u = (region.x + u * region.width) / width;
                 vertex.v = (region.y + v * region.height) / height;
             }
-            vertex.color = kWhite;
+            vertex.r = vertex.g = vertex.b = vertex.a = 255;
         }
         const int16_t* triangles = ints + mesh->offset + BinaryOffset::MeshVertexIndices;
         for (int i = 0; i < triangleCount * 3; ++i) _indices[i] = static_cast<uint16_t>(triangles[i]);
@@ -130,10 +128,10 @@ void EngineSlot::_updateFrame() {
         const float vT = region.y / height;
         const float vB = (region.y + region.height) / height;
         // Bottom pair first: y grows upward in slot space.
-        const SlotVertex quad[4] = {{0.0f, 0.0f, uL, vB, kWhite},
-                                    {region.width, 0.0f, uR, vB, kWhite},
-                                    {0.0f, region.height, uL, vT, kWhite},
-                                    {region.width, region.height, uR, vT, kWhite}};
+        const SlotVertex quad[4] = {{0.0f, 0.0f, uL, vB, 255, 255, 255, 255},
+                                    {region.width, 0.0f, uR, vB, 255, 255, 255, 255},
+                                    {0.0f, region.height, uL, vT, 255, 255, 255, 255},
+                                    {region.width, region.height, uR, vT, 255, 255, 255, 255}};
         std::memcpy(_localVertices.get(), quad, sizeof quad);
         const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
         std::memcpy(_indices.get(), indices, sizeof indices);

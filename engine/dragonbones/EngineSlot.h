@@ -3,6 +3,7 @@
 #include "engine/dragonbones/runtime/armature/Slot.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Mat4.h"
+#include "engine/middleware/MeshBuffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,16 +16,8 @@ class Texture2D;
 
 namespace dragonBones {
 
-// One vertex of the middleware's format 5: position, texture coordinate and
-// an RGBA8 colour, 20 bytes.
-struct SlotVertex {
-    float x = 0.0f;
-    float y = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-    engine::Color4B color;
-};
-static_assert(sizeof(SlotVertex) == 20, "the mesh buffer's vertex layout");
+// What the slot keeps per vertex: the mesh buffer's own format.
+using SlotVertex = engine::middleware::V2F_T2F_C4B;
 
 // The engine's slot: keeps what drawing needs (local and world vertices with
 // texture coordinates, indices, local and world matrices, a 0..255 colour)

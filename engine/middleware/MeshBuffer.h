@@ -15,6 +15,14 @@ class VertexFormat;
 
 namespace middleware {
 
+// One vertex of format 5: position, texture coordinates and an RGBA8 colour.
+struct V2F_T2F_C4B {
+    float x = 0, y = 0;
+    float u = 0, v = 0;
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+static_assert(sizeof(V2F_T2F_C4B) == 20, "vertex format 5");
+
 // The vertices and indices that every producer of one vertex format writes in
 // a frame, and the GL buffer pairs they go to. Format 5 is 20 bytes a vertex
 // (position, uv, colour), format 6 24 (plus a dark colour). A pair holds at

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/middleware/MeshBuffer.h"
+
 // The per-attachment vertex template that renderers copy from every frame:
 // format-5 vertices whose u and v the attachment loader fills, the triangle
 // indices (the attachment's own, or the shared quad list) and the page texture.
@@ -13,13 +15,7 @@ class Texture2D;
 
 namespace spine {
 
-// The middleware's 20-byte vertex: position, texture coordinates, colour.
-struct V2F_T2F_C4B {
-    float x = 0, y = 0;
-    float u = 0, v = 0;
-    uint8_t r = 0, g = 0, b = 0, a = 0;
-};
-static_assert(sizeof(V2F_T2F_C4B) == 20, "the middleware's vertex format 5");
+using V2F_T2F_C4B = engine::middleware::V2F_T2F_C4B;
 
 struct TriangleSet {
     V2F_T2F_C4B* vertices = nullptr; // owned

@@ -96,7 +96,7 @@ TEST_F(SlotTest, AnImageIsAQuadOfItsRegionWithTheBottomRowFirst) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pic->getWorldVertices()[i].u, pic->getLocalVertices()[i].u);
         EXPECT_EQ(pic->getWorldVertices()[i].v, pic->getLocalVertices()[i].v);
-        EXPECT_EQ(pic->getLocalVertices()[i].color.a, 255);
+        EXPECT_EQ(pic->getLocalVertices()[i].a, 255);
     }
     EXPECT_EQ(pic->getColor().r, 255);
     EXPECT_EQ(pic->getColor().a, 255);
