@@ -116,35 +116,15 @@ static bool js_audioengine_AudioEngine_preload(se::State& s) {
     AudioEngine::preload(path, args.size() == 2 ? loadCallback(args[1]) : nullptr);
     return true;
 }
-JSB_ROW_(audioengine, AudioEngine, Static, "preload", js_audioengine_AudioEngine_preload)
+JSB_STATIC_BODY(audioengine, AudioEngine, "preload", js_audioengine_AudioEngine_preload)
 
 JSB_STATIC(audioengine, AudioEngine, "setEnabled", setEnabled, &AudioEngine::setEnabled)
 
 // "play2d": one to four arguments, the missing ones defaulted.
-static bool js_audioengine_AudioEngine_play2d(se::State& s) {
-    const jsb::Site site{"js_audioengine_AudioEngine_play2d", __FILE__, __LINE__};
-    const se::ValueArray& args = s.args();
-    const size_t argc = args.size();
-    if (argc < 1 || argc > 4) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(argc), 4);
-        return false;
-    }
-    std::string path;
-    bool loop = false;
-    float volume = 1.0f;
-    AudioProfile* profile = nullptr;
-    bool ok = seval_to_std_string(args[0], &path);
-    if (argc > 1) ok = seval_to_boolean(args[1], &loop) && ok;
-    if (argc > 2) ok = seval_to_float(args[2], &volume) && ok;
-    if (argc > 3) ok = seval_to_native_ptr(args[3], &profile) && ok;
-    if (!ok) {
-        jsb::reportNotConverted(site);
-        return false;
-    }
-    int32_to_seval(AudioEngine::play2d(path, loop, volume, profile), &s.rval());
-    return true;
-}
-JSB_ROW_(audioengine, AudioEngine, Static, "play2d", js_audioengine_AudioEngine_play2d)
+JSB_STATIC(audioengine, AudioEngine, "play2d", play2d,
+           jsb::withDefaults([](const std::string& path, bool loop, float volume,
+                                AudioProfile* profile) { return AudioEngine::play2d(path, loop, volume, profile); },
+                             false, 1.0f, static_cast<AudioProfile*>(nullptr)))
 
 JSB_STATIC(audioengine, AudioEngine, "getState", getState, &AudioEngine::getState)
 JSB_STATIC(audioengine, AudioEngine, "resume", resume, &AudioEngine::resume)
@@ -178,7 +158,7 @@ static bool js_audioengine_AudioEngine_setFinishCallback(se::State& s) {
     AudioEngine::setFinishCallback(id, finish);
     return true;
 }
-JSB_ROW_(audioengine, AudioEngine, Static, "setFinishCallback", js_audioengine_AudioEngine_setFinishCallback)
+JSB_STATIC_BODY(audioengine, AudioEngine, "setFinishCallback", js_audioengine_AudioEngine_setFinishCallback)
 
 // "getProfile": by name for a string, by audio id for a number or boolean.
 static bool js_audioengine_AudioEngine_getProfile(se::State& s) {
@@ -201,7 +181,7 @@ static bool js_audioengine_AudioEngine_getProfile(se::State& s) {
     }
     return native_ptr_to_seval(profile, &s.rval());
 }
-JSB_ROW_(audioengine, AudioEngine, Static, "getProfile", js_audioengine_AudioEngine_getProfile)
+JSB_STATIC_BODY(audioengine, AudioEngine, "getProfile", js_audioengine_AudioEngine_getProfile)
 
 JSB_STATIC(audioengine, AudioEngine, "getPlayingAudioCount", getPlayingAudioCount, &AudioEngine::getPlayingAudioCount)
 

@@ -222,7 +222,7 @@ JSB_FILES_METHOD(getWritablePath)
 static bool js_engine_FileUtils_setDelegate(se::State& s) {
     return setDelegateBody(s, JSB_SITE_(engine, FileUtils, setDelegate));
 }
-JSB_ROW_(engine, FileUtils, Static, "setDelegate", js_engine_FileUtils_setDelegate)
+JSB_STATIC_BODY(engine, FileUtils, "setDelegate", js_engine_FileUtils_setDelegate)
 JSB_STATIC(engine, FileUtils, "getInstance", getInstance, [] { return FileUtils::getInstance(); })
 
 bool register_all_engine(se::Object* global) {

@@ -121,8 +121,8 @@ static bool js_extension_AssetsManagerEx_constructor(se::State& s) {
     return true;
 }
 JSB_REF_FINALIZER(extension, extension, AssetsManagerEx)
-JSB_LIFETIME_(extension, AssetsManagerEx, js_extension_AssetsManagerEx_constructor,
-              js_extension_AssetsManagerEx_finalize)
+JSB_LIFETIME(extension, AssetsManagerEx, js_extension_AssetsManagerEx_constructor,
+             js_extension_AssetsManagerEx_finalize)
 
 JSB_METHOD(extension, AssetsManagerEx, "getDownloadedFiles", getDownloadedFiles, &AssetsManagerEx::getDownloadedFiles)
 JSB_METHOD(extension, AssetsManagerEx, "getState", getState, &AssetsManagerEx::getState)
@@ -222,7 +222,7 @@ static bool js_extension_AssetsManagerEx_create(se::State& s) {
     // The script object's reference; the pool drops create's own.
     return native_ptr_to_seval(manager, &s.rval());
 }
-JSB_ROW_(extension, AssetsManagerEx, Static, "create", js_extension_AssetsManagerEx_create)
+JSB_STATIC_BODY(extension, AssetsManagerEx, "create", js_extension_AssetsManagerEx_create)
 
 // "EventAssetsManager"
 

@@ -93,7 +93,7 @@ static bool js_video_VideoPlayer_addEventListener(se::State& s) {
     player->addEventListener(name, callback);
     return true;
 }
-JSB_ROW_(video, VideoPlayer, Method, "addEventListener", js_video_VideoPlayer_addEventListener)
+JSB_METHOD_BODY(video, VideoPlayer, "addEventListener", js_video_VideoPlayer_addEventListener)
 
 JSB_METHOD(video, VideoPlayer, "stop", stop, &VideoPlayer::stop)
 JSB_METHOD(video, VideoPlayer, "setURL", setURL, &VideoPlayer::setURL)
@@ -120,7 +120,7 @@ static bool js_video_VideoPlayer_destroy(se::State& s) {
     player->release();
     return true;
 }
-JSB_ROW_(video, VideoPlayer, Method, "destroy", js_video_VideoPlayer_destroy)
+JSB_METHOD_BODY(video, VideoPlayer, "destroy", js_video_VideoPlayer_destroy)
 
 bool register_all_video(se::Object* obj) {
     se::Value holder;

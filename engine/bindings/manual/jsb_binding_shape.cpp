@@ -1,22 +1,44 @@
 #include "engine/bindings/manual/jsb_binding_shape.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jsb {
 
 namespace {
 
-// A class of another file: this file's rows go on its prototype.
+// The constructor of the class whose prototype is `proto`, held by
+// `holder`, or null.
+se::Object* constructorOf(se::Object* proto, se::Value* holder) {
+    if (!proto->getProperty("constructor", holder) || !holder->isObject()) return nullptr;
+    return holder->toObject();
+}
+
+// A class's constants on its constructor, in the rows' order.
+void defineConstantsOn(const ClassRows& rows, se::Object* ctor) {
+    if (ctor == nullptr) return;
+    for (const auto& row : rows.rows)
+        if (row.kind == ClassRows::Kind::Constant) ctor->defineProperty(row.name, row.getter, nullptr);
+}
+
+// A class of another file: this file's rows go on its prototype, its static
+// functions and constants on its constructor.
 void addRowsTo(const ClassRows& rows, se::Class* cls) {
     se::Object* proto = cls->getProto();
     if (proto == nullptr) return;
+    se::Value holder;
+    se::Object* ctor = constructorOf(proto, &holder);
     for (const auto& row : rows.rows) {
         switch (row.kind) {
             case ClassRows::Kind::Method: proto->defineFunction(row.name, row.entry); break;
             case ClassRows::Kind::Property: proto->defineProperty(row.name, row.getter, row.setter); break;
-            case ClassRows::Kind::Static: break; // only the installing file has the constructor's functions
+            case ClassRows::Kind::Constant: proto->defineProperty(row.name, row.getter, nullptr); break;
+            case ClassRows::Kind::Static:
+                if (ctor != nullptr) ctor->defineFunction(row.name, row.entry);
+                break;
         }
     }
+    defineConstantsOn(rows, ctor);
 }
 
 } // namespace
@@ -30,16 +52,25 @@ void installClass(ClassRows& rows, se::Object* ns) {
         switch (row.kind) {
             case ClassRows::Kind::Method: cls->defineFunction(row.name, row.entry); break;
             case ClassRows::Kind::Static: cls->defineStaticFunction(row.name, row.entry); break;
-            case ClassRows::Kind::Property: break;
+            case ClassRows::Kind::Property:
+            case ClassRows::Kind::Constant: break;
         }
     }
     // V8 gives a template's accessors to its objects last defined first:
     // defined backwards, scripts see them in the rows' order.
     for (auto row = rows.rows.rbegin(); row != rows.rows.rend(); ++row) {
-        if (row->kind == ClassRows::Kind::Property) cls->defineProperty(row->name, row->getter, row->setter);
+        if (row->kind == ClassRows::Kind::Property || row->kind == ClassRows::Kind::Constant)
+            cls->defineProperty(row->name, row->getter, row->setter);
     }
     if (rows.finalizer != nullptr) cls->defineFinalizeFunction(rows.finalizer);
     cls->install();
+    const bool hasConstants = std::any_of(rows.rows.begin(), rows.rows.end(), [](const ClassRows::Row& row) {
+        return row.kind == ClassRows::Kind::Constant;
+    });
+    if (se::Object* proto = cls->getProto(); hasConstants && proto != nullptr) {
+        se::Value holder;
+        defineConstantsOn(rows, constructorOf(proto, &holder));
+    }
     rows.enter(cls);
     rows.installed = cls;
     if (rows.afterInstall != nullptr) rows.afterInstall();
@@ -58,7 +89,12 @@ void Module::installClasses(se::Object* ns) const {
 
 void Module::defineFunctions(const char* target, se::Object* obj) const {
     for (const auto& row : _functions) {
-        if (std::strcmp(row.target, target) == 0) obj->defineFunction(row.name, row.entry);
+        if (std::strcmp(row.target, target) != 0) continue;
+        if (row.getter != nullptr) {
+            obj->defineProperty(row.name, row.getter, row.setter);
+        } else {
+            obj->defineFunction(row.name, row.entry);
+        }
     }
 }
 

@@ -83,9 +83,28 @@ struct ResultConverter;
     };                                                                                                                 \
     }
 
+// Native types whose objects the native side owns and may keep for long
+// (JSB_NATIVE_OWNED): their script objects are rooted while bound, so a
+// script that drops them still finds the same object when it gets the native
+// one again.
+template <typename T>
+struct NativeOwned : std::false_type {};
+
+#define JSB_NATIVE_OWNED(Type)                                                                                         \
+    namespace jsb {                                                                                                    \
+    template <>                                                                                                        \
+    struct NativeOwned<Type> : std::true_type {};                                                                      \
+    }
+
 template <typename T>
 struct ResultConverter<T*, std::enable_if_t<std::is_class<T>::value>> {
-    static bool to(T* v, se::Value* out) { return native_ptr_to_seval(v, out); }
+    static bool to(T* v, se::Value* out) {
+        if constexpr (NativeOwned<std::remove_cv_t<T>>::value) {
+            return native_ptr_to_rooted_seval(v, out);
+        } else {
+            return native_ptr_to_seval(v, out);
+        }
+    }
 };
 
 template <>
@@ -263,14 +282,10 @@ WithDefaults<F, D...> withDefaults(F fn, D... defaults) {
     return {fn, std::make_tuple(defaults...)};
 }
 
-template <typename Native, typename F, typename... D>
-bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
-    Native* self = nativeThis<Native>(s);
-    if (self == nullptr) {
-        reportInvalidNative(site);
-        return false;
-    }
-    using Sig = MethodSignature<F>;
+// Takes every count from the required arguments to the full list, the
+// missing trailing ones from the row's defaults, and calls `call`.
+template <typename Sig, typename F, typename... D, typename Call>
+bool callWithDefaults(se::State& s, const Site& site, const WithDefaults<F, D...>& row, Call&& call) {
     static_assert(sizeof...(D) <= Sig::arity, "more defaults than parameters");
     constexpr size_t required = Sig::arity - sizeof...(D);
     const size_t argc = s.args().size();
@@ -279,12 +294,23 @@ bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row
                                   static_cast<int>(argc), static_cast<int>(Sig::arity));
         return false;
     }
-    const Attempt a = convertAndCall<typename Sig::Result, required>(
-        typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, s.args(), &s.rval(),
-        [&](auto&... v) -> decltype(auto) { return std::invoke(row.fn, self, v...); }, row.defaults);
+    const Attempt a =
+        convertAndCall<typename Sig::Result, required>(typename Sig::Params{}, std::make_index_sequence<Sig::arity>{},
+                                                       s.args(), &s.rval(), std::forward<Call>(call), row.defaults);
     if (a == Attempt::Done) return true;
     reportNotConverted(site);
     return false;
+}
+
+template <typename Native, typename F, typename... D>
+bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
+    Native* self = nativeThis<Native>(s);
+    if (self == nullptr) {
+        reportInvalidNative(site);
+        return false;
+    }
+    return callWithDefaults<MethodSignature<F>>(
+        s, site, row, [&](auto&... v) -> decltype(auto) { return std::invoke(row.fn, self, v...); });
 }
 
 template <typename... F>
@@ -294,6 +320,12 @@ bool staticBody(se::State& s, const Site& site, const F&... overloads) {
         return attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return fn(a...); });
     };
     return dispatch(site, s.args().size(), tryOne, overloads...);
+}
+
+template <typename F, typename... D>
+bool staticBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
+    return callWithDefaults<StaticSignature<F>>(s, site, row,
+                                                [&](auto&... v) -> decltype(auto) { return row.fn(v...); });
 }
 
 // Constructor body of a reference-counted type T: the script object owns the
@@ -367,6 +399,24 @@ template <typename T>
 struct NotNull {
     operator T*() const { return ptr; }
     T* ptr = nullptr;
+};
+
+// An index or a size: a whole number from 0, read as a signed one so that a
+// negative value fails like a failed conversion instead of wrapping.
+struct Index {
+    Index(size_t v = 0) : value(v) {}
+    operator size_t() const { return value; }
+    size_t value;
+};
+
+template <>
+struct ArgConverter<Index> {
+    static bool from(const se::Value& v, Index* out) {
+        int64_t n = 0;
+        if (!seval_to_long(v, &n) || n < 0) return false;
+        out->value = static_cast<size_t>(n);
+        return true;
+    }
 };
 
 template <>
@@ -494,7 +544,8 @@ inline bool ctorAllowed(const v8::FunctionCallbackInfo<v8::Value>& info, const S
 // it. A class that another file of the module installs (scriptName null)
 // gets this file's rows on its prototype once it is installed.
 struct ClassRows {
-    enum class Kind { Method, Static, Property };
+    // A constant is a getter on the prototype and on the constructor.
+    enum class Kind { Method, Static, Property, Constant };
     struct Row {
         Kind kind;
         const char* name;
@@ -521,6 +572,9 @@ struct FunctionRow {
     const char* target;
     const char* name;
     v8::FunctionCallback entry;
+    // A property instead of a function when a getter is given.
+    v8::AccessorNameGetterCallback getter = nullptr;
+    v8::AccessorNameSetterCallback setter = nullptr;
 };
 
 // The rows of one module file, in declaration order.
@@ -531,7 +585,8 @@ public:
     // Installs the classes on `ns` (or adds rows to classes installed
     // elsewhere) in declaration order.
     void installClasses(se::Object* ns) const;
-    // Defines the functions whose target is `target` on `obj`.
+    // Defines the functions and properties whose target is `target` on
+    // `obj`, in declaration order.
     void defineFunctions(const char* target, se::Object* obj) const;
 
 private:
@@ -588,6 +643,12 @@ struct AddAccessor {
     }
 };
 
+struct AddConstant {
+    AddConstant(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter) {
+        cls.rows.push_back({ClassRows::Kind::Constant, name, nullptr, getter, nullptr});
+    }
+};
+
 struct SetLifetime {
     SetLifetime(ClassRows& cls, v8::FunctionCallback ctor, se::V8FinalizeFunc finalizer) {
         if (ctor != nullptr) cls.ctor = ctor;
@@ -602,6 +663,10 @@ struct SetAfterInstall {
 struct AddFunction {
     AddFunction(Module& module, const char* target, const char* name, v8::FunctionCallback entry) {
         module.addFunction({target, name, entry});
+    }
+    AddFunction(Module& module, const char* target, const char* name, v8::AccessorNameGetterCallback getter,
+                v8::AccessorNameSetterCallback setter) {
+        module.addFunction({target, name, nullptr, getter, setter});
     }
 };
 
@@ -692,6 +757,34 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // reported under that name.
 #define JSB_METHOD_BODY(module, Cls, scriptName, body) JSB_ROW_(module, Cls, Method, scriptName, body)
 
+// Static function of the class with the hand-written body `body`
+// (bool(se::State&)), reported under that name.
+#define JSB_STATIC_BODY(module, Cls, scriptName, body) JSB_ROW_(module, Cls, Static, scriptName, body)
+
+// Property with hand-written accessor bodies (bool(se::State&)), each
+// reported under its own name; JSB_GETTER_BODY makes a read-only one.
+#define JSB_GETTER_BODY(module, Cls, scriptName, getter)                                                               \
+    SE_BIND_PROP_GET(getter)                                                                                           \
+    static const ::jsb::AddAccessor getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter), nullptr);
+
+#define JSB_ACCESSOR_BODY(module, Cls, scriptName, getter, setter)                                                     \
+    SE_BIND_PROP_GET(getter)                                                                                           \
+    SE_BIND_PROP_SET(setter)                                                                                           \
+    static const ::jsb::AddAccessor getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter), _SE(setter));
+
+// An int32 constant `value` under scriptName, read-only, on the prototype
+// and on the constructor; `getter` names its accessor.
+#define JSB_CONSTANT(module, Cls, scriptName, getter, value)                                                           \
+    static bool getter(se::State& s) {                                                                                 \
+        s.rval().setInt32(static_cast<int32_t>(value));                                                                \
+        return true;                                                                                                   \
+    }                                                                                                                  \
+    SE_BIND_PROP_GET(getter)                                                                                           \
+    static const ::jsb::AddConstant getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter));
+
+// The script class this start installed from Cls's rows (null before).
+#define JSB_INSTALLED_CLASS(module, Cls) (jsb_rows_##module##_##Cls().installed)
+
 // Property getter and setter rows; a getter callable takes the native object,
 // a setter callable the native object and the new value.
 #define JSB_GETTER(module, Cls, scriptName, getName, getter)                                                           \
@@ -731,14 +824,23 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return ::jsb::constructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),             \
                                                                    __VA_ARGS__);                                       \
     }                                                                                                                  \
-    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+    JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 // Constructor and finalizer of the class, as hand-written bodies.
 #define JSB_CUSTOM_CONSTRUCTOR(module, Cls, ctorBody, finalizerBody)                                                   \
     SE_BIND_FINALIZE_FUNC(finalizerBody)                                                                               \
-    JSB_LIFETIME_(module, Cls, ctorBody, finalizerBody)
+    JSB_LIFETIME(module, Cls, ctorBody, finalizerBody)
 
-#define JSB_LIFETIME_(module, Cls, ctorBody, finalizerBody)                                                            \
+// Finalizer of the class with the hand-written body `finalizerBody`
+// (bool(se::State&)).
+#define JSB_FINALIZER_BODY(module, Cls, finalizerBody)                                                                 \
+    SE_BIND_FINALIZE_FUNC(finalizerBody)                                                                               \
+    static const ::jsb::SetLifetime finalizerBody##_row(jsb_rows_##module##_##Cls(), nullptr, _SE(finalizerBody));
+
+// The lifetime row: constructor with the hand-written body `ctorBody`
+// (bool(se::State&)), beside a finalizer that an earlier row bound
+// (JSB_FINALIZER_BODY, JSB_FINALIZER, JSB_REF_FINALIZER).
+#define JSB_LIFETIME(module, Cls, ctorBody, finalizerBody)                                                             \
     SE_BIND_CTOR(ctorBody, jsb_rows_##module##_##Cls().installed, finalizerBody)                                       \
     static const ::jsb::SetLifetime ctorBody##_row(jsb_rows_##module##_##Cls(), _SE(ctorBody), _SE(finalizerBody));
 
@@ -750,14 +852,14 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return ::jsb::positionalConstructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),   \
                                                                              make);                                    \
     }                                                                                                                  \
-    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+    JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 // Default constructor and finalizer: a counted object is owned through its
 // reference, an uncounted one by the script constructor that made it.
 #define JSB_OWNED_CONSTRUCTOR(module, ns, Cls, CtorType)                                                               \
     JSB_FINALIZER(module, ns, Cls)                                                                                     \
     static bool js_##module##_##Cls##_constructor(se::State& s) { return ::jsb::constructOwned<CtorType>(s); }         \
-    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+    JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 #define JSB_FINALIZER(module, ns, Cls)                                                                                 \
     static bool js_##ns##_##Cls##_finalize(se::State& s) {                                                             \
@@ -789,6 +891,19 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
     SE_BIND_FUNC(body)                                                                                                 \
     static const ::jsb::AddFunction body##_row(jsb_this_module(), target, scriptName, _SE(body));
 
+// Read-only property of the module on the object `target` names, with the
+// hand-written getter `getter` (bool(se::State&)), reported under that name.
+#define JSB_OBJECT_GETTER(target, scriptName, getter)                                                                  \
+    SE_BIND_PROP_GET(getter)                                                                                           \
+    static const ::jsb::AddFunction getter##_row(jsb_this_module(), target, scriptName, _SE(getter), nullptr);
+
+// A body whose reports name a fixed file and line, whatever the layout of
+// the file that holds it: the hand-written `body` takes the site
+// (bool(se::State&, const jsb::Site&)); this row makes the bool(se::State&)
+// of the same name that the other rows bind.
+#define JSB_PINNED_SITE(body, file, line)                                                                              \
+    static bool body(se::State& s) { return body(s, ::jsb::Site{#body, file, line}); }
+
 // Constructor and release finalizer of a reference-counted class whose
 // default constructor scripts may call: js_<module>_<Cls>_constructor and
 // js_<ns>_<Cls>_finalize, ns being the native namespace as the names give it.
@@ -797,7 +912,7 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
     static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
         return ::jsb::constructRef<jsb_native_##module##_##Cls, CtorType>(s);                                          \
     }                                                                                                                  \
-    JSB_LIFETIME_(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
+    JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 // Release finalizer alone, for classes scripts cannot construct.
 #define JSB_REF_FINALIZER(module, ns, Cls)                                                                             \

@@ -150,8 +150,7 @@ static bool SocketIO_finalize(se::State& s) {
     engine->_setGarbageCollecting(false);
     return true;
 }
-SE_BIND_FINALIZE_FUNC(SocketIO_finalize)
-static const ::jsb::SetLifetime SocketIO_finalize_row(jsb_rows_socketio_SIOClient(), nullptr, _SE(SocketIO_finalize));
+JSB_FINALIZER_BODY(socketio, SIOClient, SocketIO_finalize)
 
 // ---- static functions
 
@@ -180,7 +179,7 @@ static bool SocketIO_connect(se::State& s) {
     }
     client->retain();
     delegate->retain();
-    se::Object* object = se::Object::createObjectWithClass(jsb_rows_socketio_SIOClient().installed);
+    se::Object* object = se::Object::createObjectWithClass(JSB_INSTALLED_CLASS(socketio, SIOClient));
     // The creation reference becomes the pointer map's.
     object->setPrivateData(client);
     s.rval().setObject(object);
@@ -188,10 +187,10 @@ static bool SocketIO_connect(se::State& s) {
     delegate->rooted = true;
     return true;
 }
-JSB_ROW_(socketio, SIOClient, Static, "connect", SocketIO_connect)
+JSB_STATIC_BODY(socketio, SIOClient, "connect", SocketIO_connect)
 
 static bool SocketIO_close(se::State& s) { return argumentCount(s.args(), 0); }
-JSB_ROW_(socketio, SIOClient, Static, "close", SocketIO_close)
+JSB_STATIC_BODY(socketio, SIOClient, "close", SocketIO_close)
 
 // ---- accessors
 
@@ -200,16 +199,13 @@ static bool SocketIO_getTag(se::State& s) {
     s.rval().setString(client->getTag());
     return true;
 }
-SE_BIND_PROP_GET(SocketIO_getTag)
 
 static bool SocketIO_setTag(se::State& s) {
     SIO_SELF("SocketIO_setTag")
     if (!s.args().empty() && s.args()[0].isString()) client->setTag(s.args()[0].toString().c_str());
     return true;
 }
-SE_BIND_PROP_SET(SocketIO_setTag)
-static const ::jsb::AddAccessor SocketIO_tag_row(jsb_rows_socketio_SIOClient(), "tag", _SE(SocketIO_getTag),
-                                                 _SE(SocketIO_setTag));
+JSB_ACCESSOR_BODY(socketio, SIOClient, "tag", SocketIO_getTag, SocketIO_setTag)
 
 // ---- methods
 
@@ -266,7 +262,7 @@ JSB_METHOD_BODY(socketio, SIOClient, "on", SocketIO_on)
 
 bool register_all_socketio(se::Object* global) {
     jsb_this_module().installClasses(global);
-    if (se::Class* cls = jsb_rows_socketio_SIOClient().installed) JSBClassRegistry::emplace<SocketIO>(cls);
+    if (se::Class* cls = JSB_INSTALLED_CLASS(socketio, SIOClient)) JSBClassRegistry::emplace<SocketIO>(cls);
     se::ScriptEngine::getInstance()->clearException();
     return true;
 }

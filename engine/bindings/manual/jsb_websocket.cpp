@@ -271,56 +271,37 @@ JSB_METHOD_BODY(websocket, WebSocket, "close", WebSocket_close)
 
 // ---- accessors
 
-#define WS_GETTER(scriptName, getter)                                                                                  \
-    SE_BIND_PROP_GET(getter)                                                                                           \
-    static const ::jsb::AddAccessor getter##_row(jsb_rows_websocket_WebSocket(), scriptName, _SE(getter), nullptr);
-
 static bool WebSocket_getReadyState(se::State& s) {
     WS_SELF("WebSocket_getReadyState")
     s.rval().setInt32(static_cast<int32_t>(ws->getReadyState()));
     return true;
 }
-WS_GETTER("readyState", WebSocket_getReadyState)
+JSB_GETTER_BODY(websocket, WebSocket, "readyState", WebSocket_getReadyState)
 
 static bool WebSocket_getBufferedAmount(se::State& s) {
     WS_SELF("WebSocket_getBufferedAmount")
     s.rval().setUint32(ws->getBufferedAmount());
     return true;
 }
-WS_GETTER("bufferedAmount", WebSocket_getBufferedAmount)
+JSB_GETTER_BODY(websocket, WebSocket, "bufferedAmount", WebSocket_getBufferedAmount)
 
 static bool WebSocket_getExtensions(se::State& s) {
     WS_SELF("WebSocket_getExtensions")
     s.rval().setString(ws->getExtensions());
     return true;
 }
-WS_GETTER("extensions", WebSocket_getExtensions)
+JSB_GETTER_BODY(websocket, WebSocket, "extensions", WebSocket_getExtensions)
 
 // The state constants, on the prototype and on the constructor.
-#define WS_CONSTANT(scriptName, getter, state)                                                                         \
-    static bool getter(se::State& s) {                                                                                 \
-        s.rval().setInt32(static_cast<int32_t>(WebSocket::State::state));                                              \
-        return true;                                                                                                   \
-    }                                                                                                                  \
-    WS_GETTER(scriptName, getter)
-
-WS_CONSTANT("CONNECTING", WebSocket_getCONNECTING, CONNECTING)
-WS_CONSTANT("CLOSING", WebSocket_getCLOSING, CLOSING)
-WS_CONSTANT("OPEN", WebSocket_getOPEN, OPEN)
-WS_CONSTANT("CLOSED", WebSocket_getCLOSED, CLOSED)
+JSB_CONSTANT(websocket, WebSocket, "CONNECTING", WebSocket_getCONNECTING, WebSocket::State::CONNECTING)
+JSB_CONSTANT(websocket, WebSocket, "CLOSING", WebSocket_getCLOSING, WebSocket::State::CLOSING)
+JSB_CONSTANT(websocket, WebSocket, "OPEN", WebSocket_getOPEN, WebSocket::State::OPEN)
+JSB_CONSTANT(websocket, WebSocket, "CLOSED", WebSocket_getCLOSED, WebSocket::State::CLOSED)
 
 // ---- registration
 
 bool register_all_websocket(se::Object* global) {
     jsb_this_module().installClasses(global);
-    se::Value constructor;
-    if (global->getProperty("WebSocket", &constructor) && constructor.isObject()) {
-        se::Object* cls = constructor.toObject();
-        cls->defineProperty("CONNECTING", _SE(WebSocket_getCONNECTING), nullptr);
-        cls->defineProperty("CLOSING", _SE(WebSocket_getCLOSING), nullptr);
-        cls->defineProperty("OPEN", _SE(WebSocket_getOPEN), nullptr);
-        cls->defineProperty("CLOSED", _SE(WebSocket_getCLOSED), nullptr);
-    }
     se::ScriptEngine::getInstance()->clearException();
     return true;
 }

@@ -82,16 +82,10 @@ std::string text(const se::Value& v) {
 
 #define XHR_METHOD(scriptName, body) JSB_METHOD_BODY(xmlhttprequest, XMLHttpRequest, scriptName, body)
 
-#define XHR_GETTER(scriptName, getter)                                                                                 \
-    SE_BIND_PROP_GET(getter)                                                                                           \
-    static const ::jsb::AddAccessor getter##_row(jsb_rows_xmlhttprequest_XMLHttpRequest(), scriptName, _SE(getter),    \
-                                                 nullptr);
+#define XHR_GETTER(scriptName, getter) JSB_GETTER_BODY(xmlhttprequest, XMLHttpRequest, scriptName, getter)
 
 #define XHR_ACCESSOR(scriptName, getter, setter)                                                                       \
-    SE_BIND_PROP_GET(getter)                                                                                           \
-    SE_BIND_PROP_SET(setter)                                                                                           \
-    static const ::jsb::AddAccessor getter##_row(jsb_rows_xmlhttprequest_XMLHttpRequest(), scriptName, _SE(getter),    \
-                                                 _SE(setter));
+    JSB_ACCESSOR_BODY(xmlhttprequest, XMLHttpRequest, scriptName, getter, setter)
 
 #define XHR_SELF(name)                                                                                                 \
     XMLHttpRequest* xhr = self(s, name, __LINE__);                                                                     \

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,24 @@ bool js_rows_twice(se::State& s) {
     return true;
 }
 
+// Not reference counted, made and finalized by hand-written bodies.
+struct Gauge {
+    int32_t level = 0;
+    static int made;
+    static int finalized;
+};
+int Gauge::made = 0;
+int Gauge::finalized = 0;
+
+// Owned by the native side, which hands it out again and again.
+struct Keeper {
+    int32_t id = 7;
+};
+Keeper sharedKeeper;
+
+// A plain object's storage, with its count reports pinned to one place.
+std::vector<std::string> g_stored;
+
 bool js_rows_half(se::State& s) {
     s.rval().setNumber(s.args().empty() ? 0 : s.args()[0].toNumber() / 2);
     return true;
@@ -90,6 +109,92 @@ JSB_STATIC(rows, Bag, "shared", shared, [] { return &sharedBag; })
 JSB_FUNCTION("global", "twice", js_rows_twice)
 JSB_FUNCTION("rows", "half", js_rows_half)
 
+JSB_NATIVE_OWNED(Keeper)
+
+JSB_CLASS(rows, Gauge, Gauge, "Gauge", void)
+static bool js_rows_Gauge_finalize(se::State& s) {
+    delete static_cast<Gauge*>(s.nativeThisObject());
+    ++Gauge::finalized;
+    return true;
+}
+JSB_FINALIZER_BODY(rows, Gauge, js_rows_Gauge_finalize)
+static bool js_rows_Gauge_constructor(se::State& s) {
+    s.thisObject()->setPrivateData(new Gauge());
+    ++Gauge::made;
+    return true;
+}
+JSB_LIFETIME(rows, Gauge, js_rows_Gauge_constructor, js_rows_Gauge_finalize)
+static bool gauge_peek(se::State& s) {
+    auto* gauge = jsb::nativeThis<Gauge>(s);
+    if (gauge == nullptr) {
+        jsb::reportInvalidNative(jsb::Site{"gauge_peek", __FILE__, __LINE__});
+        return false;
+    }
+    s.rval().setInt32(gauge->level);
+    return true;
+}
+static bool gauge_poke(se::State& s) {
+    auto* gauge = jsb::nativeThis<Gauge>(s);
+    if (gauge != nullptr && !s.args().empty()) gauge->level = static_cast<int32_t>(s.args()[0].toNumber()) * 10;
+    return gauge != nullptr;
+}
+JSB_ACCESSOR_BODY(rows, Gauge, "level", gauge_peek, gauge_poke)
+static bool gauge_isEmpty(se::State& s) {
+    auto* gauge = jsb::nativeThis<Gauge>(s);
+    if (gauge != nullptr) s.rval().setBoolean(gauge->level == 0);
+    return gauge != nullptr;
+}
+JSB_GETTER_BODY(rows, Gauge, "empty", gauge_isEmpty)
+JSB_CONSTANT(rows, Gauge, "FULL", js_rows_Gauge_FULL, 100)
+static bool gauge_made(se::State& s) {
+    s.rval().setInt32(Gauge::made);
+    return true;
+}
+JSB_STATIC_BODY(rows, Gauge, "made", gauge_made)
+JSB_STATIC(rows, Gauge, "mix", mix, jsb::withDefaults([](int32_t a, int32_t b, double c) { return a + b + c; }, 2, 0.5))
+JSB_METHOD(rows, Gauge, "at", at, [](Gauge* g, jsb::Index i) { return g->level + static_cast<int32_t>(i); })
+JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
+JSB_STATIC(rows, Keeper, "shared", shared, [] { return &sharedKeeper; })
+
+// Rows for a class that an earlier row installed: its constructor gets the
+// statics and constants.
+JSB_CLASS_ROWS(rows, GaugeMore, Gauge)
+static bool gauge_half(se::State& s) {
+    s.rval().setInt32(50);
+    return true;
+}
+JSB_STATIC_BODY(rows, GaugeMore, "half", gauge_half)
+JSB_CONSTANT(rows, GaugeMore, "EMPTY", js_rows_Gauge_EMPTY, 0)
+static bool gauge_double(se::State& s) {
+    auto* gauge = jsb::nativeThis<Gauge>(s);
+    if (gauge != nullptr) s.rval().setInt32(gauge->level * 2);
+    return gauge != nullptr;
+}
+JSB_METHOD_BODY(rows, GaugeMore, "double", gauge_double)
+
+namespace {
+bool js_rows_store_put(se::State& s, const jsb::Site& site) {
+    if (s.args().size() != 1) {
+        se::internal::reportError(site.file, site.line, "Invalid number of arguments");
+        return false;
+    }
+    g_stored.push_back(s.args()[0].toStringForce());
+    return true;
+}
+bool js_rows_store_size(se::State& s, const jsb::Site& site) {
+    if (!s.args().empty()) {
+        se::internal::reportError(site.file, site.line, "Invalid number of arguments");
+        return false;
+    }
+    s.rval().setInt32(static_cast<int32_t>(g_stored.size()));
+    return true;
+}
+} // namespace
+JSB_PINNED_SITE(js_rows_store_put, "pinned/store.cpp", 242)
+JSB_PINNED_SITE(js_rows_store_size, "pinned/store.cpp", 335)
+JSB_FUNCTION("store", "put", js_rows_store_put)
+JSB_OBJECT_GETTER("store", "size", js_rows_store_size)
+
 namespace {
 
 bool registerRows(se::Object* global) {
@@ -98,6 +203,9 @@ bool registerRows(se::Object* global) {
     jsb_this_module().installClasses(ns);
     jsb_this_module().defineFunctions("global", global);
     jsb_this_module().defineFunctions("rows", ns);
+    se::ScopedObjectRoot store(se::Object::createPlainObject());
+    ns->setProperty("store", se::Value(store.get()));
+    jsb_this_module().defineFunctions("store", store.get());
     return true;
 }
 
@@ -120,7 +228,7 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Counter.prototype).join()"), "value,add,describe,constructor");
     EXPECT_EQ(run("var t = new rows.Tally(3); [t instanceof rows.Counter, t.add(2), t.value, t.describe()].join()"),
               "true,5,5,counter at 5");
-    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,half");
+    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Gauge,Keeper,half,store");
 }
 
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {
@@ -247,6 +355,88 @@ TEST_F(RowsTest, CtorBindsAnExistingObjectOnceAndCallsItsCtorHook) {
                   "location: " +
                   kFile + ":N\n");
     EXPECT_EQ(run("[o.value, o.seen].join()"), "5,4");
+}
+
+TEST_F(RowsTest, HandWrittenStaticsAccessorsAndLifetimesAreRows) {
+    Gauge::finalized = 0;
+    const int made = Gauge::made;
+    EXPECT_EQ(run("var g = new rows.Gauge(); g.level = 4; [g.level, rows.Gauge.made() - " + std::to_string(made) +
+                  ", Object.getOwnPropertyNames(rows.Gauge.prototype).join()].join(' ')"),
+              "40 1 level,empty,FULL,at,constructor,EMPTY,double");
+    // A getter body reports under its own name, whatever the row calls it.
+    const std::string report = reportsOf("Object.create(rows.Gauge.prototype).level");
+    EXPECT_NE(report.find("gauge_peek : Invalid Native Object[ERROR] Failed to invoke gauge_peek"), std::string::npos)
+        << report;
+    run("g = null; var h = new rows.Gauge(); h = null;");
+    collectGarbage();
+    EXPECT_EQ(Gauge::finalized, 2);
+}
+
+TEST_F(RowsTest, StaticsTakeTrailingDefaultsAndReportTheFullCount) {
+    const struct {
+        const char* call;
+        const char* result;
+        const char* report;
+    } cases[] = {
+        {"rows.Gauge.mix(1)", "3.5", ""},
+        {"rows.Gauge.mix(1, 3)", "4.5", ""},
+        {"rows.Gauge.mix(1, 3, 4)", "8", ""},
+        {"rows.Gauge.mix()", "undefined", "wrong number of arguments: 0, was expecting 3"},
+        {"rows.Gauge.mix(1, 2, 3, 4)", "undefined", "wrong number of arguments: 4, was expecting 3"},
+        {"rows.Gauge.mix(1, 'x')", "undefined", "js_rows_Gauge_mix : Error processing arguments"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.call), c.result) << c.call;
+        const std::string reports = reportsOf(c.call);
+        EXPECT_EQ(reports.find(c.report) != std::string::npos && reports.empty() == (*c.report == '\0'), true)
+            << c.call << ": " << reports;
+    }
+}
+
+TEST_F(RowsTest, ConstantsSitOnTheConstructorAndThePrototypeReadOnly) {
+    EXPECT_EQ(run("var g = new rows.Gauge(); [rows.Gauge.FULL, g.FULL, rows.Gauge.EMPTY, g.EMPTY].join()"),
+              "100,100,0,0");
+    EXPECT_EQ(run("rows.Gauge.FULL = 5; g.FULL = 6; [rows.Gauge.FULL, g.FULL].join()"), "100,100");
+    // Rows for a class installed by an earlier row reach its constructor too.
+    EXPECT_EQ(run("g.level = 2; [rows.Gauge.half(), g.double()].join()"), "50,40");
+}
+
+TEST_F(RowsTest, PlainObjectsGetFunctionsAndPropertiesWithPinnedReports) {
+    g_stored.clear();
+    EXPECT_EQ(run("rows.store.put('a'); rows.store.put(2); rows.store.size"), "2");
+    EXPECT_EQ(g_stored, (std::vector<std::string>{"a", "2"}));
+    testsupport::OutputCapture capture;
+    run("rows.store.put()");
+    EXPECT_NE(capture.err().find("[ERROR] (pinned/store, 242): Invalid number of arguments"), std::string::npos)
+        << capture.err();
+    EXPECT_NE(capture.err().find("Failed to invoke js_rows_store_put"), std::string::npos) << capture.err();
+}
+
+TEST_F(RowsTest, IndexesRefuseNegativeNumbersInsteadOfWrapping) {
+    run("var g = new rows.Gauge(); g.level = 1");
+    const struct {
+        const char* arg;
+        const char* result;
+    } cases[] = {{"0", "10"}, {"3", "13"}, {"-1", "undefined"}, {"'x'", "undefined"}, {"-0.5", "10"}};
+    for (const auto& c : cases) {
+        const std::string call = std::string("g.at(") + c.arg + ")";
+        EXPECT_EQ(run(call), c.result) << call;
+    }
+    EXPECT_NE(reportsOf("g.at(-1)").find("js_rows_Gauge_at : Error processing arguments"), std::string::npos);
+}
+
+TEST_F(RowsTest, NativeOwnedObjectsStayRootedWhileBound) {
+    // Dropped by the scripts and collected for: the same object comes back.
+    run("var k = rows.Keeper.shared(); k.mark = 'kept'; k = null;");
+    collectGarbage();
+    collectGarbage();
+    EXPECT_EQ(run("rows.Keeper.shared().mark"), "kept");
+    // The native side lets it go when it is done with it.
+    auto bound = se::NativePtrToObjectMap::find(&sharedKeeper);
+    ASSERT_NE(bound, se::NativePtrToObjectMap::end());
+    se::Object* object = bound->second;
+    object->unroot();
+    jsb::unbindScriptObject(&sharedKeeper);
 }
 
 } // namespace
