@@ -1,6 +1,6 @@
 // The audio engine heard through the host: scripts play a tone and OpenAL
 // Soft's wave writer records what came out.
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "tests/support/HostProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The manager natively against the test server: how often a run saves its
 // staging record, and what unpacking writes for good and hostile zips.
-#include "HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/ThreadPool.h"

@@ -1,4 +1,4 @@
-#include "HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 
 #include "tests/support/TempDir.h"
 
