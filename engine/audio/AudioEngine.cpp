@@ -5,14 +5,13 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/StringUtils.h"
+#include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,64 +32,6 @@ struct AudioInstanceInfo {
     bool loop = false;
     float duration = AudioEngine::TIME_UNKNOWN;
     int state = AudioEngine::INITIALIZING;
-};
-
-// A fixed set of threads over a first-in first-out queue. Tasks still queued
-// when the pool stops are dropped: their drop functions run instead.
-class AudioWorkerPool {
-public:
-    struct Task {
-        std::function<void()> run;
-        std::function<void()> drop;
-    };
-
-    explicit AudioWorkerPool(int threads) {
-        for (int i = 0; i < threads; ++i) _workers.emplace_back([this] { workLoop(); });
-    }
-
-    ~AudioWorkerPool() {
-        std::deque<Task> left;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _stop = true;
-            left.swap(_queue);
-            _cv.notify_all();
-        }
-        for (auto& worker : _workers) worker.join();
-        for (auto& task : left)
-            if (task.drop) task.drop();
-    }
-
-    AudioWorkerPool(const AudioWorkerPool&) = delete;
-    AudioWorkerPool& operator=(const AudioWorkerPool&) = delete;
-
-    void queueTask(Task task) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _queue.push_back(std::move(task));
-        _cv.notify_one();
-    }
-
-private:
-    void workLoop() {
-        for (;;) {
-            std::unique_lock<std::mutex> lock(_mutex);
-            if (_stop) return;
-            if (!_queue.empty()) {
-                Task task = std::move(_queue.front());
-                _queue.pop_front();
-                lock.unlock();
-                task.run();
-                continue;
-            }
-            _cv.wait(lock);
-        }
-    }
-
-    std::vector<std::thread> _workers;
-    std::deque<Task> _queue;
-    bool _stop = false;
-    std::mutex _mutex;
-    std::condition_variable _cv;
 };
 
 constexpr int kDefaultMaxInstances = 24;
@@ -114,7 +55,9 @@ struct EngineState {
     std::unique_ptr<ProfileGroup> defaultGroup;
     std::vector<int> interrupted;
     std::unique_ptr<AudioBackend> backend;
-    std::unique_ptr<AudioWorkerPool> pool;
+    std::unique_ptr<ThreadPool> pool;
+    // Set as the engine ends: a task the pool still holds then gets its drop function instead.
+    std::shared_ptr<std::atomic<bool>> poolStopping;
     int32_t pauseListener = 0;
     int32_t resumeListener = 0;
     AudioEngine::BackendFactory factory;
@@ -172,11 +115,8 @@ bool AudioEngine::lazyInit() {
         endWithTheApplication();
     }
     if (s.backend && !s.pool) {
-        try {
-            s.pool = std::make_unique<AudioWorkerPool>(kWorkerThreads);
-        } catch (const std::exception&) {
-            s.pool.reset();
-        }
+        s.pool.reset(ThreadPool::newFixedThreadPool(kWorkerThreads));
+        s.poolStopping = std::make_shared<std::atomic<bool>>(false);
     }
     return true;
 }
@@ -184,8 +124,10 @@ bool AudioEngine::lazyInit() {
 void AudioEngine::end() {
     auto& s = st();
     MainThread::removeEndListener(&s);
+    if (s.poolStopping) s.poolStopping->store(true);
     stopAll();
     s.pool.reset();
+    s.poolStopping.reset();
     s.backend.reset();
     if (s.defaultGroup) {
         if (s.profileDeleted) s.profileDeleted(&s.defaultGroup->profile);
@@ -463,8 +405,18 @@ std::string AudioEngine::filePathOf(int audioId) {
 
 void AudioEngine::queueTask(const std::function<void()>& task, const std::function<void()>& onDrop) {
     lazyInit();
-    if (st().backend && st().pool) {
-        st().pool->queueTask({task, onDrop});
+    auto& s = st();
+    if (s.backend && s.pool) {
+        std::shared_ptr<std::atomic<bool>> stopping = s.poolStopping;
+        s.pool->pushTask(
+            [task, onDrop, stopping](int) {
+                if (!stopping->load()) {
+                    task();
+                } else if (onDrop) {
+                    onDrop();
+                }
+            },
+            ThreadPool::TaskType::AUDIO);
     } else if (onDrop) {
         onDrop();
     }

@@ -98,8 +98,8 @@ public:
     static std::string filePathOf(int audioId);
 
     // Runs `task` on a decoding thread. A task that cannot run (no pool, or
-    // still queued when the pool stops) gets `onDrop` instead, on the caller's
-    // or the stopping thread.
+    // not yet started when end() begins) gets `onDrop` instead, on the
+    // caller's thread or a pool thread, before end() returns.
     static void queueTask(const std::function<void()>& task, const std::function<void()>& onDrop = nullptr);
 
     // Seams: which back end lazyInit makes (the OpenAL one by default), and

@@ -269,19 +269,15 @@ void ThreadPool::stop() {
 
 // AsyncTaskPool
 
-AsyncTaskPool::ThreadTasks::ThreadTasks() : _stop(false) {
-    try {
-        _thread = std::thread([this]() { run(); });
-    } catch (const std::system_error& e) {
-        engine::log("AsyncTaskPool: cannot start a worker thread: %s", e.what());
-        // Without a worker nothing would ever run: refuse tasks instead of piling them up.
-        _stop = true;
-    }
+AsyncTaskPool::ThreadTasks::ThreadTasks() : _worker(ThreadPool::newFixedThreadPool(1)), _stop(_worker == nullptr) {
+    // Without a worker nothing would ever run: tasks are refused instead of piling up.
+    if (_stop) engine::log("AsyncTaskPool: cannot start a worker thread");
 }
 
 AsyncTaskPool::ThreadTasks::~ThreadTasks() { stop(); }
 
 void AsyncTaskPool::ThreadTasks::stop() {
+    std::unique_ptr<ThreadPool> worker;
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         _stop = true;
@@ -291,47 +287,42 @@ void AsyncTaskPool::ThreadTasks::stop() {
         while (!_taskCallBacks.empty()) {
             _taskCallBacks.pop();
         }
+        worker.swap(_worker);
     }
-    _condition.notify_all();
-    if (_thread.joinable()) {
-        _thread.join();
-    }
+    // The pool runs what it still holds before it joins: each finds the queue empty.
+    worker.reset();
 }
 
 void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam,
                                          const std::function<void()>& task) {
-    {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        if (_stop) {
-            return;
-        }
-        _taskQueue.push(task);
-        _taskCallBacks.push(std::make_pair(callback, callbackParam));
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    if (_stop) {
+        return;
     }
-    _condition.notify_one();
+    _taskQueue.push(task);
+    _taskCallBacks.push(std::make_pair(callback, callbackParam));
+    // Under the lock, so stop() cannot take the pool away meanwhile; the pool's task never waits for it.
+    _worker->pushTask([this](int) { runFront(); });
 }
 
-void AsyncTaskPool::ThreadTasks::run() {
-    while (true) {
-        std::function<void()> task;
-        std::pair<TaskCallBack, void*> callback;
-        {
-            std::unique_lock<std::mutex> lock(_queueMutex);
-            _condition.wait(lock, [this]() { return _stop || !_taskQueue.empty(); });
-            if (_taskQueue.empty()) {
-                return;
-            }
-            task = std::move(_taskQueue.front());
-            _taskQueue.pop();
-            callback = std::move(_taskCallBacks.front());
-            _taskCallBacks.pop();
+void AsyncTaskPool::ThreadTasks::runFront() {
+    std::function<void()> task;
+    std::pair<TaskCallBack, void*> callback;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_taskQueue.empty()) {
+            return;
         }
-
-        task();
-
-        // Without a scheduler there is no main thread to hand the callback to: it is dropped.
-        MainThread::perform([callback]() { callback.first(callback.second); });
+        task = std::move(_taskQueue.front());
+        _taskQueue.pop();
+        callback = std::move(_taskCallBacks.front());
+        _taskCallBacks.pop();
     }
+
+    task();
+
+    // Without a scheduler there is no main thread to hand the callback to: it is dropped.
+    MainThread::perform([callback]() { callback.first(callback.second); });
 }
 
 AsyncTaskPool* AsyncTaskPool::getInstance() {

@@ -89,8 +89,8 @@ protected:
     bool _isFixedSize;
 };
 
-// Three single-thread queues (numbered 0 to 2). Each runs its tasks in order and hands every task's
-// callback to the main thread (MainThread::perform).
+// Three single-thread queues (numbered 0 to 2). Each runs its tasks in order on a pool of one thread and
+// hands every task's callback to the main thread (MainThread::perform).
 class AsyncTaskPool {
 public:
     using TaskCallBack = std::function<void(void*)>;
@@ -110,13 +110,13 @@ public:
         void stop();
 
     private:
-        void run();
+        // One pool task per queued task: runs the front one, if the queue still holds it.
+        void runFront();
 
-        std::thread _thread;
+        std::unique_ptr<ThreadPool> _worker;
         std::queue<std::function<void()>> _taskQueue;
         std::queue<std::pair<TaskCallBack, void*>> _taskCallBacks;
         std::mutex _queueMutex;
-        std::condition_variable _condition;
         bool _stop;
     };
 

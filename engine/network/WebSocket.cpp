@@ -4,13 +4,24 @@
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/WebSocketClient.h"
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 namespace engine {
 namespace network {
 
-// Between the engine object and the platform connection: events hop to the
-// main run loop and are dropped once the owner has stopped the connection.
+namespace {
+// Events delivered per connection in one pass of the main run loop: a peer
+// that floods small messages leaves the frames their turns.
+constexpr size_t kDeliveriesPerPass = 100;
+} // namespace
+
+// Between the engine object and the platform connection: events wait in
+// order in an inbox that the main run loop empties a batch per pass, and are
+// dropped once the owner has stopped the connection.
 class WebSocketImpl : public std::enable_shared_from_this<WebSocketImpl> {
 public:
     WebSocketImpl(WebSocket* owner, WebSocket::Delegate* delegate, const std::string& url)
@@ -27,8 +38,10 @@ public:
             });
         };
         events.onMessage = [self](std::vector<uint8_t>&& bytes, bool binary) {
+            const size_t size = bytes.size();
             auto message = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-            deliver(self, [message, binary](WebSocketImpl& impl) { impl.message(*message, binary); });
+            deliver(
+                self, [message, binary](WebSocketImpl& impl) { impl.message(*message, binary); }, size);
         };
         events.onFailed = [self](const std::string& error) {
             deliver(self, [error](WebSocketImpl& impl) {
@@ -65,13 +78,51 @@ public:
     WebSocket::Delegate* getDelegate() const { return _delegate; }
 
 private:
-    template <typename Fn>
-    static void deliver(const std::weak_ptr<WebSocketImpl>& weak, Fn fn) {
-        platform::RunLoop::main().performLater([weak, fn] {
-            std::shared_ptr<WebSocketImpl> impl = weak.lock();
-            if (!impl || impl->_stopped) return;
-            fn(*impl);
-        });
+    struct Event {
+        std::function<void(WebSocketImpl&)> fn;
+        // A message's size, reported to the connection once it is taken.
+        bool message = false;
+        size_t bytes = 0;
+    };
+
+    // Service thread: queues the event; the first in an empty inbox asks
+    // the main run loop for a drain.
+    static void deliver(const std::weak_ptr<WebSocketImpl>& weak, std::function<void(WebSocketImpl&)> fn,
+                        size_t messageBytes = SIZE_MAX) {
+        std::shared_ptr<WebSocketImpl> impl = weak.lock();
+        if (!impl) return;
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> lock(impl->_inboxMutex);
+            const bool message = messageBytes != SIZE_MAX;
+            impl->_inbox.push_back(Event{std::move(fn), message, message ? messageBytes : 0});
+            post = !impl->_drainPosted;
+            impl->_drainPosted = true;
+        }
+        if (post) platform::RunLoop::main().performLater([weak] { drain(weak); });
+    }
+
+    // Main thread: at most kDeliveriesPerPass events, then the rest on the
+    // next pass.
+    static void drain(const std::weak_ptr<WebSocketImpl>& weak) {
+        std::shared_ptr<WebSocketImpl> impl = weak.lock();
+        if (!impl) return;
+        for (size_t n = 0; n < kDeliveriesPerPass; ++n) {
+            Event event;
+            {
+                std::lock_guard<std::mutex> lock(impl->_inboxMutex);
+                if (impl->_inbox.empty() || impl->_stopped) {
+                    impl->_inbox.clear();
+                    impl->_drainPosted = false;
+                    return;
+                }
+                event = std::move(impl->_inbox.front());
+                impl->_inbox.pop_front();
+            }
+            if (event.message) impl->_connection->delivered(event.bytes);
+            if (!impl->_stopped) event.fn(*impl);
+        }
+        platform::RunLoop::main().performLater([weak] { drain(weak); });
     }
 
     void message(std::vector<uint8_t>& bytes, bool binary) {
@@ -97,7 +148,11 @@ private:
     std::string _url;
     std::string _selectedProtocol;
     WebSocket::State _state = WebSocket::State::CONNECTING;
+    // Main thread only.
     bool _stopped = false;
+    std::mutex _inboxMutex;
+    std::deque<Event> _inbox;
+    bool _drainPosted = false;
 };
 
 WebSocket::WebSocket() = default;

@@ -119,6 +119,10 @@ std::string WsTestServer::closes() const {
     return ready() ? httpGet("http://127.0.0.1:" + std::to_string(_server.ports()[0]) + "/closes") : std::string();
 }
 
+std::string WsTestServer::floods() const {
+    return ready() ? httpGet("http://127.0.0.1:" + std::to_string(_server.ports()[0]) + "/floods") : std::string();
+}
+
 WsTestServer& WsTestServer::shared() {
     static WsTestServer* server = new WsTestServer();
     static struct Reaper {

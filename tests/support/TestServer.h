@@ -72,6 +72,8 @@ public:
     std::string secureUrl(const std::string& path) const;
     // What the server saw at each close: JSON [[path, code, reason], ...].
     std::string closes() const;
+    // Each /flood/... by path: JSON {"<path>": {"sent", "total", "idleMs"}}.
+    std::string floods() const;
 
     static WsTestServer& shared();
 

@@ -7,7 +7,10 @@
 //   /big/N       sends N bytes of binary
 //   /bye         closes at once with 4000 "bye"
 //   /refuse      refuses the handshake with 404
+//   /flood/N/SIZE[?...]  sends N texts "<i>" padded with "." to SIZE characters, as fast as the
+//                socket takes them; N 0: until the client closes
 // HTTP GET /closes: JSON list of [path, code, reason] of closes seen so far.
+// HTTP GET /floods: JSON of each flood by path: {sent, total, idleMs} (idleMs: since the last send).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -17,8 +20,37 @@ const { WebSocketServer } = require(path.join(__dirname, '..', 'peers', 'node_mo
 
 const certs = process.argv[2];
 const closes = [];
+const floods = {};
+
+// Sends while the socket keeps up; waits a little when it does not.
+function flood(ws, url) {
+    const [total, size] = url.split('?')[0].split('/').slice(2).map(Number);
+    const state = (floods[url] = { sent: 0, total, last: Date.now() });
+    const pump = () => {
+        if (ws.readyState !== ws.OPEN) return;
+        const more = () => total === 0 || state.sent < total;
+        // A few hundred per turn: once the client is gone, writes to the dead
+        // socket buffer nothing until the loop yields and sees the close.
+        let n = 0;
+        for (; n < 500 && more() && ws.readyState === ws.OPEN && ws.bufferedAmount < 65536; n++) {
+            ws.send(String(state.sent).padEnd(size, '.'));
+            state.sent++;
+            state.last = Date.now();
+        }
+        if (more()) n === 500 ? setImmediate(pump) : setTimeout(pump, 2);
+    };
+    pump();
+}
 
 function handler(req, res) {
+    if (req.url === '/floods') {
+        const now = Date.now();
+        const out = {};
+        for (const [url, f] of Object.entries(floods)) out[url] = { sent: f.sent, total: f.total, idleMs: now - f.last };
+        res.writeHead(200, { 'Content-Type': 'application/json' });
+        res.end(JSON.stringify(out));
+        return;
+    }
     if (req.url === '/closes') {
         res.writeHead(200, { 'Content-Type': 'application/json' });
         res.end(JSON.stringify(closes));
@@ -51,6 +83,8 @@ function attach(server) {
             ws.send(Buffer.from([3]), { binary: true, fin: true });
         } else if (url.startsWith('/big/')) {
             ws.send(Buffer.alloc(Number(url.slice(5)), 7), { binary: true });
+        } else if (url.startsWith('/flood/')) {
+            flood(ws, url);
         } else if (url === '/bye') {
             ws.close(4000, 'bye');
         }

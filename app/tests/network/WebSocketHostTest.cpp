@@ -244,6 +244,42 @@ test('collected', function (done) {
 
 // Every start opens sockets and restarts a few ticks later: events of a
 // cleaned-up engine's sockets must reach nothing of the next one.
+// A peer floods small texts without end: frames go on (the game counts 30
+// ticks while the texts arrive) and every text comes in order.
+TEST_F(WebSocketHostTest, FramesGoOnDuringAFlood) {
+    GameFolder game;
+    game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0; globalThis.gameTick = function () {"
+                                             " if (globalThis.onTick) globalThis.onTick(++ticks); };");
+    game.write("main.js", "var ws = new WebSocket('" + server().url("/flood/0/16?frames") + R"JS(');
+var received = 0, outOfOrder = 0, firstTick = -1, sinceTick = 0, started = Date.now(), done = false;
+function finish(what) {
+    if (done) return;
+    done = true;
+    console.log(what + ', ' + (received > 0 ? 'texts' : 'no texts') + ', ' + outOfOrder + ' out of order');
+    ws.close();
+    close();
+}
+var work = 0;
+ws.onmessage = function (e) {
+    // A game does something with each text: a few microseconds here.
+    for (var k = 0; k < 5000; k++) work = (work + k * k) % 1000003;
+    if (parseInt(e.data, 10) !== received) outOfOrder++;
+    received++;
+    // Frames have stopped: a million texts since the last tick, or a minute.
+    if (++sinceTick > 1000000 || Date.now() - started > 60000) finish('frozen');
+};
+globalThis.onTick = function (t) {
+    sinceTick = 0;
+    if (received === 0) return;
+    if (firstTick < 0) firstTick = t;
+    if (t - firstTick === 30) finish('30 ticks');
+};
+)JS");
+    const HostRun run = runHost({"--frames", "6000"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesWithPrefix(run.out, "JS: "), Lines{"30 ticks, texts, 0 out of order"}) << run.out;
+}
+
 TEST_F(WebSocketHostTest, RestartWithOpenConnections) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "var ticks = 0; globalThis.gameTick = function () {"

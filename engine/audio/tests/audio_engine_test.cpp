@@ -303,12 +303,11 @@ TEST_F(AudioEngineFacade, QueuedTasksRunOnThePoolOrAreDroppedAtEnd) {
     while (started < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(started.load(), 4);
-    // Released once end() is under way, so no thread is free to take the fifth.
+    // Released once end() is under way: the fifth, taken only now, is dropped.
     std::atomic<bool> ending{false};
     g_calls.ending = &ending;
     std::thread release([&] {
         while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         open = true;
     });
     AudioEngine::end();

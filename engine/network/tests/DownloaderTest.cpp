@@ -21,7 +21,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using engine::network::Downloader;
@@ -398,11 +397,13 @@ TEST_F(DownloaderTest, ResumeDataThatDoesNotApplyIsNotSpliced) {
     ASSERT_TRUE(waitEnds(events, 1));
     EXPECT_EQ(log().find("bytes="), std::string::npos) << log();
 
-    // The file changed on the server: If-Range no longer matches, so it comes whole.
+    // The file changed on the server: If-Range no longer matches, so it comes whole. Its time moves on
+    // by itself, so both validators differ whatever the clock's resolution.
     writeFile(target + ".tmp", resumeData);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto before = std::filesystem::last_write_time(server().servedFile("changed.bin"));
     const std::string fresh = pattern(90000, 5);
     serve("changed.bin", fresh);
+    std::filesystem::last_write_time(server().servedFile("changed.bin"), before + std::chrono::seconds(2));
     d.createDownloadFileTask(server().url("/file/changed.bin"), target, "changed");
     ASSERT_TRUE(waitEnds(events, 2));
     EXPECT_EQ(ends(events)[1].kind, "file");

@@ -5,11 +5,16 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/network/WebSocket.h"
+#include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/HttpTransfer.h"
 #include "engine/platform/net/WebSocketClient.h"
 #include "tests/support/OutputCapture.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using engine::network::WebSocket;
@@ -223,6 +228,59 @@ TEST_F(WebSocketTest, ASecondInitReplacesTheConnection) {
     testsupport::runMainThreadFor(0.2);
     EXPECT_EQ(recorder.events, Events{});
     EXPECT_EQ(second.events, (Events{"open", "text"}));
+}
+
+// Counts texts "<i>...." and checks that i runs 0, 1, 2, ...
+struct FloodReader : WebSocket::Delegate {
+    size_t received = 0;
+    size_t outOfOrder = 0;
+    void onOpen(WebSocket*) override {}
+    void onMessage(WebSocket*, const WebSocket::Data& data) override {
+        if (std::strtoul(data.bytes, nullptr, 10) != received) ++outOfOrder;
+        ++received;
+    }
+    void onClose(WebSocket*) override {}
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override {}
+};
+
+// A number field of the peer's flood record for `path` (-1 when absent).
+long floodField(const std::string& floods, const std::string& path, const std::string& field) {
+    const size_t at = floods.find("\"" + path + "\"");
+    if (at == std::string::npos) return -1;
+    const size_t value = floods.find("\"" + field + "\":", at);
+    return value == std::string::npos ? -1 : std::strtol(floods.c_str() + value + field.size() + 3, nullptr, 10);
+}
+
+// A peer floods 1 KiB texts. While the main thread takes nothing, reading
+// pauses and the peer's sends stall long before the end; then every pass of
+// the run loop delivers a bounded batch, and every message arrives in order.
+TEST_F(WebSocketTest, AFloodIsReadWithPausesAndDeliveredInBatches) {
+    const long total = 50000;
+    const std::string path = "/flood/" + std::to_string(total) + "/1024?paused";
+    FloodReader reader;
+    ASSERT_TRUE(ws->init(reader, wsServer().url(path)));
+    long sent = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string floods = wsServer().floods();
+        sent = floodField(floods, path, "sent");
+        if (sent == total || (sent > 0 && floodField(floods, path, "idleMs") >= 2000)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, total);
+
+    size_t most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (reader.received < static_cast<size_t>(total) && std::chrono::steady_clock::now() < end) {
+        const size_t before = reader.received;
+        engine::platform::RunLoop::main().runPostedFor(std::chrono::milliseconds(5));
+        most = std::max(most, reader.received - before);
+    }
+    EXPECT_EQ(reader.received, static_cast<size_t>(total));
+    EXPECT_EQ(reader.outOfOrder, 0u);
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, 100u);
 }
 
 } // namespace

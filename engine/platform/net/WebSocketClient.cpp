@@ -4,6 +4,7 @@
 
 #include <libwebsockets.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -184,13 +185,28 @@ void WebSocketConnection::stop() {
     Service::get().post(shared_from_this());
 }
 
+void WebSocketConnection::delivered(size_t bytes) {
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _heldMessages -= std::min<size_t>(_heldMessages, 1);
+        _heldBytes -= std::min(_heldBytes, bytes);
+        if (!_readingWanted && _heldMessages <= kPauseMessages / 2 && _heldBytes <= kPauseBytes / 2) {
+            _readingWanted = true;
+            resume = true;
+        }
+    }
+    if (resume) Service::get().post(shared_from_this());
+}
+
 void WebSocketConnection::service() {
-    bool stopNow, closeNow, sendNow;
+    bool stopNow, closeNow, sendNow, readNow;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         stopNow = _stopRequested;
         closeNow = _closeRequested;
         sendNow = !_outgoing.empty();
+        readNow = _readingWanted;
     }
     if (_done) {
         Service::get().forget(this);
@@ -209,6 +225,12 @@ void WebSocketConnection::service() {
         _started = true;
         connect();
         return;
+    }
+    if (_wsi != nullptr && _open && readNow && _readingPaused) {
+        _readingPaused = false;
+        // Outside the connection's own callback: applied now, not deferred.
+        lws_rx_flow_control(_wsi, LWS_RXFLOW_REASON_APPLIES_ENABLE | LWS_RXFLOW_REASON_USER_BOOL |
+                                      LWS_RXFLOW_REASON_FLAG_PROCESS_NOW);
     }
     if (_wsi != nullptr && _open && (closeNow || sendNow)) lws_callback_on_writable(_wsi);
 }
@@ -291,7 +313,20 @@ int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_
                 _inMessage = false;
                 std::vector<uint8_t> message;
                 message.swap(_incoming);
+                bool pause = false;
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    ++_heldMessages;
+                    _heldBytes += message.size();
+                    if (_heldMessages > kPauseMessages || _heldBytes > kPauseBytes) _readingWanted = false;
+                    pause = !_readingWanted;
+                }
                 if (_events.onMessage) _events.onMessage(std::move(message), _incomingBinary);
+                // The owner is behind: nothing more is read until it catches up.
+                if (pause && !_readingPaused) {
+                    _readingPaused = true;
+                    lws_rx_flow_control(wsi, 0);
+                }
             }
             return 0;
         }

@@ -20,7 +20,8 @@ namespace platform {
 struct WebSocketEvents {
     // The server accepted the handshake; its chosen subprotocol or "".
     std::function<void(const std::string& protocol)> onOpen;
-    // One whole message, fragments joined.
+    // One whole message, fragments joined. It counts as held by the owner
+    // until the owner reports it delivered (WebSocketConnection::delivered).
     std::function<void(std::vector<uint8_t>&& data, bool binary)> onMessage;
     // The connection could not be made or broke; no onClosed follows.
     std::function<void(const std::string& error)> onFailed;
@@ -33,6 +34,10 @@ public:
     // Largest message that is joined from fragments; a longer one fails the
     // connection instead of growing without bound.
     static constexpr size_t kMaxMessageBytes = size_t(64) << 20;
+    // Reading pauses while the owner holds more messages than this, or more
+    // bytes, and goes on once both are back under half.
+    static constexpr size_t kPauseMessages = 1000;
+    static constexpr size_t kPauseBytes = size_t(8) << 20;
 
     // Starts connecting to a ws:// or wss:// URL offering `protocols` as one
     // list. wss trusts the HTTP trust bundle and checks the host name. A URL
@@ -46,6 +51,8 @@ public:
     void close();
     // Drops the connection without a closing handshake; no event follows.
     void stop();
+    // Any thread: the owner is done with a message of `bytes` bytes.
+    void delivered(size_t bytes);
 
     // Library side, on the service thread only.
     struct Outgoing {
@@ -70,12 +77,16 @@ private:
     std::vector<Outgoing> _outgoing;
     bool _closeRequested = false;
     bool _stopRequested = false;
+    size_t _heldMessages = 0;
+    size_t _heldBytes = 0;
+    bool _readingWanted = true;
 
     // Service thread only.
     struct lws* _wsi = nullptr;
     bool _started = false;
     bool _open = false;
     bool _done = false;
+    bool _readingPaused = false;
     std::vector<uint8_t> _incoming;
     bool _incomingBinary = false;
     bool _inMessage = false;
