@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace engine {
@@ -14,8 +13,9 @@ class IOTypedArray;
 
 // Recycles script typed arrays by kind and exact size so that producers do
 // not create new ones every frame. Every pooled array is rooted and holds one
-// reference of the pool. Follows the script engine's life: at clean-up the
-// pool empties itself and releases what comes back until the next start.
+// reference of the pool. The pool is one for the process; the arrays it keeps
+// are the running start's: at clean-up the pool empties itself and releases
+// what comes back until the next start.
 class TypedArrayPool {
 public:
     using ArrayType = se::Object::TypedArrayType;
@@ -34,23 +34,21 @@ public:
 
     // The number of arrays waiting in one bucket (no bucket: 0).
     std::size_t bucketSize(ArrayType type, std::size_t size) const;
-    bool isPushAllowed() const { return _allowPush; }
+    bool isPushAllowed() const;
 
     // Buffers over typed arrays that are alive: at clean-up they let go of
     // their arrays, whose bytes die with the engine.
     void track(IOTypedArray* buffer);
     void untrack(IOTypedArray* buffer);
 
-private:
-    using Bucket = std::vector<se::Object*>;
-    TypedArrayPool();
-    Bucket& getBucket(ArrayType type, std::size_t size);
-    void afterInit();
-    void afterCleanup();
+    // Clean-up of a start: the buffers let go of their arrays and the pool
+    // empties.
+    void releaseStartArrays();
 
-    std::map<int32_t, std::map<std::size_t, Bucket>> _pool;
+private:
+    TypedArrayPool() = default;
+
     std::vector<IOTypedArray*> _liveBuffers;
-    bool _allowPush = true;
 };
 
 // A new typed array of `size` bytes, rooted, with one reference for the

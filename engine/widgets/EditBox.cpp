@@ -1,6 +1,7 @@
 #include "engine/widgets/EditBox.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/platform/loop/Platform.h"
 #include "engine/platform/media/TextInput.h"
@@ -26,8 +27,7 @@ constexpr uint32_t kWhite = 0xffffffff;
 constexpr uint32_t kButtonGreen = (31u << 24) | (160u << 16) | (20u << 8) | 204u;
 constexpr int kBorderStyleLine = 1;
 
-// Kept for the life of the process, so never destroyed: the cached callback
-// may hold a script object.
+// Kept for the life of the process, so never destroyed.
 struct BoxState {
     int32_t maxLength = INT32_MAX;
     bool multiple = false;
@@ -36,8 +36,12 @@ struct BoxState {
     std::shared_ptr<TextBox> textField;
     std::shared_ptr<Button> textViewButton;
     std::shared_ptr<Button> textFieldButton;
-    se::Value callback;
-    bool cleanupHookAdded = false;
+};
+
+// The start's "jsb.onTextInput", looked up at the first input of a start.
+struct TextInputCallback final : se::StartState::Piece {
+    se::Value fn;
+    void releaseScriptValues() override { fn.setUndefined(); }
 };
 
 BoxState& box() {
@@ -65,29 +69,21 @@ void setPreventTouch(bool prevent) {
 void sendTextInputEvent(const char* name, const std::u16string& text) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine || !engine->isValid()) return;
-    BoxState& s = box();
-    if (s.callback.isUndefined()) {
+    TextInputCallback* callback = se::StartState::piece<TextInputCallback>();
+    if (callback == nullptr) return;
+    if (callback->fn.isUndefined()) {
         se::Value jsb;
         se::Object* global = engine->getGlobalObject();
-        if (global && global->getProperty("jsb", &jsb) && jsb.isObject()) {
-            jsb.toObject()->getProperty("onTextInput", &s.callback);
-            // A restarted engine is asked again.
-            if (!s.cleanupHookAdded) {
-                s.cleanupHookAdded = true;
-                engine->addBeforeCleanupHook([] {
-                    box().callback.setUndefined();
-                    box().cleanupHookAdded = false;
-                });
-            }
-        }
+        if (global && global->getProperty("jsb", &jsb) && jsb.isObject())
+            jsb.toObject()->getProperty("onTextInput", &callback->fn);
     }
-    if (!s.callback.isObject() || !s.callback.toObject()->isFunction()) return;
+    if (!callback->fn.isObject() || !callback->fn.toObject()->isFunction()) return;
     se::AutoHandleScope scope;
     se::ValueArray args;
     args.emplace_back(name);
     args.emplace_back(platform::utf16ToUtf8(text));
     // Held for the call: the callback may replace itself.
-    const se::Value fn = s.callback;
+    const se::Value fn = callback->fn;
     fn.toObject()->call(args, nullptr);
 }
 

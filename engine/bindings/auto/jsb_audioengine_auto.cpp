@@ -3,6 +3,7 @@
 #include "engine/bindings/auto/jsb_audioengine_auto.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 
@@ -16,62 +17,25 @@ using engine::AudioProfile;
 
 namespace {
 
-// Counts script engine starts: a callback made under an earlier start is
-// disarmed, since its function died with that context.
-uint64_t g_scriptGeneration = 0;
-
-// Functions kept for callbacks, held until the script engine is cleaned up.
-std::vector<se::Object*> g_keptFunctions;
-
-// The end of a start: its sounds stop and their callbacks go with it. The
-// next start's first call makes the back end and its timer anew (the host
-// drops every timer at a restart).
-void endStart() {
-    AudioEngine::end();
-    ++g_scriptGeneration;
-    for (se::Object* fn : g_keptFunctions) {
-        fn->unroot();
-        fn->decRef();
-    }
-    g_keptFunctions.clear();
-}
-
-// A script function kept for the audio engine's later call. The function is
-// rooted and stays so until the script engine is cleaned up.
-class ScriptCallback {
-public:
-    explicit ScriptCallback(se::Object* fn) : _fn(fn), _generation(g_scriptGeneration) {
-        _fn->incRef();
-        _fn->root();
-        g_keptFunctions.push_back(_fn);
-    }
-
-    void call(const se::ValueArray& args) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (_generation != g_scriptGeneration || !engine->isValid()) return;
-        engine->clearException();
-        if (!_fn->call(args, nullptr)) engine->clearException();
-    }
-
-private:
-    se::Object* _fn;
-    uint64_t _generation;
+// The sounds of one start end with it. The next start's first call makes the
+// back end and its timer anew (the host drops every timer at a restart).
+struct AudioStart final : se::StartState::Piece {
+    void releaseScriptValues() override { AudioEngine::end(); }
 };
 
-std::shared_ptr<ScriptCallback> callbackOf(const se::Value& v) {
-    if (!v.isObject() || !v.toObject()->isFunction()) return nullptr;
-    return std::make_shared<ScriptCallback>(v.toObject());
+// Script functions for the engine's later calls wait in the start's table
+// of pending callbacks, each called at most once; one of an earlier start
+// finds nothing. 0: no function.
+uint64_t keepFunction(const se::Value& v) {
+    if (!v.isObject() || !v.toObject()->isFunction()) return 0;
+    return jsb::PendingCallbacks::keepInStart(v);
 }
 
 engine::AudioLoadCallback loadCallback(const se::Value& v) {
-    std::shared_ptr<ScriptCallback> callback = callbackOf(v);
-    if (!callback) return nullptr;
-    return [callback](bool ok) {
-        se::AutoHandleScope scope;
-        se::ValueArray args(1);
-        boolean_to_seval(ok, &args[0]);
-        callback->call(args);
-    };
+    const uint64_t id = keepFunction(v);
+    if (id == 0) return nullptr;
+    return
+        [id](bool ok) { jsb::PendingCallbacks::callTaken(id, [ok](se::ValueArray* args) { args->emplace_back(ok); }); };
 }
 
 // The engine is about to delete a profile it owned: its script object no
@@ -198,20 +162,17 @@ static bool js_audioengine_AudioEngine_setFinishCallback(se::State& s) {
         return false;
     }
     int32_t id = 0;
-    const bool ok = seval_to_int32(args[0], &id);
-    std::shared_ptr<ScriptCallback> callback = callbackOf(args[1]);
-    if (!ok) {
+    if (!seval_to_int32(args[0], &id)) {
         jsb::reportNotConverted(site);
         return false;
     }
     engine::AudioFinishCallback finish;
-    if (callback) {
-        finish = [callback](int audioId, const std::string& path) {
-            se::AutoHandleScope scope;
-            se::ValueArray values(2);
-            int32_to_seval(audioId, &values[0]);
-            std_string_to_seval(path, &values[1]);
-            callback->call(values);
+    if (const uint64_t kept = keepFunction(args[1])) {
+        finish = [kept](int audioId, const std::string& path) {
+            jsb::PendingCallbacks::callTaken(kept, [audioId, &path](se::ValueArray* values) {
+                values->emplace_back(audioId);
+                values->emplace_back(path);
+            });
         };
     }
     AudioEngine::setFinishCallback(id, finish);
@@ -246,8 +207,7 @@ JSB_STATIC(audioengine, AudioEngine, "getPlayingAudioCount", getPlayingAudioCoun
 
 // ---- registration: neither class has a parent
 bool register_all_audioengine(se::Object* obj) {
-    ++g_scriptGeneration;
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook(endStart);
+    se::StartState::current()->get<AudioStart>();
     AudioEngine::setProfileDeletedHook(unbindProfile);
     se::Value holder;
     jsb_this_module().installClasses(jsb::namespaceObject(obj, "jsb", &holder));

@@ -17,25 +17,27 @@ using engine::VideoPlayer;
 
 namespace {
 
-// Listener names each video player holds script functions under. A listener
-// outlives its script object when that object is collected without
-// "destroy" or the engine restarts: it is then emptied, so its events drop.
-std::map<VideoPlayer*, std::set<std::string>>& listened() {
-    static std::map<VideoPlayer*, std::set<std::string>> map;
-    return map;
-}
+// Listener names each video player holds script functions under, for one
+// start. A listener outlives its script object when that object is collected
+// without "destroy" or the engine restarts: it is then emptied, so its
+// events drop.
+struct Listened final : se::StartState::Piece {
+    std::map<VideoPlayer*, std::set<std::string>> names;
 
-void disarmListeners(VideoPlayer* player) {
-    auto it = listened().find(player);
-    if (it == listened().end()) return;
-    const std::set<std::string> names = it->second;
-    listened().erase(it);
-    for (const std::string& name : names) player->addEventListener(name, nullptr);
-}
+    void disarm(VideoPlayer* player) {
+        auto it = names.find(player);
+        if (it == names.end()) return;
+        const std::set<std::string> held = it->second;
+        names.erase(it);
+        for (const std::string& name : held) player->addEventListener(name, nullptr);
+    }
+    void releaseScriptValues() override {
+        while (!names.empty()) disarm(names.begin()->first);
+    }
+};
 
-void disarmAllListeners() {
-    while (!listened().empty()) disarmListeners(listened().begin()->first);
-}
+// The running start's listener names; null outside a start.
+Listened* listened() { return se::StartState::piece<Listened>(); }
 
 } // namespace
 
@@ -44,7 +46,7 @@ JSB_MODULE_ROWS()
 JSB_CLASS(video, VideoPlayer, VideoPlayer, "VideoPlayer", void)
 
 static bool js_video_VideoPlayer_finalize(se::State& s) {
-    disarmListeners(static_cast<VideoPlayer*>(s.nativeThisObject()));
+    if (Listened* held = listened()) held->disarm(static_cast<VideoPlayer*>(s.nativeThisObject()));
     return true;
 }
 static bool js_video_VideoPlayer_constructor(se::State& s) { return ::jsb::constructRef<VideoPlayer>(s); }
@@ -86,7 +88,7 @@ static bool js_video_VideoPlayer_addEventListener(se::State& s) {
             se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
             jsb::callScriptFunction(jsFunc.toObject(), self, [](se::ValueArray*) {});
         };
-        listened()[player].insert(name);
+        if (Listened* held = listened()) held->names[player].insert(name);
     }
     player->addEventListener(name, callback);
     return true;
@@ -107,7 +109,7 @@ JSB_METHOD(video, VideoPlayer, "seekTo", seekTo, &VideoPlayer::seekTo)
 static bool js_video_VideoPlayer_destroy(se::State& s) {
     VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
     if (player == nullptr) return true;
-    listened().erase(player);
+    if (Listened* held = listened()) held->names.erase(player);
     auto bound = se::NativePtrToObjectMap::find(player);
     if (bound != se::NativePtrToObjectMap::end()) {
         // The binding's reference to the script object goes with it.
@@ -121,7 +123,6 @@ static bool js_video_VideoPlayer_destroy(se::State& s) {
 JSB_ROW_(video, VideoPlayer, Method, "destroy", js_video_VideoPlayer_destroy)
 
 bool register_all_video(se::Object* obj) {
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook(disarmAllListeners);
     se::Value holder;
     jsb_this_module().installClasses(jsb::namespaceObject(obj, "jsb", &holder));
     return true;

@@ -1,12 +1,29 @@
 #include "engine/bindings/manual/PendingCallbacks.h"
 
 #include "engine/bindings/jswrapper/Object.h"
+#include "engine/bindings/manual/jsb_attached_function.h"
 
 #include <atomic>
 
 namespace jsb {
 
 PendingCallbacks* PendingCallbacks::current() { return se::StartState::piece<PendingCallbacks>(); }
+
+uint64_t PendingCallbacks::keepInStart(const se::Value& callback) {
+    PendingCallbacks* pending = current();
+    return pending != nullptr ? pending->keep(callback) : 0;
+}
+
+se::Value PendingCallbacks::takeFromStart(uint64_t id) {
+    PendingCallbacks* pending = current();
+    return pending != nullptr ? pending->take(id) : se::Value::Undefined;
+}
+
+bool PendingCallbacks::callTaken(uint64_t id, const std::function<void(se::ValueArray*)>& build) {
+    const se::Value fn = takeFromStart(id);
+    if (!fn.isObject() || !fn.toObject()->isFunction()) return false;
+    return callScriptFunction(fn.toObject(), nullptr, build);
+}
 
 uint64_t PendingCallbacks::keep(const se::Value& callback) {
     static std::atomic<uint64_t> nextId{1};

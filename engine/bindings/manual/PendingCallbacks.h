@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 namespace jsb {
@@ -22,6 +23,15 @@ public:
 
     // The running start's shared table; null outside a start.
     static PendingCallbacks* current();
+
+    // keep() in the running start's table; 0 outside a start (the callback
+    // is let go at once).
+    static uint64_t keepInStart(const se::Value& callback);
+    // take() from the running start's table; undefined outside a start.
+    static se::Value takeFromStart(uint64_t id);
+    // Takes the function kept under id and calls it with `build`'s
+    // arguments, as callScriptFunction does; false when there was none.
+    static bool callTaken(uint64_t id, const std::function<void(se::ValueArray*)>& build);
 
     // Keeps the callback under a new id, never 0 and never reused in the
     // process, so a result of an earlier start finds nothing.

@@ -50,18 +50,20 @@ public:
 
     void releaseScriptValues() override {
         se::ScriptEngine::getInstance()->setJSExceptionCallback(nullptr);
-        for (se::Object** held : {&parserObject, &motionArray, &rootedErrorFunction}) {
+        for (se::Object** held : {&parserObject, &motionArray}) {
             if (*held == nullptr) continue;
             (*held)->unroot();
             (*held)->decRef();
             *held = nullptr;
         }
+        errorFunction.setUndefined();
     }
 
     // Each holds one reference and one root.
     se::Object* parserObject = nullptr;
     se::Object* motionArray = nullptr;
-    se::Object* rootedErrorFunction = nullptr;
+    // Rooted while it is set.
+    se::Value errorFunction;
 };
 
 EngineStart* engineStart() { return se::StartState::piece<EngineStart>(); }
@@ -427,29 +429,16 @@ bool js_se_setExceptionCallback(se::State& s) {
     }
     EngineStart* start = engineStart();
     if (start == nullptr) return false;
-    se::Object* fn = args[0].toObject();
-    // Attached to the object it was set on; rooted (until the start ends or
-    // another function replaces it) when there is none to attach to.
-    if (start->rootedErrorFunction != nullptr) {
-        start->rootedErrorFunction->unroot();
-        start->rootedErrorFunction->decRef();
-        start->rootedErrorFunction = nullptr;
-    }
-    se::Object* self = s.thisObject();
-    if (self == nullptr || !self->attachObject(fn)) {
-        fn->root();
-        fn->incRef();
-        start->rootedErrorFunction = fn;
-    }
-    auto held = std::shared_ptr<se::Object>(fn, [](se::Object* o) { o->decRef(); });
-    fn->incRef();
+    start->errorFunction.setObject(args[0].toObject(), true);
     se::ScriptEngine::getInstance()->setJSExceptionCallback(
-        [held](const char* location, const char* message, const char* stack) {
-            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-            if (!engine->isValid()) return;
+        [](const char* location, const char* message, const char* stack) {
+            EngineStart* current = engineStart();
+            if (current == nullptr || !current->errorFunction.isObject()) return;
+            // Held for the call: the function may replace itself.
+            const se::Value fn = current->errorFunction;
             se::AutoHandleScope scope;
             se::ValueArray args{se::Value(location), se::Value(message), se::Value(stack)};
-            held->call(args, nullptr);
+            fn.toObject()->call(args, nullptr);
         });
     return true;
 }

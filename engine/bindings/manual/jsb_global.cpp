@@ -30,12 +30,20 @@ namespace {
 
 std::string s_xxteaKey;
 
-std::unordered_map<std::string, se::Value>& moduleCache() {
-    // Never destroyed: values may hold script objects, which must not be
-    // released after the script engine has gone at process exit.
-    static auto* cache = new std::unordered_map<std::string, se::Value>();
-    return *cache;
-}
+// What the global functions keep for one start: the modules required so
+// far and the threads that decode images.
+struct GlobalStart final : se::StartState::Piece {
+    std::unordered_map<std::string, se::Value> modules;
+    std::shared_ptr<engine::ThreadPool> imagePool;
+
+    void releaseScriptValues() override {
+        imagePool.reset();
+        engine::drainAutoreleasePool();
+        modules.clear();
+    }
+    // What the clean-up's collection handed to the autorelease pool.
+    ~GlobalStart() override { engine::drainAutoreleasePool(); }
+};
 
 // "a/b.js" -> "a/b.jsc"; the last "." anywhere in the path is replaced.
 std::string encryptedSibling(const std::string& path) {
@@ -224,10 +232,6 @@ const char kModulePrefix[] =
 
 // ---------------------------------------------------------------------------
 // Global script functions
-
-std::shared_ptr<engine::ThreadPool> s_imagePool;
-
-using engine::drainAutoreleasePool;
 
 bool require(se::State& s) {
     const auto& args = s.args();
@@ -565,7 +569,9 @@ bool doModuleRequire(const std::string& path, se::Value* ret, const std::string&
         return false;
     }
 
-    auto& cache = moduleCache();
+    GlobalStart* start = se::StartState::piece<GlobalStart>();
+    if (start == nullptr) return false;
+    auto& cache = start->modules;
     auto cached = cache.find(fullPath);
     if (cached != cache.end()) {
         if (ret != nullptr) *ret = cached->second;
@@ -607,10 +613,13 @@ bool doModuleRequire(const std::string& path, se::Value* ret, const std::string&
     return ok;
 }
 
-engine::ThreadPool* jsb_get_image_thread_pool() { return s_imagePool.get(); }
+engine::ThreadPool* jsb_get_image_thread_pool() {
+    GlobalStart* start = se::StartState::piece<GlobalStart>();
+    return start != nullptr ? start->imagePool.get() : nullptr;
+}
 
 bool jsb_register_global_variables(se::Object* global) {
-    s_imagePool.reset(engine::ThreadPool::newFixedThreadPool(3));
+    se::StartState::current()->get<GlobalStart>().imagePool.reset(engine::ThreadPool::newFixedThreadPool(3));
 
     jsb_this_module().defineFunctions("loader", global);
 
@@ -645,14 +654,6 @@ bool jsb_register_global_variables(se::Object* global) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->clearException();
 
-    engine->addBeforeCleanupHook([]() {
-        s_imagePool.reset();
-        drainAutoreleasePool();
-    });
-    engine->addAfterCleanupHook([]() {
-        drainAutoreleasePool();
-        moduleCache().clear();
-    });
     return true;
 }
 

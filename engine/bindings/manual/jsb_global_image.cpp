@@ -68,15 +68,9 @@ using ImageLoader =
 
 // Script callbacks wait in the start's shared table until their image
 // arrives; outside a start there is nothing to keep one in: it is let go.
-uint64_t keepCallback(const se::Value& callback) {
-    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
-    return pending != nullptr ? pending->keep(callback) : 0;
-}
+uint64_t keepCallback(const se::Value& callback) { return jsb::PendingCallbacks::keepInStart(callback); }
 
-se::Value takeCallback(uint64_t id) {
-    jsb::PendingCallbacks* pending = jsb::PendingCallbacks::current();
-    return pending != nullptr ? pending->take(id) : se::Value::Undefined;
-}
+se::Value takeCallback(uint64_t id) { return jsb::PendingCallbacks::takeFromStart(id); }
 
 // Images from the network come through one downloader of the process,
 // kept in memory. Its handlers outlive engine starts: a loader whose start is

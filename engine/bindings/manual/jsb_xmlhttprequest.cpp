@@ -67,6 +67,11 @@ XMLHttpRequest* self(se::State& s, const char* name, int line) {
     return xhr;
 }
 
+// No transfer of a start (requests, web-view loads) outlives it.
+struct StartTransfers final : se::StartState::Piece {
+    void releaseScriptValues() override { engine::network::HttpClient::getInstance()->cancelAll(); }
+};
+
 std::string text(const se::Value& v) {
     std::string out;
     seval_to_std_string(v, &out);
@@ -357,8 +362,6 @@ XHR_GETTER("withCredentials", XMLHttpRequest_getWithCredentials)
 
 bool register_all_xmlhttprequest(se::Object* global) {
     jsb_this_module().installClasses(global);
-    // No transfer of this start (requests, web-view loads) outlives it.
-    se::ScriptEngine::getInstance()->addBeforeCleanupHook(
-        [] { engine::network::HttpClient::getInstance()->cancelAll(); });
+    se::StartState::current()->get<StartTransfers>();
     return true;
 }
