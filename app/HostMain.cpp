@@ -250,6 +250,7 @@ int runGameHost(int argc, char** argv) {
         RunLoop::setSignalInterrupt([] { se::ScriptEngine::terminateExecution(); });
         exitStatus = loop.run();
         RunLoop::setSignalInterrupt(nullptr);
+        RunLoop::endSignalWatchdog();
         // A termination that came after the last script ran must not stop the
         // scripts of the termination path.
         se::ScriptEngine::cancelTermination();

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -169,6 +168,7 @@ HttpClient::Pending HttpClient::prepare(HttpRequest* request) {
     t.idleTimeoutSeconds = static_cast<double>(request->getTimeout());
     auto flight = std::make_shared<Flight>();
     flight->request = request;
+    flight->id = ++_lastId;
     {
         std::lock_guard<std::mutex> lock(_flightsMutex);
         _flights.push_back(flight);
@@ -176,40 +176,73 @@ HttpClient::Pending HttpClient::prepare(HttpRequest* request) {
     return Pending{response, MainThread::scheduler(), std::move(flight)};
 }
 
+platform::HttpTransferSession& HttpClient::session() {
+    if (!_session) _session = std::make_unique<platform::HttpTransferSession>();
+    return *_session;
+}
+
 void HttpClient::send(HttpRequest* request) {
-    if (!_worker.joinable()) _worker = std::thread(&HttpClient::networkThread, this);
+    platform::HttpTransferSession& transfers = session();
     if (request == nullptr) return;
     Pending pending = prepare(request);
+    pending.queued = true;
     {
         std::lock_guard<std::mutex> lock(_requestQueueMutex);
         _requestQueue.push_back(std::move(pending));
     }
-    _wakeUp.notify_one();
+    startNextQueued(transfers);
 }
 
 void HttpClient::sendImmediate(HttpRequest* request) {
     if (request == nullptr) return;
-    joinFinished();
-    Pending pending = prepare(request);
-    std::shared_ptr<Flight> flight = pending.flight;
-    _alone.push_back(Alone{std::thread(&HttpClient::networkThreadAlone, this, std::move(pending)), std::move(flight)});
+    startTransfer(prepare(request), session());
 }
 
-void HttpClient::joinFinished() {
-    for (auto it = _alone.begin(); it != _alone.end();) {
-        if (it->flight->done.load()) {
-            it->thread.join();
-            it = _alone.erase(it);
-        } else {
-            ++it;
-        }
+void HttpClient::startNextQueued(platform::HttpTransferSession& transfers) {
+    Pending next;
+    {
+        std::lock_guard<std::mutex> lock(_requestQueueMutex);
+        if (_queuedBusy || _requestQueue.empty()) return;
+        next = std::move(_requestQueue.front());
+        _requestQueue.pop_front();
+        _queuedBusy = true;
     }
+    startTransfer(std::move(next), transfers);
+}
+
+void HttpClient::startTransfer(Pending pending, platform::HttpTransferSession& transfers) {
+    // Taken from the response: the transfer thread never reads the request.
+    platform::HttpTransferRequest transfer = std::move(pending.response->_transfer);
+    const std::string caFile = getSslCaFile();
+    if (!caFile.empty()) {
+        // Whatever its extension, the file read is "<base>.der" of the game folder.
+        const size_t dot = caFile.rfind('.');
+        transfer.pinned = true;
+        transfer.pinnedCertificate =
+            FileUtilsLinux::getMainBundlePath() + (dot == std::string::npos ? caFile : caFile.substr(0, dot)) + ".der";
+    }
+    transfer.cancel = &pending.flight->cancelled;
+    const uint64_t id = pending.flight->id;
+    platform::HttpTransferSession* on = &transfers;
+    std::string url = transfer.url;
+    transfers.start(id, std::move(transfer), [this, pending, on, url](platform::HttpTransferResult& result) {
+        finish(pending, result, url);
+        if (!pending.queued) return;
+        {
+            std::lock_guard<std::mutex> lock(_requestQueueMutex);
+            _queuedBusy = false;
+        }
+        startNextQueued(*on);
+    });
 }
 
 void HttpClient::cancel(const HttpRequest* request) {
     std::lock_guard<std::mutex> lock(_flightsMutex);
-    for (const std::shared_ptr<Flight>& flight : _flights)
-        if (flight->request == request) flight->cancelled = true;
+    for (const std::shared_ptr<Flight>& flight : _flights) {
+        if (flight->request != request) continue;
+        flight->cancelled = true;
+        if (_session) _session->cancel(flight->id);
+    }
 }
 
 void HttpClient::cancelAll() {
@@ -220,19 +253,22 @@ void HttpClient::cancelAll() {
             flight->cancelled = true;
         }
     }
-    if (_worker.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(_requestQueueMutex);
-            _stopWorker = true;
-        }
-        _wakeUp.notify_one();
-        _worker.join();
+    // Queued sends end unperformed; their references go back on the main thread.
+    std::deque<Pending> unperformed;
+    {
         std::lock_guard<std::mutex> lock(_requestQueueMutex);
-        _stopWorker = false;
+        unperformed.swap(_requestQueue);
     }
-    for (Alone& alone : _alone) alone.thread.join();
-    _alone.clear();
+    for (const Pending& pending : unperformed) deliver(pending);
+    if (_session) {
+        _session->stop();
+        _session.reset();
+    }
+    std::lock_guard<std::mutex> lock(_requestQueueMutex);
+    _queuedBusy = false;
 }
+
+size_t HttpClient::transfersRunning() { return _session ? _session->running() : 0; }
 
 void HttpClient::setSslCaFile(const std::string& file) {
     std::lock_guard<std::mutex> lock(_sslCaFileMutex);
@@ -242,29 +278,6 @@ void HttpClient::setSslCaFile(const std::string& file) {
 std::string HttpClient::getSslCaFile() {
     std::lock_guard<std::mutex> lock(_sslCaFileMutex);
     return _sslCaFile;
-}
-
-void HttpClient::networkThread() {
-    for (;;) {
-        Pending pending;
-        {
-            std::unique_lock<std::mutex> lock(_requestQueueMutex);
-            _wakeUp.wait(lock, [this] { return _stopWorker || !_requestQueue.empty(); });
-            // Stopping: what is still queued was cancelled, and ends at once.
-            if (_requestQueue.empty()) return;
-            pending = std::move(_requestQueue.front());
-            _requestQueue.pop_front();
-        }
-        performRequest(pending.response, *pending.flight, _messageBuffer);
-        deliver(pending);
-    }
-}
-
-void HttpClient::networkThreadAlone(Pending pending) {
-    char messageBuffer[256] = {0};
-    performRequest(pending.response, *pending.flight, messageBuffer);
-    deliver(pending);
-    pending.flight->done = true;
 }
 
 void HttpClient::deliver(const Pending& pending) {
@@ -285,41 +298,31 @@ void HttpClient::deliver(const Pending& pending) {
     scheduler->performFunctionInMainThread(Delivery(pending.response, call));
 }
 
-void HttpClient::performRequest(HttpResponse* response, const Flight& flight, char* messageBuffer) {
-    platform::HttpTransferRequest& transfer = response->_transfer;
-    const std::string caFile = getSslCaFile();
-    if (!caFile.empty()) {
-        // Whatever its extension, the file read is "<base>.der" of the game folder.
-        const size_t dot = caFile.rfind('.');
-        transfer.pinned = true;
-        transfer.pinnedCertificate =
-            FileUtilsLinux::getMainBundlePath() + (dot == std::string::npos ? caFile : caFile.substr(0, dot)) + ".der";
-    }
-    transfer.cancel = &flight.cancelled;
-    platform::HttpTransferResult result;
-    platform::performHttpTransfer(transfer, &result);
-    transfer.cancel = nullptr;
+void HttpClient::finish(const Pending& pending, platform::HttpTransferResult& result, const std::string& url) {
+    HttpResponse* response = pending.response;
     if (!result.completed) {
         if (result.bodyTooLarge)
-            engine::log("HTTP response of %s is over %zu bytes: the transfer is stopped", transfer.url.c_str(),
-                        transfer.maxBodyBytes);
+            engine::log("HTTP response of %s is over %zu bytes: the transfer is stopped", url.c_str(),
+                        platform::kMaxHttpBodyBytes);
+        char messageBuffer[256] = {0};
         const size_t n = std::min<size_t>(result.error.size(), 255);
         std::memcpy(messageBuffer, result.error.data(), n);
         messageBuffer[n] = '\0';
         response->setResponseCode(-1);
         response->setSucceed(false);
         response->setErrorBuffer(messageBuffer);
-        return;
+    } else {
+        response->setResponseCode(result.status);
+        const char* text = statusText(result.status);
+        std::string header = "HTTP/1.1 " + std::to_string(result.status) + " " + (text ? text : "") + "\n";
+        for (const auto& field : result.headers) header += field.first + ": " + field.second + "\n";
+        header.pop_back();
+        response->_header.insert(response->_header.end(), header.begin(), header.end());
+        response->_fields = std::move(result.headers);
+        response->_data = std::move(result.body);
+        response->setSucceed(true);
     }
-    response->setResponseCode(result.status);
-    const char* text = statusText(result.status);
-    std::string header = "HTTP/1.1 " + std::to_string(result.status) + " " + (text ? text : "") + "\n";
-    for (const auto& field : result.headers) header += field.first + ": " + field.second + "\n";
-    header.pop_back();
-    response->_header.insert(response->_header.end(), header.begin(), header.end());
-    response->_fields = std::move(result.headers);
-    response->_data = std::move(result.body);
-    response->setSucceed(true);
+    deliver(pending);
 }
 
 } // namespace network

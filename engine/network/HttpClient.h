@@ -1,22 +1,22 @@
 #pragma once
-// The process-wide HTTP client. Transfers run on background threads; every
-// response comes back on the main thread through the scheduler's queue.
+// The process-wide HTTP client. Transfers run on one transfer thread (a
+// platform::HttpTransferSession); every response comes back on the main
+// thread through the scheduler's queue.
 //
-// Two paths: send() queues requests for one worker that performs them one at
-// a time in order; sendImmediate() gives every request a thread of its own.
-// Every send is known until it is delivered, so it can be cancelled, and
-// every thread is joined: by cancelAll() at the latest.
+// Two paths: send() queues requests that are performed one at a time in
+// order; sendImmediate() starts every request at once, concurrently with all
+// others. Every send is known until it is delivered, so it can be
+// cancelled, and the transfer thread is joined: by cancelAll() at the latest.
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -30,7 +30,7 @@ public:
     // Created on first use, never destroyed.
     static HttpClient* getInstance();
 
-    // Main thread. A null request starts the worker and queues nothing.
+    // Main thread. A null request starts the transfer thread and queues nothing.
     void send(HttpRequest* request);
     // Main thread. A null request is ignored.
     void sendImmediate(HttpRequest* request);
@@ -39,8 +39,8 @@ public:
     // on its way; each is answered as a failure ("Cancelled").
     void cancel(const HttpRequest* request);
     // Main thread (the end of an engine start): stops every transfer, drops
-    // their callbacks and joins every thread; queued sends end unperformed.
-    // Later sends start afresh.
+    // their callbacks and joins the transfer thread; queued sends end
+    // unperformed. Later sends start afresh.
     void cancelAll();
 
     // The certificate file every later transfer of both paths evaluates
@@ -48,6 +48,9 @@ public:
     // is then the only anchor. Empty: the trust bundle again.
     void setSslCaFile(const std::string& file);
     std::string getSslCaFile();
+
+    // Transfers under way on the transfer thread (for tests).
+    size_t transfersRunning();
 
     // The status texts of the header text the transfer writes, also the
     // texts XMLHttpRequest falls back on; null for a code without one.
@@ -58,11 +61,11 @@ private:
     struct Flight {
         // Identity only: never read off the main thread.
         const HttpRequest* request = nullptr;
+        // The transfer's name in the session.
+        uint64_t id = 0;
         std::atomic<bool> cancelled{false};
         // Cancelled by cancelAll: the answer calls nothing.
         std::atomic<bool> quiet{false};
-        // The thread of a sendImmediate has delivered and is about to end.
-        std::atomic<bool> done{false};
     };
     // One send on its way: the response (holding the request), where to
     // deliver it, and its flight.
@@ -70,34 +73,31 @@ private:
         HttpResponse* response = nullptr;
         std::weak_ptr<Scheduler> scheduler;
         std::shared_ptr<Flight> flight;
-    };
-    struct Alone {
-        std::thread thread;
-        std::shared_ptr<Flight> flight;
+        bool queued = false;
     };
 
     HttpClient() = default;
     Pending prepare(HttpRequest* request);
-    void networkThread();
-    void networkThreadAlone(Pending pending);
-    void performRequest(HttpResponse* response, const Flight& flight, char* messageBuffer);
+    platform::HttpTransferSession& session();
+    void startTransfer(Pending pending, platform::HttpTransferSession& transfers);
+    // The queued path's next send, when none of it is under way.
+    void startNextQueued(platform::HttpTransferSession& transfers);
+    // Fills the response from the transfer's result and delivers it.
+    void finish(const Pending& pending, platform::HttpTransferResult& result, const std::string& url);
     void deliver(const Pending& pending);
-    // Joins the threads of sendImmediate that have finished.
-    void joinFinished();
+
+    // Main thread only.
+    std::unique_ptr<platform::HttpTransferSession> _session;
+    uint64_t _lastId = 0;
 
     std::mutex _flightsMutex;
     std::vector<std::shared_ptr<Flight>> _flights;
-    // Main thread only.
-    std::vector<Alone> _alone;
-    std::thread _worker;
 
     std::mutex _requestQueueMutex;
-    std::condition_variable _wakeUp;
     std::deque<Pending> _requestQueue;
-    bool _stopWorker = false;
+    bool _queuedBusy = false;
     std::mutex _sslCaFileMutex;
     std::string _sslCaFile;
-    char _messageBuffer[256] = {0};
 };
 
 } // namespace network

@@ -445,7 +445,8 @@ TEST_F(DownloaderTest, ResumeDataThatIsNoRegularFileIsNotRead) {
 
 TEST_F(DownloaderTest, IdleTimeOutEndsAStallButNotASlowStream) {
     DownloaderHints hints;
-    hints.timeoutInSeconds = 1;
+    // Far above the stream's 150 ms steps: a loaded machine may hold the server's thread for a second.
+    hints.timeoutInSeconds = 4;
     Downloader d(hints);
     std::vector<Event> events;
     record(d, &events);

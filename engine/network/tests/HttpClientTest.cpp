@@ -10,6 +10,7 @@
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,23 @@ HttpRequest* makeRequest(const std::string& url, Outcome* out, std::vector<std::
         if (order) order->push_back(url);
     });
     return request;
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+    return n;
+}
+
+// A joined thread leaves the task list a moment after the join returns.
+bool threadCountBecomes(size_t n) {
+    return testsupport::runMainThreadUntil([n] { return threadCount() == n; });
+}
+
+size_t occurrences(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    return n;
 }
 
 class HttpClientTest : public NetworkTest {
@@ -334,6 +352,10 @@ TEST_F(HttpClientTest, CancelledTransfersStop) {
             HttpClient::getInstance()->cancel(request);
             EXPECT_TRUE(streamBecomes(c.name, "hung up"));
             ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return out.delivered; }));
+            // Its handle went before the answer was sent.
+            if (!c.queued) {
+                EXPECT_EQ(HttpClient::getInstance()->transfersRunning(), 0u);
+            }
             EXPECT_FALSE(out.succeeded);
             EXPECT_EQ(out.error, "Cancelled");
             EXPECT_EQ(out.body, "");
@@ -353,6 +375,61 @@ TEST_F(HttpClientTest, CancelledTransfersStop) {
     EXPECT_TRUE(fetch(server().url("/json")).succeeded);
     EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return queued.delivered; }));
     EXPECT_TRUE(queued.succeeded);
+}
+
+// Two hundred transfers at once cost one transfer thread, whether they are
+// answered or cancelAll ends them; cancelAll joins that thread and leaves
+// no transfer behind.
+TEST_F(HttpClientTest, ManyTransfersShareOneThreadThatCancelAllJoins) {
+    constexpr size_t kRequests = 200;
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "cancelled");
+        const std::string gate = answered ? "many-answered" : "many-cancelled";
+        HttpClient::getInstance()->cancelAll();
+        testsupport::httpGet(server().url("/log/reset"));
+        const size_t before = threadCount();
+        std::vector<Outcome> outs(kRequests + 1);
+        std::vector<HttpRequest*> requests;
+        for (size_t i = 0; i <= kRequests; ++i) {
+            requests.push_back(makeRequest(server().url("/hold/" + gate), &outs[i]));
+            if (i < kRequests) {
+                HttpClient::getInstance()->sendImmediate(requests.back());
+            } else {
+                HttpClient::getInstance()->send(requests.back());
+            }
+        }
+        ASSERT_TRUE(testsupport::runMainThreadUntil(
+            [&] {
+                return occurrences(testsupport::httpGet(server().url("/log")), "\"/hold/" + gate + "\"") ==
+                       kRequests + 1;
+            },
+            120.0));
+        EXPECT_EQ(HttpClient::getInstance()->transfersRunning(), kRequests + 1);
+        // The transfer thread, and room for a resolver's passing thread.
+        EXPECT_LE(threadCount(), before + 3);
+        if (answered) {
+            testsupport::httpGet(server().url("/release/" + gate));
+            EXPECT_TRUE(testsupport::runMainThreadUntil(
+                [&] {
+                    for (const Outcome& out : outs)
+                        if (!out.delivered) return false;
+                    return true;
+                },
+                120.0));
+            for (const Outcome& out : outs) EXPECT_EQ(out.body, "held " + gate);
+        }
+        HttpClient::getInstance()->cancelAll();
+        EXPECT_EQ(HttpClient::getInstance()->transfersRunning(), 0u);
+        EXPECT_TRUE(threadCountBecomes(before));
+        EXPECT_TRUE(testsupport::runMainThreadUntil([&] {
+            for (HttpRequest* request : requests)
+                if (request->getReferenceCount() != 1) return false;
+            return true;
+        }));
+        for (const Outcome& out : outs) EXPECT_EQ(out.delivered, answered);
+        for (HttpRequest* request : requests) request->release();
+        if (!answered) testsupport::httpGet(server().url("/release/" + gate));
+    }
 }
 
 } // namespace

@@ -33,10 +33,28 @@ void onTerminationSignal(int signal) {
     sem_post(&g_watchdogWake);
 }
 
-// Lives for the process; wakes once per first signal after a reset.
+// The thread that stops work which never returns to the loop. Started with
+// the handlers, joined by endSignalWatchdog; never destroyed, so a process
+// that exits without ending it does not abort.
+struct Watchdog {
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> quit{false};
+};
+
+Watchdog& watchdogState() {
+    static Watchdog* w = [] {
+        sem_init(&g_watchdogWake, 0, 0);
+        return new Watchdog();
+    }();
+    return *w;
+}
+
+// Wakes once per first signal after a reset, and to quit.
 void watchdog() {
     for (;;) {
         if (sem_wait(&g_watchdogWake) != 0) continue;
+        if (watchdogState().quit) return;
         std::lock_guard<std::mutex> lock(g_interruptMutex);
         if (g_terminationSignal && g_interrupt) g_interrupt();
     }
@@ -65,17 +83,29 @@ void RunLoop::stop(int status) {
 }
 
 void RunLoop::installSignalHandlers() {
-    static const bool watchdogStarted = [] {
-        sem_init(&g_watchdogWake, 0, 0);
-        std::thread(watchdog).detach();
-        return true;
-    }();
-    (void)watchdogStarted;
+    Watchdog& w = watchdogState();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.thread.joinable()) w.thread = std::thread(watchdog);
+    }
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void RunLoop::endSignalWatchdog() {
+    Watchdog& w = watchdogState();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.thread.joinable()) return;
+    w.quit = true;
+    sem_post(&g_watchdogWake);
+    w.thread.join();
+    w.quit = false;
+    // A signal's wake-up the watchdog never took would wake the next one for nothing.
+    while (sem_trywait(&g_watchdogWake) == 0) {
+    }
 }
 
 bool RunLoop::signalReceived() { return g_signalCount > 0; }

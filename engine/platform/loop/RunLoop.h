@@ -49,6 +49,9 @@ public:
     // that never returns to the loop (a script looping for ever) can be
     // stopped; null for none. Once this returns the call is over or never comes.
     static void setSignalInterrupt(const std::function<void()>& interrupt);
+    // Joins the watchdog thread (the handlers stay; installSignalHandlers
+    // starts it again). Not on the watchdog thread.
+    static void endSignalWatchdog();
     // A termination signal came since the last reset.
     static bool signalReceived();
 

@@ -19,7 +19,6 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -153,45 +152,52 @@ Opened openLocation(const std::string& location, bool isURL, const std::atomic<b
 // the open and the result is dropped.
 struct MediaPlayer::Probe {
     std::atomic<bool> cancelled{false};
+    // The worker is about to end: joining it does not wait.
+    std::atomic<bool> ended{false};
 };
 
 namespace {
-// Probes still running, so the host can end them all before it ends; never
-// destroyed, since a worker may finish while the process exits.
-struct RunningProbes {
+// Every probe's thread, joined by the next create once it ended or by
+// cancelProbes; never destroyed, since a worker may finish while the process
+// exits.
+struct ProbeThreads {
     std::mutex mutex;
-    std::condition_variable done;
-    std::vector<std::weak_ptr<MediaPlayer::Probe>> probes;
+    std::vector<std::pair<std::shared_ptr<MediaPlayer::Probe>, std::thread>> threads;
+
+    // Joins the threads taken out under the lock.
+    void join(bool endedOnly) {
+        std::vector<std::thread> leaving;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = threads.begin(); it != threads.end();) {
+                if (endedOnly && !it->first->ended) {
+                    ++it;
+                    continue;
+                }
+                if (!endedOnly) it->first->cancelled = true;
+                leaving.push_back(std::move(it->second));
+                it = threads.erase(it);
+            }
+        }
+        for (std::thread& thread : leaving) thread.join();
+    }
 };
 
-RunningProbes& running() {
-    static RunningProbes* r = new RunningProbes();
-    return *r;
-}
-
-void probeEnded(const std::shared_ptr<MediaPlayer::Probe>& probe) {
-    RunningProbes& r = running();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.probes.erase(
-        std::remove_if(r.probes.begin(), r.probes.end(),
-                       [&](const std::weak_ptr<MediaPlayer::Probe>& p) { return p.expired() || p.lock() == probe; }),
-        r.probes.end());
-    r.done.notify_all();
+ProbeThreads& probeThreads() {
+    static ProbeThreads* threads = new ProbeThreads();
+    return *threads;
 }
 } // namespace
 
 std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bool isURL) {
+    probeThreads().join(true);
     std::shared_ptr<MediaPlayer> player(new MediaPlayer());
     players().insert(player.get());
     player->_since = now();
     player->_probe = std::make_shared<Probe>();
     std::weak_ptr<MediaPlayer> weak = player;
     std::shared_ptr<Probe> probe = player->_probe;
-    {
-        std::lock_guard<std::mutex> lock(running().mutex);
-        running().probes.push_back(probe);
-    }
-    std::thread([weak, probe, location, isURL] {
+    std::thread thread([weak, probe, location, isURL] {
         const Opened opened = openLocation(location, isURL, &probe->cancelled);
         if (!probe->cancelled) {
             RunLoop::main().performLater([weak, probe, opened] {
@@ -200,19 +206,14 @@ std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bo
                 player->probeFinished(opened.ready, opened.duration, opened.failure);
             });
         }
-        probeEnded(probe);
-    }).detach();
+        probe->ended = true;
+    });
+    std::lock_guard<std::mutex> lock(probeThreads().mutex);
+    probeThreads().threads.emplace_back(probe, std::move(thread));
     return player;
 }
 
-void MediaPlayer::cancelProbes() {
-    RunningProbes& r = running();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    for (const auto& weak : r.probes) {
-        if (auto probe = weak.lock()) probe->cancelled = true;
-    }
-    r.done.wait(lock, [&] { return r.probes.empty(); });
-}
+void MediaPlayer::cancelProbes() { probeThreads().join(false); }
 
 MediaPlayer::~MediaPlayer() {
     players().erase(this);

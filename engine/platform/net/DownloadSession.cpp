@@ -217,20 +217,13 @@ void DownloadSession::Worker::run() {
             end(t.get(), CURLE_OK, true);
             listener->onTransferDone(id, t->outcome);
         }
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Transfer* raw = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
-            const CURLcode code = message->data.result;
-            auto it = running.find(raw->id);
+        performMultiTurn(multi, [this](void* raw, int code) {
+            auto it = running.find(static_cast<Transfer*>(raw)->id);
             std::unique_ptr<Transfer> t = std::move(it->second);
             running.erase(it);
-            end(t.get(), code, false);
+            end(t.get(), static_cast<CURLcode>(code), false);
             listener->onTransferDone(t->id, t->outcome);
-        }
+        });
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& entry : running) {

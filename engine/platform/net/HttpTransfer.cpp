@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace engine {
 namespace platform {
@@ -82,21 +84,39 @@ std::string trimmed(const std::string& text) {
 }
 
 struct Transfer {
-    HttpTransferResult* result;
-    const HttpTransferRequest* request;
+    uint64_t id = 0;
+    HttpTransferRequest request;
+    HttpTransferSession::Done done;
+    HttpTransferResult result;
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
     std::vector<unsigned char> anchor; // DER bytes of the pinned certificate
+    char errorText[CURL_ERROR_SIZE] = {0};
+
+    ~Transfer() {
+        if (curl) curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
+    }
 };
 
-bool cancelled(const Transfer* t) { return t->request->cancel != nullptr && t->request->cancel->load(); }
+bool cancelled(const Transfer* t) { return t->request.cancel != nullptr && t->request.cancel->load(); }
+
+// The transfer ended without completing; gives the body's memory back.
+void fail(HttpTransferResult* result, const std::string& error) {
+    result->completed = false;
+    result->error = error;
+    result->headers.clear();
+    std::vector<char>().swap(result->body);
+}
 
 // A short count (0 here) fails the transfer with a write error.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    std::vector<char>& body = t->result->body;
+    std::vector<char>& body = t->result.body;
     if (cancelled(t)) return 0;
-    if (length > t->request->maxBodyBytes - body.size()) {
-        t->result->bodyTooLarge = true;
+    if (length > t->request.maxBodyBytes - body.size()) {
+        t->result.bodyTooLarge = true;
         return 0;
     }
     body.insert(body.end(), data, data + length);
@@ -115,10 +135,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     HeaderLine line = parseHeaderLine(data, size * count);
     if (line.kind == HeaderLine::Kind::Status) {
-        t->result->headers.clear();
-        t->result->body.clear();
+        t->result.headers.clear();
+        t->result.body.clear();
     } else if (line.kind == HeaderLine::Kind::Field) {
-        auto& headers = t->result->headers;
+        auto& headers = t->result.headers;
         auto same = std::find_if(headers.begin(), headers.end(), [&](const std::pair<std::string, std::string>& h) {
             return equalsIgnoringCase(h.first, line.name.c_str());
         });
@@ -209,6 +229,18 @@ std::string httpTrustBundle() {
     return bundle();
 }
 
+void performMultiTurn(void* multi, const std::function<void(void* transfer, int code)>& finished) {
+    int stillRunning = 0;
+    curl_multi_perform(static_cast<CURLM*>(multi), &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi), &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        char* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        finished(transfer, message->data.result);
+    }
+}
+
 void prepareHttpHandle(void* handle) {
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_SHARE, sharedHandle());
@@ -227,31 +259,25 @@ void prepareHttpHandle(void* handle) {
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
 }
 
-void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result) {
-    *result = HttpTransferResult();
-    if (request.cancel != nullptr && request.cancel->load()) {
-        result->cancelled = true;
-        result->error = "Cancelled";
-        return;
-    }
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        result->error = "Out of memory";
-        return;
-    }
-    Transfer transfer{result, &request, {}};
-    char errorText[CURL_ERROR_SIZE] = {0};
+namespace {
+
+// Sets up the transfer's easy handle; false when there is none to be had.
+bool prepareTransfer(Transfer* transfer) {
+    const HttpTransferRequest& request = transfer->request;
+    CURL* curl = transfer->curl = curl_easy_init();
+    if (curl == nullptr) return false;
     prepareHttpHandle(curl);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_PRIVATE, transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
 
     // An idle limit, not a total one: a slow but moving transfer goes on.
     const double idle = std::max(request.idleTimeoutSeconds, 0.001);
@@ -264,8 +290,8 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.empty() ? "" : request.body.data());
     }
-    curl_slist* headers = headerList(request.headerLines);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    transfer->headers = headerList(request.headerLines);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer->headers);
 
     // Trust: the bundle, or the pinned certificate alone. The pinned path is
     // also given as the CA path: curl reuses a connection or TLS session only
@@ -273,33 +299,181 @@ void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult*
     // bundle never serves a pinned transfer, nor the other way round.
     if (request.pinned) {
         std::ifstream in(request.pinnedCertificate, std::ios::binary);
-        transfer.anchor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        transfer->anchor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, ("pinned:" + request.pinnedCertificate).c_str());
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, transfer);
     }
+    return true;
+}
 
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result->status);
+// What curl's answer means for the result.
+void conclude(Transfer* transfer, CURLcode code, bool cancelledNow) {
+    HttpTransferResult* result = &transfer->result;
+    if (!cancelledNow && code == CURLE_OK) {
+        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &result->status);
         result->completed = true;
-    } else {
-        result->cancelled = cancelled(&transfer);
-        if (result->cancelled) {
-            result->bodyTooLarge = false;
-            result->error = "Cancelled";
-        } else if (result->bodyTooLarge) {
-            result->error = "Response body over " + std::to_string(request.maxBodyBytes) + " bytes";
-        } else {
-            result->error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-        }
-        result->headers.clear();
-        // Give the memory back, not only the size.
-        std::vector<char>().swap(result->body);
+        return;
     }
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    result->cancelled = cancelledNow || cancelled(transfer);
+    if (result->cancelled) {
+        result->bodyTooLarge = false;
+        fail(result, "Cancelled");
+    } else if (result->bodyTooLarge) {
+        fail(result, "Response body over " + std::to_string(transfer->request.maxBodyBytes) + " bytes");
+    } else {
+        fail(result, transfer->errorText[0] != '\0' ? transfer->errorText : curl_easy_strerror(code));
+    }
+}
+
+} // namespace
+
+struct HttpTransferSession::Worker {
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<Transfer>> toStart;
+    std::vector<uint64_t> toCancel;
+    bool stopping = false;
+    size_t begun = 0;
+
+    // Session thread only.
+    std::map<uint64_t, std::unique_ptr<Transfer>> running;
+
+    void begin(std::unique_ptr<Transfer> transfer);
+    // Removes and frees the transfer's handle, then tells its owner.
+    void end(std::unique_ptr<Transfer> transfer, CURLcode code, bool cancelledNow);
+    void run();
+};
+
+void HttpTransferSession::Worker::begin(std::unique_ptr<Transfer> transfer) {
+    if (cancelled(transfer.get())) {
+        fail(&transfer->result, "Cancelled");
+        transfer->result.cancelled = true;
+        transfer->done(transfer->result);
+        return;
+    }
+    if (!prepareTransfer(transfer.get())) {
+        fail(&transfer->result, "Out of memory");
+        transfer->done(transfer->result);
+        return;
+    }
+    curl_multi_add_handle(multi, transfer->curl);
+    const uint64_t id = transfer->id;
+    running[id] = std::move(transfer);
+    std::lock_guard<std::mutex> lock(mutex);
+    ++begun;
+}
+
+void HttpTransferSession::Worker::end(std::unique_ptr<Transfer> transfer, CURLcode code, bool cancelledNow) {
+    conclude(transfer.get(), code, cancelledNow);
+    curl_multi_remove_handle(multi, transfer->curl);
+    curl_easy_cleanup(transfer->curl);
+    transfer->curl = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --begun;
+    }
+    transfer->done(transfer->result);
+}
+
+void HttpTransferSession::Worker::run() {
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> starts;
+        std::vector<uint64_t> cancels;
+        bool stop = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = stopping;
+            starts.swap(toStart);
+            cancels.swap(toCancel);
+        }
+        if (stop) {
+            // Nothing begins now; what runs ends cancelled.
+            for (auto& transfer : starts) {
+                transfer->result.cancelled = true;
+                fail(&transfer->result, "Cancelled");
+                transfer->done(transfer->result);
+            }
+            for (auto& entry : running) cancels.push_back(entry.first);
+        }
+        for (auto& transfer : starts) begin(std::move(transfer));
+        for (uint64_t id : cancels) {
+            auto it = running.find(id);
+            if (it == running.end()) continue;
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            running.erase(it);
+            end(std::move(transfer), CURLE_OK, true);
+        }
+        if (stop) return;
+        performMultiTurn(multi, [this](void* raw, int code) {
+            auto it = running.find(static_cast<Transfer*>(raw)->id);
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            running.erase(it);
+            end(std::move(transfer), static_cast<CURLcode>(code), false);
+        });
+        // Woken at once by start, cancel and stop; a second at most otherwise.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+HttpTransferSession::HttpTransferSession() : _worker(std::make_unique<Worker>()) {
+    // The first easy handle sets up libcurl's global state; do it before the
+    // multi handle exists.
+    CURL* first = curl_easy_init();
+    if (first) {
+        prepareHttpHandle(first);
+        curl_easy_cleanup(first);
+    }
+    _worker->multi = curl_multi_init();
+    Worker* worker = _worker.get();
+    _worker->thread = std::thread([worker] { worker->run(); });
+}
+
+HttpTransferSession::~HttpTransferSession() { stop(); }
+
+void HttpTransferSession::start(uint64_t id, HttpTransferRequest request, Done done) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = id;
+    transfer->request = std::move(request);
+    transfer->done = std::move(done);
+    {
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        if (!_worker->stopping) {
+            _worker->toStart.push_back(std::move(transfer));
+            curl_multi_wakeup(_worker->multi);
+            return;
+        }
+    }
+    transfer->result.cancelled = true;
+    fail(&transfer->result, "Cancelled");
+    transfer->done(transfer->result);
+}
+
+void HttpTransferSession::cancel(uint64_t id) {
+    std::lock_guard<std::mutex> lock(_worker->mutex);
+    if (_worker->stopping) return;
+    _worker->toCancel.push_back(id);
+    curl_multi_wakeup(_worker->multi);
+}
+
+void HttpTransferSession::stop() {
+    {
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        if (_worker->stopping) return;
+        _worker->stopping = true;
+        curl_multi_wakeup(_worker->multi);
+    }
+    _worker->thread.join();
+    curl_multi_cleanup(_worker->multi);
+    _worker->multi = nullptr;
+}
+
+size_t HttpTransferSession::running() const {
+    std::lock_guard<std::mutex> lock(_worker->mutex);
+    return _worker->begun;
 }
 
 std::vector<std::string> sharedHttpCookies() {

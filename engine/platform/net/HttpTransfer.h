@@ -1,11 +1,14 @@
 #pragma once
-// One HTTP transfer over libcurl, run to completion on the calling thread.
-// Transfers share connections, DNS answers, TLS sessions and in-memory
-// cookies; only http and https are spoken, redirects included.
+// HTTP transfers over libcurl: a session runs any number of them at once
+// over one multi handle, on one thread of its own that it joins. Transfers
+// share connections, DNS answers, TLS sessions and in-memory cookies; only
+// http and https are spoken, redirects included.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +34,9 @@ struct HttpTransferRequest {
     // When set, the DER certificate at this path is the only trust anchor.
     bool pinned = false;
     std::string pinnedCertificate;
-    // Read while the transfer runs (from any thread's writes): once true, the
-    // transfer stops within about a second and fails as cancelled.
+    // Read as the transfer begins and while it runs (from any thread's
+    // writes): once true, the transfer stops within about a second and fails
+    // as cancelled. HttpTransferSession::cancel stops it at once.
     const std::atomic<bool>* cancel = nullptr;
     size_t maxBodyBytes = kMaxHttpBodyBytes;
 };
@@ -51,7 +55,37 @@ struct HttpTransferResult {
     bool bodyTooLarge = false;
 };
 
-void performHttpTransfer(const HttpTransferRequest& request, HttpTransferResult* result);
+class HttpTransferSession {
+public:
+    // Runs on the session's thread as a transfer ends, however it ends; the
+    // transfer's memory goes when it returns.
+    using Done = std::function<void(HttpTransferResult& result)>;
+
+    HttpTransferSession();
+    // stop()
+    ~HttpTransferSession();
+    HttpTransferSession(const HttpTransferSession&) = delete;
+    HttpTransferSession& operator=(const HttpTransferSession&) = delete;
+
+    // Any thread, the session's own included. `id` is the caller's name for
+    // the transfer (unique among those running). After stop(), `done` runs at
+    // once on the calling thread, cancelled.
+    void start(uint64_t id, HttpTransferRequest request, Done done);
+    // Any thread. The transfer's handle is removed and its memory freed on
+    // the session's next turn; `done` runs, cancelled. An id not (yet)
+    // running is ignored: set the request's cancel flag for those.
+    void cancel(uint64_t id);
+    // Cancels every transfer (each `done` runs) and joins the thread. Main
+    // thread, not from a `done`.
+    void stop();
+    // Transfers begun and not yet done (their easy handles). Any thread.
+    size_t running() const;
+
+    struct Worker;
+
+private:
+    std::unique_ptr<Worker> _worker;
+};
 
 // One line of a response head as libcurl hands it over: the status line that
 // starts each response (redirects and 1xx included), a field with its name
@@ -68,6 +102,11 @@ bool equalsIgnoringCase(const std::string& a, const char* b);
 // What every easy handle of ours shares (a CURL*): the process-wide caches,
 // http and https only, redirects, and trust in the bundle below.
 void prepareHttpHandle(void* curl);
+
+// One turn of a multi handle (a CURLM*): moves what bytes it can, then hands
+// each finished transfer's private pointer (CURLOPT_PRIVATE) and its CURLcode
+// to `finished`.
+void performMultiTurn(void* multi, const std::function<void(void* transfer, int code)>& finished);
 
 // The certificate bundle that server trust is evaluated against when no
 // certificate is pinned (process-wide; the host's --ca-bundle).

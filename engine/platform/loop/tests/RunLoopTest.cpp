@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -107,6 +110,45 @@ TEST(RunLoop, FunctionsPostedFromOtherThreadsAllRunInTheirOrder) {
         ASSERT_EQ(one.size(), size_t(kEach));
         for (int i = 0; i < kEach; ++i) ASSERT_EQ(one[i], i);
     }
+    RunLoop::main().reset();
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+    return n;
+}
+
+// A joined thread leaves the task list a moment after the join returns.
+bool threadCountBecomes(size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (threadCount() != n) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The watchdog is a thread of its own while the handlers are installed;
+// ending it joins it, and the next install starts one that still hears the
+// first signal.
+TEST(RunLoop, TheSignalWatchdogIsJoinedAndStartsAgain) {
+    RunLoop::main().reset();
+    const size_t before = threadCount();
+    RunLoop::installSignalHandlers();
+    EXPECT_EQ(threadCount(), before + 1);
+    RunLoop::endSignalWatchdog();
+    EXPECT_TRUE(threadCountBecomes(before));
+
+    RunLoop::installSignalHandlers();
+    std::promise<void> interrupted;
+    RunLoop::setSignalInterrupt([&] { interrupted.set_value(); });
+    std::raise(SIGTERM);
+    EXPECT_EQ(interrupted.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(RunLoop::signalReceived());
+    RunLoop::setSignalInterrupt(nullptr);
+    RunLoop::endSignalWatchdog();
+    EXPECT_TRUE(threadCountBecomes(before));
     RunLoop::main().reset();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/dragonbones/runtime/armature/Slot.h"
 #include "engine/dragonbones/runtime/core/DragonBones.h"
 #include "engine/dragonbones/runtime/event/EventObject.h"
+#include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/tests/support/PlainFactory.h"
 
 #include <memory>
