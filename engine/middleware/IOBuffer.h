@@ -89,6 +89,8 @@ public:
     std::size_t getWritePos() const { return _writePos; }
     std::size_t getReadPos() const { return _readPos; }
     bool isOutOfRange() const { return _outOfRange; }
+    // For a writer that starts over and wants to see only its own overflow.
+    void clearOutOfRange() { _outOfRange = false; }
     std::size_t getMaxSize() const { return _maxSize; }
     void setMaxSize(std::size_t maxSize) { _maxSize = maxSize; }
     void setFullCallback(const Callback& cb) { _fullCallback = cb; }

@@ -1,28 +1,49 @@
 #include "engine/spine/SkeletonRenderer.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/middleware/IOTypedArray.h"
+#include "engine/middleware/MeshBuffer.h"
 #include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/Retained.h"
+#include "engine/renderer/gfx/Texture2D.h"
+#include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/EngineLoaders.h"
+#include "engine/spine/RenderSegments.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/VertexEffectDelegate.h"
 #include "engine/spine/runtime/Attachments.h"
+#include "engine/spine/runtime/Bone.h"
+#include "engine/spine/runtime/BoneData.h"
+#include "engine/spine/runtime/Color.h"
 #include "engine/spine/runtime/Skeleton.h"
 #include "engine/spine/runtime/SkeletonBinary.h"
 #include "engine/spine/runtime/SkeletonClipping.h"
 #include "engine/spine/runtime/SkeletonData.h"
 #include "engine/spine/runtime/SkeletonJson.h"
 #include "engine/spine/runtime/Slot.h"
+#include "engine/spine/runtime/SlotData.h"
+#include "engine/spine/runtime/VertexEffect.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
 namespace spine {
 
 namespace {
+
+// 102,400 floats.
+constexpr size_t kDebugBufferBytes = 409600;
+
+uint8_t colorByte(float v) {
+    // Toward zero, kept within a byte.
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
 
 // Atlases that a display reads from files get no page textures: no provider
 // is set while they load.
@@ -38,6 +59,306 @@ void dropRetained(T*& field) {
 }
 
 } // namespace
+
+// One render call's walk over the draw order: appends each drawn slot to the
+// shared mesh buffer and describes the segments to the node's assembler.
+class SkeletonDrawer {
+public:
+    SkeletonDrawer(SkeletonRenderer& renderer, engine::renderer::CustomAssembler& assembler,
+                   engine::middleware::MeshBuffer& meshBuffer)
+        : _r(renderer), _assembler(assembler), _mesh(meshBuffer), _vb(meshBuffer.getVertexData()),
+          _ib(meshBuffer.getIndexData()), _format(renderer._useTint ? 6 : 5),
+          _vertexBytes(static_cast<size_t>(_format) * 4), _world(renderer._nodeProxy->getWorldMatrix()) {
+        if (renderer._effectDelegate != nullptr) _vertexEffect = renderer._effectDelegate->getVertexEffect();
+    }
+
+    void drawSlots() {
+        Skeleton& skeleton = *_r._skeleton;
+        SkeletonClipping& clipper = *_r._clipper;
+        bool inRange = _r._startSlotIndex == -1 && _r._endSlotIndex == -1;
+        if (_vertexEffect != nullptr) _vertexEffect->begin(skeleton);
+        Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
+        for (size_t i = 0; i < drawOrder.size(); ++i) {
+            Slot& slot = *drawOrder[i];
+            const int index = slot.getData().getIndex();
+            if (!inRange && !(_r._startSlotIndex >= 0 && _r._startSlotIndex == index)) {
+                clipper.clipEnd(slot);
+                continue;
+            }
+            inRange = !(_r._endSlotIndex >= 0 && _r._endSlotIndex == index);
+            drawSlot(slot);
+        }
+        clipper.clipEnd();
+        if (_vertexEffect != nullptr) _vertexEffect->end();
+        if (_segmentStart >= 0) {
+            _assembler.updateIARange(_segmentCount - 1, _segmentStart, _segmentIndexCount);
+        }
+    }
+
+private:
+    void drawSlot(Slot& slot) {
+        SkeletonClipping& clipper = *_r._clipper;
+        Attachment* attachment = slot.getAttachment();
+        if (attachment == nullptr || slot.getColor().a == 0) {
+            clipper.clipEnd(slot);
+            return;
+        }
+        const std::type_info& type = typeid(*attachment);
+        if (type == typeid(ClippingAttachment)) {
+            clipper.clipStart(slot, static_cast<ClippingAttachment*>(attachment));
+            return;
+        }
+        AttachmentVertices* vertices = nullptr;
+        Color* attachmentColor = nullptr;
+        bool region = false;
+        if (type == typeid(RegionAttachment)) {
+            auto* regionAttachment = static_cast<RegionAttachment*>(attachment);
+            vertices = static_cast<AttachmentVertices*>(regionAttachment->getRendererObject());
+            attachmentColor = &regionAttachment->getColor();
+            region = true;
+        } else if (type == typeid(MeshAttachment)) {
+            auto* mesh = static_cast<MeshAttachment*>(attachment);
+            vertices = static_cast<AttachmentVertices*>(mesh->getRendererObject());
+            attachmentColor = &mesh->getColor();
+        }
+        // Other attachments, and slots whose page has no texture, draw nothing.
+        if (vertices == nullptr || vertices->texture == nullptr || vertices->texture->getNativeTexture() == nullptr ||
+            attachmentColor->a == 0) {
+            clipper.clipEnd(slot);
+            return;
+        }
+        const TriangleSet& triangles = *vertices->triangles;
+        bool moved = reserve(static_cast<size_t>(triangles.vertexCount), static_cast<size_t>(triangles.indexCount));
+        copyTemplate(triangles);
+        float* positions = vertexFloats();
+        if (region) {
+            static_cast<RegionAttachment*>(attachment)
+                ->computeWorldVertices(slot.getBone(), positions, 0, static_cast<size_t>(_format));
+            if (_r._debugSlotsEnabled) writeSlotRecord(positions);
+        } else {
+            auto* mesh = static_cast<MeshAttachment*>(attachment);
+            mesh->computeWorldVertices(slot, 0, mesh->getWorldVerticesLength(), positions, 0,
+                                       static_cast<size_t>(_format));
+            if (_r._debugMeshEnabled) writeMeshRecord(positions, triangles);
+        }
+        std::memcpy(_ib.getBuffer() + _ib.getWritePos(), triangles.indices,
+                    static_cast<size_t>(triangles.indexCount) * sizeof(uint16_t));
+
+        Colors colors;
+        if (!slotColors(slot, *attachmentColor, &colors)) {
+            clipper.clipEnd(slot);
+            return;
+        }
+        size_t vertexCount = static_cast<size_t>(triangles.vertexCount);
+        size_t indexCount = static_cast<size_t>(triangles.indexCount);
+        if (clipper.isClipping()) {
+            clipper.clipTriangles(vertexFloats(), indexPointer(), indexCount, vertexFloats() + 2,
+                                  static_cast<size_t>(_format));
+            Vector<float>& clippedVertices = clipper.getClippedVertices();
+            Vector<unsigned short>& clippedTriangles = clipper.getClippedTriangles();
+            Vector<float>& clippedUVs = clipper.getClippedUVs();
+            if (clippedTriangles.size() == 0) {
+                clipper.clipEnd(slot);
+                return;
+            }
+            vertexCount = clippedVertices.size() / 2;
+            indexCount = clippedTriangles.size();
+            moved = reserve(vertexCount, indexCount) || moved;
+            std::memcpy(indexPointer(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
+            float* out = vertexFloats();
+            for (size_t v = 0; v < vertexCount; ++v) {
+                float* vertex = out + v * static_cast<size_t>(_format);
+                vertex[0] = clippedVertices[2 * v];
+                vertex[1] = clippedVertices[2 * v + 1];
+                vertex[2] = clippedUVs[2 * v];
+                vertex[3] = clippedUVs[2 * v + 1];
+            }
+        }
+        writeColors(vertexCount, colors);
+
+        const auto textureName = static_cast<uint32_t>(vertices->texture->getNativeTexture()->getHandle());
+        const int blendMode = static_cast<int>(slot.getData().getBlendMode());
+        if (static_cast<int64_t>(textureName) != _previousTexture || blendMode != _previousBlend || moved) {
+            startSegment(textureName, blendMode, vertices->texture->getNativeTexture());
+        }
+        if (vertexCount > 0 && indexCount > 0) append(vertexCount, indexCount);
+        clipper.clipEnd(slot);
+    }
+
+    // Room for the slot at the write positions; true when the vertex
+    // reservation moved the mesh buffer to its next buffer pair.
+    bool reserve(size_t vertexCount, size_t indexCount) {
+        const size_t pair = _mesh.getBufferIndex();
+        _vb.checkSpace(vertexCount * _vertexBytes, true);
+        _ib.checkSpace(indexCount * sizeof(uint16_t), true);
+        return _mesh.getBufferIndex() != pair;
+    }
+
+    float* vertexFloats() { return reinterpret_cast<float*>(_vb.getBuffer() + _vb.getWritePos()); }
+    uint16_t* indexPointer() { return reinterpret_cast<uint16_t*>(_ib.getBuffer() + _ib.getWritePos()); }
+
+    void copyTemplate(const TriangleSet& triangles) {
+        uint8_t* out = _vb.getBuffer() + _vb.getWritePos();
+        if (_format == 5) {
+            std::memcpy(out, triangles.vertices, static_cast<size_t>(triangles.vertexCount) * sizeof(V2F_T2F_C4B));
+            return;
+        }
+        for (int v = 0; v < triangles.vertexCount; ++v) {
+            std::memcpy(out + static_cast<size_t>(v) * _vertexBytes + 8, &triangles.vertices[v].u, 2 * sizeof(float));
+        }
+    }
+
+    struct Colors {
+        float light[4];
+        float dark[3];
+        uint8_t darkAlpha;
+    };
+
+    // False when the slot is transparent.
+    bool slotColors(Slot& slot, const Color& attachmentColor, Colors* out) const {
+        const Color& skeletonColor = _r._skeleton->getColor();
+        const engine::Color4F& node = _r._nodeColor;
+        const Color& slotColor = slot.getColor();
+        const float alpha = skeletonColor.a * slotColor.a * attachmentColor.a * node.a * 255;
+        if (alpha == 0) return false;
+        const float m = _r._premultipliedAlpha ? alpha : 255;
+        const float r = m * (node.r * skeletonColor.r * attachmentColor.r);
+        const float g = m * (node.g * skeletonColor.g * attachmentColor.g);
+        const float b = m * (node.b * skeletonColor.b * attachmentColor.b);
+        out->light[0] = r * slotColor.r;
+        out->light[1] = g * slotColor.g;
+        out->light[2] = b * slotColor.b;
+        out->light[3] = alpha;
+        if (slot.hasDarkColor()) {
+            const Color& dark = slot.getDarkColor();
+            out->dark[0] = r * dark.r;
+            out->dark[1] = g * dark.g;
+            out->dark[2] = b * dark.b;
+        } else {
+            out->dark[0] = out->dark[1] = out->dark[2] = 0;
+        }
+        out->darkAlpha = _r._premultipliedAlpha ? 255 : 0;
+        return true;
+    }
+
+    void writeColors(size_t vertexCount, const Colors& colors) {
+        uint8_t* out = _vb.getBuffer() + _vb.getWritePos();
+        uint8_t light[4], dark[4];
+        for (int k = 0; k < 4; ++k) light[k] = colorByte(colors.light[k]);
+        for (int k = 0; k < 3; ++k) dark[k] = colorByte(colors.dark[k]);
+        dark[3] = colors.darkAlpha;
+        for (size_t v = 0; v < vertexCount; ++v) {
+            uint8_t* vertex = out + v * _vertexBytes;
+            if (_vertexEffect != nullptr) {
+                auto* f = reinterpret_cast<float*>(vertex);
+                Color lightColor(colors.light[0] / 255, colors.light[1] / 255, colors.light[2] / 255,
+                                 colors.light[3] / 255);
+                Color darkColor;
+                if (_format == 6) {
+                    darkColor.set(colors.dark[0] / 255, colors.dark[1] / 255, colors.dark[2] / 255,
+                                  static_cast<float>(colors.darkAlpha) / 255);
+                }
+                _vertexEffect->transform(f[0], f[1], f[2], f[3], lightColor, darkColor);
+                light[0] = colorByte(lightColor.r * 255);
+                light[1] = colorByte(lightColor.g * 255);
+                light[2] = colorByte(lightColor.b * 255);
+                light[3] = colorByte(lightColor.a * 255);
+                dark[0] = colorByte(darkColor.r * 255);
+                dark[1] = colorByte(darkColor.g * 255);
+                dark[2] = colorByte(darkColor.b * 255);
+            }
+            std::memcpy(vertex + 16, light, 4);
+            if (_format == 6) std::memcpy(vertex + 20, dark, 4);
+        }
+    }
+
+    void startSegment(uint32_t textureName, int blendMode, engine::renderer::Texture* texture) {
+        if (_segmentStart >= 0) _assembler.updateIARange(_segmentCount - 1, _segmentStart, _segmentIndexCount);
+        const BlendFactors factors = blendFactors(blendMode, _r._premultipliedAlpha);
+        const double key = segmentKey(textureName, blendMode, _r._premultipliedAlpha, _r._useTint, _r._batchEnabled,
+                                      _r._effect->getHash());
+        engine::renderer::EffectVariant* effect = _assembler.getEffect(_segmentCount);
+        bool setUp = effect == nullptr || segmentKeyChanged(effect->getHash(), key);
+        if (effect == nullptr) {
+            effect = new engine::renderer::EffectVariant();
+            effect->copy(*_r._effect);
+            _assembler.updateEffect(_segmentCount, effect);
+            effect->release(); // the assembler holds it
+        }
+        if (setUp) {
+            effect->setProperty("texture", texture, -1);
+            effect->setBlend(true, kFuncAdd, factors.src, factors.dst, kFuncAdd, factors.src, factors.dst, 0xFFFFFFFF,
+                             -1);
+            effect->updateHash(key);
+        }
+        _segmentStart = static_cast<int32_t>(_ib.getWritePos() / 2);
+        const size_t pair = _mesh.getBufferIndex();
+        _assembler.updateIABuffer(_segmentCount, _mesh.getVertexBuffer(pair), _mesh.getIndexBuffer(pair));
+        _previousBlend = blendMode;
+        _previousTexture = textureName;
+        _segmentIndexCount = 0;
+        ++_segmentCount;
+    }
+
+    void append(size_t vertexCount, size_t indexCount) {
+        if (_r._batchEnabled && _world != nullptr) {
+            float* f = vertexFloats();
+            for (size_t v = 0; v < vertexCount; ++v) {
+                float* vertex = f + v * static_cast<size_t>(_format);
+                engine::Vec3 out;
+                _world->transformVector(vertex[0], vertex[1], 0, 1, &out);
+                vertex[0] = out.x;
+                vertex[1] = out.y;
+            }
+        }
+        const auto offset = static_cast<uint16_t>(_vb.getWritePos() / _vertexBytes);
+        uint16_t* indices = indexPointer();
+        for (size_t k = 0; k < indexCount; ++k) indices[k] = static_cast<uint16_t>(indices[k] + offset);
+        _vb.advance(vertexCount * _vertexBytes);
+        _ib.advance(indexCount * sizeof(uint16_t));
+        _segmentIndexCount += static_cast<int32_t>(indexCount);
+    }
+
+    void writeSlotRecord(const float* positions) {
+        engine::middleware::IOBuffer& debug = *_r._debugBuffer;
+        debug.writeFloat32(1);
+        debug.writeFloat32(8);
+        for (int v = 0; v < 4; ++v) {
+            debug.writeFloat32(positions[v * _format]);
+            debug.writeFloat32(positions[v * _format + 1]);
+        }
+    }
+
+    void writeMeshRecord(const float* positions, const TriangleSet& triangles) {
+        engine::middleware::IOBuffer& debug = *_r._debugBuffer;
+        debug.writeFloat32(2);
+        debug.writeFloat32(static_cast<float>(2 * triangles.indexCount));
+        for (int k = 0; k + 2 < triangles.indexCount; k += 3) {
+            for (int corner = 0; corner < 3; ++corner) {
+                const int v = triangles.indices[k + corner];
+                debug.writeFloat32(positions[v * _format]);
+                debug.writeFloat32(positions[v * _format + 1]);
+            }
+        }
+    }
+
+    static constexpr uint16_t kFuncAdd = 32774;
+
+    SkeletonRenderer& _r;
+    engine::renderer::CustomAssembler& _assembler;
+    engine::middleware::MeshBuffer& _mesh;
+    engine::middleware::IOBuffer& _vb;
+    engine::middleware::IOBuffer& _ib;
+    const int _format;
+    const size_t _vertexBytes;
+    const engine::Mat4* _world;
+    VertexEffect* _vertexEffect = nullptr;
+    int64_t _previousTexture = -1;
+    int _previousBlend = -1;
+    size_t _segmentCount = 0;
+    int32_t _segmentIndexCount = 0;
+    int32_t _segmentStart = -1;
+};
 
 SkeletonRenderer::SkeletonRenderer() = default;
 
@@ -71,7 +392,9 @@ SkeletonRenderer::~SkeletonRenderer() {
     delete _attachmentLoader;
     if (!_uuid.empty()) SkeletonDataMgr::getInstance()->releaseData(_uuid);
     delete _clipper;
+    _clipper = nullptr;
     delete _debugBuffer;
+    _debugBuffer = nullptr;
     dropRetained(_nodeProxy);
     dropRetained(_effect);
     SkeletonRenderer::stopSchedule();
@@ -157,7 +480,52 @@ void SkeletonRenderer::stopSchedule() {
 
 void SkeletonRenderer::update(float) {}
 
-void SkeletonRenderer::render(float) {}
+void SkeletonRenderer::render(float) {
+    using engine::middleware::MiddlewareManager;
+    if (_nodeProxy == nullptr || !_nodeProxy->isValid() || _effect == nullptr) return;
+    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    if (assembler == nullptr) return;
+    assembler->reset();
+    assembler->setUseModel(!_batchEnabled);
+    MiddlewareManager* manager = MiddlewareManager::getInstance();
+    if (_skeleton == nullptr || !manager->isRendering()) return;
+    _nodeColor.a = static_cast<float>(_nodeProxy->getEffectiveOpacity()) / 255.0f;
+    if (_skeleton->getColor().a == 0) return;
+
+    const bool debug = _debugSlotsEnabled || _debugMeshEnabled || _debugBonesEnabled;
+    if (debug) {
+        if (_debugBuffer == nullptr) {
+            _debugBuffer = new engine::middleware::IOTypedArray(se::Object::TypedArrayType::FLOAT32, kDebugBufferBytes);
+        }
+        _debugBuffer->reset();
+        _debugBuffer->clearOutOfRange();
+    }
+    SkeletonDrawer drawer(*this, *assembler, *manager->getMeshBuffer(_useTint ? 6 : 5));
+    drawer.drawSlots();
+    if (_debugBonesEnabled) writeBoneRecord();
+    if (_debugBuffer != nullptr) {
+        if (_debugBuffer->isOutOfRange()) {
+            _debugBuffer->reset();
+            engine::log("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!");
+            engine::log("You can adjust MAX_DEBUG_BUFFER_SIZE macro");
+        }
+        _debugBuffer->writeFloat32(0);
+    }
+}
+
+void SkeletonRenderer::writeBoneRecord() {
+    Vector<Bone*>& bones = _skeleton->getBones();
+    _debugBuffer->writeFloat32(3);
+    _debugBuffer->writeFloat32(static_cast<float>(bones.size() * 4));
+    for (size_t i = 0; i < bones.size(); ++i) {
+        Bone* bone = bones[i];
+        const float length = bone->getData().getLength();
+        _debugBuffer->writeFloat32(bone->getWorldX());
+        _debugBuffer->writeFloat32(bone->getWorldY());
+        _debugBuffer->writeFloat32(bone->getWorldX() + length * bone->getA());
+        _debugBuffer->writeFloat32(bone->getWorldY() + length * bone->getC());
+    }
+}
 
 uint32_t SkeletonRenderer::getRenderOrder() { return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0; }
 

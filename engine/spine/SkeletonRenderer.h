@@ -35,6 +35,7 @@ class Skeleton;
 class SkeletonClipping;
 class SkeletonData;
 class Slot;
+class SkeletonDrawer;
 class VertexEffectDelegate;
 
 class SkeletonRenderer : public engine::middleware::IMiddleware, public engine::Ref {
@@ -124,6 +125,8 @@ public:
     const std::string& getUUID() const { return _uuid; }
 
 protected:
+    friend class SkeletonDrawer;
+    void writeBoneRecord();
     void createSkeletonFromData(SkeletonData* data, bool ownsSkeletonData);
     // An atlas read from a file, owned by the display.
     Atlas* ownAtlasFile(const std::string& atlasFile);
