@@ -26,10 +26,10 @@ std::atomic<unsigned int> g_nextCacheId{0};
 
 } // namespace
 
-AudioCache::AudioCache() : _id(++g_nextCacheId), _isDestroyed(std::make_shared<std::atomic<bool>>(false)) {}
+AudioCache::AudioCache() : _id(++g_nextCacheId) {}
 
 AudioCache::~AudioCache() {
-    *_isDestroyed = true;
+    _liveness.end();
     while (!_isLoadingFinished && !_readTaskSkipped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::lock_guard<std::mutex> lock(_readDataTaskMutex);
     if (_state == State::READY) {
@@ -131,11 +131,11 @@ void AudioCache::readDataTask(unsigned int /*selfId*/) {
             if (extraFrames > 0) {
                 std::memcpy(_pcmData + static_cast<size_t>(dataSize) - extra.size(), extra.data(), extra.size());
             }
-            if (*_isDestroyed) break;
+            if (!_liveness.alive()) break;
 
             uint32_t framesRead = decoder.readFramesPadded(std::min(adjustFrames, chunk), _pcmData);
             uint32_t remaining = adjustFrames - framesRead;
-            if (*_isDestroyed) break;
+            if (!_liveness.alive()) break;
 
             while (framesRead < totalFrames) {
                 uint32_t frames = std::min(remaining, chunk);
@@ -144,9 +144,9 @@ void AudioCache::readDataTask(unsigned int /*selfId*/) {
                 if (got == 0) break;
                 framesRead += got;
                 remaining -= got;
-                if (*_isDestroyed) break;
+                if (!_liveness.alive()) break;
             }
-            if (*_isDestroyed) break;
+            if (!_liveness.alive()) break;
             if (framesRead < totalFrames) {
                 std::memset(_pcmData + static_cast<size_t>(framesRead) * bytesPerFrame, 0,
                             static_cast<size_t>(adjustFrames - framesRead) * bytesPerFrame);
@@ -216,12 +216,11 @@ void AudioCache::invokingPlayCallbacks() {
 }
 
 void AudioCache::invokingLoadCallbacks() {
-    if (*_isDestroyed) return;
+    if (!_liveness.alive()) return;
     std::shared_ptr<Scheduler> scheduler = MainThread::scheduler();
     if (!scheduler) return;
-    std::shared_ptr<std::atomic<bool>> destroyed = _isDestroyed;
-    scheduler->performFunctionInMainThread([this, destroyed] {
-        if (*destroyed) return;
+    scheduler->performFunctionInMainThread([this, alive = _liveness.token()] {
+        if (!alive.alive()) return;
         // A callback may preload again.
         std::vector<std::function<void(bool)>> callbacks;
         callbacks.swap(_loadCallbacks);

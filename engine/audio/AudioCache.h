@@ -4,6 +4,8 @@
 // three queue buffers that a streaming player starts from. Filled once by
 // readDataTask on a decoding thread.
 
+#include "engine/foundation/Liveness.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,7 +38,8 @@ public:
 
     State state() const { return _state.load(); }
     bool isStreamed() const { return _queBufferFrames != 0; }
-    const std::shared_ptr<std::atomic<bool>>& destroyedFlag() const { return _isDestroyed; }
+    // Dead once the cache is being destroyed.
+    Liveness::Token liveness() const { return _liveness.token(); }
 
     int _format = -1;
     int _sampleRate = 0;
@@ -61,7 +64,7 @@ private:
     std::vector<std::function<void(bool)>> _loadCallbacks;
     std::mutex _readDataTaskMutex;
     std::atomic<State> _state{State::INITIAL};
-    std::shared_ptr<std::atomic<bool>> _isDestroyed;
+    Liveness _liveness;
     std::atomic<bool> _readTaskSkipped{false};
 };
 

@@ -2,13 +2,13 @@
 
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/foundation/Liveness.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 
-#include <atomic>
 #include <list>
 #include <mutex>
 #include <new>
@@ -56,8 +56,8 @@ struct EngineState {
     std::vector<int> interrupted;
     std::unique_ptr<AudioBackend> backend;
     std::unique_ptr<ThreadPool> pool;
-    // Set as the engine ends: a task the pool still holds then gets its drop function instead.
-    std::shared_ptr<std::atomic<bool>> poolStopping;
+    // Ended as the engine ends: a task the pool still holds then gets its drop function instead.
+    std::unique_ptr<Liveness> poolLiveness;
     int32_t pauseListener = 0;
     int32_t resumeListener = 0;
     AudioEngine::BackendFactory factory;
@@ -116,7 +116,7 @@ bool AudioEngine::lazyInit() {
     }
     if (s.backend && !s.pool) {
         s.pool.reset(ThreadPool::newFixedThreadPool(kWorkerThreads));
-        s.poolStopping = std::make_shared<std::atomic<bool>>(false);
+        s.poolLiveness = std::make_unique<Liveness>();
     }
     return true;
 }
@@ -124,10 +124,10 @@ bool AudioEngine::lazyInit() {
 void AudioEngine::end() {
     auto& s = st();
     MainThread::removeEndListener(&s);
-    if (s.poolStopping) s.poolStopping->store(true);
+    if (s.poolLiveness) s.poolLiveness->end();
     stopAll();
     s.pool.reset();
-    s.poolStopping.reset();
+    s.poolLiveness.reset();
     s.backend.reset();
     if (s.defaultGroup) {
         if (s.profileDeleted) s.profileDeleted(&s.defaultGroup->profile);
@@ -407,10 +407,9 @@ void AudioEngine::queueTask(const std::function<void()>& task, const std::functi
     lazyInit();
     auto& s = st();
     if (s.backend && s.pool) {
-        std::shared_ptr<std::atomic<bool>> stopping = s.poolStopping;
         s.pool->pushTask(
-            [task, onDrop, stopping](int) {
-                if (!stopping->load()) {
+            [task, onDrop, alive = s.poolLiveness->token()](int) {
+                if (alive.alive()) {
                     task();
                 } else if (onDrop) {
                     onDrop();

@@ -162,10 +162,9 @@ AudioCache* AudioEngineImpl::preloadCache(const std::string& filePath, const Aud
         cache = &_audioCaches.try_emplace(filePath).first->second;
         cache->_fileFullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
         const unsigned int cacheId = cache->_id;
-        std::shared_ptr<std::atomic<bool>> destroyed = cache->destroyedFlag();
         AudioEngine::queueTask(
-            [cache, cacheId, destroyed] {
-                if (*destroyed) {
+            [cache, cacheId, alive = cache->liveness()] {
+                if (!alive.alive()) {
                     cache->markReadTaskSkipped();
                 } else {
                     cache->readDataTask(cacheId);
@@ -216,7 +215,7 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
 }
 
 void AudioEngineImpl::_play2d(AudioCache* cache, int audioId) {
-    if (*cache->destroyedFlag() || cache->state() != AudioCache::State::READY) {
+    if (!cache->liveness().alive() || cache->state() != AudioCache::State::READY) {
         audioLog('D', kTag, 462, "AudioEngineImpl::_play2d, cache was destroyed or not ready!");
         std::lock_guard<std::mutex> lock(_threadMutex);
         auto it = _audioPlayers.find(audioId);

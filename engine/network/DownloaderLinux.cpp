@@ -150,7 +150,7 @@ DownloaderLinux::DownloaderLinux(const DownloaderHints& hints)
     : _hints(hints), _shared(std::make_shared<Shared>()), _session(std::make_unique<platform::DownloadSession>(this)) {}
 
 DownloaderLinux::~DownloaderLinux() {
-    _shared->alive = false;
+    _liveness.end();
     std::map<uint64_t, platform::DownloadOutcome> running = _session->stop();
     for (auto& entry : _tasks) {
         Transfer& t = *entry.second;
@@ -190,8 +190,8 @@ void DownloaderLinux::abort(const std::unique_ptr<IDownloadTask>& task) {
     _taskQueue.erase(waiting);
     platform::DownloadOutcome cancelled;
     cancelled.cancelled = true;
-    post([shared = _shared, this, id, cancelled] {
-        if (shared->alive) finish(id, cancelled);
+    post([alive = _liveness.token(), this, id, cancelled] {
+        if (alive.alive()) finish(id, cancelled);
     });
 }
 
@@ -226,8 +226,8 @@ void DownloaderLinux::begin(uint64_t id) {
             platform::DownloadOutcome failed;
             failed.curlCode = 23; // CURLE_WRITE_ERROR
             failed.error = std::strerror(errno);
-            post([shared = _shared, this, id, failed] {
-                if (shared->alive) finish(id, failed);
+            post([alive = _liveness.token(), this, id, failed] {
+                if (alive.alive()) finish(id, failed);
             });
             return;
         }
@@ -269,15 +269,15 @@ void DownloaderLinux::onTransferData(uint64_t id, const char* data, size_t lengt
     }
     // One posted report per batch: the main thread takes what has gathered.
     if (first) {
-        post([shared = _shared, this, id] {
-            if (shared->alive) deliverProgress(id);
+        post([alive = _liveness.token(), this, id] {
+            if (alive.alive()) deliverProgress(id);
         });
     }
 }
 
 void DownloaderLinux::onTransferDone(uint64_t id, const platform::DownloadOutcome& outcome) {
-    post([shared = _shared, this, id, outcome] {
-        if (shared->alive) finish(id, outcome);
+    post([alive = _liveness.token(), this, id, outcome] {
+        if (alive.alive()) finish(id, outcome);
     });
 }
 
@@ -372,10 +372,10 @@ void DownloaderLinux::finish(uint64_t id, const platform::DownloadOutcome& outco
     if (!t.tempPath.empty()) ::unlink(t.tempPath.c_str());
 
     const std::shared_ptr<const DownloadTask> task = t.task;
-    const std::shared_ptr<Shared> shared = _shared;
+    const Liveness::Token alive = _liveness.token();
     if (onTaskDone) onTaskDone(*task, code, internal, text, data);
     // The callback may have destroyed the downloader.
-    if (!shared->alive) return;
+    if (!alive.alive()) return;
     _tasks.erase(id);
     advance();
 }

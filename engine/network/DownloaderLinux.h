@@ -4,6 +4,7 @@
 // the main thread; a platform download session moves the bytes, and its
 // reports come back through the main run loop.
 
+#include "engine/foundation/Liveness.h"
 #include "engine/network/Downloader.h"
 #include "engine/platform/net/DownloadSession.h"
 
@@ -48,11 +49,10 @@ private:
         int64_t total = 0;
         int64_t expected = -1;
     };
-    // Shared with the worker and the posted functions.
+    // Shared with the worker.
     struct Shared {
         std::mutex mutex;
         std::map<uint64_t, Pending> pending;
-        bool alive = true; // main thread only
     };
 
     void onTransferData(uint64_t id, const char* data, size_t length, int64_t total, int64_t expected) override;
@@ -68,6 +68,8 @@ private:
 
     DownloaderHints _hints;
     std::shared_ptr<Shared> _shared;
+    // Checked by what is posted to the main thread before it touches this.
+    Liveness _liveness;
     std::deque<uint64_t> _taskQueue; // 0: started at creation
     std::map<uint64_t, std::unique_ptr<Transfer>> _tasks;
     uint64_t _nextId = 1;

@@ -137,9 +137,8 @@ void SIOClientImpl::connect() {
     request->setUrl(url);
     request->setRequestType(HttpRequest::Type::GET);
     // The reply may come after this connection is gone: it then finds nothing.
-    const std::weak_ptr<bool> alive = _alive;
-    request->setResponseCallback([alive, this](HttpClient*, HttpResponse* response) {
-        if (alive.expired()) return;
+    request->setResponseCallback([alive = _liveness.token(), this](HttpClient*, HttpResponse* response) {
+        if (!alive.alive()) return;
         handshakeResponse(response);
     });
     request->setTag("handshake");

@@ -4,6 +4,7 @@
 // (SIOClient) of its namespaces; the handshake goes over the HTTP client's
 // queued path, the rest over one WebSocket. Main thread only.
 
+#include "engine/foundation/Liveness.h"
 #include "engine/foundation/Ref.h"
 #include "engine/network/SocketIOPacket.h"
 #include "engine/network/Uri.h"
@@ -132,9 +133,9 @@ private:
     std::unordered_map<std::string, SIOClient*> _clients;
     // Where the heartbeat timer runs.
     std::weak_ptr<Scheduler> _scheduler;
-    // Cleared when this connection goes: a handshake reply after that finds
+    // Ends when this connection goes: a handshake reply after that finds
     // nothing.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Liveness _liveness;
     // The close steps have run (a connection shut down with its last
     // client, or closed).
     bool _closed = false;
