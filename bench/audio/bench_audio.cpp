@@ -2,7 +2,7 @@
 // peer), the cache-hit play path, and preload to ready.
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "engine/bindings/auto/jsb_audioengine_auto.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 

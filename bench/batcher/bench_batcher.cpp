@@ -25,8 +25,8 @@
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
-#include "engine/renderer/tests/EffectOfPass.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <cstdio>
 #include <cstring>

@@ -16,7 +16,7 @@
 #include "engine/renderer/gfx/Program.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
-#include "engine/renderer/tests/EffectOfPass.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
 
 #include <benchmark/benchmark.h>
 

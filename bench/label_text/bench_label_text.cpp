@@ -12,7 +12,7 @@
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
 #include "engine/text/LabelLayout.h"
-#include "engine/text/tests/LabelEffect.h"
+#include "engine/text/tests/support/LabelEffect.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/flow/RenderLevels.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <algorithm>
 #include <cmath>

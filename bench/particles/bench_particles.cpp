@@ -29,8 +29,8 @@
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/NameHash.h"
-#include "engine/renderer/tests/EffectOfPass.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <algorithm>
 #include <chrono>

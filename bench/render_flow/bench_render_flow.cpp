@@ -35,8 +35,8 @@
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/Texture2D.h"
 #include "engine/renderer/gfx/VertexFormat.h"
-#include "engine/renderer/tests/EffectOfPass.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <sys/resource.h>
 

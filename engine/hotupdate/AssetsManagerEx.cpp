@@ -440,7 +440,10 @@ void AssetsManagerEx::handleDownloadProgress(double total, double downloaded, co
     }
     if (first) {
         if (_stagingManifest != nullptr) _stagingManifest->markAssetState(customId, DOWNLOADING);
+        // The first report may be the only one (a transfer that stalls after
+        // one burst): its bytes count now.
         _bytesPerAsset.emplace(customId, downloaded);
+        _downloadedBytes += downloaded;
         if (_pendingUnits[customId].size == 0) {
             _totalBytes += total;
             ++_sizesKnown;

@@ -10,7 +10,7 @@
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/text/LabelLayout.h"
-#include "engine/text/tests/LabelEffect.h"
+#include "engine/text/tests/support/LabelEffect.h"
 
 #include <cstdint>
 #include <cstring>

@@ -114,7 +114,9 @@ function handshake(req, res) {
     } else if (mode === 'badreply') {
         res.end('9:0{sid}');
     } else {
-        const pingInterval = mode === 'fast' ? 500 : 2000;
+        // The probe session's frames are compared whole: no heartbeat of the
+        // client's may come in between, however long a loaded machine takes.
+        const pingInterval = mode === 'fast' ? 500 : mode === 'probe' ? 600000 : 2000;
         const body = JSON.stringify({ sid, upgrades: ['websocket'], pingInterval, pingTimeout: 3000 });
         res.end(String(body.length + 1) + ':0' + body);
     }
@@ -151,6 +153,7 @@ const odd09 = [
 
 const scripted = http.createServer(scriptedHttp);
 const known = ['v09', 'v10', 'probe', 'odd10', 'odd09', 'fast'];
+const probed = new Set();
 const sidOf = (u) => (u.match(/sid=([^&]+)/) || u.match(/websocket\/(.+)$/) || [])[1] || '';
 const wss = new WebSocketServer({
     server: scripted,
@@ -166,8 +169,11 @@ wss.on('connection', (ws, req) => {
         record('scripted', 'got', mode, text);
         got[sid].push(text);
         if (mode === 'v10' || mode === 'odd10' || mode === 'probe' || mode === 'fast') {
-            if (text === '5') {
+            // The client answers the probe with another "5", which must
+            // start no second round: a probe session answers its first only.
+            if (text === '5' && !(mode === 'probe' && probed.has(sid))) {
                 if (mode === 'probe') {
+                    probed.add(sid);
                     ws.send('2');
                     ws.send('2probe');
                     ws.send('3probe');

@@ -1,6 +1,6 @@
 // The audio engine heard through the host: scripts play a tone and OpenAL
 // Soft's wave writer records what came out.
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "tests/support/HostProcess.h"
 
 #include <gtest/gtest.h>
@@ -85,34 +85,47 @@ TEST_F(AudioThroughHost, ATonePlaysAtItsPitch) {
 }
 
 TEST_F(AudioThroughHost, HalfTheVolumeIsHalfTheAmplitudeAndPausedIsSilent) {
-    // Full volume to 0.66 s of the sound, half from there, paused from 1.33 s for a second. Timed by the
-    // sound's own clock, not by ticks: frames that a busy machine delays would move every change.
-    const Recording r = record("var id, step = 0, pausedAt = 0; globalThis.onTick = function (t) {"
-                               "  if (t === 1) id = AE.play2d('tone.wav', true);"
-                               "  var at = AE.getCurrentTime(id);"
-                               "  if (step === 0 && at >= 0.66) { AE.setVolume(id, 0.5); step = 1; }"
-                               "  else if (step === 1 && at >= 1.33) { AE.pause(id); pausedAt = Date.now(); step = 2; }"
-                               "  else if (step === 2 && Date.now() - pausedAt >= 1000) { AE.resume(id); step = 3; }"
-                               "};",
-                               180);
+    // Full volume to 0.66 s of the sound, half from there, paused from 1.33 s for a second, then half again
+    // until the game closes. A busy machine delays frames, and so every change: the script logs where in the
+    // sound each came (and how long the pause lasted), and the windows compared are placed from those.
+    const Recording r =
+        record("var id, step = 0, pausedAt = 0, resumedAt = 0; globalThis.onTick = function (t) {"
+               "  if (t === 1) id = AE.play2d('tone.wav', true);"
+               "  var at = AE.getCurrentTime(id);"
+               "  if (step === 0 && at >= 0.66) { AE.setVolume(id, 0.5); console.log('half ' + at); step = 1; }"
+               "  else if (step === 1 && at >= 1.33) {"
+               "    AE.pause(id); console.log('pause ' + at); pausedAt = Date.now(); step = 2; }"
+               "  else if (step === 2 && Date.now() - pausedAt >= 1000) {"
+               "    AE.resume(id); console.log('paused ' + (Date.now() - pausedAt) / 1000); resumedAt = at;"
+               "    step = 3; }"
+               "  else if (step === 3 && at >= resumedAt + 0.4) close();"
+               "};",
+               3600);
     ASSERT_GT(r.rate, 0) << r.log;
+    auto logged = [&](const std::string& what) {
+        const std::vector<std::string> lines = linesWithPrefix(r.log, "JS: " + what + " ");
+        return lines.size() == 1 ? std::stod(lines[0]) : -1.0;
+    };
+    const double halfAt = logged("half"), pauseAt = logged("pause"), pausedFor = logged("paused");
+    ASSERT_TRUE(halfAt >= 0.66 && pauseAt >= 1.33 && pausedFor >= 1.0) << r.log;
     const std::vector<float> level = loudness(r.samples, r.rate);
     size_t first = 0;
     while (first < level.size() && level[first] < 0.05f) ++first;
-    ASSERT_LT(first + 270, level.size()) << r.log;
-    // Windows of 10 ms from the start of the sound: full 5-55 (to 0.66 s), half 80-120 (to 1.33 s), paused
-    // 155-215 (to 2.33 s), half again from 260.
+    // In windows of 10 ms from the start of the sound, 0.15 s kept clear of each change.
+    const auto at = [](double seconds) { return static_cast<size_t>(seconds * 100.0); };
+    const size_t pauseEnd = at(pauseAt + pausedFor);
+    ASSERT_LT(first + pauseEnd + 25, level.size()) << r.log;
     auto mean = [&](size_t from, size_t to) {
         double sum = 0.0;
         for (size_t i = first + from; i < first + to; ++i) sum += level[i];
         return sum / static_cast<double>(to - from);
     };
-    const double full = mean(10, 50);
-    const double half = mean(80, 120);
-    const double paused = mean(155, 215);
+    const double full = mean(10, at(halfAt) - 15);
+    const double half = mean(at(halfAt) + 15, at(pauseAt) - 15);
+    const double paused = mean(at(pauseAt) + 15, pauseEnd - 15);
     EXPECT_NEAR(half / full, 0.5, 0.03);
     EXPECT_LT(paused, full * 0.01);
-    EXPECT_NEAR(mean(260, 270) / half, 1.0, 0.1);
+    EXPECT_NEAR(mean(pauseEnd + 15, pauseEnd + 25) / half, 1.0, 0.1);
 }
 
 TEST_F(AudioThroughHost, NullOutputPlaysToTheEndAndUnknownOutputsAreRefused) {

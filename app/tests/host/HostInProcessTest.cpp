@@ -2,9 +2,9 @@
 // module registration order, native pause/resume listeners, the scheduler's
 // frame time and the service layer's script evaluation.
 
-#include "InProcess.h"
 #include "app/AppController.h"
 #include "app/ModuleRegistration.h"
+#include "app/tests/support/InProcess.h"
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/events/EventDispatcher.h"

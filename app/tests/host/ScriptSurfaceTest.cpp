@@ -3,8 +3,8 @@
 // compared with a checked-in golden. It grows as modules land; accept a new
 // one with scripts/promote-goldens after reading its difference.
 
-#include "InProcess.h"
 #include "app/ModuleRegistration.h"
+#include "app/tests/support/InProcess.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"

@@ -2,7 +2,7 @@
 // the next start, a newer base manifest that empties storage, an update cut
 // off mid-download that resumes (with a Range request) on the next start,
 // and a changed remote version that starts over.
-#include "engine/hotupdate/tests/HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TempDir.h"
 

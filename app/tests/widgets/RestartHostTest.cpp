@@ -3,7 +3,7 @@
 #include "app/ModuleRegistration.h"
 #include "app/tests/widgets/ClipWriter.h"
 #include "app/tests/widgets/WidgetsHost.h"
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/widgets/EditBox.h"
 #include "engine/widgets/VideoPlayer.h"

@@ -1,6 +1,6 @@
 #include "app/tests/widgets/WidgetsHost.h"
 
-#include "app/tests/host/InProcess.h"
+#include "app/tests/support/InProcess.h"
 
 #include <gtest/gtest.h>
 

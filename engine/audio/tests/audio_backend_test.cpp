@@ -5,7 +5,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/audio/AudioPlayer.h"
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "engine/platform/loop/Platform.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"

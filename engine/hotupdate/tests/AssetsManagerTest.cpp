@@ -1,6 +1,6 @@
 // The manager natively against the test server: how often a run saves its
 // staging record, and what unpacking writes for good and hostile zips.
-#include "HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/ThreadPool.h"
@@ -20,10 +20,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +112,39 @@ TEST_F(AssetsManagerTest, ATwentyFileRunSavesItsRecordAtTheTenthMarksOnly) {
     // And once more when the run ended.
     EXPECT_EQ(writes->count(), 11);
     EXPECT_EQ(testsupport::readFile(dir + "store/f7.txt"), "content f7.txt");
+    manager->release();
+}
+
+// All an asset's bytes may come in its first progress report (the transfer
+// thread got them before the main thread ran): they count although a stall
+// keeps a second report from coming.
+TEST_F(AssetsManagerTest, TheBytesOfAnAssetsFirstProgressReportCount) {
+    ServedTree tree("hu-first-report-");
+    tree.write("big.bin", std::string(400000, 'B'));
+    tree.write("project.manifest",
+               "{\"version\": \"1.1\", \"packageUrl\": \"" + tree.url("") +
+                   "\", \"assets\": {\"big.bin\": {\"md5\": \"b&stall=100000\", \"size\": 400000}}}");
+    testsupport::writeFile(dir + "base/project.manifest",
+                           "{\"version\": \"1.0\", \"remoteManifestUrl\": \"" + tree.url("project.manifest") + "\"}");
+    auto* manager = new AssetsManagerEx(dir + "base/project.manifest", dir + "store");
+    manager->update();
+    ASSERT_TRUE(
+        testsupport::runMainThreadUntil([&] { return manager->getState() == AssetsManagerEx::ASSETS_DOWNLOADING; }));
+    // The main thread rests until the transfer wrote what comes before the stall.
+    auto written = [&] {
+        std::error_code ec;
+        uintmax_t most = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "store_temp", ec))
+            if (entry.path().filename().string().rfind("big.bin.part-", 0) == 0)
+                most = std::max(most, entry.file_size(ec));
+        return most;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (written() < 100000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(written(), 100000u);
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return manager->getDownloadedBytes() >= 100000; }));
+    EXPECT_EQ(manager->getDownloadedBytes(), 100000.0);
     manager->release();
 }
 

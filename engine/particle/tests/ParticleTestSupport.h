@@ -4,7 +4,7 @@
 #include "engine/particle/ParticleSimulator.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include <array>
 #include <memory>

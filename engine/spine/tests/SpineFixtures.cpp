@@ -1,6 +1,6 @@
 #include "engine/spine/tests/SpineFixtures.h"
 
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 namespace spinetest {
 

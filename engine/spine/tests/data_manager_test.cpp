@@ -2,7 +2,7 @@
 // reports and the order in which an entry's objects go.
 #include "engine/spine/EngineLoaders.h"
 #include "engine/spine/SkeletonDataMgr.h"
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 #include "engine/spine/tests/SpineFixtures.h"
 
 #include <algorithm>

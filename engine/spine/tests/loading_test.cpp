@@ -3,7 +3,7 @@
 // reads and dispose callback.
 #include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/EngineLoaders.h"
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 #include "engine/spine/tests/SpineFixtures.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/gfx/Texture2D.h"
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 #include "engine/spine/EngineLoaders.h"
 #include "engine/spine/RenderSegments.h"
 #include "engine/spine/SkeletonRenderer.h"

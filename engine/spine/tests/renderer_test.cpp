@@ -6,7 +6,7 @@
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 #include "engine/spine/tests/SpineFixtures.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LabelEffect.h"
+#include "engine/text/tests/support/LabelEffect.h"
 
 #include <gtest/gtest.h>
 

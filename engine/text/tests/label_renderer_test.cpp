@@ -5,7 +5,7 @@
 
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 #include "engine/text/LabelRenderer.h"
 #include "tests/support/LabelPixels.h"
 #include "tests/support/OutputCapture.h"

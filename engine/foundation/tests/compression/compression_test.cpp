@@ -1,6 +1,6 @@
 #include "engine/foundation/CompressionUtils.h"
 
-#include "ZlibHelpers.h"
+#include "engine/foundation/tests/support/ZlibHelpers.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,7 +1,7 @@
 #include "engine/foundation/CompressionUtils.h"
 
-#include "XxteaEncryptor.h"
-#include "ZlibHelpers.h"
+#include "engine/foundation/tests/support/XxteaEncryptor.h"
+#include "engine/foundation/tests/support/ZlibHelpers.h"
 
 #include <gtest/gtest.h>
 

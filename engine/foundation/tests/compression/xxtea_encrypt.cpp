@@ -1,7 +1,7 @@
 // Makes encrypted script files: xxtea_encrypt [-z] KEY INPUT OUTPUT
 // With -z the input is gzip-compressed before it is encrypted.
 
-#include "XxteaEncryptor.h"
+#include "engine/foundation/tests/support/XxteaEncryptor.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "engine/foundation/Xxtea.h"
 
-#include "XxteaEncryptor.h"
+#include "engine/foundation/tests/support/XxteaEncryptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Global functions that hand over to the application object: restart,
 // close, frame rate, URL, clipboard, platform, OS and language.
-#include "engine/bindings/manual/tests/runtime/RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"

@@ -1,7 +1,7 @@
 // Assemblers filling the mesh buffers: world positions, ranges, model
 // matrices, opacity written into script arrays, and hostile ranges and
 // formats (run under AddressSanitizer in CI).
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/flow/MeshBuffer.h"
 #include "tests/support/OutputCapture.h"

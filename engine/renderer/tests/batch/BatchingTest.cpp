@@ -1,6 +1,6 @@
 // How the batcher cuts draws: the number of draw calls a frame makes for
 // sprites of different hashes, culling masks, model flags and formats.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/core/Model.h"
 #include "engine/renderer/flow/CustomAssembler.h"

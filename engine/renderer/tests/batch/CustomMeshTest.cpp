@@ -1,7 +1,7 @@
 // Custom and mesh assemblers: input-assembler bookkeeping, GPU buffers made
 // and refreshed from script arrays, draw ranges cut to those buffers, and
 // hostile indexes and indices.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/MeshAssembler.h"

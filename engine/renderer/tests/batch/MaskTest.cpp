@@ -1,7 +1,7 @@
 // Mask assemblers clipping their subtrees on the view's stencil: image
 // stencil or render sub-handle, inverted, nested, past the eighth level,
 // and sub-handles that point back at a mask.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/flow/MaskAssembler.h"
 #include "engine/renderer/flow/StencilManager.h"

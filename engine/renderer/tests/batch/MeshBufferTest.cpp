@@ -1,6 +1,6 @@
 // The per-format staging buffers: growth of the CPU arrays, pairs of at most
 // 65535 vertices, and one upload per pair per frame.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/flow/MeshBuffer.h"

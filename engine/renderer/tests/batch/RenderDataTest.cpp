@@ -1,5 +1,5 @@
 // Render data lists holding script arrays in place.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 using namespace batchtest;
 

@@ -2,7 +2,7 @@
 // arrays from script, matrices and opacities by the flow's passes, the walk,
 // the batcher and the forward renderer, checked by pixels and draw calls.
 #include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include <memory>
 #include <string>

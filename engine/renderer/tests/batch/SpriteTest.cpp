@@ -2,7 +2,7 @@
 // scripts' render data only when something changed, the sliced grid, 3D
 // sprites taking the node's z, pixels, and render data too small for the
 // writers (run under AddressSanitizer in CI).
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/flow/AssemblerSprite.h"
 #include "engine/renderer/flow/MeshBuffer.h"

@@ -1,6 +1,6 @@
 // The stencil manager: the words it writes per stage, level and inversion,
 // its messages, and nested masks clipping real pixels.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/flow/StencilManager.h"

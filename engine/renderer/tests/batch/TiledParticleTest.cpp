@@ -1,7 +1,7 @@
 // Tiled-map assemblers drawing registered children between their tile
 // ranges, and 3D particle assemblers copying particles and trails untouched
 // into one mesh buffer per vertex format.
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/renderer/flow/MeshBuffer.h"
 #include "engine/renderer/flow/Particle3DAssembler.h"

@@ -18,7 +18,7 @@
 #include "engine/renderer/gfx/NameHash.h"
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 #include "tests/support/GLRecorder.h"
 #include "tests/support/GLTestContext.h"
 

@@ -1,7 +1,7 @@
 // The assembler base: its dirty word shared with the scripts and its custom
 // world matrix.
 #include "engine/renderer/flow/AssemblerBase.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Node data the scripts get wrong or take away while proxies still point into
 // it. Every case must end clean, also under AddressSanitizer.
 #include "engine/renderer/flow/AssemblerSprite.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Node and common units: the arrays the scripts share, held in place.
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // levels, matrices, opacities and the two traversals.
 #include "engine/renderer/flow/AssemblerSprite.h"
 #include "engine/renderer/flow/CustomAssembler.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The worker set the render flow splits its passes with: wake-ups that are
 // never lost, workers that never outlive their owner.
 #include "engine/renderer/flow/ParallelTask.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 

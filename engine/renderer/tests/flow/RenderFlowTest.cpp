@@ -3,7 +3,7 @@
 // the order of a frame's steps.
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/middleware/MiddlewareManager.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 
 #include <memory>
 #include <string>

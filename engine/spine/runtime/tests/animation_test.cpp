@@ -2,7 +2,7 @@
 // Python reference: fixtures/animation.expected holds each case's steps with
 // the expected world transforms after them, replayed here through both
 // readers.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,6 @@
 // The 3.8-era atlas text: positional pages and regions, the page hook, UVs,
 // and what makes an atlas fail.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 using namespace spine;
 using spinetest::SpineTest;

@@ -1,6 +1,6 @@
 // Attachments: region quads and UVs, mesh UVs per region rotation, world
 // vertices (weighted, deformed), holders, copies and the loader's hook.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 // reference computes (fixtures/clipping.expected: covered area, and u/v at
 // sample points, not vertex order); and the polygon split behind it, which
 // must end on any input.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <memory>

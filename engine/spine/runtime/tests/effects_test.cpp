@@ -1,6 +1,6 @@
 // Vertex effects and interpolations as a renderer runs them, and skeleton
 // bounds' hit tests on a box and a concave polygon in a posed skeleton.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <memory>

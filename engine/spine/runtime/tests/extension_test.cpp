@@ -1,5 +1,5 @@
 // The runtime's base types and its memory accounting through the extension.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 // constraints at: targets past the skeleton, keys of the wrong length,
 // degenerate frames and geometry, another skeleton's bones. None of it may
 // read out of range or write a value that is not finite.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 // Setup poses against the Python reference, the update cache and the
 // skeleton's own members.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <fstream>

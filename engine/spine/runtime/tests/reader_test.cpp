@@ -1,6 +1,6 @@
 // The JSON and binary readers: equal data from both, the loader scale, the
 // binary header, curves and defaults.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Malformed skeletons: each fails the whole read with the reader's reason and
 // leaves nothing allocated (the fixture checks that after every test).
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cstring>
 #include <functional>

@@ -1,7 +1,7 @@
 // The animation state's events, step by step: what each listener hears and
 // in which order, queues and delays, interrupts, loops, clearing, listeners
 // that call back, the held queue, pooled entries; and what it refuses.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -1,5 +1,5 @@
 // Timelines as data, animations and skins: frames, curves, ids, ownership.
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <memory>
 #include <set>

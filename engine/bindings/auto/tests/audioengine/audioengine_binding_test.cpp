@@ -1,7 +1,7 @@
 // "jsb.AudioProfile" and "jsb.AudioEngine" driven from script, over OpenAL
 // Soft's null output.
 #include "engine/audio/AudioEngine.h"
-#include "engine/audio/tests/AudioFixtures.h"
+#include "engine/audio/tests/support/AudioFixtures.h"
 #include "engine/bindings/auto/jsb_audioengine_auto.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"

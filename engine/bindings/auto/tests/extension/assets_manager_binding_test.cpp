@@ -8,7 +8,7 @@
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
-#include "engine/hotupdate/tests/HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "tests/support/MainThreadPump.h"
 #include "tests/support/OutputCapture.h"

@@ -3,13 +3,13 @@
 // particle drawn through the render flow into the 32x32 framebuffer.
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 #include "engine/bindings/auto/jsb_engine_particle_auto.h"
-#include "engine/bindings/auto/tests/renderer/FrameScript.h"
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/FrameScript.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/particle/ParticleSimulator.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <limits>
 #include <string>

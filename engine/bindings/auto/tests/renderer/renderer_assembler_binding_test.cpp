@@ -1,6 +1,6 @@
 // The assembler classes of "renderer" driven from script: what each class
 // inherits, "ctor" and "extend" on every one, and the reports of bad calls.
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/MaskAssembler.h"

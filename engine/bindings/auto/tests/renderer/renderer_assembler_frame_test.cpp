@@ -1,10 +1,10 @@
 // A frame made wholly from script: node arrays, sprite and mask assemblers
 // through their script classes, the render flow, and the pixels read back.
-#include "engine/bindings/auto/tests/renderer/FrameScript.h"
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/FrameScript.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // The "renderer" classes for effects, node proxies and renderers, driven from
 // script through the engine.
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/flow/MemPool.h"
 

@@ -1,14 +1,14 @@
 // Frames made entirely by script through the "renderer" classes, read back
 // by pixels and draw calls; world matrices against the script's own product
 // on both sides of the worker's thresholds; who deletes what; restarts.
-#include "engine/bindings/auto/tests/renderer/FrameScript.h"
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/FrameScript.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/renderer/core/Light.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include <cstdlib>
 #include <fstream>

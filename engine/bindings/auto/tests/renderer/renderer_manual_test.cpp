@@ -1,7 +1,7 @@
 // The hand-written "renderer" functions: the stage registry, effect
 // properties and initialisation, node proxies of lights and cameras, and the
 // vectors written into objects the script passes.
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/renderer/core/Pass.h"

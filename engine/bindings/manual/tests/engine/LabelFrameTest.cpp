@@ -3,12 +3,12 @@
 // render clears, and a label with a shadow drawn by the render flow and
 // read back from the view.
 #include "engine/bindings/auto/jsb_engine_auto.h"
-#include "engine/bindings/auto/tests/renderer/FrameScript.h"
-#include "engine/bindings/auto/tests/renderer/RendererBindingTest.h"
+#include "engine/bindings/auto/tests/support/FrameScript.h"
+#include "engine/bindings/auto/tests/support/RendererBindingTest.h"
 #include "engine/bindings/manual/jsb_engine_manual.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 #include "tests/support/LabelPixels.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // "_flushCommands": every opcode makes the GL calls its direct binding makes,
 // and the buffer is never read past its word count or its array.
-#include "WebGLTestSupport.h"
+#include "engine/bindings/manual/tests/support/WebGLTestSupport.h"
 
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"

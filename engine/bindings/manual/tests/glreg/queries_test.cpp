@@ -1,5 +1,5 @@
 // The query functions of "__gl", against what llvmpipe itself answers.
-#include "WebGLTestSupport.h"
+#include "engine/bindings/manual/tests/support/WebGLTestSupport.h"
 
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"

@@ -1,6 +1,6 @@
 // JSB_register_opengl: what "__gl" and the global object carry after a start,
 // and what a restart renews.
-#include "WebGLTestSupport.h"
+#include "engine/bindings/manual/tests/support/WebGLTestSupport.h"
 
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"

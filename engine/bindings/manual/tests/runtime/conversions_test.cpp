@@ -1,6 +1,6 @@
 // Conversions between script values and plain native types, with the
 // defaults and messages of refused values.
-#include "RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include "engine/bindings/manual/jsb_conversions.h"
 

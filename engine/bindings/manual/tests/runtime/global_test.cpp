@@ -1,6 +1,6 @@
 // The global registration: `jsb`, `__gl`, the global functions, their
 // argument checks, restarts and the clean-up hooks.
-#include "RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include "engine/events/ScriptObjects.h"
 

@@ -1,5 +1,5 @@
 // Script files: the ".jsc" sibling first, decryption, gzip inside, errors.
-#include "RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include "engine/host/FileUtils.h"
 

@@ -1,6 +1,6 @@
 // requireModule: path forms, relative lookup, the exports cache, the
 // wrapper and the rewrite of nested calls.
-#include "RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Attribute arrays never make GL read memory outside the script's buffers:
 // an attribute without a buffer (never bound, or deleted) stops the draw, and
 // every enabled attribute's own buffer must hold the vertices drawn.
-#include "WebGLTestSupport.h"
+#include "engine/bindings/manual/tests/support/WebGLTestSupport.h"
 
 #include "engine/renderer/gfx/GLStateCache.h"
 

@@ -1,4 +1,4 @@
-#include "WebGLTestSupport.h"
+#include "engine/bindings/manual/tests/support/WebGLTestSupport.h"
 
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"

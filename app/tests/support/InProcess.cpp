@@ -1,4 +1,4 @@
-#include "InProcess.h"
+#include "app/tests/support/InProcess.h"
 
 #include "app/HostMain.h"
 

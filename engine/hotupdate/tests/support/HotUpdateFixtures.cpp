@@ -1,6 +1,8 @@
-#include "HotUpdateFixtures.h"
+#include "engine/hotupdate/tests/support/HotUpdateFixtures.h"
 
 #include "tests/support/TempDir.h"
+
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,35 +10,21 @@
 
 namespace hotupdatetest {
 
-namespace {
-
-// Python string literal of arbitrary bytes.
-std::string pyBytes(const std::string& s) {
-    std::string out = "b'";
-    static const char* hex = "0123456789abcdef";
-    for (unsigned char c : s) {
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out + "'";
-}
-
-} // namespace
-
+// Written here with minizip rather than by a Python run per zip: a
+// process start per case is slow enough on a loaded machine to run the
+// unpacking tests into their time limit.
 bool writeZip(const std::string& path, const ZipEntries& entries) {
-    const std::string script = path + ".py";
-    std::string py = "import zipfile\nz = zipfile.ZipFile(" + pyBytes(path) + ".decode(), 'w', zipfile.ZIP_DEFLATED)\n";
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr) return false;
+    bool ok = true;
     for (const auto& e : entries) {
-        py += "i = zipfile.ZipInfo(" + pyBytes(e.first) + ".decode('latin-1'))\n";
-        py += "i.compress_type = zipfile.ZIP_DEFLATED\n";
-        py += "z.writestr(i, " + pyBytes(e.second) + ")\n";
+        zip_fileinfo info{};
+        ok = ok && zipOpenNewFileInZip64(zip, e.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                         Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, e.second.data(), static_cast<unsigned>(e.second.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
-    py += "z.close()\n";
-    if (!testsupport::writeFile(script, py)) return false;
-    const int status = std::system(("python3 '" + script + "'").c_str());
-    std::remove(script.c_str());
-    return status == 0;
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
 testsupport::HttpTestServer& server() { return testsupport::HttpTestServer::shared(); }

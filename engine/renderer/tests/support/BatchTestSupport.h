@@ -10,7 +10,7 @@
 #include "engine/renderer/flow/RenderData.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/VertexFormat.h"
-#include "engine/renderer/tests/flow/FlowTestSupport.h"
+#include "engine/renderer/tests/support/FlowTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include <memory>

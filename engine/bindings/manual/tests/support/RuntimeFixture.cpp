@@ -1,7 +1,7 @@
-#include "RuntimeFixture.h"
+#include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
-#include "engine/foundation/tests/compression/XxteaEncryptor.h"
-#include "engine/foundation/tests/compression/ZlibHelpers.h"
+#include "engine/foundation/tests/support/XxteaEncryptor.h"
+#include "engine/foundation/tests/support/ZlibHelpers.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
 

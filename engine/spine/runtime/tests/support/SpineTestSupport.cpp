@@ -1,4 +1,4 @@
-#include "engine/spine/runtime/tests/SpineTestSupport.h"
+#include "engine/spine/runtime/tests/support/SpineTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>

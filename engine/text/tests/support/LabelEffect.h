@@ -6,7 +6,7 @@
 #include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/gfx/NameHash.h"
-#include "engine/renderer/tests/EffectOfPass.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
 
 #include <string>
 

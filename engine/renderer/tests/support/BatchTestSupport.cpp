@@ -1,4 +1,4 @@
-#include "engine/renderer/tests/batch/BatchTestSupport.h"
+#include "engine/renderer/tests/support/BatchTestSupport.h"
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/host/ImageInternal.h"
@@ -6,8 +6,8 @@
 #include "engine/renderer/core/Pass.h"
 #include "engine/renderer/core/Technique.h"
 #include "engine/renderer/gfx/GLStateCache.h"
-#include "engine/renderer/tests/EffectOfPass.h"
-#include "engine/renderer/tests/flow/NodeUnitScript.h"
+#include "engine/renderer/tests/support/EffectOfPass.h"
+#include "engine/renderer/tests/support/NodeUnitScript.h"
 
 #include "tests/support/TempDir.h"
 
