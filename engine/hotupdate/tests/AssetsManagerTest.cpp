@@ -247,34 +247,27 @@ TEST_F(AssetsManagerTest, UnpackingGoodAndHostileZips) {
     EXPECT_FALSE(AssetsManagerEx::unpackZip(root + "missing.zip"));
 }
 
-// Runs Python with zipfile and struct imported and `path` set to `zip`.
-bool python(const std::string& zip, const std::string& body) {
-    const std::string script = zip + ".py";
-    if (!testsupport::writeFile(script, "import struct, zipfile\npath = '" + zip + "'\n" + body)) return false;
-    const int status = std::system(("python3 '" + script + "'").c_str());
-    std::remove(script.c_str());
-    return status == 0;
-}
-
 // Entries of zero bytes (deflated about 1000 to 1), then every entry's
 // uncompressed size in both headers set to `claimed` when it is not negative.
 bool zerosZip(const std::string& zip, const std::vector<long long>& sizes, long long claimed = -1) {
-    std::string body = "z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)\n";
+    hotupdatetest::ZipEntries entries;
     for (size_t i = 0; i < sizes.size(); ++i)
-        body += "z.writestr('e" + std::to_string(i) + "', bytes(" + std::to_string(sizes[i]) + "))\n";
-    body += "z.close()\n";
-    if (claimed >= 0) {
-        body += "d = bytearray(open(path, 'rb').read())\n"
-                "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
-                "    i = d.find(sig)\n"
-                "    while i >= 0:\n"
-                "        struct.pack_into('<I', d, i + at, " +
-                std::to_string(claimed) +
-                ")\n"
-                "        i = d.find(sig, i + 4)\n"
-                "open(path, 'wb').write(d)\n";
+        entries.push_back({"e" + std::to_string(i), std::string(static_cast<size_t>(sizes[i]), '\0')});
+    if (!writeZip(zip, entries)) return false;
+    if (claimed < 0) return true;
+    std::string bytes = testsupport::readFile(zip);
+    // The uncompressed size sits 22 bytes into a local header, 24 into a central one.
+    const struct {
+        const char* signature;
+        size_t at;
+    } headers[] = {{"PK\x03\x04", 22}, {"PK\x01\x02", 24}};
+    for (const auto& h : headers) {
+        for (size_t i = bytes.find(h.signature, 0, 4); i != std::string::npos; i = bytes.find(h.signature, i + 4, 4)) {
+            if (i + h.at + 4 > bytes.size()) return false;
+            for (int b = 0; b < 4; ++b) bytes[i + h.at + b] = static_cast<char>((claimed >> (8 * b)) & 0xff);
+        }
     }
-    return python(zip, body);
+    return testsupport::writeFile(zip, bytes);
 }
 
 TEST_F(AssetsManagerTest, UnpackingStopsAtTheBoundAndAtEntriesLargerThanTheirHeaders) {

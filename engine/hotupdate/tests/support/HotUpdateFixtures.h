@@ -1,6 +1,6 @@
 #pragma once
 // Served trees for hot-update tests: manifests and assets below the test
-// server's file root, and zips written by Python's zipfile.
+// server's file root, and zips written with minizip.
 
 #include "tests/support/TestServer.h"
 
