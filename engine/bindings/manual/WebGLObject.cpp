@@ -36,21 +36,11 @@ ShaderScriptObjectMap& shaderScriptObjectMap() { return names().shaderScriptObje
 uint32_t defaultFramebufferName() { return names().defaultFramebufferName; }
 void setDefaultFramebufferName(uint32_t name) { names().defaultFramebufferName = name; }
 
-se::Class* jsb_WebGLObject_class = nullptr;
-se::Class* jsb_WebGLTexture_class = nullptr;
-se::Class* jsb_WebGLProgram_class = nullptr;
-se::Class* jsb_WebGLBuffer_class = nullptr;
-se::Class* jsb_WebGLRenderbuffer_class = nullptr;
-se::Class* jsb_WebGLFramebuffer_class = nullptr;
-se::Class* jsb_WebGLShader_class = nullptr;
-se::Class* jsb_WebGLActiveInfo_class = nullptr;
-
 namespace {
 
 struct KindInfo {
     const char* className;
     GLObjectMap& (*map)();
-    se::Class** cls;
     void (*deleteName)(GLuint name);
 };
 
@@ -63,12 +53,12 @@ void deleteShader(GLuint name) { gl::DeleteShader(name); }
 
 // Indexed by WebGLObjectKind.
 const KindInfo kKinds[] = {
-    {"WebGLTexture", glTextureObjectMap, &jsb_WebGLTexture_class, deleteTexture},
-    {"WebGLBuffer", glBufferObjectMap, &jsb_WebGLBuffer_class, deleteBuffer},
-    {"WebGLRenderbuffer", glRenderbufferObjectMap, &jsb_WebGLRenderbuffer_class, deleteRenderbuffer},
-    {"WebGLFramebuffer", glFramebufferObjectMap, &jsb_WebGLFramebuffer_class, deleteFramebuffer},
-    {"WebGLProgram", glProgramObjectMap, &jsb_WebGLProgram_class, deleteProgram},
-    {"WebGLShader", glShaderObjectMap, &jsb_WebGLShader_class, deleteShader},
+    {"WebGLTexture", glTextureObjectMap, deleteTexture},
+    {"WebGLBuffer", glBufferObjectMap, deleteBuffer},
+    {"WebGLRenderbuffer", glRenderbufferObjectMap, deleteRenderbuffer},
+    {"WebGLFramebuffer", glFramebufferObjectMap, deleteFramebuffer},
+    {"WebGLProgram", glProgramObjectMap, deleteProgram},
+    {"WebGLShader", glShaderObjectMap, deleteShader},
 };
 
 const KindInfo& infoOf(WebGLObjectKind kind) { return kKinds[static_cast<uint32_t>(kind)]; }
@@ -89,6 +79,8 @@ void destroyGLObject(WebGLObject* obj) {
     dropGLObjectEntry(info.map(), name);
 }
 
+} // namespace
+
 bool finalizeWebGLObject(se::State& s) {
     auto* obj = static_cast<WebGLObject*>(s.nativeThisObject());
     if (obj == nullptr) return true;
@@ -107,27 +99,12 @@ bool finalizeWebGLObject(se::State& s) {
     return true;
 }
 
-} // namespace
-
 WebGLTexture::~WebGLTexture() { destroyGLObject(this); }
 WebGLBuffer::~WebGLBuffer() { destroyGLObject(this); }
 WebGLRenderbuffer::~WebGLRenderbuffer() { destroyGLObject(this); }
 WebGLFramebuffer::~WebGLFramebuffer() { destroyGLObject(this); }
 WebGLProgram::~WebGLProgram() { destroyGLObject(this); }
 WebGLShader::~WebGLShader() { destroyGLObject(this); }
-
-static bool JSB_WebGLTexture_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLTexture_finalize)
-static bool JSB_WebGLBuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLBuffer_finalize)
-static bool JSB_WebGLRenderbuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLRenderbuffer_finalize)
-static bool JSB_WebGLFramebuffer_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLFramebuffer_finalize)
-static bool JSB_WebGLProgram_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLProgram_finalize)
-static bool JSB_WebGLShader_finalize(se::State& s) { return finalizeWebGLObject(s); }
-SE_BIND_FINALIZE_FUNC(JSB_WebGLShader_finalize)
 
 void dropGLObjectEntry(GLObjectMap& map, uint32_t name) {
     auto it = map.find(name);
@@ -137,7 +114,6 @@ void dropGLObjectEntry(GLObjectMap& map, uint32_t name) {
 }
 
 GLObjectMap& glObjectMapOf(WebGLObjectKind kind) { return infoOf(kind).map(); }
-se::Class* webglClassOf(WebGLObjectKind kind) { return *infoOf(kind).cls; }
 
 bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret) {
     auto it = map.find(name);
@@ -160,14 +136,6 @@ bool classIsOrDerives(se::Class* cls, se::Class* expected) {
     return false;
 }
 
-template <typename T>
-se::Class* expectedClass() {
-    if constexpr (std::is_same<T, WebGLObject>::value) {
-        return jsb_WebGLObject_class;
-    } else {
-        return webglClassOf(T::kKind);
-    }
-}
 } // namespace
 
 template <typename T>
@@ -177,7 +145,7 @@ bool seval_to_webgl_object(const se::Value& v, T** ret) {
     if (!v.isObject()) return false;
     se::Object* obj = v.toObject();
     void* ptr = obj->getPrivateData();
-    if (ptr == nullptr || !classIsOrDerives(obj->_getClass(), expectedClass<T>())) return false;
+    if (ptr == nullptr || !classIsOrDerives(obj->_getClass(), JSBClassRegistry::classOf<T>())) return false;
     *ret = static_cast<T*>(ptr);
     return true;
 }
@@ -210,7 +178,7 @@ se::Value jsb_create_webgl_object(uint32_t shaderType) {
     const WebGLObjectKind kind = T::kKind;
     const KindInfo& info = infoOf(kind);
     const GLuint name = genName(kind, shaderType);
-    se::Class* cls = *info.cls;
+    se::Class* cls = JSBClassRegistry::classOf<T>();
     T* wrapper = cls != nullptr ? new (std::nothrow) T(name) : nullptr;
     if (wrapper == nullptr) {
         // Nothing to hold the GL object: give it back.

@@ -77,22 +77,15 @@ ShaderScriptObjectMap& shaderScriptObjectMap();
 uint32_t defaultFramebufferName();
 void setDefaultFramebufferName(uint32_t name);
 
-// The script classes, created by the GL binding's registration.
-extern se::Class* jsb_WebGLObject_class;
-extern se::Class* jsb_WebGLTexture_class;
-extern se::Class* jsb_WebGLProgram_class;
-extern se::Class* jsb_WebGLBuffer_class;
-extern se::Class* jsb_WebGLRenderbuffer_class;
-extern se::Class* jsb_WebGLFramebuffer_class;
-extern se::Class* jsb_WebGLShader_class;
-extern se::Class* jsb_WebGLActiveInfo_class;
+// The native type that names the script class of getActiveAttrib's and
+// getActiveUniform's answers, whose objects have no native object.
+struct WebGLActiveInfo {};
 
 // Resets the wrapper registered for name (to defaultFramebufferName for frame
 // buffers, else 0) and erases the entry; nothing when name has no entry.
 void dropGLObjectEntry(GLObjectMap& map, uint32_t name);
 
 GLObjectMap& glObjectMapOf(WebGLObjectKind kind);
-se::Class* webglClassOf(WebGLObjectKind kind);
 
 // The script object of the wrapper registered for name. False (ret untouched)
 // when the map has no entry; null when the wrapper has no script object.
@@ -105,13 +98,9 @@ bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret);
 template <typename T>
 bool seval_to_webgl_object(const se::Value& v, T** ret);
 
-// Finalizers of the six script classes.
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLTexture_finalize);
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLBuffer_finalize);
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLRenderbuffer_finalize);
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLFramebuffer_finalize);
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLProgram_finalize);
-SE_DECLARE_FINALIZE_FUNC(JSB_WebGLShader_finalize);
+// Finalizer body of the six wrapper classes: the wrapper's GL object goes
+// at the end of the frame, or at once during a clean-up.
+bool finalizeWebGLObject(se::State& s);
 
 // Creates the GL object of T's kind (a shader of shaderType) and its wrapper
 // and script object; the result holds the script object, or is undefined when

@@ -519,6 +519,13 @@ JSB_FUNCTION("global", "__isObjectValid", JSB_isObjectValid)
 JSB_FUNCTION("global", "close", JSB_closeWindow)
 JSB_FUNCTION("performance", "now", js_performance_now)
 
+namespace {
+// The native type that names the class of "__gl", an object without a native one.
+struct WebGLRenderingContext {};
+} // namespace
+
+JSB_CLASS(global, WebGLRenderingContext, WebGLRenderingContext, "WebGLRenderingContext", void)
+
 void jsb_set_xxtea_key(const std::string& key) { s_xxteaKey = key; }
 
 void jsb_init_file_operation_delegate() {
@@ -634,10 +641,9 @@ bool jsb_register_global_variables(se::Object* global) {
         global->setProperty("jsb", se::Value(objects.jsb));
     }
 
-    se::Class* glContextClass = se::Class::create("WebGLRenderingContext", global, nullptr, nullptr);
-    glContextClass->install();
+    jsb_this_module().installClasses(global);
     if (objects.gl != nullptr) objects.gl->decRef();
-    objects.gl = se::Object::createObjectWithClass(glContextClass);
+    objects.gl = se::Object::createObjectWithClass(JSB_INSTALLED_CLASS(global, WebGLRenderingContext));
     global->setProperty("__gl", se::Value(objects.gl));
 
     se::Object* jsb = objects.jsb;

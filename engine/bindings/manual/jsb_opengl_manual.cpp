@@ -1250,8 +1250,9 @@ bool activeInfo(se::State& s, const char* binding, int line, bool uniform) {
     } else {
         gl::GetActiveAttrib(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
     }
-    if (size == -1 || type == static_cast<GLenum>(-1) || jsb_WebGLActiveInfo_class == nullptr) return true;
-    se::Object* info = se::Object::createObjectWithClass(jsb_WebGLActiveInfo_class);
+    se::Class* infoClass = JSBClassRegistry::classOf<WebGLActiveInfo>();
+    if (size == -1 || type == static_cast<GLenum>(-1) || infoClass == nullptr) return true;
+    se::Object* info = se::Object::createObjectWithClass(infoClass);
     info->setProperty("size", se::Value(size));
     info->setProperty("type", se::Value(type));
     info->setProperty("name", se::Value(std::string(name.data())));
@@ -1743,18 +1744,23 @@ const JSBGLFunction JSB_glFunctions[] = {JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_
 const size_t JSB_glFunctionCount = sizeof(JSB_glFunctions) / sizeof(JSB_glFunctions[0]);
 
 // ---------------------------------------------------------------------------
-// Registration.
+// Registration: the WebGL classes, in the order scripts see them installed,
+// then the functions of "__gl".
 
-namespace {
-
-se::Class* createWebGLClass(const char* name, se::Object* global, se::Class* parent, se::V8FinalizeFunc finalize) {
-    se::Class* cls = se::Class::create(name, global, parent != nullptr ? parent->getProto() : nullptr, nullptr);
-    if (finalize != nullptr) cls->defineFinalizeFunction(finalize);
-    cls->install();
-    return cls;
-}
-
-} // namespace
+JSB_MODULE_ROWS()
+JSB_CLASS(gl, WebGLObject, WebGLObject, "WebGLObject", void)
+#define JSB_WEBGL_CLASS(Name)                                                                                          \
+    JSB_CLASS(gl, Name, Name, #Name, WebGLObject)                                                                      \
+    static bool JSB_##Name##_finalize(se::State& s) { return finalizeWebGLObject(s); }                                 \
+    JSB_FINALIZER_BODY(gl, Name, JSB_##Name##_finalize)
+JSB_WEBGL_CLASS(WebGLTexture)
+JSB_WEBGL_CLASS(WebGLProgram)
+JSB_WEBGL_CLASS(WebGLBuffer)
+JSB_WEBGL_CLASS(WebGLRenderbuffer)
+JSB_WEBGL_CLASS(WebGLFramebuffer)
+JSB_WEBGL_CLASS(WebGLShader)
+#undef JSB_WEBGL_CLASS
+JSB_CLASS(gl, WebGLActiveInfo, WebGLActiveInfo, "WebGLActiveInfo", void)
 
 bool JSB_register_opengl(se::Object* global) {
     // Whatever is bound now stands for the default frame buffer from here on.
@@ -1764,28 +1770,7 @@ bool JSB_register_opengl(se::Object* global) {
         std::max(getInteger(GL_MAX_VERTEX_UNIFORM_VECTORS), getInteger(GL_MAX_FRAGMENT_UNIFORM_VECTORS));
     JSB_limit_array_values(static_cast<uint32_t>(std::max(uniformVectors, 4)) * 4);
 
-    jsb_WebGLObject_class = createWebGLClass("WebGLObject", global, nullptr, nullptr);
-    jsb_WebGLTexture_class =
-        createWebGLClass("WebGLTexture", global, jsb_WebGLObject_class, _SE(JSB_WebGLTexture_finalize));
-    jsb_WebGLProgram_class =
-        createWebGLClass("WebGLProgram", global, jsb_WebGLObject_class, _SE(JSB_WebGLProgram_finalize));
-    jsb_WebGLBuffer_class =
-        createWebGLClass("WebGLBuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLBuffer_finalize));
-    jsb_WebGLRenderbuffer_class =
-        createWebGLClass("WebGLRenderbuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLRenderbuffer_finalize));
-    jsb_WebGLFramebuffer_class =
-        createWebGLClass("WebGLFramebuffer", global, jsb_WebGLObject_class, _SE(JSB_WebGLFramebuffer_finalize));
-    jsb_WebGLShader_class =
-        createWebGLClass("WebGLShader", global, jsb_WebGLObject_class, _SE(JSB_WebGLShader_finalize));
-    jsb_WebGLActiveInfo_class = createWebGLClass("WebGLActiveInfo", global, nullptr, nullptr);
-
-    JSBClassRegistry::emplace<WebGLObject>(jsb_WebGLObject_class);
-    JSBClassRegistry::emplace<WebGLTexture>(jsb_WebGLTexture_class);
-    JSBClassRegistry::emplace<WebGLProgram>(jsb_WebGLProgram_class);
-    JSBClassRegistry::emplace<WebGLBuffer>(jsb_WebGLBuffer_class);
-    JSBClassRegistry::emplace<WebGLRenderbuffer>(jsb_WebGLRenderbuffer_class);
-    JSBClassRegistry::emplace<WebGLFramebuffer>(jsb_WebGLFramebuffer_class);
-    JSBClassRegistry::emplace<WebGLShader>(jsb_WebGLShader_class);
+    jsb_this_module().installClasses(global);
 
     // "__gl" comes from the global registration, which runs first.
     if (se::Object* glObject = engine::glObject()) {
