@@ -1,6 +1,16 @@
 #include "engine/spine/RenderSegments.h"
 
+#include "engine/foundation/math/Mat4.h"
+#include "engine/middleware/Texture2D.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/spine/AttachmentVertices.h"
+#include "engine/spine/runtime/Attachments.h"
+#include "engine/spine/runtime/Bone.h"
+#include "engine/spine/runtime/Slot.h"
+
 #include <cmath>
+#include <typeinfo>
 
 namespace spine {
 
@@ -10,6 +20,7 @@ constexpr uint16_t GL_ONE_MINUS_SRC_COLOR_ = 769;
 constexpr uint16_t GL_SRC_ALPHA_ = 770;
 constexpr uint16_t GL_ONE_MINUS_SRC_ALPHA_ = 771;
 constexpr uint16_t GL_DST_COLOR_ = 774;
+constexpr uint16_t GL_FUNC_ADD_ = 32774;
 } // namespace
 
 BlendFactors blendFactors(int blendMode, bool premultipliedAlpha) {
@@ -40,5 +51,69 @@ double segmentKey(uint32_t textureName, int blendMode, bool premultipliedAlpha, 
 }
 
 bool segmentKeyChanged(double stored, double key) { return std::fabs(stored - key) >= 0.01; }
+
+void setUpSegmentEffect(engine::renderer::CustomAssembler& assembler, size_t index,
+                        const engine::renderer::EffectVariant& templateEffect, engine::renderer::Texture* texture,
+                        double key, BlendFactors factors) {
+    engine::renderer::EffectVariant* effect = assembler.getEffect(index);
+    const bool setUp = effect == nullptr || segmentKeyChanged(effect->getHash(), key);
+    if (effect == nullptr) {
+        effect = new engine::renderer::EffectVariant();
+        effect->copy(templateEffect);
+        assembler.updateEffect(index, effect);
+        effect->release(); // the assembler holds it
+    }
+    if (!setUp) return;
+    effect->setProperty("texture", texture, -1);
+    effect->setBlend(true, GL_FUNC_ADD_, factors.src, factors.dst, GL_FUNC_ADD_, factors.src, factors.dst, 0xFFFFFFFF,
+                     -1);
+    effect->updateHash(key);
+}
+
+uint8_t colorByte(float value) {
+    if (!(value > 0)) return 0;
+    return value >= 255 ? 255 : static_cast<uint8_t>(value);
+}
+
+DrawnAttachment drawnAttachment(Attachment& attachment) {
+    DrawnAttachment drawn;
+    const std::type_info& type = typeid(attachment);
+    if (type == typeid(RegionAttachment)) {
+        auto& region = static_cast<RegionAttachment&>(attachment);
+        drawn.vertices = static_cast<AttachmentVertices*>(region.getRendererObject());
+        drawn.color = &region.getColor();
+        drawn.region = true;
+    } else if (type == typeid(MeshAttachment)) {
+        auto& mesh = static_cast<MeshAttachment&>(attachment);
+        drawn.vertices = static_cast<AttachmentVertices*>(mesh.getRendererObject());
+        drawn.color = &mesh.getColor();
+    }
+    // A page without a GL texture draws nothing.
+    if (drawn.vertices != nullptr &&
+        (drawn.vertices->texture == nullptr || drawn.vertices->texture->getNativeTexture() == nullptr)) {
+        drawn.vertices = nullptr;
+    }
+    return drawn;
+}
+
+void computeWorldPositions(const DrawnAttachment& drawn, Attachment& attachment, Slot& slot, float* out,
+                           size_t stride) {
+    if (drawn.region) {
+        static_cast<RegionAttachment&>(attachment).computeWorldVertices(slot.getBone(), out, 0, stride);
+        return;
+    }
+    auto& mesh = static_cast<MeshAttachment&>(attachment);
+    mesh.computeWorldVertices(slot, 0, mesh.getWorldVerticesLength(), out, 0, stride);
+}
+
+void boneMatrix(const Bone& bone, engine::Mat4* out) {
+    *out = engine::Mat4();
+    out->m[0] = bone.getA();
+    out->m[1] = bone.getC();
+    out->m[4] = bone.getB();
+    out->m[5] = bone.getD();
+    out->m[12] = bone.getWorldX();
+    out->m[13] = bone.getWorldY();
+}
 
 } // namespace spine

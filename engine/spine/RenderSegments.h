@@ -4,9 +4,25 @@
 // run of slots with the same GL texture, blend mode and buffer pair. Each
 // segment's effect keeps its key in its hash, so an unchanged segment leaves
 // its effect alone from frame to frame.
+#include <cstddef>
 #include <cstdint>
 
+namespace engine {
+class Mat4;
+namespace renderer {
+class CustomAssembler;
+class EffectVariant;
+class Texture;
+} // namespace renderer
+} // namespace engine
+
 namespace spine {
+
+class Attachment;
+class AttachmentVertices;
+class Bone;
+class Color;
+class Slot;
 
 struct BlendFactors {
     uint16_t src;
@@ -24,5 +40,30 @@ double segmentKey(uint32_t textureName, int blendMode, bool premultipliedAlpha, 
 
 // Keys differ when they are 0.01 or more apart.
 bool segmentKeyChanged(double stored, double key);
+
+// Makes sure the assembler has an effect at `index` (a copy of the
+// display's template when it has none) and, when its stored key differs from
+// `key`, gives it the segment's texture and blend state and stores the key.
+void setUpSegmentEffect(engine::renderer::CustomAssembler& assembler, size_t index,
+                        const engine::renderer::EffectVariant& templateEffect, engine::renderer::Texture* texture,
+                        double key, BlendFactors factors);
+
+// A colour component as a byte: toward zero, kept within 0..255.
+uint8_t colorByte(float value);
+
+// What a slot's attachment draws: a region or a mesh whose page has a GL
+// texture. `vertices` is null for anything else, which draws nothing.
+struct DrawnAttachment {
+    AttachmentVertices* vertices = nullptr;
+    Color* color = nullptr;
+    bool region = false;
+};
+DrawnAttachment drawnAttachment(Attachment& attachment);
+// The attachment's world positions, `stride` floats apart.
+void computeWorldPositions(const DrawnAttachment& drawn, Attachment& attachment, Slot& slot, float* out, size_t stride);
+
+// A bone's world transform as a matrix: m0 a, m1 c, m4 b, m5 d, m12 and m13
+// its world position; the rest the identity.
+void boneMatrix(const Bone& bone, engine::Mat4* out);
 
 } // namespace spine

@@ -8,6 +8,7 @@
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/renderer/flow/Retained.h"
 #include "engine/renderer/gfx/Texture2D.h"
+#include "engine/spine/AttachUtil.h"
 #include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/EngineLoaders.h"
 #include "engine/spine/RenderSegments.h"
@@ -38,12 +39,6 @@ namespace {
 
 // 102,400 floats.
 constexpr size_t kDebugBufferBytes = 409600;
-
-uint8_t colorByte(float v) {
-    // Toward zero, kept within a byte.
-    if (!(v > 0)) return 0;
-    return v >= 255 ? 255 : static_cast<uint8_t>(v);
-}
 
 // Atlases that a display reads from files get no page textures: no provider
 // is set while they load.
@@ -103,49 +98,29 @@ private:
             clipper.clipEnd(slot);
             return;
         }
-        const std::type_info& type = typeid(*attachment);
-        if (type == typeid(ClippingAttachment)) {
+        if (typeid(*attachment) == typeid(ClippingAttachment)) {
             clipper.clipStart(slot, static_cast<ClippingAttachment*>(attachment));
             return;
         }
-        AttachmentVertices* vertices = nullptr;
-        Color* attachmentColor = nullptr;
-        bool region = false;
-        if (type == typeid(RegionAttachment)) {
-            auto* regionAttachment = static_cast<RegionAttachment*>(attachment);
-            vertices = static_cast<AttachmentVertices*>(regionAttachment->getRendererObject());
-            attachmentColor = &regionAttachment->getColor();
-            region = true;
-        } else if (type == typeid(MeshAttachment)) {
-            auto* mesh = static_cast<MeshAttachment*>(attachment);
-            vertices = static_cast<AttachmentVertices*>(mesh->getRendererObject());
-            attachmentColor = &mesh->getColor();
-        }
         // Other attachments, and slots whose page has no texture, draw nothing.
-        if (vertices == nullptr || vertices->texture == nullptr || vertices->texture->getNativeTexture() == nullptr ||
-            attachmentColor->a == 0) {
+        const DrawnAttachment drawn = drawnAttachment(*attachment);
+        if (drawn.vertices == nullptr || drawn.color->a == 0) {
             clipper.clipEnd(slot);
             return;
         }
+        AttachmentVertices* vertices = drawn.vertices;
         const TriangleSet& triangles = *vertices->triangles;
         bool moved = reserve(static_cast<size_t>(triangles.vertexCount), static_cast<size_t>(triangles.indexCount));
         copyTemplate(triangles);
         float* positions = vertexFloats();
-        if (region) {
-            static_cast<RegionAttachment*>(attachment)
-                ->computeWorldVertices(slot.getBone(), positions, 0, static_cast<size_t>(_format));
-            if (_r._debugSlotsEnabled) writeSlotRecord(positions);
-        } else {
-            auto* mesh = static_cast<MeshAttachment*>(attachment);
-            mesh->computeWorldVertices(slot, 0, mesh->getWorldVerticesLength(), positions, 0,
-                                       static_cast<size_t>(_format));
-            if (_r._debugMeshEnabled) writeMeshRecord(positions, triangles);
-        }
+        computeWorldPositions(drawn, *attachment, slot, positions, static_cast<size_t>(_format));
+        if (drawn.region && _r._debugSlotsEnabled) writeSlotRecord(positions);
+        if (!drawn.region && _r._debugMeshEnabled) writeMeshRecord(positions, triangles);
         std::memcpy(_ib.getBuffer() + _ib.getWritePos(), triangles.indices,
                     static_cast<size_t>(triangles.indexCount) * sizeof(uint16_t));
 
         Colors colors;
-        if (!slotColors(slot, *attachmentColor, &colors)) {
+        if (!slotColors(slot, *drawn.color, &colors)) {
             clipper.clipEnd(slot);
             return;
         }
@@ -277,20 +252,7 @@ private:
         const BlendFactors factors = blendFactors(blendMode, _r._premultipliedAlpha);
         const double key = segmentKey(textureName, blendMode, _r._premultipliedAlpha, _r._useTint, _r._batchEnabled,
                                       _r._effect->getHash());
-        engine::renderer::EffectVariant* effect = _assembler.getEffect(_segmentCount);
-        bool setUp = effect == nullptr || segmentKeyChanged(effect->getHash(), key);
-        if (effect == nullptr) {
-            effect = new engine::renderer::EffectVariant();
-            effect->copy(*_r._effect);
-            _assembler.updateEffect(_segmentCount, effect);
-            effect->release(); // the assembler holds it
-        }
-        if (setUp) {
-            effect->setProperty("texture", texture, -1);
-            effect->setBlend(true, kFuncAdd, factors.src, factors.dst, kFuncAdd, factors.src, factors.dst, 0xFFFFFFFF,
-                             -1);
-            effect->updateHash(key);
-        }
+        setUpSegmentEffect(_assembler, _segmentCount, *_r._effect, texture, key, factors);
         _segmentStart = static_cast<int32_t>(_ib.getWritePos() / 2);
         const size_t pair = _mesh.getBufferIndex();
         _assembler.updateIABuffer(_segmentCount, _mesh.getVertexBuffer(pair), _mesh.getIndexBuffer(pair));
@@ -341,8 +303,6 @@ private:
             }
         }
     }
-
-    static constexpr uint16_t kFuncAdd = 32774;
 
     SkeletonRenderer& _r;
     engine::renderer::CustomAssembler& _assembler;
@@ -395,6 +355,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     _clipper = nullptr;
     delete _debugBuffer;
     _debugBuffer = nullptr;
+    dropRetained(_attachUtil);
     dropRetained(_nodeProxy);
     dropRetained(_effect);
     SkeletonRenderer::stopSchedule();
@@ -511,6 +472,7 @@ void SkeletonRenderer::render(float) {
         }
         _debugBuffer->writeFloat32(0);
     }
+    if (_attachUtil != nullptr) _attachUtil->syncAttachedNodes(_nodeProxy, _skeleton);
 }
 
 void SkeletonRenderer::writeBoneRecord() {
@@ -618,6 +580,10 @@ void SkeletonRenderer::bindNodeProxy(engine::renderer::NodeProxy* node) {
 
 void SkeletonRenderer::setEffect(engine::renderer::EffectVariant* effect) {
     engine::renderer::assignRetained(_effect, effect);
+}
+
+void SkeletonRenderer::setAttachUtil(RealTimeAttachUtil* attachUtil) {
+    engine::renderer::assignRetained(_attachUtil, attachUtil);
 }
 
 se::Object* SkeletonRenderer::getDebugData() const {

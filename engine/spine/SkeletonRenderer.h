@@ -30,6 +30,7 @@ namespace spine {
 class Atlas;
 class AttachmentLoader;
 class Attachment;
+class RealTimeAttachUtil;
 class Bone;
 class Skeleton;
 class SkeletonClipping;
@@ -115,6 +116,9 @@ public:
     engine::renderer::NodeProxy* getNodeProxy() const { return _nodeProxy; }
     void setEffect(engine::renderer::EffectVariant* effect);
     engine::renderer::EffectVariant* getEffect() const { return _effect; }
+    // Moves the attached nodes to the bones after every render.
+    void setAttachUtil(RealTimeAttachUtil* attachUtil);
+    RealTimeAttachUtil* getAttachUtil() const { return _attachUtil; }
 
     // The debug records' typed array; null until a render with a debug flag.
     se::Object* getDebugData() const;
@@ -156,6 +160,7 @@ protected:
     engine::middleware::IOTypedArray* _debugBuffer = nullptr;
     engine::renderer::NodeProxy* _nodeProxy = nullptr;
     engine::renderer::EffectVariant* _effect = nullptr;
+    RealTimeAttachUtil* _attachUtil = nullptr;
 };
 
 } // namespace spine

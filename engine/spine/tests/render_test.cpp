@@ -1,71 +1,22 @@
 // Skeletons drawn into the shared mesh buffers through the render flow: which
 // slots draw, how they split into segments, their colour bytes, batching,
 // vertex effects, a buffer-pair change and the debug records.
-#include "engine/middleware/MeshBuffer.h"
-#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/core/Pass.h"
-#include "engine/renderer/flow/CustomAssembler.h"
-#include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/gfx/Texture2D.h"
-#include "engine/renderer/tests/support/BatchTestSupport.h"
-#include "engine/spine/EngineLoaders.h"
 #include "engine/spine/RenderSegments.h"
-#include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
-#include "engine/spine/runtime/spine.h"
+#include "engine/spine/tests/SpineRenderFixture.h"
 
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <set>
 
 using namespace spine;
 using engine::middleware::MeshBuffer;
 using engine::middleware::MiddlewareManager;
+using spinetest::skeletonJson;
+using spinetest::SpineRenderTest;
 
 namespace {
-
-// Two pages; each region is 4 x 4 about its attachment's x, so the slot at
-// x = 10 k has vertices with x in 10 k - 2 .. 10 k + 2.
-const char* const kAtlas = "\na.png\nsize: 16,16\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
-                           "red\n  rotate: false\n  xy: 0, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n"
-                           "  index: -1\n"
-                           "\nb.png\nsize: 16,16\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
-                           "blue\n  rotate: false\n  xy: 0, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n"
-                           "  index: -1\n";
-
-std::string skeletonJson(int slots, const std::string& extraSlots = "", const std::string& extraSkin = "") {
-    std::string json = R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root", "length": 5}], "slots": [)";
-    std::string skin;
-    for (int k = 0; k < slots; ++k) {
-        const std::string n = std::to_string(k);
-        // Slot 2 adds, slot 3 is on the second page.
-        json += std::string(k ? "," : "") + R"({"name": "s)" + n + R"(", "bone": "root", "attachment": "a)" + n +
-                (k == 2 ? R"(", "blend": "additive"})" : "\"}");
-        skin += std::string(k ? "," : "") + R"("s)" + n + R"(": {"a)" + n + R"(": {"path": ")" +
-                (k == 3 ? "blue" : "red") + R"(", "x": )" + std::to_string(10 * k) + R"(, "width": 4, "height": 4}})";
-    }
-    return json + extraSlots + R"(], "skins": [{"name": "default", "attachments": {)" + skin + extraSkin + "}}]}";
-}
-
-struct Texture {
-    explicit Texture(engine::renderer::DeviceGraphics* device) : texture(new engine::middleware::Texture2D()) {
-        auto* native = new engine::renderer::Texture2D();
-        engine::renderer::Texture::Options options;
-        options.width = 1;
-        options.height = 1;
-        options.glFormat = GL_RGBA;
-        native->init(device, options);
-        texture->setNativeTexture(native);
-        native->release();
-        texture->setPixelsWide(16);
-        texture->setPixelsHigh(16);
-    }
-    ~Texture() { texture->release(); }
-    uint32_t name() const { return texture->getNativeTexture()->getHandle(); }
-    engine::middleware::Texture2D* texture;
-};
 
 // Makes room for all but `leave` vertices of the format-5 buffer pair in use,
 // so the next display's reservation moves to the next pair.
@@ -80,117 +31,6 @@ public:
     }
     uint32_t getRenderOrder() override { return 0; }
     size_t leave = 0;
-};
-
-class SpineRenderTest : public batchtest::BatchTest {
-protected:
-    engine::renderer::DeviceGraphics* makeDevice() override {
-        engine::renderer::DeviceGraphics* process = engine::renderer::DeviceGraphics::getInstance();
-        process->retain();
-        return process;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(testsupport::ensureGLContext());
-        ASSERT_NE(engine::renderer::DeviceGraphics::getInstance(), nullptr);
-        BatchTest::SetUp();
-        if (HasFatalFailure()) return;
-        flow = std::make_unique<engine::renderer::RenderFlow>(device, scene.get(), renderer);
-        effect = variant(7);
-        makeUnit(0, 1);
-        holder = node(0, 0, "skeleton");
-        assembler = new engine::renderer::CustomAssembler();
-        owned.push_back(assembler);
-        holder->setAssembler(assembler);
-        pageA = std::make_unique<Texture>(device);
-        pageB = std::make_unique<Texture>(device);
-        setTextureProvider([this](const char* name) -> engine::middleware::Texture2D* {
-            if (std::string(name) == "a.png") return pageA->texture;
-            if (std::string(name) == "b.png" && !withoutPageB) return pageB->texture;
-            return nullptr;
-        });
-    }
-    void TearDown() override {
-        if (display != nullptr) display->release();
-        delete data;
-        delete loader;
-        delete atlas;
-        setTextureProvider(nullptr);
-        pageA.reset();
-        pageB.reset();
-        flow.reset();
-        MiddlewareManager::destroyInstance();
-        BatchTest::TearDown();
-    }
-    // A display of that skeleton on the node.
-    SkeletonRenderer* show(const std::string& json) {
-        atlas = new Atlas(kAtlas, static_cast<int>(std::strlen(kAtlas)), "", &textures, true);
-        EXPECT_TRUE(atlas->getError().isEmpty()) << atlas->getError().buffer();
-        loader = new EngineAtlasAttachmentLoader(atlas);
-        SkeletonJson reader(loader);
-        data = reader.readSkeletonData(json.c_str());
-        EXPECT_NE(data, nullptr) << reader.getError().buffer();
-        display = new SkeletonRenderer(data);
-        display->bindNodeProxy(holder);
-        display->setEffect(effect);
-        return display;
-    }
-    void frame() { flow->render(holder, 0.016f, nullptr); }
-
-    MeshBuffer* mesh(int format = 5) { return MiddlewareManager::getInstance()->getMeshBuffer(format); }
-    size_t vertexBytes(int format = 5) { return static_cast<size_t>(format) * 4; }
-    const uint8_t* vertex(size_t v, int format = 5) {
-        return mesh(format)->getVertexData().getBuffer() + v * vertexBytes(format);
-    }
-    float x(size_t v, int format = 5) {
-        float f;
-        std::memcpy(&f, vertex(v, format), 4);
-        return f;
-    }
-    // The slots whose vertices the frame's index ranges reach.
-    std::set<int> drawnSlots(int format = 5) {
-        std::set<int> slots;
-        auto& ib = mesh(format)->getIndexData();
-        for (size_t ia = 0; ia < assembler->getIACount(); ++ia) {
-            const auto* record = assembler->getIA(ia);
-            for (int32_t k = 0; k < record->getCount(); ++k) {
-                uint16_t index;
-                std::memcpy(&index, ib.getBuffer() + (record->getStart() + k) * 2, 2);
-                slots.insert(static_cast<int>((x(index, format) + 2.5f) / 10));
-            }
-        }
-        return slots;
-    }
-    // The frame's debug records up to and with their terminator.
-    std::vector<float> debugFloats() {
-        se::Object* array = display->getDebugData();
-        uint8_t* bytes = nullptr;
-        size_t length = 0;
-        EXPECT_TRUE(array != nullptr && array->getTypedArrayData(&bytes, &length));
-        std::vector<float> out;
-        auto next = [&]() {
-            float f = 0;
-            if (bytes != nullptr && (out.size() + 1) * 4 <= length) std::memcpy(&f, bytes + out.size() * 4, 4);
-            out.push_back(f);
-            return f;
-        };
-        while (out.size() * 4 < length && next() != 0) {
-            const auto count = static_cast<size_t>(next());
-            for (size_t k = 0; k < count; ++k) next();
-        }
-        return out;
-    }
-
-    std::unique_ptr<engine::renderer::RenderFlow> flow;
-    engine::renderer::EffectVariant* effect = nullptr;
-    engine::renderer::NodeProxy* holder = nullptr; // carries the skeleton
-    engine::renderer::CustomAssembler* assembler = nullptr;
-    std::unique_ptr<Texture> pageA, pageB;
-    bool withoutPageB = false;
-    EngineTextureLoader textures;
-    Atlas* atlas = nullptr;
-    AttachmentLoader* loader = nullptr;
-    SkeletonData* data = nullptr;
-    SkeletonRenderer* display = nullptr;
 };
 
 TEST_F(SpineRenderTest, SlotRangesPickTheDrawnSlots) {
