@@ -6,7 +6,10 @@
 #include "engine/bindings/manual/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/NodeProxy.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
@@ -69,6 +72,11 @@ spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
 } // namespace
 
 JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
+JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
+JSB_RESULT_CONVERTER(engine::Rect, Rect_to_seval)
+
+using spine::SkeletonRenderer;
+using spine::VertexEffectDelegate;
 
 JSB_MODULE_ROWS()
 
@@ -146,6 +154,108 @@ JSB_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathCons
 JSB_POSITIONAL_CONSTRUCTOR(engine_spine, spine, SkeletonDataMgr, &newDataMgr)
 JSB_METHOD(engine_spine, SkeletonDataMgr, "setDestroyCallback", setDestroyCallback, &setDestroyCallback)
 JSB_STATIC(engine_spine, SkeletonDataMgr, "getInstance", getInstance, &sharedDataMgr)
+
+// ---- Skeleton (the display): the script object owns the reference the
+// display is born with. Bound objects of the wrong class are refused, so a
+// skeleton data object takes the data variants.
+JSB_CONSTRUCTOR(
+    engine_spine, spine, SkeletonRenderer, [] { return new SkeletonRenderer(); },
+    [](spine::Skeleton* skeleton) { return new SkeletonRenderer(skeleton, false, false, false); },
+    [](spine::SkeletonData* data) { return new SkeletonRenderer(data, false); },
+    [](spine::Skeleton* skeleton, bool owns) { return new SkeletonRenderer(skeleton, owns, false, false); },
+    [](spine::SkeletonData* data, bool owns) { return new SkeletonRenderer(data, owns); },
+    [](std::string file, spine::Atlas* atlas) { return new SkeletonRenderer(file, atlas, 1); },
+    [](std::string file, std::string atlasFile) { return new SkeletonRenderer(file, atlasFile, 1); },
+    [](spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData) {
+        return new SkeletonRenderer(skeleton, ownsSkeleton, ownsData, false);
+    },
+    [](std::string file, spine::Atlas* atlas, float scale) { return new SkeletonRenderer(file, atlas, scale); },
+    [](std::string file, std::string atlasFile, float scale) { return new SkeletonRenderer(file, atlasFile, scale); },
+    [](spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData, bool ownsAtlas) {
+        return new SkeletonRenderer(skeleton, ownsSkeleton, ownsData, ownsAtlas);
+    })
+
+#define JSB_SKELETON_METHOD(name) JSB_METHOD(engine_spine, SkeletonRenderer, #name, name, &SkeletonRenderer::name)
+JSB_SKELETON_METHOD(setUseTint)
+JSB_SKELETON_METHOD(setTimeScale)
+JSB_SKELETON_METHOD(render)
+JSB_SKELETON_METHOD(initWithUUID)
+JSB_SKELETON_METHOD(setOpacityModifyRGB)
+JSB_SKELETON_METHOD(paused)
+JSB_METHOD(engine_spine, SkeletonRenderer, "setAttachment", setAttachment,
+           [](SkeletonRenderer* r, std::string slot, std::string attachment) {
+               return r->setAttachment(slot, attachment);
+           })
+JSB_SKELETON_METHOD(setBonesToSetupPose)
+JSB_METHOD(engine_spine, SkeletonRenderer, "onEnable", onEnable, [](SkeletonRenderer* r) { r->beginSchedule(); })
+JSB_SKELETON_METHOD(setEffect)
+JSB_SKELETON_METHOD(stopSchedule)
+JSB_SKELETON_METHOD(isOpacityModifyRGB)
+JSB_SKELETON_METHOD(setDebugSlotsEnabled)
+// The text variant of each count comes first and takes any value, as the
+// display's script side has always had it.
+#define JSB_SKELETON_FILE_METHOD(name)                                                                                 \
+    JSB_METHOD(                                                                                                        \
+        engine_spine, SkeletonRenderer, #name, name,                                                                   \
+        [](SkeletonRenderer* r, std::string file, std::string atlasFile, float scale) {                                \
+            r->name(file, atlasFile, scale);                                                                           \
+        },                                                                                                             \
+        [](SkeletonRenderer* r, std::string file, spine::Atlas* atlas, float scale) { r->name(file, atlas, scale); },  \
+        [](SkeletonRenderer* r, std::string file, std::string atlasFile) { r->name(file, atlasFile, 1); },             \
+        [](SkeletonRenderer* r, std::string file, spine::Atlas* atlas) { r->name(file, atlas, 1); })
+JSB_SKELETON_FILE_METHOD(initWithJsonFile)
+JSB_SKELETON_METHOD(setToSetupPose)
+JSB_SKELETON_METHOD(setSlotsToSetupPose)
+JSB_SKELETON_FILE_METHOD(initWithBinaryFile)
+#undef JSB_SKELETON_FILE_METHOD
+JSB_METHOD(engine_spine, SkeletonRenderer, "initWithSkeleton", initWithSkeleton,
+           [](SkeletonRenderer* r, spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData, bool ownsAtlas) {
+               r->initWithSkeleton(skeleton, ownsSkeleton, ownsData, ownsAtlas);
+           })
+JSB_SKELETON_METHOD(getBoundingBox)
+JSB_METHOD(engine_spine, SkeletonRenderer, "getDebugData", getDebugData, [](SkeletonRenderer* r) {
+    se::Value v;
+    if (se::Object* data = r->getDebugData())
+        v.setObject(data);
+    else
+        v.setNull();
+    return v;
+})
+JSB_SKELETON_METHOD(findBone)
+JSB_SKELETON_METHOD(update)
+JSB_SKELETON_METHOD(getAttachment)
+JSB_SKELETON_METHOD(setDebugMeshEnabled)
+JSB_SKELETON_METHOD(beginSchedule)
+JSB_SKELETON_METHOD(initialize)
+JSB_SKELETON_METHOD(setDebugBonesEnabled)
+JSB_SKELETON_METHOD(getTimeScale)
+JSB_SKELETON_METHOD(setSlotsRange)
+JSB_METHOD(engine_spine, SkeletonRenderer, "onDisable", onDisable, [](SkeletonRenderer* r) { r->stopSchedule(); })
+JSB_SKELETON_METHOD(setColor)
+JSB_SKELETON_METHOD(bindNodeProxy)
+JSB_SKELETON_METHOD(setBatchEnabled)
+JSB_METHOD(engine_spine, SkeletonRenderer, "setSkin", setSkin,
+           [](SkeletonRenderer* r, std::string name) { r->setSkin(name); })
+JSB_SKELETON_METHOD(findSlot)
+JSB_SKELETON_METHOD(updateWorldTransform)
+JSB_SKELETON_METHOD(getSkeleton)
+JSB_SKELETON_METHOD(setVertexEffectDelegate)
+#undef JSB_SKELETON_METHOD
+
+// ---- VertexEffectDelegate: counted, its script object owns one reference;
+// the constructor takes no notice of its arguments.
+JSB_REF_CONSTRUCTOR(engine_spine, spine, VertexEffectDelegate, VertexEffectDelegate)
+#define JSB_DELEGATE_METHOD(name)                                                                                      \
+    JSB_METHOD(engine_spine, VertexEffectDelegate, #name, name, &VertexEffectDelegate::name)
+JSB_DELEGATE_METHOD(getEffectType)
+JSB_DELEGATE_METHOD(initSwirlWithPowOut)
+JSB_DELEGATE_METHOD(initSwirlWithPow)
+JSB_DELEGATE_METHOD(initJitter)
+JSB_DELEGATE_METHOD(getSwirlVertexEffect)
+JSB_DELEGATE_METHOD(getVertexEffect)
+JSB_DELEGATE_METHOD(getJitterVertexEffect)
+JSB_DELEGATE_METHOD(clear)
+#undef JSB_DELEGATE_METHOD
 
 // ---- One registration per class.
 JSB_CLASS_REGISTRATION(engine_spine, Slot, Slot)

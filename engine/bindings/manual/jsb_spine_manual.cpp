@@ -185,15 +185,26 @@ bool js_register_spine_initSkeletonRenderer(se::State& s) {
 SE_BIND_FUNC(js_register_spine_initSkeletonRenderer)
 
 // Unbinds, unroots and lets go of the script object of a freed runtime
-// object, while the engine runs (its clean-up drops every object itself).
-void releaseScriptObject(se::Object* obj) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || engine->isInCleanup()) return;
+// object.
+void releaseNow(se::Object* obj) {
     se::AutoHandleScope scope;
     obj->clearPrivateData(false);
     obj->unroot();
     obj->decRef();
 }
+
+// Script objects of runtime objects freed inside a collector's finalizer,
+// released at the pool's next drain or, at the latest, by the start's
+// clean-up (tests and a quitting game may never drain again).
+struct PendingReleases final : se::StartState::Piece {
+    std::vector<se::Object*> objects;
+    void releaseScriptValues() override { releaseAll(); }
+    void releaseAll() {
+        std::vector<se::Object*> due;
+        due.swap(objects);
+        for (se::Object* obj : due) releaseNow(obj);
+    }
+};
 
 void disposeObject(void* native);
 
@@ -228,11 +239,20 @@ void disposeObject(void* native) {
     se::Object* obj = bound->second;
     se::NativePtrToObjectMap::erase(bound);
     disposeColoursOf(obj, native);
-    if (!se::ScriptEngine::getInstance()->isGarbageCollecting()) {
-        releaseScriptObject(obj);
-    } else {
-        CleanupTask::pushTaskToAutoReleasePool([obj] { releaseScriptObject(obj); });
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup()) return;
+    if (!engine->isGarbageCollecting()) {
+        releaseNow(obj);
+        return;
     }
+    auto* pending = se::StartState::piece<PendingReleases>();
+    if (pending == nullptr) return;
+    pending->objects.push_back(obj);
+    // The task finds whatever is due then: it holds no object that the
+    // clean-up may have released before the drain.
+    CleanupTask::pushTaskToAutoReleasePool([] {
+        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
+    });
 }
 
 } // namespace
