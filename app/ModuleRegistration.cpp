@@ -1,6 +1,7 @@
 #include "app/ModuleRegistration.h"
 
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
+#include "engine/bindings/auto/jsb_engine_spine_auto.h"
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
@@ -10,6 +11,7 @@
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
+#include "engine/bindings/manual/jsb_spine_manual.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <array>

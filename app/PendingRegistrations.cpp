@@ -7,7 +7,5 @@
 #define PENDING_REGISTRATION(name)                                                                                     \
     bool name(se::Object*) { return true; }
 
-PENDING_REGISTRATION(register_all_engine_spine)
-PENDING_REGISTRATION(register_all_spine_manual)
 PENDING_REGISTRATION(register_all_engine_dragonbones)
 PENDING_REGISTRATION(register_all_dragonbones_manual)

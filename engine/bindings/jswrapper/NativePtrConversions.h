@@ -197,12 +197,15 @@ bool seval_to_spine_Vector_T_ptr(const se::Value& v, spine::Vector<T*>* ret) {
     }
     se::Object* arr = v.toObject();
     se::Value element;
+    T* native = nullptr;
+    // Only bound objects of T's class (or a subclass): a plain object or one
+    // of another class would put a wrong pointer into the runtime.
     for (uint32_t i = 0; i < length; ++i) {
-        if (!arr->getArrayElement(i, &element) || !element.isObject()) {
+        if (!arr->getArrayElement(i, &element) || !element.isObject() || !seval_to_native_ptr(element, &native)) {
             ret->clear();
             return false;
         }
-        ret->add(static_cast<T*>(element.toObject()->getPrivateData()));
+        ret->add(native);
     }
     return true;
 }

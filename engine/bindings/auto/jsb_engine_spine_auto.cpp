@@ -1,0 +1,390 @@
+// The Spine classes of the "spine" namespace, listed once in registration
+// order (see engine/bindings/manual/jsb_binding_shape.h for the shape every
+// row gets), and the module registration that installs them.
+#include "engine/bindings/auto/jsb_engine_spine_auto.h"
+
+#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_math.h"
+#include "engine/bindings/manual/jsb_conversions_spine.h"
+#include "engine/renderer/core/EffectVariant.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/spine/SkeletonDataMgr.h"
+#include "engine/spine/SkeletonRenderer.h"
+#include "engine/spine/VertexEffectDelegate.h"
+
+namespace {
+// Adapters whose native classes are not on this host yet: their script
+// classes keep their places (and parents) in the order, without members.
+namespace pending {
+struct AttachUtilBase {};
+struct RealTimeAttachUtil {};
+struct CacheModeAttachUtil {};
+struct SkeletonAnimation {};
+struct SkeletonCacheAnimation {};
+struct SkeletonCacheMgr {};
+} // namespace pending
+
+// Any value: a function, or anything else, which clears the callback.
+struct ScriptFunction {
+    se::Object* fn = nullptr;
+};
+
+bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
+    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
+    return true;
+}
+
+// What one start of the engine gave the process-wide data manager: its
+// script callback goes with the start, so a later start never calls into
+// the scripts of an earlier one.
+struct SpineStart final : se::StartState::Piece {
+    bool sharedCallback = false;
+    void releaseScriptValues() override {
+        if (sharedCallback) spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
+        sharedCallback = false;
+    }
+};
+
+// Each texture index of a freed entry, to the function with the manager's
+// script object as this; a failing call does not stop the release.
+void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& arg) {
+    auto bound = se::NativePtrToObjectMap::find(mgr);
+    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
+    if (arg.fn == nullptr || self == nullptr) {
+        mgr->setDestroyCallback(nullptr);
+        return;
+    }
+    jsb::AttachedFunction fn(self, arg.fn, "__destroyCallback");
+    mgr->setDestroyCallback([fn](int index) {
+        se::AutoHandleScope scope;
+        fn.call({se::Value(index)});
+    });
+    if (mgr == spine::SkeletonDataMgr::getInstance()) {
+        if (auto* start = se::StartState::piece<SpineStart>()) start->sharedCallback = true;
+    }
+}
+
+spine::SkeletonDataMgr* sharedDataMgr() { return spine::SkeletonDataMgr::getInstance(); }
+spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
+
+} // namespace
+
+JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
+JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
+JSB_RESULT_CONVERTER(engine::Rect, Rect_to_seval)
+
+using spine::SkeletonRenderer;
+using spine::VertexEffectDelegate;
+
+JSB_MODULE_ROWS()
+
+// ---- The class list, in registration order.
+JSB_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
+JSB_CLASS(engine_spine, AttachUtilBase, pending::AttachUtilBase, "AttachUtilBase", void)
+JSB_CLASS(engine_spine, RealTimeAttachUtil, pending::RealTimeAttachUtil, "RealTimeAttachUtil", pending::AttachUtilBase)
+JSB_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
+JSB_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
+JSB_CLASS(engine_spine, SkeletonCacheAnimation, pending::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
+JSB_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
+JSB_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
+JSB_CLASS(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void)
+JSB_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
+JSB_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
+JSB_CLASS(engine_spine, SkeletonCacheMgr, pending::SkeletonCacheMgr, "SkeletonCacheMgr", void)
+JSB_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
+JSB_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
+JSB_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, SkeletonRenderer, spine::SkeletonRenderer, "Skeleton", void)
+JSB_CLASS(engine_spine, Animation, spine::Animation, "Animation", void)
+JSB_CLASS(engine_spine, MeshAttachment, spine::MeshAttachment, "MeshAttachment", spine::VertexAttachment)
+JSB_CLASS(engine_spine, TranslateTimeline, spine::TranslateTimeline, "TranslateTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, ShearTimeline, spine::ShearTimeline, "ShearTimeline", spine::TranslateTimeline)
+JSB_CLASS(engine_spine, AttachmentTimeline, spine::AttachmentTimeline, "AttachmentTimeline", spine::Timeline)
+JSB_CLASS(engine_spine, PathConstraintMixTimeline, spine::PathConstraintMixTimeline, "PathConstraintMixTimeline",
+          spine::CurveTimeline)
+JSB_CLASS(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPositionTimeline,
+          "PathConstraintPositionTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
+          "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline)
+JSB_CLASS(engine_spine, SkeletonAnimation, pending::SkeletonAnimation, "SkeletonAnimation", spine::SkeletonRenderer)
+JSB_CLASS(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData", spine::ConstraintData)
+JSB_CLASS(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect", spine::VertexEffect)
+JSB_CLASS(engine_spine, AnimationStateData, spine::AnimationStateData, "AnimationStateData", void)
+JSB_CLASS(engine_spine, PointAttachment, spine::PointAttachment, "PointAttachment", spine::Attachment)
+JSB_CLASS(engine_spine, AnimationState, spine::AnimationState, "AnimationState", void)
+JSB_CLASS(engine_spine, TrackEntry, spine::TrackEntry, "TrackEntry", void)
+JSB_CLASS(engine_spine, BoneData, spine::BoneData, "BoneData", void)
+JSB_CLASS(engine_spine, ScaleTimeline, spine::ScaleTimeline, "ScaleTimeline", spine::TranslateTimeline)
+JSB_CLASS(engine_spine, SkeletonData, spine::SkeletonData, "SkeletonData", void)
+JSB_CLASS(engine_spine, PathAttachment, spine::PathAttachment, "PathAttachment", spine::VertexAttachment)
+JSB_CLASS(engine_spine, TransformConstraint, spine::TransformConstraint, "TransformConstraint", void)
+JSB_CLASS(engine_spine, BoundingBoxAttachment, spine::BoundingBoxAttachment, "BoundingBoxAttachment",
+          spine::VertexAttachment)
+JSB_CLASS(engine_spine, ClippingAttachment, spine::ClippingAttachment, "ClippingAttachment", spine::VertexAttachment)
+JSB_CLASS(engine_spine, DeformTimeline, spine::DeformTimeline, "DeformTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, SkeletonBounds, spine::SkeletonBounds, "SkeletonBounds", void)
+JSB_CLASS(engine_spine, TransformConstraintData, spine::TransformConstraintData, "TransformConstraintData",
+          spine::ConstraintData)
+JSB_CLASS(engine_spine, ColorTimeline, spine::ColorTimeline, "ColorTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, PathConstraint, spine::PathConstraint, "PathConstraint", void)
+JSB_CLASS(engine_spine, TransformConstraintTimeline, spine::TransformConstraintTimeline, "TransformConstraintTimeline",
+          spine::CurveTimeline)
+JSB_CLASS(engine_spine, Bone, spine::Bone, "Bone", void)
+JSB_CLASS(engine_spine, EventTimeline, spine::EventTimeline, "EventTimeline", spine::Timeline)
+JSB_CLASS(engine_spine, Skeleton, spine::Skeleton, "Skeleton", void)
+JSB_CLASS(engine_spine, TwoColorTimeline, spine::TwoColorTimeline, "TwoColorTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, Color, spine::Color, "Color", void)
+JSB_CLASS(engine_spine, DrawOrderTimeline, spine::DrawOrderTimeline, "DrawOrderTimeline", spine::Timeline)
+JSB_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttachment", spine::Attachment)
+JSB_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
+JSB_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
+JSB_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
+JSB_CLASS(engine_spine, CacheModeAttachUtil, pending::CacheModeAttachUtil, "CacheModeAttachUtil",
+          pending::AttachUtilBase)
+JSB_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
+JSB_CLASS(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void)
+JSB_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
+JSB_CLASS(engine_spine, Event, spine::Event, "Event", void)
+JSB_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathConstraintData", spine::ConstraintData)
+
+// ---- SkeletonDataMgr: a script constructor makes a separate, empty manager;
+// getInstance gives the shared one, which no finalizer deletes.
+JSB_POSITIONAL_CONSTRUCTOR(engine_spine, spine, SkeletonDataMgr, &newDataMgr)
+JSB_METHOD(engine_spine, SkeletonDataMgr, "setDestroyCallback", setDestroyCallback, &setDestroyCallback)
+JSB_STATIC(engine_spine, SkeletonDataMgr, "getInstance", getInstance, &sharedDataMgr)
+
+// ---- Skeleton (the display): the script object owns the reference the
+// display is born with. Bound objects of the wrong class are refused, so a
+// skeleton data object takes the data variants.
+JSB_CONSTRUCTOR(
+    engine_spine, spine, SkeletonRenderer, [] { return new SkeletonRenderer(); },
+    [](spine::Skeleton* skeleton) { return new SkeletonRenderer(skeleton, false, false, false); },
+    [](spine::SkeletonData* data) { return new SkeletonRenderer(data, false); },
+    [](spine::Skeleton* skeleton, bool owns) { return new SkeletonRenderer(skeleton, owns, false, false); },
+    [](spine::SkeletonData* data, bool owns) { return new SkeletonRenderer(data, owns); },
+    [](std::string file, spine::Atlas* atlas) { return new SkeletonRenderer(file, atlas, 1); },
+    [](std::string file, std::string atlasFile) { return new SkeletonRenderer(file, atlasFile, 1); },
+    [](spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData) {
+        return new SkeletonRenderer(skeleton, ownsSkeleton, ownsData, false);
+    },
+    [](std::string file, spine::Atlas* atlas, float scale) { return new SkeletonRenderer(file, atlas, scale); },
+    [](std::string file, std::string atlasFile, float scale) { return new SkeletonRenderer(file, atlasFile, scale); },
+    [](spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData, bool ownsAtlas) {
+        return new SkeletonRenderer(skeleton, ownsSkeleton, ownsData, ownsAtlas);
+    })
+
+#define JSB_SKELETON_METHOD(name) JSB_METHOD(engine_spine, SkeletonRenderer, #name, name, &SkeletonRenderer::name)
+JSB_SKELETON_METHOD(setUseTint)
+JSB_SKELETON_METHOD(setTimeScale)
+JSB_SKELETON_METHOD(render)
+JSB_SKELETON_METHOD(initWithUUID)
+JSB_SKELETON_METHOD(setOpacityModifyRGB)
+JSB_SKELETON_METHOD(paused)
+JSB_METHOD(engine_spine, SkeletonRenderer, "setAttachment", setAttachment,
+           [](SkeletonRenderer* r, std::string slot, std::string attachment) {
+               return r->setAttachment(slot, attachment);
+           })
+JSB_SKELETON_METHOD(setBonesToSetupPose)
+JSB_METHOD(engine_spine, SkeletonRenderer, "onEnable", onEnable, [](SkeletonRenderer* r) { r->beginSchedule(); })
+JSB_SKELETON_METHOD(setEffect)
+JSB_SKELETON_METHOD(stopSchedule)
+JSB_SKELETON_METHOD(isOpacityModifyRGB)
+JSB_SKELETON_METHOD(setDebugSlotsEnabled)
+// The text variant of each count comes first and takes any value, as the
+// display's script side has always had it.
+#define JSB_SKELETON_FILE_METHOD(name)                                                                                 \
+    JSB_METHOD(                                                                                                        \
+        engine_spine, SkeletonRenderer, #name, name,                                                                   \
+        [](SkeletonRenderer* r, std::string file, std::string atlasFile, float scale) {                                \
+            r->name(file, atlasFile, scale);                                                                           \
+        },                                                                                                             \
+        [](SkeletonRenderer* r, std::string file, spine::Atlas* atlas, float scale) { r->name(file, atlas, scale); },  \
+        [](SkeletonRenderer* r, std::string file, std::string atlasFile) { r->name(file, atlasFile, 1); },             \
+        [](SkeletonRenderer* r, std::string file, spine::Atlas* atlas) { r->name(file, atlas, 1); })
+JSB_SKELETON_FILE_METHOD(initWithJsonFile)
+JSB_SKELETON_METHOD(setToSetupPose)
+JSB_SKELETON_METHOD(setSlotsToSetupPose)
+JSB_SKELETON_FILE_METHOD(initWithBinaryFile)
+#undef JSB_SKELETON_FILE_METHOD
+JSB_METHOD(engine_spine, SkeletonRenderer, "initWithSkeleton", initWithSkeleton,
+           [](SkeletonRenderer* r, spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData, bool ownsAtlas) {
+               r->initWithSkeleton(skeleton, ownsSkeleton, ownsData, ownsAtlas);
+           })
+JSB_SKELETON_METHOD(getBoundingBox)
+JSB_METHOD(engine_spine, SkeletonRenderer, "getDebugData", getDebugData, [](SkeletonRenderer* r) {
+    se::Value v;
+    if (se::Object* data = r->getDebugData())
+        v.setObject(data);
+    else
+        v.setNull();
+    return v;
+})
+JSB_SKELETON_METHOD(findBone)
+JSB_SKELETON_METHOD(update)
+JSB_SKELETON_METHOD(getAttachment)
+JSB_SKELETON_METHOD(setDebugMeshEnabled)
+JSB_SKELETON_METHOD(beginSchedule)
+JSB_SKELETON_METHOD(initialize)
+JSB_SKELETON_METHOD(setDebugBonesEnabled)
+JSB_SKELETON_METHOD(getTimeScale)
+JSB_SKELETON_METHOD(setSlotsRange)
+JSB_METHOD(engine_spine, SkeletonRenderer, "onDisable", onDisable, [](SkeletonRenderer* r) { r->stopSchedule(); })
+JSB_SKELETON_METHOD(setColor)
+JSB_SKELETON_METHOD(bindNodeProxy)
+JSB_SKELETON_METHOD(setBatchEnabled)
+JSB_METHOD(engine_spine, SkeletonRenderer, "setSkin", setSkin,
+           [](SkeletonRenderer* r, std::string name) { r->setSkin(name); })
+JSB_SKELETON_METHOD(findSlot)
+JSB_SKELETON_METHOD(updateWorldTransform)
+JSB_SKELETON_METHOD(getSkeleton)
+JSB_SKELETON_METHOD(setVertexEffectDelegate)
+#undef JSB_SKELETON_METHOD
+
+// ---- VertexEffectDelegate: counted, its script object owns one reference;
+// the constructor takes no notice of its arguments.
+JSB_REF_CONSTRUCTOR(engine_spine, spine, VertexEffectDelegate, VertexEffectDelegate)
+#define JSB_DELEGATE_METHOD(name)                                                                                      \
+    JSB_METHOD(engine_spine, VertexEffectDelegate, #name, name, &VertexEffectDelegate::name)
+JSB_DELEGATE_METHOD(getEffectType)
+JSB_DELEGATE_METHOD(initSwirlWithPowOut)
+JSB_DELEGATE_METHOD(initSwirlWithPow)
+JSB_DELEGATE_METHOD(initJitter)
+JSB_DELEGATE_METHOD(getSwirlVertexEffect)
+JSB_DELEGATE_METHOD(getVertexEffect)
+JSB_DELEGATE_METHOD(getJitterVertexEffect)
+JSB_DELEGATE_METHOD(clear)
+#undef JSB_DELEGATE_METHOD
+
+// ---- One registration per class.
+JSB_CLASS_REGISTRATION(engine_spine, Slot, Slot)
+JSB_CLASS_REGISTRATION(engine_spine, AttachUtilBase, AttachUtilBase)
+JSB_CLASS_REGISTRATION(engine_spine, RealTimeAttachUtil, RealTimeAttachUtil)
+JSB_CLASS_REGISTRATION(engine_spine, ConstraintData, ConstraintData)
+JSB_CLASS_REGISTRATION(engine_spine, Polygon, Polygon)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonCacheAnimation, SkeletonCacheAnimation)
+JSB_CLASS_REGISTRATION(engine_spine, Attachment, Attachment)
+JSB_CLASS_REGISTRATION(engine_spine, VertexAttachment, VertexAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonDataMgr, SkeletonDataMgr)
+JSB_CLASS_REGISTRATION(engine_spine, VertexEffect, VertexEffect)
+JSB_CLASS_REGISTRATION(engine_spine, JitterVertexEffect, JitterVertexEffect)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonCacheMgr, SkeletonCacheMgr)
+JSB_CLASS_REGISTRATION(engine_spine, Timeline, Timeline)
+JSB_CLASS_REGISTRATION(engine_spine, CurveTimeline, CurveTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, IkConstraintTimeline, IkConstraintTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonRenderer, SkeletonRenderer)
+JSB_CLASS_REGISTRATION(engine_spine, Animation, Animation)
+JSB_CLASS_REGISTRATION(engine_spine, MeshAttachment, MeshAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, TranslateTimeline, TranslateTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, ShearTimeline, ShearTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, AttachmentTimeline, AttachmentTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, PathConstraintMixTimeline, PathConstraintMixTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, PathConstraintPositionTimeline, PathConstraintPositionTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, PathConstraintSpacingTimeline, PathConstraintSpacingTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonAnimation, SkeletonAnimation)
+JSB_CLASS_REGISTRATION(engine_spine, IkConstraintData, IkConstraintData)
+JSB_CLASS_REGISTRATION(engine_spine, SwirlVertexEffect, SwirlVertexEffect)
+JSB_CLASS_REGISTRATION(engine_spine, AnimationStateData, AnimationStateData)
+JSB_CLASS_REGISTRATION(engine_spine, PointAttachment, PointAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, AnimationState, AnimationState)
+JSB_CLASS_REGISTRATION(engine_spine, TrackEntry, TrackEntry)
+JSB_CLASS_REGISTRATION(engine_spine, BoneData, BoneData)
+JSB_CLASS_REGISTRATION(engine_spine, ScaleTimeline, ScaleTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonData, SkeletonData)
+JSB_CLASS_REGISTRATION(engine_spine, PathAttachment, PathAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, TransformConstraint, TransformConstraint)
+JSB_CLASS_REGISTRATION(engine_spine, BoundingBoxAttachment, BoundingBoxAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, ClippingAttachment, ClippingAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, DeformTimeline, DeformTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, SkeletonBounds, SkeletonBounds)
+JSB_CLASS_REGISTRATION(engine_spine, TransformConstraintData, TransformConstraintData)
+JSB_CLASS_REGISTRATION(engine_spine, ColorTimeline, ColorTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, PathConstraint, PathConstraint)
+JSB_CLASS_REGISTRATION(engine_spine, TransformConstraintTimeline, TransformConstraintTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, Bone, Bone)
+JSB_CLASS_REGISTRATION(engine_spine, EventTimeline, EventTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, Skeleton, Skeleton)
+JSB_CLASS_REGISTRATION(engine_spine, TwoColorTimeline, TwoColorTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, Color, Color)
+JSB_CLASS_REGISTRATION(engine_spine, DrawOrderTimeline, DrawOrderTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, RegionAttachment, RegionAttachment)
+JSB_CLASS_REGISTRATION(engine_spine, IkConstraint, IkConstraint)
+JSB_CLASS_REGISTRATION(engine_spine, RotateTimeline, RotateTimeline)
+JSB_CLASS_REGISTRATION(engine_spine, SlotData, SlotData)
+JSB_CLASS_REGISTRATION(engine_spine, CacheModeAttachUtil, CacheModeAttachUtil)
+JSB_CLASS_REGISTRATION(engine_spine, Skin, Skin)
+JSB_CLASS_REGISTRATION(engine_spine, VertexEffectDelegate, VertexEffectDelegate)
+JSB_CLASS_REGISTRATION(engine_spine, EventData, EventData)
+JSB_CLASS_REGISTRATION(engine_spine, Event, Event)
+JSB_CLASS_REGISTRATION(engine_spine, PathConstraintData, PathConstraintData)
+
+bool register_all_engine_spine(se::Object* obj) {
+    using RegisterClass = bool (*)(se::Object*);
+    const RegisterClass classes[] = {
+        js_register_engine_spine_Slot,
+        js_register_engine_spine_AttachUtilBase,
+        js_register_engine_spine_RealTimeAttachUtil,
+        js_register_engine_spine_ConstraintData,
+        js_register_engine_spine_Polygon,
+        js_register_engine_spine_SkeletonCacheAnimation,
+        js_register_engine_spine_Attachment,
+        js_register_engine_spine_VertexAttachment,
+        js_register_engine_spine_SkeletonDataMgr,
+        js_register_engine_spine_VertexEffect,
+        js_register_engine_spine_JitterVertexEffect,
+        js_register_engine_spine_SkeletonCacheMgr,
+        js_register_engine_spine_Timeline,
+        js_register_engine_spine_CurveTimeline,
+        js_register_engine_spine_IkConstraintTimeline,
+        js_register_engine_spine_SkeletonRenderer,
+        js_register_engine_spine_Animation,
+        js_register_engine_spine_MeshAttachment,
+        js_register_engine_spine_TranslateTimeline,
+        js_register_engine_spine_ShearTimeline,
+        js_register_engine_spine_AttachmentTimeline,
+        js_register_engine_spine_PathConstraintMixTimeline,
+        js_register_engine_spine_PathConstraintPositionTimeline,
+        js_register_engine_spine_PathConstraintSpacingTimeline,
+        js_register_engine_spine_SkeletonAnimation,
+        js_register_engine_spine_IkConstraintData,
+        js_register_engine_spine_SwirlVertexEffect,
+        js_register_engine_spine_AnimationStateData,
+        js_register_engine_spine_PointAttachment,
+        js_register_engine_spine_AnimationState,
+        js_register_engine_spine_TrackEntry,
+        js_register_engine_spine_BoneData,
+        js_register_engine_spine_ScaleTimeline,
+        js_register_engine_spine_SkeletonData,
+        js_register_engine_spine_PathAttachment,
+        js_register_engine_spine_TransformConstraint,
+        js_register_engine_spine_BoundingBoxAttachment,
+        js_register_engine_spine_ClippingAttachment,
+        js_register_engine_spine_DeformTimeline,
+        js_register_engine_spine_SkeletonBounds,
+        js_register_engine_spine_TransformConstraintData,
+        js_register_engine_spine_ColorTimeline,
+        js_register_engine_spine_PathConstraint,
+        js_register_engine_spine_TransformConstraintTimeline,
+        js_register_engine_spine_Bone,
+        js_register_engine_spine_EventTimeline,
+        js_register_engine_spine_Skeleton,
+        js_register_engine_spine_TwoColorTimeline,
+        js_register_engine_spine_Color,
+        js_register_engine_spine_DrawOrderTimeline,
+        js_register_engine_spine_RegionAttachment,
+        js_register_engine_spine_IkConstraint,
+        js_register_engine_spine_RotateTimeline,
+        js_register_engine_spine_SlotData,
+        js_register_engine_spine_CacheModeAttachUtil,
+        js_register_engine_spine_Skin,
+        js_register_engine_spine_VertexEffectDelegate,
+        js_register_engine_spine_EventData,
+        js_register_engine_spine_Event,
+        js_register_engine_spine_PathConstraintData,
+    };
+    se::Value holder;
+    se::Object* ns = jsb::namespaceObject(obj, "spine", &holder);
+    for (RegisterClass registerClass : classes) registerClass(ns);
+    return true;
+}

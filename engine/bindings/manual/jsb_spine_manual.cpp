@@ -1,0 +1,269 @@
+#include "engine/bindings/manual/jsb_spine_manual.h"
+
+#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_spine.h"
+#include "engine/host/FileUtils.h"
+#include "engine/middleware/Texture2D.h"
+#include "engine/spine/EngineLoaders.h"
+#include "engine/spine/SkeletonDataMgr.h"
+#include "engine/spine/SkeletonRenderer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+using engine::middleware::Texture2D;
+
+namespace {
+
+// The textures of one initSkeletonData call by name, each retained while
+// listed; the atlas pages take their own references.
+class TextureTable {
+public:
+    TextureTable() = default;
+    TextureTable(const TextureTable&) = delete;
+    TextureTable& operator=(const TextureTable&) = delete;
+    ~TextureTable() { clear(); }
+
+    void put(const std::string& name, Texture2D* texture) {
+        texture->retain();
+        auto it = _textures.find(name);
+        if (it != _textures.end()) {
+            it->second->release();
+            it->second = texture;
+        } else {
+            _textures.emplace(name, texture);
+        }
+    }
+    Texture2D* find(const char* name) const {
+        auto it = _textures.find(name);
+        return it != _textures.end() ? it->second : nullptr;
+    }
+    std::vector<int> indices() const {
+        std::vector<int> out;
+        for (const auto& entry : _textures) out.push_back(entry.second->getRealTextureIndex());
+        return out;
+    }
+    void clear() {
+        for (auto& entry : _textures) entry.second->release();
+        _textures.clear();
+    }
+
+private:
+    std::map<std::string, Texture2D*> _textures;
+};
+
+spine::EngineTextureLoader& textureLoader() {
+    static spine::EngineTextureLoader loader;
+    return loader;
+}
+
+// The table's textures by name, or false (and an empty table) when the
+// argument is not an object of native textures.
+bool readTextures(const se::Value& arg, TextureTable* table) {
+    if (!arg.isObject()) return false;
+    std::vector<std::string> keys;
+    if (!arg.toObject()->getAllKeys(&keys)) return false;
+    se::Value value;
+    for (const std::string& key : keys) {
+        Texture2D* texture = nullptr;
+        if (!arg.toObject()->getProperty(key.c_str(), &value) || !value.isObject() ||
+            !seval_to_native_ptr(value, &texture) || texture == nullptr) {
+            table->clear();
+            return false;
+        }
+        table->put(key, texture);
+    }
+    return true;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::string s(suffix);
+    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+// The skeleton read from JSON text or from a binary file path; null when
+// nothing could be read.
+spine::SkeletonData* readSkeleton(const std::string& skeleton, spine::AttachmentLoader* loader, float scale) {
+    if (endsWith(skeleton, ".skel") || endsWith(skeleton, ".bin")) {
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        if (!files->isFileExist(skeleton)) return nullptr;
+        const engine::Data bytes = files->getDataFromFile(files->fullPathForFilename(skeleton));
+        if (bytes.isNull()) return nullptr;
+        spine::SkeletonBinary reader(loader);
+        reader.setScale(scale);
+        return reader.readSkeletonData(bytes.getBytes(), static_cast<int>(bytes.getSize()));
+    }
+    spine::SkeletonJson reader(loader);
+    reader.setScale(scale);
+    return reader.readSkeletonData(skeleton.c_str(), skeleton.size());
+}
+
+bool wrongCount(const se::State& s, size_t expected, const char* file, int line) {
+    if (s.args().size() == expected) return false;
+    se::internal::reportError(file, line, "wrong number of arguments: %d, was expecting %d",
+                              static_cast<int>(s.args().size()), static_cast<int>(expected));
+    return true;
+}
+
+bool js_register_spine_initSkeletonData(se::State& s) {
+    if (wrongCount(s, 5, __FILE__, __LINE__)) return false;
+    const auto& args = s.args();
+    std::string uuid;
+    seval_to_std_string(args[0], &uuid);
+    spine::SkeletonDataMgr* mgr = spine::SkeletonDataMgr::getInstance();
+    if (mgr->isRegistered(uuid)) return native_ptr_to_rooted_seval(mgr->acquireData(uuid), &s.rval());
+
+    std::string skeleton, atlasText;
+    seval_to_std_string(args[1], &skeleton);
+    seval_to_std_string(args[2], &atlasText);
+    TextureTable textures;
+    if (!readTextures(args[3], &textures)) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
+                                         "js_register_spine_initSkeletonData: Invalid textures!");
+        return false;
+    }
+    float scale = 1.0f;
+    if (!seval_to_float(args[4], &scale)) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
+                                         "js_register_spine_initSkeletonData: Invalid scale!");
+        return false;
+    }
+
+    spine::setTextureProvider([&textures](const char* name) { return textures.find(name); });
+    auto* atlas = new spine::Atlas(atlasText.c_str(), static_cast<int>(atlasText.size()), "", &textureLoader(), true);
+    spine::setTextureProvider(nullptr);
+    // A malformed atlas registers nothing, as a malformed skeleton does.
+    auto* loader = new spine::EngineAtlasAttachmentLoader(atlas);
+    spine::SkeletonData* data = atlas->getError().isEmpty() ? readSkeleton(skeleton, loader, scale) : nullptr;
+    if (data == nullptr) {
+        delete loader;
+        delete atlas;
+        return true;
+    }
+    mgr->registerData(uuid, data, atlas, loader, textures.indices());
+    return native_ptr_to_rooted_seval(data, &s.rval());
+}
+SE_BIND_FUNC(js_register_spine_initSkeletonData)
+
+bool js_register_spine_retainSkeletonData(se::State& s) {
+    if (wrongCount(s, 1, __FILE__, __LINE__)) return false;
+    std::string uuid;
+    seval_to_std_string(s.args()[0], &uuid);
+    spine::SkeletonDataMgr* mgr = spine::SkeletonDataMgr::getInstance();
+    if (!mgr->isRegistered(uuid)) return true;
+    return native_ptr_to_rooted_seval(mgr->acquireData(uuid), &s.rval());
+}
+SE_BIND_FUNC(js_register_spine_retainSkeletonData)
+
+bool js_register_spine_disposeSkeletonData(se::State& s) {
+    if (wrongCount(s, 1, __FILE__, __LINE__)) return false;
+    std::string uuid;
+    seval_to_std_string(s.args()[0], &uuid);
+    spine::SkeletonDataMgr::getInstance()->releaseData(uuid);
+    return true;
+}
+SE_BIND_FUNC(js_register_spine_disposeSkeletonData)
+
+bool js_register_spine_initSkeletonRenderer(se::State& s) {
+    if (wrongCount(s, 2, __FILE__, __LINE__)) return false;
+    const se::Value& arg = s.args()[0];
+    spine::SkeletonRenderer* renderer = nullptr;
+    if (!(arg.isObject() || arg.isNullOrUndefined()) || !seval_to_native_ptr(arg, &renderer)) {
+        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonRenderer", "%s",
+                                         "js_register_spine_initSkeletonRenderer: Converting SpineRenderer failed!");
+        return false;
+    }
+    std::string uuid;
+    seval_to_std_string(s.args()[1], &uuid);
+    // Without a renderer there is nothing to point at the data.
+    if (renderer != nullptr && spine::SkeletonDataMgr::getInstance()->isRegistered(uuid)) renderer->initWithUUID(uuid);
+    return true;
+}
+SE_BIND_FUNC(js_register_spine_initSkeletonRenderer)
+
+// Unbinds, unroots and lets go of the script object of a freed runtime
+// object.
+void releaseNow(se::Object* obj) {
+    se::AutoHandleScope scope;
+    obj->clearPrivateData(false);
+    obj->unroot();
+    obj->decRef();
+}
+
+// Script objects of runtime objects freed inside a collector's finalizer,
+// released at the pool's next drain or, at the latest, by the start's
+// clean-up (tests and a quitting game may never drain again).
+struct PendingReleases final : se::StartState::Piece {
+    std::vector<se::Object*> objects;
+    void releaseScriptValues() override { releaseAll(); }
+    void releaseAll() {
+        std::vector<se::Object*> due;
+        due.swap(objects);
+        for (se::Object* obj : due) releaseNow(obj);
+    }
+};
+
+void disposeObject(void* native);
+
+// Colours handed out are views into their owner: they go with it.
+void disposeColoursOf(se::Object* owner, void* native) {
+    se::Class* cls = owner->_getClass();
+    if (cls == nullptr) return;
+    if (cls == JSBClassRegistry::classOf<spine::Slot>()) {
+        auto* slot = static_cast<spine::Slot*>(native);
+        disposeObject(&slot->getColor());
+        disposeObject(&slot->getDarkColor());
+    } else if (cls == JSBClassRegistry::classOf<spine::SlotData>()) {
+        auto* data = static_cast<spine::SlotData*>(native);
+        disposeObject(&data->getColor());
+        disposeObject(&data->getDarkColor());
+    } else if (cls == JSBClassRegistry::classOf<spine::RegionAttachment>()) {
+        disposeObject(&static_cast<spine::RegionAttachment*>(native)->getColor());
+    } else if (cls == JSBClassRegistry::classOf<spine::MeshAttachment>()) {
+        disposeObject(&static_cast<spine::MeshAttachment*>(native)->getColor());
+    } else if (cls == JSBClassRegistry::classOf<spine::Skeleton>()) {
+        disposeObject(&static_cast<spine::Skeleton*>(native)->getColor());
+    }
+}
+
+// The runtime is about to free `native`. Inside a collector's finalizer no
+// script object may be touched: the pointer leaves the map at once (so a
+// new object at that address gets its own script object) and the rest
+// waits for the pool's drain at the end of the frame.
+void disposeObject(void* native) {
+    auto bound = se::NativePtrToObjectMap::find(native);
+    if (bound == se::NativePtrToObjectMap::end()) return;
+    se::Object* obj = bound->second;
+    se::NativePtrToObjectMap::erase(bound);
+    disposeColoursOf(obj, native);
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup()) return;
+    if (!engine->isGarbageCollecting()) {
+        releaseNow(obj);
+        return;
+    }
+    auto* pending = se::StartState::piece<PendingReleases>();
+    if (pending == nullptr) return;
+    pending->objects.push_back(obj);
+    // The task finds whatever is due then: it holds no object that the
+    // clean-up may have released before the drain.
+    CleanupTask::pushTaskToAutoReleasePool([] {
+        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
+    });
+}
+
+} // namespace
+
+bool register_all_spine_manual(se::Object* obj) {
+    se::Value holder;
+    se::Object* ns = jsb::namespaceObject(obj, "spine", &holder);
+    ns->defineFunction("initSkeletonRenderer", _SE(js_register_spine_initSkeletonRenderer));
+    ns->defineFunction("initSkeletonData", _SE(js_register_spine_initSkeletonData));
+    ns->defineFunction("retainSkeletonData", _SE(js_register_spine_retainSkeletonData));
+    ns->defineFunction("disposeSkeletonData", _SE(js_register_spine_disposeSkeletonData));
+    spine::setObjectDisposeCallback(&disposeObject);
+    return true;
+}
