@@ -703,13 +703,52 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return rows;                                                                                                   \
     }
 
+#define JSB_CLASS_LISTED_(module, Cls, NativeType, scriptName, Parent)                                                 \
+    static const ::jsb::AddClass jsb_class_##module##_##Cls(                                                           \
+        jsb_this_module(), jsb_rows_##module##_##Cls(), scriptName, &::jsb::registeredClass<Parent>,                   \
+        &::jsb::registeredClass<NativeType>, &::jsb::enterClass<NativeType>);
+
 // The class Cls, bound to NativeType, installed as scriptName; Parent is the
 // native type of the parent class, or void.
 #define JSB_CLASS(module, Cls, NativeType, scriptName, Parent)                                                         \
     JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                        \
-    static const ::jsb::AddClass jsb_class_##module##_##Cls(                                                           \
-        jsb_this_module(), jsb_rows_##module##_##Cls(), scriptName, &::jsb::registeredClass<Parent>,                   \
-        &::jsb::registeredClass<NativeType>, &::jsb::enterClass<NativeType>);
+    JSB_CLASS_LISTED_(module, Cls, NativeType, scriptName, Parent)
+
+// A module whose rows fill several files still lists its classes once, in
+// the order its registration installs them (every parent before its
+// children), in the file whose registration calls installClasses: a class
+// whose rows another file binds is listed there with JSB_SHARED_CLASS
+// (at namespace scope, outside any unnamed namespace), and that file names
+// it with JSB_SHARED_CLASS_ROWS before its rows. A class's rows sit in one
+// file, so their order is that file's:
+//
+//     // jsb_renderer_auto.cpp: the class list
+//     JSB_MODULE_ROWS()
+//     JSB_CLASS(renderer, AssemblerBase, AssemblerBase, "AssemblerBase", void)
+//     JSB_SHARED_CLASS(renderer, CustomAssembler, CustomAssembler, "CustomAssembler", AssemblerBase)
+//     JSB_CLASS(renderer, MemPool, MemPool, "MemPool", void)
+//     ...
+//     jsb_this_module().installClasses(ns);   // in its registration
+//
+//     // jsb_renderer_assemblers_auto.cpp: the rows
+//     JSB_SHARED_CLASS_ROWS(renderer, CustomAssembler, CustomAssembler)
+//     JSB_METHOD(renderer, CustomAssembler, "clearEffect", clearEffect, &CustomAssembler::clearEffect)
+#define JSB_SHARED_CLASS_DECLARE_(module, Cls, NativeType)                                                             \
+    using jsb_native_##module##_##Cls = NativeType;                                                                    \
+    ::jsb::ClassRows& jsb_rows_##module##_##Cls();
+
+#define JSB_SHARED_CLASS(module, Cls, NativeType, scriptName, Parent)                                                  \
+    JSB_SHARED_CLASS_DECLARE_(module, Cls, NativeType)                                                                 \
+    JSB_CLASS_LISTED_(module, Cls, NativeType, scriptName, Parent)
+
+// Defined beside the rows: the list's reference to it links the rows' file
+// in, from a static library too.
+#define JSB_SHARED_CLASS_ROWS(module, Cls, NativeType)                                                                 \
+    JSB_SHARED_CLASS_DECLARE_(module, Cls, NativeType)                                                                 \
+    ::jsb::ClassRows& jsb_rows_##module##_##Cls() {                                                                    \
+        static ::jsb::ClassRows rows;                                                                                  \
+        return rows;                                                                                                   \
+    }
 
 // The class registration js_register_<module>_<name> of Cls alone, which
 // installs it (its parent's registration must have run before).

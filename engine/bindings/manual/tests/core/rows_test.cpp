@@ -2,6 +2,7 @@
 // constructors with arguments, properties, hand-written bodies and module
 // functions, installed in declaration order with the shape's reports.
 #include "engine/bindings/manual/jsb_binding_shape.h"
+#include "rows_lamp.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 
@@ -104,6 +105,8 @@ JSB_METHOD(rows, Bag, "fill", fill,
                    return std::to_string(bag->a + x) + "," + std::to_string(y.value) + "," + std::to_string(z);
                },
                0x12345, 9))
+// Listed here, in the module's order; its rows are in rows_lamp.cpp.
+JSB_SHARED_CLASS(rows, Lamp, Lamp, "Lamp", void)
 JSB_METHOD(rows, Bag, "hold", hold, [](Bag*, jsb::ScriptObject o) { return o.obj != nullptr; })
 JSB_STATIC(rows, Bag, "shared", shared, [] { return &sharedBag; })
 JSB_FUNCTION("global", "twice", js_rows_twice)
@@ -228,7 +231,16 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Counter.prototype).join()"), "value,add,describe,constructor");
     EXPECT_EQ(run("var t = new rows.Tally(3); [t instanceof rows.Counter, t.add(2), t.value, t.describe()].join()"),
               "true,5,5,counter at 5");
-    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Gauge,Keeper,half,store");
+    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Lamp,Gauge,Keeper,half,store");
+}
+
+TEST_F(RowsTest, AListedClassGetsTheRowsAnotherFileBinds) {
+    EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Lamp.prototype).join()"), "watts,brighter,constructor");
+    EXPECT_EQ(run("var l = new rows.Lamp(); l.watts = 40; [l.brighter(15), l.watts].join()"), "55,55");
+    EXPECT_EQ(reportsOf("rows.Lamp.prototype.brighter.call(new rows.Bag(1, 'b'), 1)"),
+              "jsb: ERROR: File engine/bindings/manual/tests/core/rows_lamp: Line: N, Function: "
+              "js_rows_Lamp_brighter\njs_rows_Lamp_brighter : Invalid Native Object[ERROR] Failed to invoke "
+              "js_rows_Lamp_brighter, location: engine/bindings/manual/tests/core/rows_lamp:N\n");
 }
 
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {
