@@ -154,6 +154,12 @@ static bool gauge_made(se::State& s) {
     return true;
 }
 JSB_STATIC_BODY(rows, Gauge, "made", gauge_made)
+// A hand-written static that reports under its row's name.
+static bool gauge_label(se::State& s, const jsb::Site& site) {
+    s.rval().setString(std::string(site.name) + " " + std::to_string(s.args().size()));
+    return true;
+}
+JSB_CUSTOM_STATIC(rows, Gauge, "label", label, gauge_label)
 JSB_STATIC(rows, Gauge, "mix", mix, jsb::withDefaults([](int32_t a, int32_t b, double c) { return a + b + c; }, 2, 0.5))
 JSB_METHOD(rows, Gauge, "at", at, [](Gauge* g, jsb::Index i) { return g->level + static_cast<int32_t>(i); })
 JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
@@ -375,6 +381,7 @@ TEST_F(RowsTest, HandWrittenStaticsAccessorsAndLifetimesAreRows) {
     EXPECT_EQ(run("var g = new rows.Gauge(); g.level = 4; [g.level, rows.Gauge.made() - " + std::to_string(made) +
                   ", Object.getOwnPropertyNames(rows.Gauge.prototype).join()].join(' ')"),
               "40 1 level,empty,FULL,at,constructor,EMPTY,double");
+    EXPECT_EQ(run("rows.Gauge.label(1, 2)"), "js_rows_Gauge_label 2");
     // A getter body reports under its own name, whatever the row calls it.
     const std::string report = reportsOf("Object.create(rows.Gauge.prototype).level");
     EXPECT_NE(report.find("gauge_peek : Invalid Native Object[ERROR] Failed to invoke gauge_peek"), std::string::npos)
