@@ -219,10 +219,7 @@ JSB_FILES_METHOD(getSearchResolutionsOrder)
 JSB_FILES_METHOD(createDirectory)
 JSB_FILES_METHOD(getWritablePath)
 #undef JSB_FILES_METHOD
-static bool js_engine_FileUtils_setDelegate(se::State& s) {
-    return setDelegateBody(s, JSB_SITE_(engine, FileUtils, setDelegate));
-}
-JSB_STATIC_BODY(engine, FileUtils, "setDelegate", js_engine_FileUtils_setDelegate)
+JSB_CUSTOM_STATIC(engine, FileUtils, "setDelegate", setDelegate, setDelegateBody)
 JSB_STATIC(engine, FileUtils, "getInstance", getInstance, [] { return FileUtils::getInstance(); })
 
 bool register_all_engine(se::Object* global) {

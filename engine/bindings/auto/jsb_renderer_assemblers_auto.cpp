@@ -1,8 +1,6 @@
 // The renderer's assembler classes, one row per binding (see
 // engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
 // Every class is constructible and derivable from script ("ctor", "extend").
-#include "engine/bindings/auto/jsb_renderer_assemblers_auto.h"
-
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
@@ -69,9 +67,10 @@ bool setSubHandle(se::State& s, const jsb::Site& site) {
     }                                                                                                                  \
     JSB_EXTEND(renderer, Cls, extend##Cls)
 
-// An assembler class under its native name, made by its default constructor.
-#define ASSEMBLER_CLASS(Cls, Parent)                                                                                   \
-    JSB_CLASS(renderer, Cls, Cls, #Cls, Parent)                                                                        \
+// An assembler class (listed in jsb_renderer_auto.cpp), made by its default
+// constructor.
+#define ASSEMBLER_CLASS(Cls)                                                                                           \
+    JSB_SHARED_CLASS_ROWS(renderer, Cls, Cls)                                                                          \
     JSB_REF_CONSTRUCTOR(renderer, renderer, Cls, Cls)
 
 // "ctor" and "extend" of an assembler class; `ctor` comes last among its
@@ -80,10 +79,8 @@ bool setSubHandle(se::State& s, const jsb::Site& site) {
     JSB_CTOR_METHOD(renderer, Cls, js_renderer_##Cls##_constructor, js_renderer_##Cls##_finalize)                      \
     ASSEMBLER_EXTEND(Cls)
 
-JSB_MODULE_ROWS()
-
 // ---- CustomAssembler
-ASSEMBLER_CLASS(CustomAssembler, AssemblerBase)
+ASSEMBLER_CLASS(CustomAssembler)
 JSB_METHOD(renderer, CustomAssembler, "clearEffect", clearEffect, &CustomAssembler::clearEffect)
 JSB_METHOD(renderer, CustomAssembler, "updateEffect", updateEffect,
            [](CustomAssembler* a, int64_t index, NotNull<EffectVariant> effect) {
@@ -96,17 +93,17 @@ JSB_METHOD(renderer, CustomAssembler, "updateIABuffer", updateIABuffer,
 ASSEMBLER_LIFETIME(CustomAssembler)
 
 // ---- AssemblerSprite
-ASSEMBLER_CLASS(AssemblerSprite, Assembler)
+ASSEMBLER_CLASS(AssemblerSprite)
 JSB_METHOD(renderer, AssemblerSprite, "setLocalData", setLocalData,
            [](AssemblerSprite* a, ScriptObject data) { a->setLocalData(data); })
 ASSEMBLER_LIFETIME(AssemblerSprite)
 
 // ---- SimpleSprite2D
-ASSEMBLER_CLASS(SimpleSprite2D, AssemblerSprite)
+ASSEMBLER_CLASS(SimpleSprite2D)
 ASSEMBLER_LIFETIME(SimpleSprite2D)
 
 // ---- MaskAssembler
-ASSEMBLER_CLASS(MaskAssembler, SimpleSprite2D)
+ASSEMBLER_CLASS(MaskAssembler)
 JSB_METHOD(renderer, MaskAssembler, "setMaskInverted", setMaskInverted, &MaskAssembler::setMaskInverted)
 JSB_METHOD(renderer, MaskAssembler, "setImageStencil", setImageStencil, &MaskAssembler::setImageStencil)
 JSB_CUSTOM(renderer, MaskAssembler, "setClearSubHandle", setClearSubHandle,
@@ -117,7 +114,7 @@ JSB_CUSTOM(renderer, MaskAssembler, "setRenderSubHandle", setRenderSubHandle,
 ASSEMBLER_LIFETIME(MaskAssembler)
 
 // ---- TiledMapAssembler
-ASSEMBLER_CLASS(TiledMapAssembler, Assembler)
+ASSEMBLER_CLASS(TiledMapAssembler)
 JSB_METHOD(renderer, TiledMapAssembler, "updateNodes", updateNodes,
            [](TiledMapAssembler* a, int64_t index, const std::vector<std::string>& ids) {
                a->updateNodes(static_cast<uint64_t>(index), ids);
@@ -127,11 +124,11 @@ JSB_METHOD(renderer, TiledMapAssembler, "clearNodes", clearNodes,
 ASSEMBLER_LIFETIME(TiledMapAssembler)
 
 // ---- SlicedSprite2D
-ASSEMBLER_CLASS(SlicedSprite2D, AssemblerSprite)
+ASSEMBLER_CLASS(SlicedSprite2D)
 ASSEMBLER_LIFETIME(SlicedSprite2D)
 
 // ---- MeshAssembler: without a vertex format no buffers can be made.
-ASSEMBLER_CLASS(MeshAssembler, CustomAssembler)
+ASSEMBLER_CLASS(MeshAssembler)
 JSB_METHOD(renderer, MeshAssembler, "setNode", setNode, &MeshAssembler::setNode)
 JSB_METHOD(renderer, MeshAssembler, "updateIAData", updateIAData,
            [](MeshAssembler* a, int64_t index, NotNull<VertexFormat> format, ScriptObject vertices,
@@ -139,15 +136,15 @@ JSB_METHOD(renderer, MeshAssembler, "updateIAData", updateIAData,
 ASSEMBLER_LIFETIME(MeshAssembler)
 
 // ---- SimpleSprite3D
-ASSEMBLER_CLASS(SimpleSprite3D, AssemblerSprite)
+ASSEMBLER_CLASS(SimpleSprite3D)
 ASSEMBLER_LIFETIME(SimpleSprite3D)
 
 // ---- SlicedSprite3D
-ASSEMBLER_CLASS(SlicedSprite3D, AssemblerSprite)
+ASSEMBLER_CLASS(SlicedSprite3D)
 ASSEMBLER_LIFETIME(SlicedSprite3D)
 
 // ---- Particle3DAssembler
-ASSEMBLER_CLASS(Particle3DAssembler, Assembler)
+ASSEMBLER_CLASS(Particle3DAssembler)
 JSB_METHOD(renderer, Particle3DAssembler, "setTrailSpace", setTrailSpace, &Particle3DAssembler::setTrailSpace)
 JSB_METHOD(renderer, Particle3DAssembler, "setTrailVertexFormat", setTrailVertexFormat,
            &Particle3DAssembler::setTrailVertexFormat)
@@ -155,14 +152,3 @@ JSB_METHOD(renderer, Particle3DAssembler, "setParticleSpace", setParticleSpace, 
 JSB_METHOD(renderer, Particle3DAssembler, "setTrailModuleEnable", setTrailModuleEnable,
            &Particle3DAssembler::setTrailModuleEnable)
 ASSEMBLER_LIFETIME(Particle3DAssembler)
-
-JSB_CLASS_REGISTRATION(renderer, CustomAssembler, CustomAssembler)
-JSB_CLASS_REGISTRATION(renderer, AssemblerSprite, AssemblerSprite)
-JSB_CLASS_REGISTRATION(renderer, SimpleSprite2D, SimpleSprite2D)
-JSB_CLASS_REGISTRATION(renderer, MaskAssembler, MaskAssembler)
-JSB_CLASS_REGISTRATION(renderer, TiledMapAssembler, TiledMapAssembler)
-JSB_CLASS_REGISTRATION(renderer, SlicedSprite2D, SlicedSprite2D)
-JSB_CLASS_REGISTRATION(renderer, MeshAssembler, MeshAssembler)
-JSB_CLASS_REGISTRATION(renderer, SimpleSprite3D, SimpleSprite3D)
-JSB_CLASS_REGISTRATION(renderer, SlicedSprite3D, SlicedSprite3D)
-JSB_CLASS_REGISTRATION(renderer, Particle3DAssembler, Particle3DAssembler)

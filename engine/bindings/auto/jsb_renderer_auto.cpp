@@ -3,7 +3,6 @@
 // and the module registration that installs them in its fixed order.
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 
-#include "engine/bindings/auto/jsb_renderer_assemblers_auto.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
@@ -21,10 +20,16 @@
 #include "engine/renderer/core/View.h"
 #include "engine/renderer/flow/Assembler.h"
 #include "engine/renderer/flow/AssemblerBase.h"
+#include "engine/renderer/flow/AssemblerSprite.h"
+#include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/renderer/flow/MaskAssembler.h"
 #include "engine/renderer/flow/MemPool.h"
+#include "engine/renderer/flow/MeshAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/Particle3DAssembler.h"
 #include "engine/renderer/flow/RenderData.h"
 #include "engine/renderer/flow/RenderFlow.h"
+#include "engine/renderer/flow/TiledMapAssembler.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/FrameBuffer.h"
 #include "engine/renderer/gfx/Texture2D.h"
@@ -42,8 +47,10 @@ using engine::ValueVector;
 using engine::Vec3;
 using engine::renderer::Assembler;
 using engine::renderer::AssemblerBase;
+using engine::renderer::AssemblerSprite;
 using engine::renderer::BaseRenderer;
 using engine::renderer::Camera;
+using engine::renderer::CustomAssembler;
 using engine::renderer::DeviceGraphics;
 using engine::renderer::Effect;
 using engine::renderer::EffectBase;
@@ -51,15 +58,23 @@ using engine::renderer::EffectVariant;
 using engine::renderer::ForwardRenderer;
 using engine::renderer::FrameBuffer;
 using engine::renderer::Light;
+using engine::renderer::MaskAssembler;
 using engine::renderer::MemPool;
+using engine::renderer::MeshAssembler;
 using engine::renderer::NodeMemPool;
 using engine::renderer::NodeProxy;
+using engine::renderer::Particle3DAssembler;
 using engine::renderer::ProgramLib;
 using engine::renderer::RenderDataList;
 using engine::renderer::RenderFlow;
 using engine::renderer::Scene;
+using engine::renderer::SimpleSprite2D;
+using engine::renderer::SimpleSprite3D;
+using engine::renderer::SlicedSprite2D;
+using engine::renderer::SlicedSprite3D;
 using engine::renderer::TechniqueParameter;
 using engine::renderer::Texture2D;
+using engine::renderer::TiledMapAssembler;
 using engine::renderer::VertexFormat;
 using engine::renderer::View;
 using jsb::Int32Low16;
@@ -147,15 +162,44 @@ void extendAssembler() { jsb_set_extend_property("renderer", "Assembler"); }
 
 JSB_MODULE_ROWS()
 
-// ---- ProgramLib: not reference counted; owned by the constructor that made it.
+// The module's classes in the order its registration installs them, every
+// parent before its children; the assemblers' rows are in
+// jsb_renderer_assemblers_auto.cpp.
 JSB_CLASS(renderer, ProgramLib, ProgramLib, "ProgramLib", void)
+JSB_CLASS(renderer, EffectBase, EffectBase, "EffectBase", void)
+JSB_CLASS(renderer, Camera, Camera, "Camera", void)
+JSB_CLASS(renderer, AssemblerBase, AssemblerBase, "AssemblerBase", void)
+JSB_CLASS(renderer, Assembler, Assembler, "Assembler", AssemblerBase)
+JSB_SHARED_CLASS(renderer, AssemblerSprite, AssemblerSprite, "AssemblerSprite", Assembler)
+JSB_SHARED_CLASS(renderer, SimpleSprite3D, SimpleSprite3D, "SimpleSprite3D", AssemblerSprite)
+JSB_CLASS(renderer, MemPool, MemPool, "MemPool", void)
+JSB_CLASS(renderer, NodeProxy, NodeProxy, "NodeProxy", void)
+JSB_SHARED_CLASS(renderer, SimpleSprite2D, SimpleSprite2D, "SimpleSprite2D", AssemblerSprite)
+JSB_SHARED_CLASS(renderer, SlicedSprite3D, SlicedSprite3D, "SlicedSprite3D", AssemblerSprite)
+JSB_CLASS(renderer, Effect, Effect, "EffectNative", EffectBase)
+JSB_SHARED_CLASS(renderer, CustomAssembler, CustomAssembler, "CustomAssembler", AssemblerBase)
+JSB_SHARED_CLASS(renderer, MeshAssembler, MeshAssembler, "MeshAssembler", CustomAssembler)
+JSB_SHARED_CLASS(renderer, MaskAssembler, MaskAssembler, "MaskAssembler", SimpleSprite2D)
+JSB_CLASS(renderer, Light, Light, "Light", void)
+JSB_CLASS(renderer, NodeMemPool, NodeMemPool, "NodeMemPool", MemPool)
+JSB_SHARED_CLASS(renderer, TiledMapAssembler, TiledMapAssembler, "TiledMapAssembler", Assembler)
+JSB_SHARED_CLASS(renderer, Particle3DAssembler, Particle3DAssembler, "Particle3DAssembler", Assembler)
+JSB_CLASS(renderer, BaseRenderer, BaseRenderer, "Base", void)
+JSB_CLASS(renderer, ForwardRenderer, ForwardRenderer, "ForwardRenderer", BaseRenderer)
+JSB_CLASS(renderer, View, View, "View", void)
+JSB_CLASS(renderer, RenderFlow, RenderFlow, "RenderFlow", void)
+JSB_SHARED_CLASS(renderer, SlicedSprite2D, SlicedSprite2D, "SlicedSprite2D", AssemblerSprite)
+JSB_CLASS(renderer, EffectVariant, EffectVariant, "EffectVariant", EffectBase)
+JSB_CLASS(renderer, Scene, Scene, "Scene", void)
+JSB_CLASS(renderer, RenderDataList, RenderDataList, "RenderDataList", void)
+
+// ---- ProgramLib: not reference counted; owned by the constructor that made it.
 JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, ProgramLib, [](DeviceGraphics* device, const Templates& templates) {
     return new (std::nothrow) ProgramLib(device, templates);
 })
 JSB_METHOD(renderer, ProgramLib, "define", define, &ProgramLib::define)
 
 // ---- EffectBase: abstract, no constructor.
-JSB_CLASS(renderer, EffectBase, EffectBase, "EffectBase", void)
 JSB_METHOD(renderer, EffectBase, "getProperty", getProperty,
            jsb::withDefaults([](EffectBase* e, const std::string& name,
                                 int32_t passIdx) { return propertyCopy(e, name, passIdx); },
@@ -196,14 +240,12 @@ JSB_METHOD(renderer, EffectBase, "define", define,
                              kAllPasses))
 
 // ---- EffectNative
-JSB_CLASS(renderer, Effect, Effect, "EffectNative", EffectBase)
 JSB_REF_CONSTRUCTOR(renderer, renderer, Effect, Effect)
 JSB_METHOD(renderer, Effect, "clear", clear, &Effect::clear)
 JSB_METHOD(renderer, Effect, "switchTechnique", switchTechnique, &Effect::switchTechnique)
 JSB_METHOD(renderer, Effect, "copy", copy, [](Effect* e, NotNull<Effect> other) { e->copy(*other.ptr); })
 
 // ---- EffectVariant
-JSB_CLASS(renderer, EffectVariant, EffectVariant, "EffectVariant", EffectBase)
 JSB_CONSTRUCTOR(
     renderer, renderer, EffectVariant, [](NotNull<Effect> effect) { return new (std::nothrow) EffectVariant(effect); },
     []() { return new (std::nothrow) EffectVariant(); })
@@ -215,7 +257,6 @@ JSB_METHOD(renderer, EffectVariant, "copy", copy,
 JSB_METHOD(renderer, EffectVariant, "getEffect", getEffect, &EffectVariant::getEffect)
 
 // ---- AssemblerBase: scripts derive from it ("ctor", "extend").
-JSB_CLASS(renderer, AssemblerBase, AssemblerBase, "AssemblerBase", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, AssemblerBase, AssemblerBase)
 JSB_METHOD(renderer, AssemblerBase, "disableDirty", disableDirty, &AssemblerBase::disableDirty)
 JSB_METHOD(renderer, AssemblerBase, "reset", reset, &AssemblerBase::reset)
@@ -227,7 +268,6 @@ JSB_CTOR_METHOD(renderer, AssemblerBase, js_renderer_AssemblerBase_constructor, 
 JSB_EXTEND(renderer, AssemblerBase, extendAssemblerBase)
 
 // ---- MemPool: not reference counted; owned by the constructor that made it.
-JSB_CLASS(renderer, MemPool, MemPool, "MemPool", void)
 JSB_OWNED_CONSTRUCTOR(renderer, renderer, MemPool, MemPool)
 JSB_METHOD(renderer, MemPool, "removeCommonData", removeCommonData,
            [](MemPool* p, int64_t unitID) { p->removeCommonData(static_cast<uint64_t>(unitID)); })
@@ -237,7 +277,6 @@ JSB_METHOD(renderer, MemPool, "updateCommonData", updateCommonData,
            })
 
 // ---- NodeProxy
-JSB_CLASS(renderer, NodeProxy, NodeProxy, "NodeProxy", void)
 JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, NodeProxy,
                            [](int64_t unitID, int64_t index, const std::string& id, const std::string& name) {
                                return new (std::nothrow)
@@ -256,7 +295,6 @@ JSB_METHOD(renderer, NodeProxy, "switchTraverseToVisit", switchTraverseToVisit, 
 JSB_METHOD(renderer, NodeProxy, "setAssembler", setAssembler, &NodeProxy::setAssembler)
 
 // ---- Base
-JSB_CLASS(renderer, BaseRenderer, BaseRenderer, "Base", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, BaseRenderer, BaseRenderer)
 JSB_METHOD(renderer, BaseRenderer, "getProgramLib", getProgramLib, &BaseRenderer::getProgramLib)
 JSB_METHOD(
@@ -267,11 +305,9 @@ JSB_METHOD(
     [](BaseRenderer* r, DeviceGraphics* device, const Templates& templates) { return r->init(device, templates); })
 
 // ---- View: its methods are hand-written.
-JSB_CLASS(renderer, View, View, "View", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, View, View)
 
 // ---- Camera
-JSB_CLASS(renderer, Camera, Camera, "Camera", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, Camera, Camera)
 JSB_METHOD(renderer, Camera, "getDepth", getDepth, &Camera::getDepth)
 JSB_METHOD(renderer, Camera, "setFov", setFov, &Camera::setFov)
@@ -302,7 +338,6 @@ JSB_METHOD(renderer, Camera, "getNear", getNear, &Camera::getNear)
 JSB_METHOD(renderer, Camera, "getClearFlags", getClearFlags, &Camera::getClearFlags)
 
 // ---- ForwardRenderer
-JSB_CLASS(renderer, ForwardRenderer, ForwardRenderer, "ForwardRenderer", BaseRenderer)
 JSB_REF_CONSTRUCTOR(renderer, renderer, ForwardRenderer, ForwardRenderer)
 JSB_METHOD(renderer, ForwardRenderer, "renderCamera", renderCamera,
            [](ForwardRenderer* r, NotNull<Camera> camera, NotNull<Scene> scene) { r->renderCamera(camera, scene); })
@@ -313,7 +348,6 @@ JSB_METHOD(renderer, ForwardRenderer, "render", render,
            jsb::withDefaults([](ForwardRenderer* r, NotNull<Scene> scene, float dt) { r->render(scene, dt); }, 0.0f))
 
 // ---- Light
-JSB_CLASS(renderer, Light, Light, "Light", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, Light, Light)
 JSB_METHOD(renderer, Light, "getRange", getRange, &Light::getRange)
 JSB_METHOD(renderer, Light, "setShadowFrustumSize", setShadowFrustumSize, &Light::setShadowFrustumSize)
@@ -359,7 +393,6 @@ JSB_METHOD(renderer, Light, "getShadowType", getShadowType, &Light::getShadowTyp
 JSB_METHOD(renderer, Light, "setShadowBias", setShadowBias, &Light::setShadowBias)
 
 // ---- Scene: not reference counted; owned by the constructor that made it.
-JSB_CLASS(renderer, Scene, Scene, "Scene", void)
 JSB_OWNED_CONSTRUCTOR(renderer, renderer, Scene, Scene)
 JSB_METHOD(renderer, Scene, "getCameraCount", getCameraCount, &Scene::getCameraCount)
 JSB_METHOD(renderer, Scene, "removeCamera", removeCamera, &Scene::removeCamera)
@@ -380,7 +413,6 @@ JSB_METHOD(renderer, Scene, "getCamera", getCamera, &Scene::getCamera)
 JSB_METHOD(renderer, Scene, "addView", addView, [](Scene* s, NotNull<View> view) { s->addView(view); })
 
 // ---- NodeMemPool: the node units; owned by the constructor that made it.
-JSB_CLASS(renderer, NodeMemPool, NodeMemPool, "NodeMemPool", MemPool)
 JSB_OWNED_CONSTRUCTOR(renderer, renderer, NodeMemPool, NodeMemPool)
 JSB_METHOD(renderer, NodeMemPool, "removeNodeData", removeNodeData,
            [](NodeMemPool* p, int64_t unitID) { p->removeNodeData(static_cast<uint64_t>(unitID)); })
@@ -393,7 +425,6 @@ JSB_METHOD(renderer, NodeMemPool, "updateNodeData", updateNodeData,
            })
 
 // ---- RenderDataList
-JSB_CLASS(renderer, RenderDataList, RenderDataList, "RenderDataList", void)
 JSB_REF_CONSTRUCTOR(renderer, renderer, RenderDataList, RenderDataList)
 JSB_METHOD(renderer, RenderDataList, "updateMesh", updateMesh,
            [](RenderDataList* l, int64_t index, ScriptObject vertices, ScriptObject indices) {
@@ -402,7 +433,6 @@ JSB_METHOD(renderer, RenderDataList, "updateMesh", updateMesh,
 JSB_METHOD(renderer, RenderDataList, "clear", clear, &RenderDataList::clear)
 
 // ---- RenderFlow: owned by the constructor that made it; it needs all three.
-JSB_CLASS(renderer, RenderFlow, RenderFlow, "RenderFlow", void)
 JSB_POSITIONAL_CONSTRUCTOR(renderer, renderer, RenderFlow,
                            [](NotNull<DeviceGraphics> device, NotNull<Scene> scene, NotNull<ForwardRenderer> forward) {
                                return new (std::nothrow) RenderFlow(device, scene, forward);
@@ -413,7 +443,6 @@ JSB_METHOD(renderer, RenderFlow, "render", render,
                              static_cast<Camera*>(nullptr)))
 
 // ---- Assembler: scripts derive from it ("ctor", "extend").
-JSB_CLASS(renderer, Assembler, Assembler, "Assembler", AssemblerBase)
 JSB_REF_CONSTRUCTOR(renderer, renderer, Assembler, Assembler)
 JSB_METHOD(renderer, Assembler, "setVertexFormat", setVertexFormat, &Assembler::setVertexFormat)
 JSB_METHOD(renderer, Assembler, "isIgnoreOpacityFlag", isIgnoreOpacityFlag, &Assembler::isIgnoreOpacityFlag)
@@ -437,59 +466,9 @@ JSB_METHOD(renderer, Assembler, "ignoreOpacityFlag", ignoreOpacityFlag, &Assembl
 JSB_CTOR_METHOD(renderer, Assembler, js_renderer_Assembler_constructor, js_renderer_Assembler_finalize)
 JSB_EXTEND(renderer, Assembler, extendAssembler)
 
-// One registration per class; the module's registration calls them in order.
-JSB_CLASS_REGISTRATION(renderer, ProgramLib, ProgramLib)
-JSB_CLASS_REGISTRATION(renderer, EffectBase, EffectBase)
-JSB_CLASS_REGISTRATION(renderer, Effect, EffectNative)
-JSB_CLASS_REGISTRATION(renderer, EffectVariant, EffectVariant)
-JSB_CLASS_REGISTRATION(renderer, AssemblerBase, AssemblerBase)
-JSB_CLASS_REGISTRATION(renderer, MemPool, MemPool)
-JSB_CLASS_REGISTRATION(renderer, NodeProxy, NodeProxy)
-JSB_CLASS_REGISTRATION(renderer, BaseRenderer, Base)
-JSB_CLASS_REGISTRATION(renderer, View, View)
-JSB_CLASS_REGISTRATION(renderer, Camera, Camera)
-JSB_CLASS_REGISTRATION(renderer, ForwardRenderer, ForwardRenderer)
-JSB_CLASS_REGISTRATION(renderer, Light, Light)
-JSB_CLASS_REGISTRATION(renderer, Scene, Scene)
-JSB_CLASS_REGISTRATION(renderer, NodeMemPool, NodeMemPool)
-JSB_CLASS_REGISTRATION(renderer, RenderDataList, RenderDataList)
-JSB_CLASS_REGISTRATION(renderer, RenderFlow, RenderFlow)
-JSB_CLASS_REGISTRATION(renderer, Assembler, Assembler)
-
 bool register_all_renderer(se::Object* obj) {
-    using RegisterClass = bool (*)(se::Object*);
-    // Every parent before its children.
-    const RegisterClass classes[] = {
-        js_register_renderer_ProgramLib,
-        js_register_renderer_EffectBase,
-        js_register_renderer_Camera,
-        js_register_renderer_AssemblerBase,
-        js_register_renderer_Assembler,
-        js_register_renderer_AssemblerSprite,
-        js_register_renderer_SimpleSprite3D,
-        js_register_renderer_MemPool,
-        js_register_renderer_NodeProxy,
-        js_register_renderer_SimpleSprite2D,
-        js_register_renderer_SlicedSprite3D,
-        js_register_renderer_EffectNative,
-        js_register_renderer_CustomAssembler,
-        js_register_renderer_MeshAssembler,
-        js_register_renderer_MaskAssembler,
-        js_register_renderer_Light,
-        js_register_renderer_NodeMemPool,
-        js_register_renderer_TiledMapAssembler,
-        js_register_renderer_Particle3DAssembler,
-        js_register_renderer_Base,
-        js_register_renderer_ForwardRenderer,
-        js_register_renderer_View,
-        js_register_renderer_RenderFlow,
-        js_register_renderer_SlicedSprite2D,
-        js_register_renderer_EffectVariant,
-        js_register_renderer_Scene,
-        js_register_renderer_RenderDataList,
-    };
     se::Value holder;
     se::Object* ns = jsb::namespaceObject(obj, "renderer", &holder);
-    for (RegisterClass registerClass : classes) registerClass(ns);
+    jsb_this_module().installClasses(ns);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 namespace jsb {
+namespace detail {
 
 namespace {
 
@@ -77,12 +78,26 @@ void installClass(ClassRows& rows, se::Object* ns) {
     se::ScriptEngine::getInstance()->clearException();
 }
 
+void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
+                 v8::AccessorNameSetterCallback setter) {
+    for (auto& row : cls.rows) {
+        if (row.kind == ClassRows::Kind::Property && std::strcmp(row.name, name) == 0) {
+            if (getter != nullptr) row.getter = getter;
+            if (setter != nullptr) row.setter = setter;
+            return;
+        }
+    }
+    cls.rows.push_back({ClassRows::Kind::Property, name, nullptr, getter, setter});
+}
+
+} // namespace detail
+
 void Module::installClasses(se::Object* ns) const {
-    for (ClassRows* rows : _classes) {
+    for (detail::ClassRows* rows : _classes) {
         if (rows->scriptName != nullptr) {
-            installClass(*rows, ns);
+            detail::installClass(*rows, ns);
         } else if (se::Class* cls = rows->registeredClass()) {
-            addRowsTo(*rows, cls);
+            detail::addRowsTo(*rows, cls);
         }
     }
 }
@@ -104,18 +119,6 @@ void unbindScriptObject(void* native) {
     se::Object* stale = bound->second;
     stale->clearPrivateData();
     stale->decRef();
-}
-
-void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
-                 v8::AccessorNameSetterCallback setter) {
-    for (auto& row : cls.rows) {
-        if (row.kind == ClassRows::Kind::Property && std::strcmp(row.name, name) == 0) {
-            if (getter != nullptr) row.getter = getter;
-            if (setter != nullptr) row.setter = setter;
-            return;
-        }
-    }
-    cls.rows.push_back({ClassRows::Kind::Property, name, nullptr, getter, setter});
 }
 
 } // namespace jsb

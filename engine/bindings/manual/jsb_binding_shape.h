@@ -115,6 +115,8 @@ struct ResultConverter<se::Value> {
     }
 };
 
+namespace detail {
+
 template <typename... T>
 struct TypeList {};
 
@@ -239,6 +241,8 @@ bool dispatch(const Site& site, size_t argc, TryOne&& tryOne, const F&... overlo
     }
 }
 
+} // namespace detail
+
 // The receiver's native object, or null when it has none, when the pointer
 // is bound to no script object (an instance whose constructor bound nothing),
 // or when it belongs to a class unrelated to Native (a method moved onto
@@ -261,11 +265,11 @@ bool methodBody(se::State& s, const Site& site, const F&... overloads) {
         return false;
     }
     auto tryOne = [&](const auto& fn) {
-        using Sig = MethodSignature<std::decay_t<decltype(fn)>>;
-        return attempt<Sig>(s.args(), &s.rval(),
-                            [&](auto&... a) -> decltype(auto) { return std::invoke(fn, self, a...); });
+        using Sig = detail::MethodSignature<std::decay_t<decltype(fn)>>;
+        return detail::attempt<Sig>(s.args(), &s.rval(),
+                                    [&](auto&... a) -> decltype(auto) { return std::invoke(fn, self, a...); });
     };
-    return dispatch(site, s.args().size(), tryOne, overloads...);
+    return detail::dispatch(site, s.args().size(), tryOne, overloads...);
 }
 
 // A callable whose last sizeof...(D) parameters have defaults: every count
@@ -281,6 +285,8 @@ template <typename F, typename... D>
 WithDefaults<F, D...> withDefaults(F fn, D... defaults) {
     return {fn, std::make_tuple(defaults...)};
 }
+
+namespace detail {
 
 // Takes every count from the required arguments to the full list, the
 // missing trailing ones from the row's defaults, and calls `call`.
@@ -302,6 +308,8 @@ bool callWithDefaults(se::State& s, const Site& site, const WithDefaults<F, D...
     return false;
 }
 
+} // namespace detail
+
 template <typename Native, typename F, typename... D>
 bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
     Native* self = nativeThis<Native>(s);
@@ -309,23 +317,23 @@ bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row
         reportInvalidNative(site);
         return false;
     }
-    return callWithDefaults<MethodSignature<F>>(
+    return detail::callWithDefaults<detail::MethodSignature<F>>(
         s, site, row, [&](auto&... v) -> decltype(auto) { return std::invoke(row.fn, self, v...); });
 }
 
 template <typename... F>
 bool staticBody(se::State& s, const Site& site, const F&... overloads) {
     auto tryOne = [&](const auto& fn) {
-        using Sig = StaticSignature<std::decay_t<decltype(fn)>>;
-        return attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return fn(a...); });
+        using Sig = detail::StaticSignature<std::decay_t<decltype(fn)>>;
+        return detail::attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return fn(a...); });
     };
-    return dispatch(site, s.args().size(), tryOne, overloads...);
+    return detail::dispatch(site, s.args().size(), tryOne, overloads...);
 }
 
 template <typename F, typename... D>
 bool staticBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row) {
-    return callWithDefaults<StaticSignature<F>>(s, site, row,
-                                                [&](auto&... v) -> decltype(auto) { return row.fn(v...); });
+    return detail::callWithDefaults<detail::StaticSignature<F>>(
+        s, site, row, [&](auto&... v) -> decltype(auto) { return row.fn(v...); });
 }
 
 // Constructor body of a reference-counted type T: the script object owns the
@@ -338,6 +346,8 @@ bool constructRef(se::State& s) {
     s.thisObject()->setPrivateData(cobj);
     return true;
 }
+
+namespace detail {
 
 // Finalizer body of a reference-counted type.
 template <typename T>
@@ -378,6 +388,8 @@ bool finalizeNative(se::State& s) {
         return true;
     }
 }
+
+} // namespace detail
 
 // An int32 argument of which the native call takes the low 16 bits.
 struct Int32Low16 {
@@ -446,6 +458,8 @@ struct ArgConverter<NotNull<T>> {
         return seval_to_native_ptr(v, &out->ptr) && out->ptr != nullptr;
     }
 };
+
+namespace detail {
 
 // Accessor bodies. A getter converts what the callable answers; a setter
 // converts its one value for the callable and reports a value that does not
@@ -577,11 +591,13 @@ struct FunctionRow {
     v8::AccessorNameSetterCallback setter = nullptr;
 };
 
+} // namespace detail
+
 // The rows of one module file, in declaration order.
 class Module {
 public:
-    void addClass(ClassRows* cls) { _classes.push_back(cls); }
-    void addFunction(const FunctionRow& row) { _functions.push_back(row); }
+    void addClass(detail::ClassRows* cls) { _classes.push_back(cls); }
+    void addFunction(const detail::FunctionRow& row) { _functions.push_back(row); }
     // Installs the classes on `ns` (or adds rows to classes installed
     // elsewhere) in declaration order.
     void installClasses(se::Object* ns) const;
@@ -590,13 +606,15 @@ public:
     void defineFunctions(const char* target, se::Object* obj) const;
 
 private:
-    std::vector<ClassRows*> _classes;
-    std::vector<FunctionRow> _functions;
+    std::vector<detail::ClassRows*> _classes;
+    std::vector<detail::FunctionRow> _functions;
 };
+
+namespace detail {
 
 // Installs one class from its rows on `ns`: for a module whose registration
 // installs its classes one by one in an order of its own.
-void installClass(ClassRows& rows, se::Object* ns);
+void installClass(detail::ClassRows& rows, se::Object* ns);
 
 template <typename T>
 se::Class* registeredClass() {
@@ -615,7 +633,7 @@ void enterClass(se::Class* cls) {
 // Static-initialisation helpers of the row macros: each adds its row where
 // it is declared.
 struct AddClass {
-    AddClass(Module& module, ClassRows& cls, const char* scriptName, se::Class* (*parentClass)(),
+    AddClass(Module& module, detail::ClassRows& cls, const char* scriptName, se::Class* (*parentClass)(),
              se::Class* (*registered)(), void (*enter)(se::Class*)) {
         cls.scriptName = scriptName;
         cls.parentClass = parentClass;
@@ -626,38 +644,38 @@ struct AddClass {
 };
 
 struct AddRow {
-    AddRow(ClassRows& cls, ClassRows::Kind kind, const char* name, v8::FunctionCallback entry) {
+    AddRow(detail::ClassRows& cls, detail::ClassRows::Kind kind, const char* name, v8::FunctionCallback entry) {
         cls.rows.push_back({kind, name, entry, nullptr, nullptr});
     }
 };
 
 // A getter and a setter row of one name make one property, where the first
 // of them is declared.
-void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
+void addAccessor(detail::ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
                  v8::AccessorNameSetterCallback setter);
 
 struct AddAccessor {
-    AddAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
+    AddAccessor(detail::ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter,
                 v8::AccessorNameSetterCallback setter) {
         addAccessor(cls, name, getter, setter);
     }
 };
 
 struct AddConstant {
-    AddConstant(ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter) {
-        cls.rows.push_back({ClassRows::Kind::Constant, name, nullptr, getter, nullptr});
+    AddConstant(detail::ClassRows& cls, const char* name, v8::AccessorNameGetterCallback getter) {
+        cls.rows.push_back({detail::ClassRows::Kind::Constant, name, nullptr, getter, nullptr});
     }
 };
 
 struct SetLifetime {
-    SetLifetime(ClassRows& cls, v8::FunctionCallback ctor, se::V8FinalizeFunc finalizer) {
+    SetLifetime(detail::ClassRows& cls, v8::FunctionCallback ctor, se::V8FinalizeFunc finalizer) {
         if (ctor != nullptr) cls.ctor = ctor;
         if (finalizer != nullptr) cls.finalizer = finalizer;
     }
 };
 
 struct SetAfterInstall {
-    SetAfterInstall(ClassRows& cls, void (*hook)()) { cls.afterInstall = hook; }
+    SetAfterInstall(detail::ClassRows& cls, void (*hook)()) { cls.afterInstall = hook; }
 };
 
 struct AddFunction {
@@ -669,6 +687,8 @@ struct AddFunction {
         module.addFunction({target, name, nullptr, getter, setter});
     }
 };
+
+} // namespace detail
 
 // The script object bound to `native`, when there is one, loses it (its
 // later calls report "Invalid Native Object") and the pointer map's reference.
@@ -696,81 +716,133 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return module;                                                                                                 \
     }
 
-#define JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                    \
-    using jsb_native_##module##_##Cls = NativeType;                                                                    \
-    static ::jsb::ClassRows& jsb_rows_##module##_##Cls() {                                                             \
-        static ::jsb::ClassRows rows;                                                                                  \
+#define JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                              \
+    using jsb_detail_native_##module##_##Cls = NativeType;                                                             \
+    static ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                              \
+        static ::jsb::detail::ClassRows rows;                                                                          \
         return rows;                                                                                                   \
     }
+
+#define JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)                                           \
+    static const ::jsb::detail::AddClass jsb_class_##module##_##Cls(                                                   \
+        jsb_this_module(), jsb_detail_rows_##module##_##Cls(), scriptName, &::jsb::detail::registeredClass<Parent>,    \
+        &::jsb::detail::registeredClass<NativeType>, &::jsb::detail::enterClass<NativeType>);
 
 // The class Cls, bound to NativeType, installed as scriptName; Parent is the
 // native type of the parent class, or void.
 #define JSB_CLASS(module, Cls, NativeType, scriptName, Parent)                                                         \
-    JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                        \
-    static const ::jsb::AddClass jsb_class_##module##_##Cls(                                                           \
-        jsb_this_module(), jsb_rows_##module##_##Cls(), scriptName, &::jsb::registeredClass<Parent>,                   \
-        &::jsb::registeredClass<NativeType>, &::jsb::enterClass<NativeType>);
+    JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                                  \
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)
+
+// A module whose rows fill several files still lists its classes once, in
+// the order its registration installs them (every parent before its
+// children), in the file whose registration calls installClasses: a class
+// whose rows another file binds is listed there with JSB_SHARED_CLASS
+// (at namespace scope, outside any unnamed namespace), and that file names
+// it with JSB_SHARED_CLASS_ROWS before its rows. A class's rows sit in one
+// file, so their order is that file's:
+//
+//     // jsb_renderer_auto.cpp: the class list
+//     JSB_MODULE_ROWS()
+//     JSB_CLASS(renderer, AssemblerBase, AssemblerBase, "AssemblerBase", void)
+//     JSB_SHARED_CLASS(renderer, CustomAssembler, CustomAssembler, "CustomAssembler", AssemblerBase)
+//     JSB_CLASS(renderer, MemPool, MemPool, "MemPool", void)
+//     ...
+//     jsb_this_module().installClasses(ns);   // in its registration
+//
+//     // jsb_renderer_assemblers_auto.cpp: the rows
+//     JSB_SHARED_CLASS_ROWS(renderer, CustomAssembler, CustomAssembler)
+//     JSB_METHOD(renderer, CustomAssembler, "clearEffect", clearEffect, &CustomAssembler::clearEffect)
+#define JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                       \
+    using jsb_detail_native_##module##_##Cls = NativeType;                                                             \
+    ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls();
+
+#define JSB_SHARED_CLASS(module, Cls, NativeType, scriptName, Parent)                                                  \
+    JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                           \
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)
+
+// Defined beside the rows: the list's reference to it links the rows' file
+// in, from a static library too.
+#define JSB_SHARED_CLASS_ROWS(module, Cls, NativeType)                                                                 \
+    JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                           \
+    ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                                     \
+        static ::jsb::detail::ClassRows rows;                                                                          \
+        return rows;                                                                                                   \
+    }
 
 // The class registration js_register_<module>_<name> of Cls alone, which
 // installs it (its parent's registration must have run before).
 #define JSB_CLASS_REGISTRATION(module, Cls, name)                                                                      \
     bool js_register_##module##_##name(se::Object* ns) {                                                               \
-        ::jsb::installClass(jsb_rows_##module##_##Cls(), ns);                                                          \
+        ::jsb::detail::installClass(jsb_detail_rows_##module##_##Cls(), ns);                                           \
         return true;                                                                                                   \
     }
 
 // Rows of this file for a class another file of the module installs.
 #define JSB_CLASS_ROWS(module, Cls, NativeType)                                                                        \
-    JSB_CLASS_DECLARE_(module, Cls, NativeType)                                                                        \
-    static const ::jsb::AddClass jsb_class_##module##_##Cls(jsb_this_module(), jsb_rows_##module##_##Cls(), nullptr,   \
-                                                            nullptr, &::jsb::registeredClass<NativeType>, nullptr);
+    JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                                  \
+    static const ::jsb::detail::AddClass jsb_class_##module##_##Cls(                                                   \
+        jsb_this_module(), jsb_detail_rows_##module##_##Cls(), nullptr, nullptr,                                       \
+        &::jsb::detail::registeredClass<NativeType>, nullptr);
 
-#define JSB_ROW_(module, Cls, kind, scriptName, body)                                                                  \
+#define JSB_DETAIL_ROW(module, Cls, kind, scriptName, body)                                                            \
     SE_BIND_FUNC(body)                                                                                                 \
-    static const ::jsb::AddRow body##_row(jsb_rows_##module##_##Cls(), ::jsb::ClassRows::Kind::kind, scriptName,       \
-                                          _SE(body));
+    static const ::jsb::detail::AddRow body##_row(jsb_detail_rows_##module##_##Cls(),                                  \
+                                                  ::jsb::detail::ClassRows::Kind::kind, scriptName, _SE(body));
 
-#define JSB_SITE_(module, Cls, method)                                                                                 \
+#define JSB_DETAIL_SITE(module, Cls, method)                                                                           \
     ::jsb::Site { "js_" #module "_" #Cls "_" #method, __FILE__, __LINE__ }
 
 // Method js_<module>_<Cls>_<method>: callables tried as overloads.
 #define JSB_METHOD(module, Cls, scriptName, method, ...)                                                               \
     static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
-        return ::jsb::methodBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, method), __VA_ARGS__);         \
+        return ::jsb::methodBody<jsb_detail_native_##module##_##Cls>(s, JSB_DETAIL_SITE(module, Cls, method),          \
+                                                                     __VA_ARGS__);                                     \
     }                                                                                                                  \
-    JSB_ROW_(module, Cls, Method, scriptName, js_##module##_##Cls##_##method)
+    JSB_DETAIL_ROW(module, Cls, Method, scriptName, js_##module##_##Cls##_##method)
 
 // Static function js_<module>_<Cls>_<method> of the class.
 #define JSB_STATIC(module, Cls, scriptName, method, ...)                                                               \
     static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
-        return ::jsb::staticBody(s, JSB_SITE_(module, Cls, method), __VA_ARGS__);                                      \
+        return ::jsb::staticBody(s, JSB_DETAIL_SITE(module, Cls, method), __VA_ARGS__);                                \
     }                                                                                                                  \
-    JSB_ROW_(module, Cls, Static, scriptName, js_##module##_##Cls##_##method)
+    JSB_DETAIL_ROW(module, Cls, Static, scriptName, js_##module##_##Cls##_##method)
+
+#define JSB_DETAIL_CUSTOM(module, Cls, kind, scriptName, method, body)                                                 \
+    static bool js_##module##_##Cls##_##method(se::State& s) { return body(s, JSB_DETAIL_SITE(module, Cls, method)); } \
+    JSB_DETAIL_ROW(module, Cls, kind, scriptName, js_##module##_##Cls##_##method)
 
 // Method js_<module>_<Cls>_<method> with a hand-written body
 // bool(se::State&, const jsb::Site&), which reports under the row's name.
 #define JSB_CUSTOM(module, Cls, scriptName, method, body)                                                              \
-    static bool js_##module##_##Cls##_##method(se::State& s) { return body(s, JSB_SITE_(module, Cls, method)); }       \
-    JSB_ROW_(module, Cls, Method, scriptName, js_##module##_##Cls##_##method)
+    JSB_DETAIL_CUSTOM(module, Cls, Method, scriptName, method, body)
+
+// Static function js_<module>_<Cls>_<method> of the class with a
+// hand-written body bool(se::State&, const jsb::Site&), which reports under
+// the row's name.
+#define JSB_CUSTOM_STATIC(module, Cls, scriptName, method, body)                                                       \
+    JSB_DETAIL_CUSTOM(module, Cls, Static, scriptName, method, body)
 
 // Method whose hand-written body is the function `body` (bool(se::State&)),
 // reported under that name.
-#define JSB_METHOD_BODY(module, Cls, scriptName, body) JSB_ROW_(module, Cls, Method, scriptName, body)
+#define JSB_METHOD_BODY(module, Cls, scriptName, body) JSB_DETAIL_ROW(module, Cls, Method, scriptName, body)
 
 // Static function of the class with the hand-written body `body`
 // (bool(se::State&)), reported under that name.
-#define JSB_STATIC_BODY(module, Cls, scriptName, body) JSB_ROW_(module, Cls, Static, scriptName, body)
+#define JSB_STATIC_BODY(module, Cls, scriptName, body) JSB_DETAIL_ROW(module, Cls, Static, scriptName, body)
 
 // Property with hand-written accessor bodies (bool(se::State&)), each
 // reported under its own name; JSB_GETTER_BODY makes a read-only one.
 #define JSB_GETTER_BODY(module, Cls, scriptName, getter)                                                               \
     SE_BIND_PROP_GET(getter)                                                                                           \
-    static const ::jsb::AddAccessor getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter), nullptr);
+    static const ::jsb::detail::AddAccessor getter##_row(jsb_detail_rows_##module##_##Cls(), scriptName, _SE(getter),  \
+                                                         nullptr);
 
 #define JSB_ACCESSOR_BODY(module, Cls, scriptName, getter, setter)                                                     \
     SE_BIND_PROP_GET(getter)                                                                                           \
     SE_BIND_PROP_SET(setter)                                                                                           \
-    static const ::jsb::AddAccessor getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter), _SE(setter));
+    static const ::jsb::detail::AddAccessor getter##_row(jsb_detail_rows_##module##_##Cls(), scriptName, _SE(getter),  \
+                                                         _SE(setter));
 
 // An int32 constant `value` under scriptName, read-only, on the prototype
 // and on the constructor; `getter` names its accessor.
@@ -780,28 +852,30 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return true;                                                                                                   \
     }                                                                                                                  \
     SE_BIND_PROP_GET(getter)                                                                                           \
-    static const ::jsb::AddConstant getter##_row(jsb_rows_##module##_##Cls(), scriptName, _SE(getter));
+    static const ::jsb::detail::AddConstant getter##_row(jsb_detail_rows_##module##_##Cls(), scriptName, _SE(getter));
 
 // The script class this start installed from Cls's rows (null before).
-#define JSB_INSTALLED_CLASS(module, Cls) (jsb_rows_##module##_##Cls().installed)
+#define JSB_INSTALLED_CLASS(module, Cls) (jsb_detail_rows_##module##_##Cls().installed)
 
 // Property getter and setter rows; a getter callable takes the native object,
 // a setter callable the native object and the new value.
 #define JSB_GETTER(module, Cls, scriptName, getName, getter)                                                           \
     static bool js_##module##_##Cls##_##getName(se::State& s) {                                                        \
-        return ::jsb::getterBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, getName), getter);             \
+        return ::jsb::detail::getterBody<jsb_detail_native_##module##_##Cls>(s, JSB_DETAIL_SITE(module, Cls, getName), \
+                                                                             getter);                                  \
     }                                                                                                                  \
     SE_BIND_PROP_GET(js_##module##_##Cls##_##getName)                                                                  \
-    static const ::jsb::AddAccessor js_##module##_##Cls##_##getName##_row(                                             \
-        jsb_rows_##module##_##Cls(), scriptName, _SE(js_##module##_##Cls##_##getName), nullptr);
+    static const ::jsb::detail::AddAccessor js_##module##_##Cls##_##getName##_row(                                     \
+        jsb_detail_rows_##module##_##Cls(), scriptName, _SE(js_##module##_##Cls##_##getName), nullptr);
 
 #define JSB_SETTER_REPORTING(module, Cls, scriptName, setName, failure, setter)                                        \
     static bool js_##module##_##Cls##_##setName(se::State& s) {                                                        \
-        return ::jsb::setterBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, setName), failure, setter);    \
+        return ::jsb::detail::setterBody<jsb_detail_native_##module##_##Cls>(s, JSB_DETAIL_SITE(module, Cls, setName), \
+                                                                             failure, setter);                         \
     }                                                                                                                  \
     SE_BIND_PROP_SET(js_##module##_##Cls##_##setName)                                                                  \
-    static const ::jsb::AddAccessor js_##module##_##Cls##_##setName##_row(                                             \
-        jsb_rows_##module##_##Cls(), scriptName, nullptr, _SE(js_##module##_##Cls##_##setName));
+    static const ::jsb::detail::AddAccessor js_##module##_##Cls##_##setName##_row(                                     \
+        jsb_detail_rows_##module##_##Cls(), scriptName, nullptr, _SE(js_##module##_##Cls##_##setName));
 
 #define JSB_SETTER(module, Cls, scriptName, setName, setter)                                                           \
     JSB_SETTER_REPORTING(module, Cls, scriptName, setName, nullptr, setter)
@@ -821,8 +895,8 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 #define JSB_CONSTRUCTOR(module, ns, Cls, ...)                                                                          \
     JSB_REF_FINALIZER(module, ns, Cls)                                                                                 \
     static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
-        return ::jsb::constructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),             \
-                                                                   __VA_ARGS__);                                       \
+        return ::jsb::detail::constructorBody<jsb_detail_native_##module##_##Cls>(                                     \
+            s, JSB_DETAIL_SITE(module, Cls, constructor), __VA_ARGS__);                                                \
     }                                                                                                                  \
     JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
@@ -835,22 +909,24 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // (bool(se::State&)).
 #define JSB_FINALIZER_BODY(module, Cls, finalizerBody)                                                                 \
     SE_BIND_FINALIZE_FUNC(finalizerBody)                                                                               \
-    static const ::jsb::SetLifetime finalizerBody##_row(jsb_rows_##module##_##Cls(), nullptr, _SE(finalizerBody));
+    static const ::jsb::detail::SetLifetime finalizerBody##_row(jsb_detail_rows_##module##_##Cls(), nullptr,           \
+                                                                _SE(finalizerBody));
 
 // The lifetime row: constructor with the hand-written body `ctorBody`
 // (bool(se::State&)), beside a finalizer that an earlier row bound
 // (JSB_FINALIZER_BODY, JSB_FINALIZER, JSB_REF_FINALIZER).
 #define JSB_LIFETIME(module, Cls, ctorBody, finalizerBody)                                                             \
-    SE_BIND_CTOR(ctorBody, jsb_rows_##module##_##Cls().installed, finalizerBody)                                       \
-    static const ::jsb::SetLifetime ctorBody##_row(jsb_rows_##module##_##Cls(), _SE(ctorBody), _SE(finalizerBody));
+    SE_BIND_CTOR(ctorBody, jsb_detail_rows_##module##_##Cls().installed, finalizerBody)                                \
+    static const ::jsb::detail::SetLifetime ctorBody##_row(jsb_detail_rows_##module##_##Cls(), _SE(ctorBody),          \
+                                                           _SE(finalizerBody));
 
 // Positional constructor js_<module>_<Cls>_constructor and its finalizer
 // js_<ns>_<Cls>_finalize: the callable gets the arguments by position.
 #define JSB_POSITIONAL_CONSTRUCTOR(module, ns, Cls, make)                                                              \
     JSB_FINALIZER(module, ns, Cls)                                                                                     \
     static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
-        return ::jsb::positionalConstructorBody<jsb_native_##module##_##Cls>(s, JSB_SITE_(module, Cls, constructor),   \
-                                                                             make);                                    \
+        return ::jsb::detail::positionalConstructorBody<jsb_detail_native_##module##_##Cls>(                           \
+            s, JSB_DETAIL_SITE(module, Cls, constructor), make);                                                       \
     }                                                                                                                  \
     JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
@@ -858,44 +934,47 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // reference, an uncounted one by the script constructor that made it.
 #define JSB_OWNED_CONSTRUCTOR(module, ns, Cls, CtorType)                                                               \
     JSB_FINALIZER(module, ns, Cls)                                                                                     \
-    static bool js_##module##_##Cls##_constructor(se::State& s) { return ::jsb::constructOwned<CtorType>(s); }         \
+    static bool js_##module##_##Cls##_constructor(se::State& s) { return ::jsb::detail::constructOwned<CtorType>(s); } \
     JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 #define JSB_FINALIZER(module, ns, Cls)                                                                                 \
     static bool js_##ns##_##Cls##_finalize(se::State& s) {                                                             \
-        return ::jsb::finalizeNative<jsb_native_##module##_##Cls>(s);                                                  \
+        return ::jsb::detail::finalizeNative<jsb_detail_native_##module##_##Cls>(s);                                   \
     }                                                                                                                  \
     SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
-    static const ::jsb::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_rows_##module##_##Cls(), nullptr,               \
-                                                                   _SE(js_##ns##_##Cls##_finalize));
+    static const ::jsb::detail::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_detail_rows_##module##_##Cls(),         \
+                                                                           nullptr, _SE(js_##ns##_##Cls##_finalize));
 
 // Method "ctor" (js_<module>_<Cls>_ctor): the class's constructor body run on
 // the object it is called on, after which its "_ctor" is called.
 #define JSB_CTOR_METHOD(module, Cls, ctorBody, finalizerBody)                                                          \
     static bool js_##module##_##Cls##_ctor(se::State& s) { return ctorBody(s); }                                       \
-    SE_BIND_SUB_CLS_CTOR(js_##module##_##Cls##_ctor, jsb_rows_##module##_##Cls().installed, finalizerBody)             \
+    SE_BIND_SUB_CLS_CTOR(js_##module##_##Cls##_ctor, jsb_detail_rows_##module##_##Cls().installed, finalizerBody)      \
     static void js_##module##_##Cls##_ctorEntry(const v8::FunctionCallbackInfo<v8::Value>& info) {                     \
-        if (::jsb::ctorAllowed(info, JSB_SITE_(module, Cls, ctor))) _SE(js_##module##_##Cls##_ctor)(info);             \
+        if (::jsb::detail::ctorAllowed(info, JSB_DETAIL_SITE(module, Cls, ctor)))                                      \
+            _SE(js_##module##_##Cls##_ctor)(info);                                                                     \
     }                                                                                                                  \
-    static const ::jsb::AddRow js_##module##_##Cls##_ctor_row(                                                         \
-        jsb_rows_##module##_##Cls(), ::jsb::ClassRows::Kind::Method, "ctor", js_##module##_##Cls##_ctorEntry);
+    static const ::jsb::detail::AddRow js_##module##_##Cls##_ctor_row(jsb_detail_rows_##module##_##Cls(),              \
+                                                                      ::jsb::detail::ClassRows::Kind::Method, "ctor",  \
+                                                                      js_##module##_##Cls##_ctorEntry);
 
 // Runs extendHook once the class is installed, to give it the scripts'
 // class-extension function as its "extend".
 #define JSB_EXTEND(module, Cls, extendHook)                                                                            \
-    static const ::jsb::SetAfterInstall jsb_after_##module##_##Cls(jsb_rows_##module##_##Cls(), extendHook);
+    static const ::jsb::detail::SetAfterInstall jsb_after_##module##_##Cls(jsb_detail_rows_##module##_##Cls(),         \
+                                                                           extendHook);
 
 // Function of the module on the object `target` names, with the hand-written
 // body `body` (bool(se::State&)), reported under that name.
 #define JSB_FUNCTION(target, scriptName, body)                                                                         \
     SE_BIND_FUNC(body)                                                                                                 \
-    static const ::jsb::AddFunction body##_row(jsb_this_module(), target, scriptName, _SE(body));
+    static const ::jsb::detail::AddFunction body##_row(jsb_this_module(), target, scriptName, _SE(body));
 
 // Read-only property of the module on the object `target` names, with the
 // hand-written getter `getter` (bool(se::State&)), reported under that name.
 #define JSB_OBJECT_GETTER(target, scriptName, getter)                                                                  \
     SE_BIND_PROP_GET(getter)                                                                                           \
-    static const ::jsb::AddFunction getter##_row(jsb_this_module(), target, scriptName, _SE(getter), nullptr);
+    static const ::jsb::detail::AddFunction getter##_row(jsb_this_module(), target, scriptName, _SE(getter), nullptr);
 
 // A body whose reports name a fixed file and line, whatever the layout of
 // the file that holds it: the hand-written `body` takes the site
@@ -910,16 +989,18 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 #define JSB_REF_CONSTRUCTOR(module, ns, Cls, CtorType)                                                                 \
     JSB_REF_FINALIZER(module, ns, Cls)                                                                                 \
     static bool js_##module##_##Cls##_constructor(se::State& s) {                                                      \
-        return ::jsb::constructRef<jsb_native_##module##_##Cls, CtorType>(s);                                          \
+        return ::jsb::constructRef<jsb_detail_native_##module##_##Cls, CtorType>(s);                                   \
     }                                                                                                                  \
     JSB_LIFETIME(module, Cls, js_##module##_##Cls##_constructor, js_##ns##_##Cls##_finalize)
 
 // Release finalizer alone, for classes scripts cannot construct.
 #define JSB_REF_FINALIZER(module, ns, Cls)                                                                             \
-    static bool js_##ns##_##Cls##_finalize(se::State& s) { return ::jsb::releaseRef<jsb_native_##module##_##Cls>(s); } \
+    static bool js_##ns##_##Cls##_finalize(se::State& s) {                                                             \
+        return ::jsb::detail::releaseRef<jsb_detail_native_##module##_##Cls>(s);                                       \
+    }                                                                                                                  \
     SE_BIND_FINALIZE_FUNC(js_##ns##_##Cls##_finalize)                                                                  \
-    static const ::jsb::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_rows_##module##_##Cls(), nullptr,               \
-                                                                   _SE(js_##ns##_##Cls##_finalize));
+    static const ::jsb::detail::SetLifetime js_##ns##_##Cls##_finalize_row(jsb_detail_rows_##module##_##Cls(),         \
+                                                                           nullptr, _SE(js_##ns##_##Cls##_finalize));
 
 // The plain types every module uses; modules add their own with the same macros.
 JSB_ARG_CONVERTER(int32_t, seval_to_int32)

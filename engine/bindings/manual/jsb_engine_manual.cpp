@@ -24,19 +24,15 @@
 
 namespace {
 
+JSB_MODULE_ROWS()
+
 // The wrong-count reports of the storage members name fixed places that
 // scripts and logs have always seen, whatever this file's layout.
 constexpr const char* kManualFile = "engine/bindings/manual/jsb_engine_manual.cpp";
-constexpr int kGetItemLine = 242;
-constexpr int kRemoveItemLine = 261;
-constexpr int kSetItemLine = 284;
-constexpr int kClearLine = 299;
-constexpr int kKeyLine = 318;
-constexpr int kLengthLine = 335;
 
-bool argumentCount(const se::State& s, size_t expected, int reportLine) {
+bool argumentCount(const se::State& s, size_t expected, const jsb::Site& site) {
     if (s.args().size() == expected) return true;
-    se::internal::reportError(kManualFile, reportLine, "Invalid number of arguments");
+    se::internal::reportError(site.file, site.line, "Invalid number of arguments");
     return false;
 }
 
@@ -68,20 +64,6 @@ public:
 
 EngineStart* engineStart() { return se::StartState::piece<EngineStart>(); }
 
-// A class object the generated registration put on `jsb`, or null.
-se::Object* jsbClassObject(se::Object* global, const char* name, se::Value* holder) {
-    se::Value jsb;
-    if (!global->getProperty("jsb", &jsb) || !jsb.isObject()) return nullptr;
-    if (!jsb.toObject()->getProperty(name, holder) || !holder->isObject()) return nullptr;
-    return holder->toObject();
-}
-
-template <typename T>
-se::Object* prototypeOf() {
-    se::Class* cls = JSBClassRegistry::classOf<T>();
-    return cls != nullptr ? cls->getProto() : nullptr;
-}
-
 // ---- sys.localStorage
 
 std::string textOf(const se::Value& v) {
@@ -90,8 +72,8 @@ std::string textOf(const se::Value& v) {
     return text;
 }
 
-bool JSB_localStorageGetItem(se::State& s) {
-    if (!argumentCount(s, 1, kGetItemLine)) return false;
+bool JSB_localStorageGetItem(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 1, site)) return false;
     std::string value;
     if (engine::getLocalStorageItem(textOf(s.args()[0]), &value)) {
         s.rval().setString(value);
@@ -100,31 +82,27 @@ bool JSB_localStorageGetItem(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageGetItem)
 
-bool JSB_localStorageRemoveItem(se::State& s) {
-    if (!argumentCount(s, 1, kRemoveItemLine)) return false;
+bool JSB_localStorageRemoveItem(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 1, site)) return false;
     engine::removeLocalStorageItem(textOf(s.args()[0]));
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageRemoveItem)
 
-bool JSB_localStorageSetItem(se::State& s) {
-    if (!argumentCount(s, 2, kSetItemLine)) return false;
+bool JSB_localStorageSetItem(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 2, site)) return false;
     engine::setLocalStorageItem(textOf(s.args()[0]), textOf(s.args()[1]));
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageSetItem)
 
-bool JSB_localStorageClear(se::State& s) {
-    if (!argumentCount(s, 0, kClearLine)) return false;
+bool JSB_localStorageClear(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 0, site)) return false;
     engine::clearLocalStorage();
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageClear)
 
-bool JSB_localStorageKey(se::State& s) {
-    if (!argumentCount(s, 1, kKeyLine)) return false;
+bool JSB_localStorageKey(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 1, site)) return false;
     int32_t index = 0;
     if (!seval_to_int32(s.args()[0], &index)) {
         se::internal::reportPrecondition(__FILE__, __LINE__, "JSB_localStorageKey", "Error processing arguments");
@@ -135,16 +113,14 @@ bool JSB_localStorageKey(se::State& s) {
     s.rval().setString(key);
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageKey)
 
-bool JSB_localStorage_getLength(se::State& s) {
-    if (!argumentCount(s, 0, kLengthLine)) return false;
+bool JSB_localStorage_getLength(se::State& s, const jsb::Site& site) {
+    if (!argumentCount(s, 0, site)) return false;
     int length = 0;
     engine::getLocalStorageLength(&length);
     s.rval().setInt32(length);
     return true;
 }
-SE_BIND_PROP_GET(JSB_localStorage_getLength)
 
 // The database file in the writable folder, without a doubled separator.
 std::string storePath() {
@@ -156,26 +132,20 @@ std::string storePath() {
     return path + "jsb.sqlite";
 }
 
-bool register_sys_localStorage(se::Object* global) {
-    se::Value sysHolder;
-    se::Object* sys = jsb::namespaceObject(global, "sys", &sysHolder);
-    se::ScopedObjectRoot storage(se::Object::createPlainObject());
-    sys->setProperty("localStorage", se::Value(storage.get()));
-    storage->defineFunction("getItem", _SE(JSB_localStorageGetItem));
-    storage->defineFunction("removeItem", _SE(JSB_localStorageRemoveItem));
-    storage->defineFunction("setItem", _SE(JSB_localStorageSetItem));
-    storage->defineFunction("clear", _SE(JSB_localStorageClear));
-    storage->defineFunction("key", _SE(JSB_localStorageKey));
-    storage->defineProperty("length", _SE(JSB_localStorage_getLength), nullptr);
-
-    engine::openLocalStorage(storePath());
-    engineStart();
-    return true;
-}
+JSB_PINNED_SITE(JSB_localStorageGetItem, kManualFile, 242)
+JSB_PINNED_SITE(JSB_localStorageRemoveItem, kManualFile, 261)
+JSB_PINNED_SITE(JSB_localStorageSetItem, kManualFile, 284)
+JSB_PINNED_SITE(JSB_localStorageClear, kManualFile, 299)
+JSB_PINNED_SITE(JSB_localStorageKey, kManualFile, 318)
+JSB_PINNED_SITE(JSB_localStorage_getLength, kManualFile, 335)
+JSB_FUNCTION("localStorage", "getItem", JSB_localStorageGetItem)
+JSB_FUNCTION("localStorage", "removeItem", JSB_localStorageRemoveItem)
+JSB_FUNCTION("localStorage", "setItem", JSB_localStorageSetItem)
+JSB_FUNCTION("localStorage", "clear", JSB_localStorageClear)
+JSB_FUNCTION("localStorage", "key", JSB_localStorageKey)
+JSB_OBJECT_GETTER("localStorage", "length", JSB_localStorage_getLength)
 
 // ---- PlistParser: the one delegator's parser, and parse.
-
-constexpr int kParseLine = 114;
 
 bool js_PlistParser_getInstance(se::State& s) {
     EngineStart* start = engineStart();
@@ -190,14 +160,12 @@ bool js_PlistParser_getInstance(se::State& s) {
     s.rval().setObject(start->parserObject);
     return true;
 }
-SE_BIND_FUNC(js_PlistParser_getInstance)
 
-bool js_PlistParser_parse(se::State& s) {
+bool js_PlistParser_parse(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1) {
-        se::internal::reportError(kManualFile, kParseLine,
-                                  "js_PlistParser_parse : wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 1);
+        se::internal::reportError(site.file, site.line, "%s : wrong number of arguments: %d, was expecting %d",
+                                  site.name, static_cast<int>(args.size()), 1);
         return false;
     }
     s.rval().setNull();
@@ -213,7 +181,11 @@ bool js_PlistParser_parse(se::State& s) {
     se::ScriptEngine::getInstance()->clearException();
     return true;
 }
-SE_BIND_FUNC(js_PlistParser_parse)
+
+JSB_CLASS_ROWS(engine, SAXParser, engine::SAXParser)
+JSB_STATIC_BODY(engine, SAXParser, "getInstance", js_PlistParser_getInstance)
+JSB_PINNED_SITE(js_PlistParser_parse, kManualFile, 114)
+JSB_METHOD_BODY(engine, SAXParser, "parse", js_PlistParser_parse)
 
 // ---- Device: the motion reading in one array per engine start.
 
@@ -238,7 +210,9 @@ bool js_engine_Device_getDeviceMotionValue(se::State& s) {
     s.rval().setObject(start->motionArray);
     return true;
 }
-SE_BIND_FUNC(js_engine_Device_getDeviceMotionValue)
+
+JSB_CLASS_ROWS(engine, Device, engine::Device)
+JSB_STATIC_BODY(engine, Device, "getDeviceMotionValue", js_engine_Device_getDeviceMotionValue)
 
 // ---- CanvasRenderingContext2D: the properties as accessors. Their reports
 // keep the texts they have always had, the same for every property.
@@ -275,15 +249,16 @@ bool canvasSetter(se::State& s, const char* name, void (CanvasRenderingContext2D
     return true;
 }
 
+JSB_CLASS_ROWS(engine, CanvasRenderingContext2D, CanvasRenderingContext2D)
+
 #define CANVAS_ACCESSOR(property, field, setter)                                                                       \
     bool js_cls_get_##property(se::State& s) {                                                                         \
         return canvasGetter(s, "js_cls_get_" #property, &CanvasRenderingContext2D::field);                             \
     }                                                                                                                  \
-    SE_BIND_PROP_GET(js_cls_get_##property)                                                                            \
     bool js_cls_set_##property(se::State& s) {                                                                         \
         return canvasSetter(s, "js_cls_set_" #property, &CanvasRenderingContext2D::setter);                            \
     }                                                                                                                  \
-    SE_BIND_PROP_SET(js_cls_set_##property)
+    JSB_ACCESSOR_BODY(engine, CanvasRenderingContext2D, #property, js_cls_get_##property, js_cls_set_##property)
 
 CANVAS_ACCESSOR(_width, _width, setWidth)
 CANVAS_ACCESSOR(_height, _height, setHeight)
@@ -335,7 +310,6 @@ bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)
 
 bool js_CanvasRenderingContext2D_setPremultiply(se::State& s) {
     CanvasRenderingContext2D* canvas = canvasOf(s);
@@ -350,7 +324,10 @@ bool js_CanvasRenderingContext2D_setPremultiply(se::State& s) {
     canvas->setPremultiply(premultiply);
     return true;
 }
-SE_BIND_FUNC(js_CanvasRenderingContext2D_setPremultiply)
+
+JSB_METHOD_BODY(engine, CanvasRenderingContext2D, "_setCanvasBufferUpdatedCallback",
+                js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)
+JSB_METHOD_BODY(engine, CanvasRenderingContext2D, "_setPremultiply", js_CanvasRenderingContext2D_setPremultiply)
 
 // ---- FileUtils.listFilesRecursively into the caller's array.
 
@@ -371,7 +348,9 @@ bool js_engine_FileUtils_listFilesRecursively(se::State& s) {
     out->setProperty("length", se::Value(static_cast<uint32_t>(listed.size())));
     return true;
 }
-SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
+
+JSB_CLASS_ROWS(engine, FileUtils, engine::FileUtils)
+JSB_METHOD_BODY(engine, FileUtils, "listFilesRecursively", js_engine_FileUtils_listFilesRecursively)
 
 // ---- LabelRenderer: its two records, and their field layouts for scripts.
 
@@ -400,7 +379,9 @@ bool js_engine_LabelRenderer_init(se::State& s) {
     label->init(self, config.get(), layout.get());
     return true;
 }
-SE_BIND_FUNC(js_engine_LabelRenderer_init)
+
+JSB_CLASS_ROWS(engine, LabelRenderer, engine::LabelRenderer)
+JSB_METHOD_BODY(engine, LabelRenderer, "init", js_engine_LabelRenderer_init)
 
 void setParsed(se::Object* target, const char* name, const std::string& json) {
     if (se::Object* parsed = se::Object::createJSONObject(json)) {
@@ -409,9 +390,7 @@ void setParsed(se::Object* target, const char* name, const std::string& json) {
     }
 }
 
-void exportLabelFields(se::Object* global) {
-    se::Value holder;
-    se::Object* jsb = jsb::namespaceObject(global, "jsb", &holder);
+void exportLabelFields(se::Object* jsb) {
     se::Value cls;
     if (!jsb->getProperty("LabelRenderer", &cls) || !cls.isObject()) return;
     cls.toObject()->setProperty("__isLittleEndian__", se::Value(true));
@@ -442,59 +421,26 @@ bool js_se_setExceptionCallback(se::State& s) {
         });
     return true;
 }
-SE_BIND_FUNC(js_se_setExceptionCallback)
 
-// ---- Registration
-
-void register_plist_parser(se::Object* global) {
-    se::Value holder;
-    if (se::Object* cls = jsbClassObject(global, "PlistParser", &holder))
-        cls->defineFunction("getInstance", _SE(js_PlistParser_getInstance));
-    if (se::Object* proto = prototypeOf<engine::SAXParser>()) proto->defineFunction("parse", _SE(js_PlistParser_parse));
-}
-
-void register_device(se::Object* global) {
-    se::Value holder;
-    if (se::Object* cls = jsbClassObject(global, "Device", &holder))
-        cls->defineFunction("getDeviceMotionValue", _SE(js_engine_Device_getDeviceMotionValue));
-    // The motion array goes with the start (EngineStart).
-    engineStart();
-}
-
-void register_canvas(se::Object* proto) {
-    if (proto == nullptr) return;
-#define CANVAS_PROPERTY(name, property)                                                                                \
-    proto->defineProperty(name, _SE(js_cls_get_##property), _SE(js_cls_set_##property));
-    CANVAS_PROPERTY("_width", _width)
-    CANVAS_PROPERTY("_height", _height)
-    CANVAS_PROPERTY("lineWidth", lineWidth)
-    CANVAS_PROPERTY("lineJoin", lineJoin)
-    CANVAS_PROPERTY("lineCap", lineCap)
-    CANVAS_PROPERTY("font", font)
-    CANVAS_PROPERTY("textAlign", textAlign)
-    CANVAS_PROPERTY("textBaseline", textBaseline)
-    CANVAS_PROPERTY("fillStyle", fillStyle)
-    CANVAS_PROPERTY("strokeStyle", strokeStyle)
-    CANVAS_PROPERTY("globalCompositeOperation", globalCompositeOperation)
-#undef CANVAS_PROPERTY
-    proto->defineFunction("_setCanvasBufferUpdatedCallback",
-                          _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback));
-    proto->defineFunction("_setPremultiply", _SE(js_CanvasRenderingContext2D_setPremultiply));
-}
+JSB_FUNCTION("jsb", "onError", js_se_setExceptionCallback)
 
 } // namespace
 
 bool register_all_engine_manual(se::Object* global) {
-    register_plist_parser(global);
-    register_sys_localStorage(global);
-    register_device(global);
-    register_canvas(prototypeOf<CanvasRenderingContext2D>());
-    if (se::Object* proto = prototypeOf<engine::FileUtils>())
-        proto->defineFunction("listFilesRecursively", _SE(js_engine_FileUtils_listFilesRecursively));
-    if (se::Object* proto = prototypeOf<engine::LabelRenderer>())
-        proto->defineFunction("init", _SE(js_engine_LabelRenderer_init));
-    exportLabelFields(global);
-    se::Value holder;
-    jsb::namespaceObject(global, "jsb", &holder)->defineFunction("onError", _SE(js_se_setExceptionCallback));
+    se::Value jsbHolder;
+    se::Object* jsb = jsb::namespaceObject(global, "jsb", &jsbHolder);
+    jsb_this_module().installClasses(jsb);
+
+    se::Value sysHolder;
+    se::Object* sys = jsb::namespaceObject(global, "sys", &sysHolder);
+    se::ScopedObjectRoot storage(se::Object::createPlainObject());
+    sys->setProperty("localStorage", se::Value(storage.get()));
+    jsb_this_module().defineFunctions("localStorage", storage.get());
+    engine::openLocalStorage(storePath());
+    // The store, the parser and the motion array go with the start.
+    engineStart();
+
+    exportLabelFields(jsb);
+    jsb_this_module().defineFunctions("jsb", jsb);
     return true;
 }

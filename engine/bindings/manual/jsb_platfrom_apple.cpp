@@ -10,6 +10,8 @@
 
 namespace {
 
+JSB_MODULE_ROWS()
+
 bool JSB_loadFont(se::State& s) {
     const auto& args = s.args();
     if (args.empty()) {
@@ -28,14 +30,14 @@ bool JSB_loadFont(se::State& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_loadFont)
+JSB_FUNCTION("jsb", "loadFont", JSB_loadFont)
 
 } // namespace
 
 bool jsb_register_loadFont(se::Object* global) {
     se::Value holder;
     se::Object* jsb = jsb::namespaceObject(global, "jsb", &holder);
-    jsb->defineFunction("loadFont", _SE(JSB_loadFont));
+    jsb_this_module().defineFunctions("jsb", jsb);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // constructors with arguments, properties, hand-written bodies and module
 // functions, installed in declaration order with the shape's reports.
 #include "engine/bindings/manual/jsb_binding_shape.h"
+#include "rows_lamp.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 
@@ -104,6 +105,8 @@ JSB_METHOD(rows, Bag, "fill", fill,
                    return std::to_string(bag->a + x) + "," + std::to_string(y.value) + "," + std::to_string(z);
                },
                0x12345, 9))
+// Listed here, in the module's order; its rows are in rows_lamp.cpp.
+JSB_SHARED_CLASS(rows, Lamp, Lamp, "Lamp", void)
 JSB_METHOD(rows, Bag, "hold", hold, [](Bag*, jsb::ScriptObject o) { return o.obj != nullptr; })
 JSB_STATIC(rows, Bag, "shared", shared, [] { return &sharedBag; })
 JSB_FUNCTION("global", "twice", js_rows_twice)
@@ -151,6 +154,12 @@ static bool gauge_made(se::State& s) {
     return true;
 }
 JSB_STATIC_BODY(rows, Gauge, "made", gauge_made)
+// A hand-written static that reports under its row's name.
+static bool gauge_label(se::State& s, const jsb::Site& site) {
+    s.rval().setString(std::string(site.name) + " " + std::to_string(s.args().size()));
+    return true;
+}
+JSB_CUSTOM_STATIC(rows, Gauge, "label", label, gauge_label)
 JSB_STATIC(rows, Gauge, "mix", mix, jsb::withDefaults([](int32_t a, int32_t b, double c) { return a + b + c; }, 2, 0.5))
 JSB_METHOD(rows, Gauge, "at", at, [](Gauge* g, jsb::Index i) { return g->level + static_cast<int32_t>(i); })
 JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
@@ -228,7 +237,16 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Counter.prototype).join()"), "value,add,describe,constructor");
     EXPECT_EQ(run("var t = new rows.Tally(3); [t instanceof rows.Counter, t.add(2), t.value, t.describe()].join()"),
               "true,5,5,counter at 5");
-    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Gauge,Keeper,half,store");
+    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Lamp,Gauge,Keeper,half,store");
+}
+
+TEST_F(RowsTest, AListedClassGetsTheRowsAnotherFileBinds) {
+    EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Lamp.prototype).join()"), "watts,brighter,constructor");
+    EXPECT_EQ(run("var l = new rows.Lamp(); l.watts = 40; [l.brighter(15), l.watts].join()"), "55,55");
+    EXPECT_EQ(reportsOf("rows.Lamp.prototype.brighter.call(new rows.Bag(1, 'b'), 1)"),
+              "jsb: ERROR: File engine/bindings/manual/tests/core/rows_lamp: Line: N, Function: "
+              "js_rows_Lamp_brighter\njs_rows_Lamp_brighter : Invalid Native Object[ERROR] Failed to invoke "
+              "js_rows_Lamp_brighter, location: engine/bindings/manual/tests/core/rows_lamp:N\n");
 }
 
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {
@@ -363,6 +381,7 @@ TEST_F(RowsTest, HandWrittenStaticsAccessorsAndLifetimesAreRows) {
     EXPECT_EQ(run("var g = new rows.Gauge(); g.level = 4; [g.level, rows.Gauge.made() - " + std::to_string(made) +
                   ", Object.getOwnPropertyNames(rows.Gauge.prototype).join()].join(' ')"),
               "40 1 level,empty,FULL,at,constructor,EMPTY,double");
+    EXPECT_EQ(run("rows.Gauge.label(1, 2)"), "js_rows_Gauge_label 2");
     // A getter body reports under its own name, whatever the row calls it.
     const std::string report = reportsOf("Object.create(rows.Gauge.prototype).level");
     EXPECT_NE(report.find("gauge_peek : Invalid Native Object[ERROR] Failed to invoke gauge_peek"), std::string::npos)
