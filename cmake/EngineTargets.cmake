@@ -37,6 +37,11 @@ function(engine_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  # ThreadSanitizer's code runs several times slower; the tests' own
+  # deadlines, not this bound, decide whether they waited long enough.
+  if(ENGINE_TSAN)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})

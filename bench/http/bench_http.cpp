@@ -1,7 +1,12 @@
 // Requests per second over loopback against a Node `http` server with
-// keep-alive (small bodies): the client's immediate path with 1 and 16 in
+// keep-alive (small bodies): the client's immediate path with 1, 16 and 64 in
 // flight, its queued path, XMLHttpRequests from script with 16 in flight, and
-// the curl command on the same URLs (a serial list; --parallel-max 16).
+// the curl command on the same URLs (a serial list; --parallel-max 16). The
+// main thread's longest scheduler step (deliveries and the sends they make)
+// stands for the frame a game would lose to the requests.
+//
+// Rounds interleaved, medians:
+//   bench_http --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +20,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -51,11 +57,22 @@ engine::Scheduler& scheduler() {
 }
 
 // One scheduler step, then a short sleep: a main thread spinning flat out
-// would take a core from the transfer threads it waits for.
-void pump() {
+// would take a core from the transfer threads it waits for. Returns the
+// step's seconds.
+double pump() {
+    const auto begin = std::chrono::steady_clock::now();
     scheduler().update(0.0f);
+    const std::chrono::duration<double> step = std::chrono::steady_clock::now() - begin;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return step.count();
 }
+
+// The longest main-thread step seen over the run, in milliseconds.
+struct LongestStep {
+    double seconds = 0;
+    void pump() { seconds = std::max(seconds, ::pump()); }
+    void report(benchmark::State& state) const { state.counters["longest_step_ms"] = seconds * 1e3; }
+};
 
 bool skipWithoutPeer(benchmark::State& state) {
     scheduler(); // deliveries go there from the first send on
@@ -65,7 +82,7 @@ bool skipWithoutPeer(benchmark::State& state) {
 }
 
 // Sends kBatch requests keeping `inFlight` of them running.
-void runBatch(int inFlight, bool queued) {
+void runBatch(int inFlight, bool queued, LongestStep* longest) {
     int sent = 0, done = 0;
     std::vector<HttpRequest*> requests;
     auto sendOne = [&](HttpRequest* request) {
@@ -86,21 +103,25 @@ void runBatch(int inFlight, bool queued) {
         requests.push_back(request);
         sendOne(request);
     }
-    while (done < kBatch) pump();
+    while (done < kBatch) longest->pump();
     for (HttpRequest* r : requests) r->release();
 }
 
 void BM_Immediate(benchmark::State& state) {
     if (skipWithoutPeer(state)) return;
-    for (auto _ : state) runBatch(static_cast<int>(state.range(0)), false);
+    LongestStep longest;
+    for (auto _ : state) runBatch(static_cast<int>(state.range(0)), false, &longest);
     state.SetItemsProcessed(state.iterations() * kBatch);
+    longest.report(state);
 }
-BENCHMARK(BM_Immediate)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Immediate)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Queued(benchmark::State& state) {
     if (skipWithoutPeer(state)) return;
-    for (auto _ : state) runBatch(kBatch, true);
+    LongestStep longest;
+    for (auto _ : state) runBatch(kBatch, true, &longest);
     state.SetItemsProcessed(state.iterations() * kBatch);
+    longest.report(state);
 }
 BENCHMARK(BM_Queued)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -150,12 +171,14 @@ void BM_XhrFromScript(benchmark::State& state) {
     engine->getGlobalObject()->defineFunction("batchDone", _SE(batchDone));
     engine->evalString(setup.c_str());
     const std::string start = "batch(" + std::to_string(kBatch) + ")";
+    LongestStep longest;
     for (auto _ : state) {
         g_batchDone = false;
         engine->evalString(start.c_str());
-        while (!g_batchDone) pump();
+        while (!g_batchDone) longest.pump();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    longest.report(state);
     testsupport::OutputCapture quiet;
     engine->cleanup();
 }

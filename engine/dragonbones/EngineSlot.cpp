@@ -249,4 +249,18 @@ void EngineSlot::updateWorldMatrix() {
     }
 }
 
+void EngineSlot::writeWorldVertices(const engine::Mat4& matrix, const engine::Color4B& color) {
+    const float* m = matrix.m;
+    const SlotVertex* local = _localVertices.get();
+    SlotVertex* world = _worldVertices.get();
+    for (int v = 0; v < _vertexCount; ++v) {
+        world[v].x = m[0] * local[v].x + m[4] * local[v].y + m[12];
+        world[v].y = m[1] * local[v].x + m[5] * local[v].y + m[13];
+        world[v].r = color.r;
+        world[v].g = color.g;
+        world[v].b = color.b;
+        world[v].a = color.a;
+    }
+}
+
 } // namespace dragonBones

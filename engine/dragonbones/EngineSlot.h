@@ -44,6 +44,8 @@ public:
     SlotVertex* getWorldVertices() { return _worldVertices.get(); }
     const uint16_t* getIndices() const { return _indices.get(); }
     int getVertexCount() const { return _vertexCount; }
+    // The world vertices: the local positions through m, in one colour.
+    void writeWorldVertices(const engine::Mat4& m, const engine::Color4B& color);
     int getIndexCount() const { return _indexCount; }
 
     void _initDisplay(void* value, bool isRetain) override;

@@ -57,6 +57,10 @@ public:
                 impl._delegate->onClose(impl._ownerWs);
             });
         };
+        // The service thread posts to the main run loop, so the loop is made
+        // before the service: statics go in reverse order, and at exit the
+        // service joins its thread before the loop is destroyed.
+        platform::RunLoop::main();
         _connection = platform::WebSocketConnection::open(_url, protocols, std::move(events));
     }
 

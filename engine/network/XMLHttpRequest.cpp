@@ -120,10 +120,11 @@ void XMLHttpRequest::setRequestHeader(const std::string& name, const std::string
 void XMLHttpRequest::onTimeout() {
     // The transfer stops; its failure still ends the load (onResponse).
     HttpClient::getInstance()->cancel(_request);
-    fire(ontimeout);
+    // Settled before the event, so that an open() made inside it stands.
     _timedOut = true;
     _transferTimedOut = true;
     _readyState = ReadyState::UNSENT;
+    fire(ontimeout);
 }
 
 void XMLHttpRequest::abort() {

@@ -327,6 +327,22 @@ test('dropped', function (done) {
     __jsb_gc__();
     log('collected before');
 });
+// Sent again from its own onloadend: the second load keeps it too.
+test('resent', function (done) {
+    (function () {
+        var x = new XMLHttpRequest();
+        var sends = 1;
+        x.onload = function () { log('load ' + this.status); };
+        x.onloadend = function () {
+            log('loadend ' + sends);
+            if (sends++ > 1) return later(2, done);
+            x.send();
+            later(1, __jsb_gc__);
+        };
+        x.open('GET', URL + '/delay/300');
+        x.send();
+    })();
+});
 test('subclass', function (done) {
     function Sub() { XMLHttpRequest.apply(this, arguments); }
     var x = new XMLHttpRequest('a', 2);
@@ -345,6 +361,7 @@ test('subclass', function (done) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     auto lines = byCase(run);
     EXPECT_EQ(lines["dropped"], (Lines{"collected before", "load 200", "loadend"}));
+    EXPECT_EQ(lines["resent"], (Lines{"load 200", "loadend 1", "load 200", "loadend 2"}));
     EXPECT_EQ(lines["subclass"], (Lines{"ctor b 3", "loadend 200"}));
     // Collected after its loadend, in the dropped case.
     const size_t loadend = run.out.find("JS: X dropped loadend");

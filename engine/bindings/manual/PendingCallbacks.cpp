@@ -19,6 +19,11 @@ se::Value PendingCallbacks::takeFromStart(uint64_t id) {
     return pending != nullptr ? pending->take(id) : se::Value::Undefined;
 }
 
+se::Value PendingCallbacks::findInStart(uint64_t id) {
+    PendingCallbacks* pending = current();
+    return pending != nullptr ? pending->find(id) : se::Value::Undefined;
+}
+
 bool PendingCallbacks::callTaken(uint64_t id, const std::function<void(se::ValueArray*)>& build) {
     const se::Value fn = takeFromStart(id);
     if (!fn.isObject() || !fn.toObject()->isFunction()) return false;
@@ -43,6 +48,11 @@ se::Value PendingCallbacks::take(uint64_t id) {
     se::Value callback = it->second;
     _byId.erase(it);
     return callback;
+}
+
+se::Value PendingCallbacks::find(uint64_t id) const {
+    auto it = _byId.find(id);
+    return it != _byId.end() ? it->second : se::Value::Undefined;
 }
 
 } // namespace jsb

@@ -29,6 +29,8 @@ public:
     static uint64_t keepInStart(const se::Value& callback);
     // take() from the running start's table; undefined outside a start.
     static se::Value takeFromStart(uint64_t id);
+    // find() in the running start's table; undefined outside a start.
+    static se::Value findInStart(uint64_t id);
     // Takes the function kept under id and calls it with `build`'s
     // arguments, as callScriptFunction does; false when there was none.
     static bool callTaken(uint64_t id, const std::function<void(se::ValueArray*)>& build);
@@ -38,6 +40,8 @@ public:
     uint64_t keep(const se::Value& callback);
     // The callback kept under id, now let go; undefined when there is none.
     se::Value take(uint64_t id);
+    // The callback kept under id, still kept; undefined when there is none.
+    se::Value find(uint64_t id) const;
     void clear() { _byId.clear(); }
     size_t size() const { return _byId.size(); }
 

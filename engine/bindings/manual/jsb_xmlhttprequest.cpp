@@ -1,9 +1,11 @@
 // The scripts' XMLHttpRequest: hand-written bodies in the row shape of
 // jsb_binding_shape.h, since their argument rules and reports are the class's
 // own. Each script object owns its native object's one reference and is
-// rooted from "onloadstart" to "onloadend".
+// kept (rooted) in the start's pending table from "onloadstart" to
+// "onloadend".
 #include "engine/bindings/manual/jsb_xmlhttprequest.h"
 
+#include "engine/bindings/manual/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using engine::XMLHttpRequest;
 
@@ -34,24 +37,46 @@ void deliver(const se::Value& target, const char* name) {
     engine->clearException();
 }
 
-// The callbacks hold the script object without rooting it (the rooting is
-// the load's own); they are dropped when the script object is finalized.
+// The script object as the events reach it. Outside a load they come from
+// the script's own calls (open, abort) and go to the object itself. A load
+// keeps it in the start's pending table from "onloadstart" to "onloadend",
+// rooted there; what the load delivers later finds it by that id, so a
+// delivery after the start went reaches nothing. A send made inside
+// "onloadend" starts the next load before the last one ends.
+struct Receiver {
+    se::Value self; // not rooted; dropped at finalize with the callbacks
+    uint64_t kept = 0;
+    unsigned loads = 0;
+
+    se::Value target() const { return kept != 0 ? jsb::PendingCallbacks::findInStart(kept) : self; }
+    void loadStarted() {
+        if (loads++ == 0) kept = jsb::PendingCallbacks::keepInStart(self);
+    }
+    void loadEnded() {
+        if (loads == 0 || --loads > 0) return;
+        if (kept != 0) jsb::PendingCallbacks::takeFromStart(kept);
+        kept = 0;
+    }
+};
+
 void bindEvents(XMLHttpRequest* xhr, se::Object* object) {
-    const se::Value self(object);
-    xhr->onloadstart = [self] {
-        self.toObject()->root();
-        deliver(self, "onloadstart");
+    auto receiver = std::make_shared<Receiver>();
+    receiver->self.setObject(object);
+    xhr->onloadstart = [receiver] {
+        receiver->loadStarted();
+        deliver(receiver->target(), "onloadstart");
     };
-    xhr->onloadend = [self] {
-        deliver(self, "onloadend");
-        self.toObject()->unroot();
+    xhr->onloadend = [receiver] {
+        deliver(receiver->target(), "onloadend");
+        receiver->loadEnded();
     };
-    xhr->onquietend = [self] { self.toObject()->unroot(); };
-    xhr->onload = [self] { deliver(self, "onload"); };
-    xhr->onreadystatechange = [self] { deliver(self, "onreadystatechange"); };
-    xhr->onabort = [self] { deliver(self, "onabort"); };
-    xhr->onerror = [self] { deliver(self, "onerror"); };
-    xhr->ontimeout = [self] { deliver(self, "ontimeout"); };
+    xhr->onquietend = [receiver] { receiver->loadEnded(); };
+    const auto event = [receiver](const char* name) { return [receiver, name] { deliver(receiver->target(), name); }; };
+    xhr->onload = event("onload");
+    xhr->onreadystatechange = event("onreadystatechange");
+    xhr->onabort = event("onabort");
+    xhr->onerror = event("onerror");
+    xhr->ontimeout = event("ontimeout");
 }
 
 void unbindEvents(XMLHttpRequest* xhr) {

@@ -432,4 +432,33 @@ TEST_F(HttpClientTest, ManyTransfersShareOneThreadThatCancelAllJoins) {
     }
 }
 
+// Sends the transfer thread has not taken yet when cancelAll stops it are
+// answered once each: the test's extra reference survives every delivery.
+TEST_F(HttpClientTest, SendsNotYetBegunAtCancelAllAreAnsweredOnce) {
+    constexpr size_t kRequests = 200;
+    HttpClient::getInstance()->cancelAll();
+    std::vector<Outcome> outs(kRequests);
+    std::vector<HttpRequest*> requests;
+    for (size_t i = 0; i < kRequests; ++i) {
+        requests.push_back(makeRequest(server().url("/hold/not-begun"), &outs[i]));
+        requests.back()->retain();
+        HttpClient::getInstance()->sendImmediate(requests.back());
+    }
+    HttpClient::getInstance()->cancelAll();
+    // Every answer is queued by now; one pass of the main thread runs them.
+    EXPECT_TRUE(testsupport::runMainThreadUntil([&] {
+        for (HttpRequest* request : requests)
+            if (request->getReferenceCount() > 2) return false;
+        return true;
+    }));
+    testsupport::runMainThreadFor(0.1);
+    for (size_t i = 0; i < kRequests; ++i) {
+        EXPECT_EQ(requests[i]->getReferenceCount(), 2u) << i;
+        EXPECT_FALSE(outs[i].delivered) << i;
+        if (requests[i]->getReferenceCount() == 2u) requests[i]->release();
+        requests[i]->release();
+    }
+    testsupport::httpGet(server().url("/release/not-begun"));
+}
+
 } // namespace

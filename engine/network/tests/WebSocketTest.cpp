@@ -204,7 +204,8 @@ TEST_F(WebSocketTest, AMessageOverTheCapFailsTheConnection) {
     testsupport::OutputCapture capture;
     const size_t cap = engine::platform::WebSocketConnection::kMaxMessageBytes;
     ASSERT_TRUE(ws->init(recorder, wsServer().url("/big/" + std::to_string(cap + 1))));
-    ASSERT_TRUE(saw("close", 60.0));
+    // 64 MiB through the loopback: minutes under ThreadSanitizer on a loaded machine.
+    ASSERT_TRUE(saw("close", 300.0));
     EXPECT_EQ(recorder.events, (Events{"open", "error2", "close"}));
 }
 

@@ -69,15 +69,21 @@ TEST_F(XMLHttpRequestTest, LateAnswerAfterATimeOutEndsTheLoad) {
     EXPECT_EQ(xhr->getStatus(), 0);
 }
 
+// Opened again from inside ontimeout: nothing can answer between the event
+// and the new open, whatever the load.
 TEST_F(XMLHttpRequestTest, LateAnswerAfterATimeOutAndANewOpenFillsNothing) {
+    bool reopened = false;
+    xhr->ontimeout = [&] {
+        events.push_back("timeout" + std::to_string(int(xhr->getReadyState())));
+        reopened = xhr->open("GET", server().url("/json"));
+        xhr->sendRequest(); // the timed-out transfer still counts as in flight
+    };
     xhr->setTimeout(100);
     ASSERT_TRUE(xhr->open("GET", server().url("/delay/700")));
     xhr->sendRequest();
-    ASSERT_TRUE(saw("timeout"));
-    ASSERT_TRUE(xhr->open("GET", server().url("/json")));
-    xhr->sendRequest(); // the timed-out transfer still counts as in flight
     ASSERT_TRUE(saw("quietend"));
-    EXPECT_EQ(events, (Events{"state1", "loadstart", "timeout", "state1", "quietend"}));
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(events, (Events{"state1", "loadstart", "timeout0", "state1", "quietend"}));
     EXPECT_EQ(xhr->getResponseText(), "");
     EXPECT_EQ(xhr->getStatus(), 0);
     EXPECT_EQ(xhr->getReadyState(), XMLHttpRequest::ReadyState::OPENED);

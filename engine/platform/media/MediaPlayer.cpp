@@ -1,5 +1,6 @@
 #include "engine/platform/media/MediaPlayer.h"
 
+#include "engine/foundation/Liveness.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/HttpTransfer.h"
@@ -84,7 +85,7 @@ bool holdsOtherThanAFile(const std::string& path) {
     return other;
 }
 
-Opened openLocation(const std::string& location, bool isURL, const std::atomic<bool>* cancelled) {
+Opened openLocation(const std::string& location, bool isURL, const Liveness::Token* wanted) {
     // A failed probe is reported through the player's own message; the
     // library's diagnostics would land on stderr from the worker thread.
     static std::once_flag quiet;
@@ -104,10 +105,10 @@ Opened openLocation(const std::string& location, bool isURL, const std::atomic<b
         result.failure = "out of memory";
         return result;
     }
-    format->interrupt_callback.callback = [](void* flag) -> int {
-        return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    format->interrupt_callback.callback = [](void* token) -> int {
+        return static_cast<const Liveness::Token*>(token)->alive() ? 0 : 1;
     };
-    format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancelled);
+    format->interrupt_callback.opaque = const_cast<Liveness::Token*>(wanted);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
     av_dict_set(&options, "rw_timeout", "15000000", 0);
@@ -148,10 +149,11 @@ Opened openLocation(const std::string& location, bool isURL, const std::atomic<b
 
 } // namespace
 
-// What the worker shares with its player: the player's destruction cancels
-// the open and the result is dropped.
+// What the worker shares with its player. Its result is wanted while
+// `wanted` lives: the player's destruction and cancelProbes end it, which
+// also interrupts the open.
 struct MediaPlayer::Probe {
-    std::atomic<bool> cancelled{false};
+    Liveness wanted;
     // The worker is about to end: joining it does not wait.
     std::atomic<bool> ended{false};
 };
@@ -174,7 +176,7 @@ struct ProbeThreads {
                     ++it;
                     continue;
                 }
-                if (!endedOnly) it->first->cancelled = true;
+                if (!endedOnly) it->first->wanted.end();
                 leaving.push_back(std::move(it->second));
                 it = threads.erase(it);
             }
@@ -195,15 +197,14 @@ std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bo
     players().insert(player.get());
     player->_since = now();
     player->_probe = std::make_shared<Probe>();
-    std::weak_ptr<MediaPlayer> weak = player;
     std::shared_ptr<Probe> probe = player->_probe;
-    std::thread thread([weak, probe, location, isURL] {
-        const Opened opened = openLocation(location, isURL, &probe->cancelled);
-        if (!probe->cancelled) {
-            RunLoop::main().performLater([weak, probe, opened] {
-                std::shared_ptr<MediaPlayer> player = weak.lock();
-                if (!player || probe->cancelled) return;
-                player->probeFinished(opened.ready, opened.duration, opened.failure);
+    // Players end on the main thread, where the token is read: a live token
+    // means the player is still there.
+    std::thread thread([target = player.get(), wanted = probe->wanted.token(), probe, location, isURL] {
+        const Opened opened = openLocation(location, isURL, &wanted);
+        if (wanted.alive()) {
+            RunLoop::main().performLater([target, wanted, opened] {
+                if (wanted.alive()) target->probeFinished(opened.ready, opened.duration, opened.failure);
             });
         }
         probe->ended = true;
@@ -217,7 +218,7 @@ void MediaPlayer::cancelProbes() { probeThreads().join(false); }
 
 MediaPlayer::~MediaPlayer() {
     players().erase(this);
-    if (_probe) _probe->cancelled = true;
+    if (_probe) _probe->wanted.end();
 }
 
 void MediaPlayer::probeFinished(bool ready, double duration, const std::string& failure) {

@@ -397,6 +397,8 @@ void HttpTransferSession::Worker::run() {
                 fail(&transfer->result, "Cancelled");
                 transfer->done(transfer->result);
             }
+            // Told once: begin() below would tell them again.
+            starts.clear();
             for (auto& entry : running) cancels.push_back(entry.first);
         }
         for (auto& transfer : starts) begin(std::move(transfer));

@@ -186,6 +186,9 @@ public:
     // next operation that delivers events.
     void disableQueue() { _queueDisabled = true; }
     void enableQueue() { _queueDisabled = false; }
+    // True while events go out to listeners: the state is inside one of its
+    // own operations and must outlive it.
+    bool isDraining() const { return _draining; }
 
 private:
     struct QueueItem {

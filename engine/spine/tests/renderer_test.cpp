@@ -19,10 +19,7 @@ using spinetest::SpineTest;
 
 namespace {
 
-struct Releaser {
-    void operator()(engine::Ref* ref) const { ref->release(); }
-};
-using RendererPtr = std::unique_ptr<SkeletonRenderer, Releaser>;
+using RendererPtr = spinetest::RefPtr<SkeletonRenderer>;
 
 bool scheduled(SkeletonRenderer* renderer) {
     const auto& list = engine::middleware::MiddlewareManager::getInstance()->getUpdateList();

@@ -15,6 +15,8 @@ struct PoolState {
     unsigned int defaultMaxCount = kDefaultMaxCount;
     BaseObject::RecycleOrDestroyCallback callback;
     BaseObject::MemberRecycleOrDestroyCallback memberCallback;
+    std::vector<std::pair<int, BaseObject::RecycleOrDestroyCallback>> observers;
+    int nextObserverId = 1;
     BaseObject* firstLive = nullptr;
     BaseObject* lastLive = nullptr;
     std::size_t liveCount = 0;
@@ -89,6 +91,7 @@ void BaseObject::_announce(int reason) {
         for (std::size_t i = 0; i < count; ++i) s.memberCallback(members[i], this, reason);
     }
     if (s.callback) s.callback(this, reason);
+    for (const auto& observer : s.observers) observer.second(this, reason);
 }
 
 void BaseObject::announceMember(void* member, BaseObject* owner, int reason) {
@@ -158,6 +161,23 @@ std::size_t BaseObject::getPoolCount(std::size_t classTypeIndex) {
     const auto& s = state();
     const auto it = s.pools.find(classTypeIndex);
     return it != s.pools.end() ? it->second.size() : 0;
+}
+
+int BaseObject::addRecycleOrDestroyObserver(RecycleOrDestroyCallback callback) {
+    auto& s = state();
+    const int id = s.nextObserverId++;
+    s.observers.emplace_back(id, std::move(callback));
+    return id;
+}
+
+void BaseObject::removeRecycleOrDestroyObserver(int id) {
+    auto& s = state();
+    for (auto it = s.observers.begin(); it != s.observers.end(); ++it) {
+        if (it->first == id) {
+            s.observers.erase(it);
+            return;
+        }
+    }
 }
 
 void BaseObject::setObjectRecycleOrDestroyCallback(RecycleOrDestroyCallback callback) {

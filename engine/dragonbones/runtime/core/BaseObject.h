@@ -83,6 +83,11 @@ public:
     // Called for every object that goes back to its pool and every object the
     // pool deletes (an empty function removes it).
     static void setObjectRecycleOrDestroyCallback(RecycleOrDestroyCallback callback);
+    // Further callbacks told the same as the one above, for engine objects that
+    // keep runtime pointers; the id removes it again. An observer adds or
+    // removes no observer from inside its call.
+    static int addRecycleOrDestroyObserver(RecycleOrDestroyCallback callback);
+    static void removeRecycleOrDestroyObserver(int id);
     // Called for the members an object hands out, just before the object's own call.
     static void setMemberRecycleOrDestroyCallback(MemberRecycleOrDestroyCallback callback);
     // Tells the member callback about a member that is not inside a pooled object.

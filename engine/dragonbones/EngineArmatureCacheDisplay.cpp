@@ -1,0 +1,251 @@
+#include "engine/dragonbones/EngineArmatureCacheDisplay.h"
+
+#include "engine/dragonbones/ArmatureCacheMgr.h"
+#include "engine/dragonbones/AttachUtil.h"
+#include "engine/dragonbones/DrawSegments.h"
+#include "engine/dragonbones/EngineArmatureDisplay.h"
+#include "engine/dragonbones/EngineFactory.h"
+#include "engine/dragonbones/runtime/armature/Armature.h"
+#include "engine/dragonbones/runtime/event/EventObject.h"
+#include "engine/middleware/MeshBuffer.h"
+#include "engine/middleware/Texture2D.h"
+#include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/flow/Retained.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace dragonBones {
+
+namespace {
+
+using engine::middleware::MiddlewareManager;
+
+constexpr std::size_t kVertexBytes = 20;
+
+} // namespace
+
+EngineArmatureCacheDisplay::EngineArmatureCacheDisplay(const std::string& armatureName, const std::string& armatureKey,
+                                                       const std::string& atlasUUID, bool isShare) {
+    _eventObject = BaseObject::borrowObject<EventObject>();
+    if (isShare) {
+        _armatureCache = ArmatureCacheMgr::getInstance()->buildArmatureCache(armatureName, armatureKey, atlasUUID);
+        _armatureCache->retain();
+    } else {
+        _armatureCache = new ArmatureCache(armatureName, armatureKey, atlasUUID);
+        _armatureCache->retain();
+        _armatureCache->autorelease();
+    }
+    beginSchedule();
+}
+
+EngineArmatureCacheDisplay::~EngineArmatureCacheDisplay() { dispose(); }
+
+void EngineArmatureCacheDisplay::dispose() {
+    engine::renderer::assignRetained(_armatureCache, nullptr);
+    if (_eventObject != nullptr) {
+        _eventObject->returnToPool();
+        _eventObject = nullptr;
+    }
+    engine::renderer::assignRetained(_attachUtil, nullptr);
+    engine::renderer::assignRetained(_nodeProxy, nullptr);
+    engine::renderer::assignRetained(_effect, nullptr);
+    _animationData = nullptr;
+    stopSchedule();
+}
+
+void EngineArmatureCacheDisplay::beginSchedule() { MiddlewareManager::getInstance()->addMiddleware(this); }
+
+void EngineArmatureCacheDisplay::stopSchedule() {
+    if (auto* manager = MiddlewareManager::peekInstance()) manager->removeMiddleware(this);
+}
+
+void EngineArmatureCacheDisplay::playAnimation(const std::string& name, int playTimes) {
+    if (_armatureCache == nullptr) return;
+    _playTimes = playTimes;
+    _animationName = name;
+    _animationData = _armatureCache->prepareAnimationData(name);
+    _animationComplete = false;
+    _playCount = 0;
+    _curFrameIndex = 0;
+    _accTime = 0;
+}
+
+void EngineArmatureCacheDisplay::fire(const char* type) {
+    if (_eventObject == nullptr) return;
+    _eventObject->type = type;
+    dispatchDBEvent(type, _eventObject);
+}
+
+void EngineArmatureCacheDisplay::update(float dt) {
+    if (_armatureCache == nullptr) return;
+    const float globalTimeScale = EngineFactory::isInit() ? EngineFactory::getFactory()->getTimeScale() : 1.0f;
+    if (_animationComplete) {
+        if (_animationData != nullptr && !_animationData->isComplete()) {
+            _armatureCache->cacheUntilFrame(_animationName, -1);
+        }
+        return;
+    }
+    if (_animationData == nullptr) return;
+    dt *= globalTimeScale * _timeScale;
+    // At time scale 0 the time never leaves 0, so "start" fires every update.
+    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0) {
+        fire("start");
+        if (_animationData == nullptr) return; // a listener disposed the display
+    }
+    _accTime += dt;
+    int frameIndex = static_cast<int>(std::floor(_accTime / ArmatureCache::CacheFrameInterval));
+    if (!_animationData->isComplete()) _armatureCache->cacheUntilFrame(_animationName, frameIndex);
+    const int frameCount = static_cast<int>(_animationData->getFrameCount());
+    if (_animationData->isComplete() && frameIndex >= frameCount - 1) {
+        ++_playCount;
+        _accTime = 0;
+        frameIndex = 0;
+        if (_playTimes >= 1 && _playCount >= _playTimes) {
+            _playCount = 0;
+            _animationComplete = true;
+            frameIndex = frameCount - 1;
+        }
+        // Kept in this order, the last play included.
+        fire("complete");
+        fire("loopComplete");
+    }
+    _curFrameIndex = frameIndex;
+}
+
+void EngineArmatureCacheDisplay::render(float) {
+    if (_nodeProxy == nullptr || _effect == nullptr) return;
+    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    if (assembler == nullptr) return;
+    assembler->reset();
+    assembler->setUseModel(!_batch);
+    MiddlewareManager* manager = MiddlewareManager::getInstance();
+    if (_animationData == nullptr || _curFrameIndex < 0 || !manager->isRendering()) return;
+    ArmatureCache::FrameData* frame = _animationData->frameAt(static_cast<std::size_t>(_curFrameIndex));
+    if (frame == nullptr || frame->segmentCount() == 0 || frame->colorRunCount() == 0) return;
+
+    _nodeColor.a = static_cast<float>(_nodeProxy->getEffectiveOpacity()) / 255.0f;
+    engine::middleware::MeshBuffer& mesh = *manager->getMeshBuffer(5);
+    engine::middleware::IOBuffer& vb = mesh.getVertexData();
+    engine::middleware::IOBuffer& ib = mesh.getIndexData();
+    const engine::Mat4* world = _nodeProxy->getWorldMatrix();
+    const bool batch = _batch && world != nullptr;
+    const bool needColor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
+                           std::fabs(_nodeColor.b - 1) > 0.0001f || std::fabs(_nodeColor.a - 1) > 0.0001f ||
+                           _premultipliedAlpha;
+
+    const std::vector<ArmatureCache::ColorRun*>& runs = frame->getColors();
+    std::size_t runIndex = 0;
+    uint8_t packed[4] = {0, 0, 0, 0};
+    const auto pack = [&](const ArmatureCache::ColorRun& run) {
+        const float a = run.runColour.a * _nodeColor.a;
+        const float m = _premultipliedAlpha ? a / 255.0f : 1.0f;
+        packed[0] = colorByte(_nodeColor.r * m * run.runColour.r);
+        packed[1] = colorByte(_nodeColor.g * m * run.runColour.g);
+        packed[2] = colorByte(_nodeColor.b * m * run.runColour.b);
+        packed[3] = colorByte(a);
+    };
+    if (needColor) pack(*runs[0]);
+
+    std::size_t srcVertexBytes = 0;
+    std::size_t srcIndexBytes = 0;
+    const std::vector<ArmatureCache::DrawSegment*>& segments = frame->getSegments();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ArmatureCache::DrawSegment& segment = *segments[i];
+        const std::size_t vertexBytes = segment.vertexFloats * sizeof(float);
+        vb.checkSpace(vertexBytes, true);
+        const std::size_t dstVertexBytes = vb.getWritePos();
+        const auto dstVertexOffset = static_cast<uint16_t>(dstVertexBytes / kVertexBytes);
+        vb.writeBytes(frame->vb.getBuffer() + srcVertexBytes, vertexBytes);
+        uint8_t* out = vb.getBuffer() + dstVertexBytes;
+        const std::size_t vertexCount = segment.vertexFloats / 5;
+        if (!vb.isOutOfRange()) {
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float* vertex = reinterpret_cast<float*>(out + v * kVertexBytes);
+                if (batch) {
+                    engine::Vec3 moved;
+                    world->transformVector(vertex[0], vertex[1], 0, 1, &moved);
+                    vertex[0] = moved.x;
+                    vertex[1] = moved.y;
+                }
+                if (needColor) {
+                    // One run step at most per vertex: runs hold whole vertices.
+                    const std::size_t floatIndex = srcVertexBytes / sizeof(float) + v * 5;
+                    if (floatIndex >= runs[runIndex]->runEnd && runIndex + 1 < runs.size()) {
+                        ++runIndex;
+                        pack(*runs[runIndex]);
+                    }
+                    std::memcpy(out + v * kVertexBytes + 16, packed, 4);
+                }
+            }
+        }
+
+        const std::size_t indexBytes = segment.indexTotal * sizeof(uint16_t);
+        ib.checkSpace(indexBytes, true);
+        const std::size_t dstIndexBytes = ib.getWritePos();
+        assembler->updateIARange(i, static_cast<int32_t>(dstIndexBytes / 2), static_cast<int32_t>(segment.indexTotal));
+        ib.writeBytes(frame->ib.getBuffer() + srcIndexBytes, indexBytes);
+        if (!ib.isOutOfRange()) {
+            auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + dstIndexBytes);
+            for (std::size_t k = 0; k < segment.indexTotal; ++k) {
+                indices[k] = static_cast<uint16_t>(indices[k] + dstVertexOffset);
+            }
+        }
+        const std::size_t pair = mesh.getBufferIndex();
+        assembler->updateIABuffer(i, mesh.getVertexBuffer(pair), mesh.getIndexBuffer(pair));
+        setUpSegmentEffect(*assembler, i, *_effect,
+                           segment.getTexture() != nullptr ? segment.getTexture()->getNativeTexture() : nullptr,
+                           segment.segmentBlendMode, _premultipliedAlpha, _batch, _blendDirty);
+        srcVertexBytes += vertexBytes;
+        srcIndexBytes += indexBytes;
+    }
+
+    _blendDirty = false;
+    if (_attachUtil != nullptr) _attachUtil->placeAttachedNodes(_nodeProxy, frame);
+}
+
+uint32_t EngineArmatureCacheDisplay::getRenderOrder() {
+    return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0;
+}
+
+void EngineArmatureCacheDisplay::bindNodeProxy(engine::renderer::NodeProxy* node) {
+    engine::renderer::assignRetained(_nodeProxy, node);
+}
+
+void EngineArmatureCacheDisplay::setEffect(engine::renderer::EffectVariant* effect) {
+    engine::renderer::assignRetained(_effect, effect);
+}
+
+void EngineArmatureCacheDisplay::setAttachUtil(CacheModeAttachUtil* attachUtil) {
+    engine::renderer::assignRetained(_attachUtil, attachUtil);
+}
+
+void EngineArmatureCacheDisplay::addDBEventListener(const std::string& type) { _listenerIDMap[type] = true; }
+
+void EngineArmatureCacheDisplay::removeDBEventListener(const std::string& type) { _listenerIDMap.erase(type); }
+
+void EngineArmatureCacheDisplay::dispatchDBEvent(const std::string& type, EventObject* value) {
+    if (_listenerIDMap.find(type) == _listenerIDMap.end() || !_eventCallback) return;
+    _eventCallback(value);
+}
+
+void EngineArmatureCacheDisplay::updateAnimationCache(const std::string& animationName) {
+    if (_armatureCache != nullptr) _armatureCache->clearAnimationFrames(animationName);
+}
+
+void EngineArmatureCacheDisplay::updateAllAnimationCache() {
+    if (_armatureCache != nullptr) _armatureCache->clearAllAnimationFrames();
+}
+
+Armature* EngineArmatureCacheDisplay::getArmature() const {
+    if (_armatureCache == nullptr || _armatureCache->getSourceDisplay() == nullptr) return nullptr;
+    return _armatureCache->getSourceDisplay()->getArmature();
+}
+
+Animation* EngineArmatureCacheDisplay::getAnimation() const {
+    Armature* armature = getArmature();
+    return armature != nullptr ? armature->getAnimation() : nullptr;
+}
+
+} // namespace dragonBones
