@@ -25,9 +25,10 @@ DragonBones* runtimeObject = nullptr;
 // The runtime's event manager, held while the runtime object lives.
 EngineArmatureDisplay* eventManager = nullptr;
 // Every factory alive: destroyFactory takes the runtime object from them all.
+// Never destroyed: a factory may be deleted during static destruction.
 std::vector<EngineFactory*>& liveFactories() {
-    static std::vector<EngineFactory*> factories;
-    return factories;
+    static auto* const factories = new std::vector<EngineFactory*>();
+    return *factories;
 }
 
 } // namespace
