@@ -134,6 +134,17 @@ int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, vo
 // The library's own close-frame kind, which its header leaves unnamed.
 constexpr auto kWriteClose = static_cast<enum lws_write_protocol>(4);
 
+// A message with the library's header room in front, so it is written from
+// where it was queued: one copy on the way out.
+WebSocketConnection::Outgoing framed(const uint8_t* data, size_t length, bool binary) {
+    WebSocketConnection::Outgoing out;
+    out.binary = binary;
+    out.bytes.reserve(LWS_PRE + length);
+    out.bytes.resize(LWS_PRE);
+    out.bytes.insert(out.bytes.end(), data, data + length);
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& protocols) {
     std::string list;
     for (const std::string& p : protocols) list += (list.empty() ? "" : ", ") + p;
@@ -156,7 +167,7 @@ WebSocketConnection::open(const std::string& url, const std::vector<std::string>
 void WebSocketConnection::sendText(const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _outgoing.push_back(Outgoing{std::vector<uint8_t>(text.begin(), text.end()), false});
+        _outgoing.push_back(framed(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false));
     }
     Service::get().post(shared_from_this());
 }
@@ -164,7 +175,7 @@ void WebSocketConnection::sendText(const std::string& text) {
 void WebSocketConnection::sendBinary(const uint8_t* data, size_t length) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _outgoing.push_back(Outgoing{std::vector<uint8_t>(data, data + length), true});
+        _outgoing.push_back(framed(data, length, true));
     }
     Service::get().post(shared_from_this());
 }
@@ -345,9 +356,7 @@ int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_
                 closing = _closeRequested;
             }
             if (have) {
-                std::vector<uint8_t> frame(LWS_PRE + next.bytes.size());
-                if (!next.bytes.empty()) std::memcpy(frame.data() + LWS_PRE, next.bytes.data(), next.bytes.size());
-                if (lws_write(wsi, frame.data() + LWS_PRE, next.bytes.size(),
+                if (lws_write(wsi, next.bytes.data() + LWS_PRE, next.bytes.size() - LWS_PRE,
                               next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
                     return -1;
                 if (more || closing) lws_callback_on_writable(wsi);

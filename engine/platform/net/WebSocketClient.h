@@ -56,6 +56,7 @@ public:
 
     // Library side, on the service thread only.
     struct Outgoing {
+        // The message after LWS_PRE bytes of header room.
         std::vector<uint8_t> bytes;
         bool binary = false;
     };
