@@ -238,9 +238,11 @@ void disposeObject(void* native) {
     if (bound == se::NativePtrToObjectMap::end()) return;
     se::Object* obj = bound->second;
     se::NativePtrToObjectMap::erase(bound);
-    disposeColoursOf(obj, native);
+    // The engine's clean-up drops every script object itself, some of them
+    // before this runs: `obj` may be gone already.
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid() || engine->isInCleanup()) return;
+    disposeColoursOf(obj, native);
     if (!engine->isGarbageCollecting()) {
         releaseNow(obj);
         return;
