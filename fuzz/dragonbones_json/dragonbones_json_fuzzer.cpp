@@ -7,7 +7,7 @@
 #include "engine/dragonbones/runtime/tests/support/DataDump.h"
 #include "engine/dragonbones/runtime/tests/support/DataWalker.h"
 #include "engine/dragonbones/runtime/tests/support/Runtime.h"
-#include "engine/dragonbones/tests/EngineFactory.h"
+#include "engine/dragonbones/tests/support/EngineFactory.h"
 
 #include <cstdint>
 #include <cstdio>

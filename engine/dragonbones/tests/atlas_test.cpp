@@ -1,6 +1,6 @@
 // Atlas records over middleware textures: which regions get sprite frames of
 // which texture, and who holds which reference.
-#include "engine/dragonbones/tests/EngineFactory.h"
+#include "engine/dragonbones/tests/support/EngineFactory.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/middleware/SpriteFrame.h"
 

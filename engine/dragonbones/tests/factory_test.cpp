@@ -8,7 +8,7 @@
 #include "engine/dragonbones/runtime/core/BaseObject.h"
 #include "engine/dragonbones/runtime/core/DragonBones.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
-#include "engine/dragonbones/tests/EngineFactory.h"
+#include "engine/dragonbones/tests/support/EngineFactory.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/middleware/MiddlewareManager.h"
 

@@ -3,7 +3,7 @@
 #include "engine/dragonbones/runtime/model/DisplayData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/tests/support/Fixtures.h"
-#include "engine/dragonbones/tests/EngineFactory.h"
+#include "engine/dragonbones/tests/support/EngineFactory.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
