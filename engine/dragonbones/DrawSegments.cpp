@@ -9,21 +9,20 @@
 namespace dragonBones {
 
 namespace {
-constexpr uint16_t kOne = 1;
-constexpr uint16_t kOneMinusSrcColor = 0x301;
-constexpr uint16_t kSrcAlpha = 0x302;
-constexpr uint16_t kOneMinusSrcAlpha = 0x303;
-constexpr uint16_t kDstColor = 0x306;
-constexpr uint16_t kFuncAdd = 0x8006;
+using engine::renderer::kBlendDstColor;
+using engine::renderer::kBlendOne;
+using engine::renderer::kBlendOneMinusSrcAlpha;
+using engine::renderer::kBlendOneMinusSrcColor;
+using engine::renderer::kBlendSrcAlpha;
 } // namespace
 
 BlendFactors blendFactors(int blendMode, bool premultipliedAlpha) {
-    const uint16_t src = premultipliedAlpha ? kOne : kSrcAlpha;
+    const uint16_t src = premultipliedAlpha ? kBlendOne : kBlendSrcAlpha;
     switch (blendMode) {
-        case 1: return {src, kOne};                     // add
-        case 10: return {kDstColor, kOneMinusSrcAlpha}; // multiply
-        case 12: return {kOne, kOneMinusSrcColor};      // screen
-        default: return {src, kOneMinusSrcAlpha};
+        case 1: return {src, kBlendOne};                          // add
+        case 10: return {kBlendDstColor, kBlendOneMinusSrcAlpha}; // multiply
+        case 12: return {kBlendOne, kBlendOneMinusSrcColor};      // screen
+        default: return {src, kBlendOneMinusSrcAlpha};
     }
 }
 
@@ -42,23 +41,9 @@ void setUpSegmentEffect(engine::renderer::CustomAssembler& assembler, std::size_
                         const engine::renderer::EffectVariant& templateEffect, engine::renderer::Texture2D* texture,
                         int blendMode, bool premultipliedAlpha, bool batchEnabled, bool force) {
     const uint32_t name = texture != nullptr ? static_cast<uint32_t>(texture->getHandle()) : 0;
-    const double key = segmentKey(name, blendMode, batchEnabled, templateEffect.getHash());
-    engine::renderer::EffectVariant* effect = assembler.getEffect(index);
-    const bool setUp = force || effect == nullptr || std::fabs(effect->getHash() - key) >= 0.01;
-    if (effect == nullptr) {
-        effect = new engine::renderer::EffectVariant();
-        effect->copy(templateEffect);
-        assembler.updateEffect(index, effect);
-        effect->release(); // the assembler holds it
-        effect = assembler.getEffect(index);
-        if (effect == nullptr) return; // an index the assembler refused
-    }
-    if (setUp) {
-        const BlendFactors factors = blendFactors(blendMode, premultipliedAlpha);
-        effect->setProperty("texture", texture, -1);
-        effect->setBlend(true, kFuncAdd, factors.src, factors.dst, kFuncAdd, factors.src, factors.dst, 0xFFFFFFFF, -1);
-    }
-    effect->updateHash(key);
+    engine::renderer::setUpSegmentEffect(assembler, index, templateEffect, texture,
+                                         segmentKey(name, blendMode, batchEnabled, templateEffect.getHash()),
+                                         blendFactors(blendMode, premultipliedAlpha), force);
 }
 
 } // namespace dragonBones

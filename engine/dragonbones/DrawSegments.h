@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/renderer/flow/SegmentEffect.h"
+
 namespace engine {
 namespace renderer {
 class CustomAssembler;
@@ -17,16 +19,8 @@ class Texture2D;
 
 namespace dragonBones {
 
-struct BlendFactors {
-    uint16_t src;
-    uint16_t dst;
-};
-
-// A colour channel as a byte: toward zero, within 0..255.
-inline uint8_t colorByte(float v) {
-    if (!(v > 0)) return 0;
-    return v >= 255 ? 255 : static_cast<uint8_t>(v);
-}
+using engine::renderer::BlendFactors;
+using engine::renderer::colorByte;
 
 // By the runtime's blend mode numbers (1 add, 10 multiply, 12 screen); colour
 // and alpha use the same factors.

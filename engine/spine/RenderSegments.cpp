@@ -15,24 +15,23 @@
 namespace spine {
 
 namespace {
-constexpr uint16_t GL_ONE_ = 1;
-constexpr uint16_t GL_ONE_MINUS_SRC_COLOR_ = 769;
-constexpr uint16_t GL_SRC_ALPHA_ = 770;
-constexpr uint16_t GL_ONE_MINUS_SRC_ALPHA_ = 771;
-constexpr uint16_t GL_DST_COLOR_ = 774;
-constexpr uint16_t GL_FUNC_ADD_ = 32774;
+using engine::renderer::kBlendDstColor;
+using engine::renderer::kBlendOne;
+using engine::renderer::kBlendOneMinusSrcAlpha;
+using engine::renderer::kBlendOneMinusSrcColor;
+using engine::renderer::kBlendSrcAlpha;
 } // namespace
 
 BlendFactors blendFactors(int blendMode, bool premultipliedAlpha) {
-    const uint16_t src = premultipliedAlpha ? GL_ONE_ : GL_SRC_ALPHA_;
+    const uint16_t src = premultipliedAlpha ? kBlendOne : kBlendSrcAlpha;
     switch (blendMode) {
         case 1: // additive
-            return {src, GL_ONE_};
+            return {src, kBlendOne};
         case 2: // multiply
-            return {GL_DST_COLOR_, GL_ONE_MINUS_SRC_ALPHA_};
+            return {kBlendDstColor, kBlendOneMinusSrcAlpha};
         case 3: // screen
-            return {GL_ONE_, GL_ONE_MINUS_SRC_COLOR_};
-        default: return {src, GL_ONE_MINUS_SRC_ALPHA_};
+            return {kBlendOne, kBlendOneMinusSrcColor};
+        default: return {src, kBlendOneMinusSrcAlpha};
     }
 }
 
@@ -48,31 +47,6 @@ double segmentKey(uint32_t textureName, int blendMode, bool premultipliedAlpha, 
     key += (batchEnabled ? 1u : 0u) * 33554432u;
     key += static_cast<uint32_t>(hash) * 67108864u;
     return static_cast<double>(key);
-}
-
-bool segmentKeyChanged(double stored, double key) { return std::fabs(stored - key) >= 0.01; }
-
-void setUpSegmentEffect(engine::renderer::CustomAssembler& assembler, size_t index,
-                        const engine::renderer::EffectVariant& templateEffect, engine::renderer::Texture* texture,
-                        double key, BlendFactors factors) {
-    engine::renderer::EffectVariant* effect = assembler.getEffect(index);
-    const bool setUp = effect == nullptr || segmentKeyChanged(effect->getHash(), key);
-    if (effect == nullptr) {
-        effect = new engine::renderer::EffectVariant();
-        effect->copy(templateEffect);
-        assembler.updateEffect(index, effect);
-        effect->release(); // the assembler holds it
-    }
-    if (!setUp) return;
-    effect->setProperty("texture", texture, -1);
-    effect->setBlend(true, GL_FUNC_ADD_, factors.src, factors.dst, GL_FUNC_ADD_, factors.src, factors.dst, 0xFFFFFFFF,
-                     -1);
-    effect->updateHash(key);
-}
-
-uint8_t colorByte(float value) {
-    if (!(value > 0)) return 0;
-    return value >= 255 ? 255 : static_cast<uint8_t>(value);
 }
 
 DrawnAttachment drawnAttachment(Attachment& attachment) {

@@ -4,6 +4,7 @@
 // run of slots with the same GL texture, blend mode and buffer pair. Each
 // segment's effect keeps its key in its hash, so an unchanged segment leaves
 // its effect alone from frame to frame.
+#include "engine/renderer/flow/SegmentEffect.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -24,10 +25,10 @@ class Bone;
 class Color;
 class Slot;
 
-struct BlendFactors {
-    uint16_t src;
-    uint16_t dst;
-};
+using engine::renderer::BlendFactors;
+using engine::renderer::colorByte;
+using engine::renderer::segmentKeyChanged;
+using engine::renderer::setUpSegmentEffect;
 
 // Colour and alpha use the same factors.
 BlendFactors blendFactors(int blendMode, bool premultipliedAlpha);
@@ -37,19 +38,6 @@ BlendFactors blendFactors(int blendMode, bool premultipliedAlpha);
 // with it.
 double segmentKey(uint32_t textureName, int blendMode, bool premultipliedAlpha, bool useTint, bool batchEnabled,
                   double effectHash);
-
-// Keys differ when they are 0.01 or more apart.
-bool segmentKeyChanged(double stored, double key);
-
-// Makes sure the assembler has an effect at `index` (a copy of the
-// display's template when it has none) and, when its stored key differs from
-// `key`, gives it the segment's texture and blend state and stores the key.
-void setUpSegmentEffect(engine::renderer::CustomAssembler& assembler, size_t index,
-                        const engine::renderer::EffectVariant& templateEffect, engine::renderer::Texture* texture,
-                        double key, BlendFactors factors);
-
-// A colour component as a byte: toward zero, kept within 0..255.
-uint8_t colorByte(float value);
 
 // What a slot's attachment draws: a region or a mesh whose page has a GL
 // texture. `vertices` is null for anything else, which draws nothing.
