@@ -1,0 +1,401 @@
+#include "engine/bindings/manual/jsb_dragonbones_manual.h"
+
+#include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_conversions_dragonbones.h"
+#include "engine/dragonbones/ArmatureCacheMgr.h"
+#include "engine/dragonbones/EngineArmatureCacheDisplay.h"
+#include "engine/dragonbones/EngineArmatureDisplay.h"
+#include "engine/dragonbones/EngineFactory.h"
+#include "engine/middleware/Texture2D.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
+
+using dragonBones::Armature;
+using dragonBones::ArmatureData;
+using dragonBones::BaseObject;
+using dragonBones::DisplayType;
+using dragonBones::DragonBonesData;
+using dragonBones::EngineArmatureDisplay;
+using dragonBones::EngineFactory;
+using dragonBones::Slot;
+
+namespace dragonbones_bindings {
+
+bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
+    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
+    return true;
+}
+
+namespace {
+
+// A display's script function, dropped at the engine's clean-up: displays
+// the runtime still holds then must not keep script objects of a gone
+// engine.
+struct HeldFunction {
+    std::unique_ptr<jsb::AttachedFunction> fn;
+};
+
+struct HeldFunctions final : se::StartState::Piece {
+    std::vector<std::weak_ptr<HeldFunction>> held;
+    void releaseScriptValues() override {
+        for (auto& entry : held) {
+            if (auto alive = entry.lock()) alive->fn.reset();
+        }
+        held.clear();
+    }
+    void add(const std::shared_ptr<HeldFunction>& entry) {
+        // Functions of displays gone since are forgotten as the list grows.
+        if (held.size() >= 2 * kept) {
+            held.erase(std::remove_if(held.begin(), held.end(), [](const auto& e) { return e.expired(); }), held.end());
+            kept = std::max<size_t>(held.size(), 16);
+        }
+        held.push_back(entry);
+    }
+    size_t kept = 16;
+};
+
+} // namespace
+
+std::function<void(dragonBones::EventObject*)> scriptEventFunction(void* display, const ScriptFunction& fn,
+                                                                   const char* hiddenName) {
+    auto bound = se::NativePtrToObjectMap::find(display);
+    auto* functions = se::StartState::piece<HeldFunctions>();
+    if (fn.fn == nullptr || bound == se::NativePtrToObjectMap::end() || functions == nullptr) return nullptr;
+    auto held = std::make_shared<HeldFunction>();
+    held->fn = std::make_unique<jsb::AttachedFunction>(bound->second, fn.fn, hiddenName);
+    functions->add(held);
+    return [held](dragonBones::EventObject* event) {
+        if (held->fn == nullptr) return;
+        jsb::callScriptFunction(held->fn->function(), held->fn->owner(), [event](se::ValueArray* args) {
+            se::Value arg;
+            native_ptr_to_rooted_seval(event, &arg);
+            args->push_back(arg);
+        });
+    };
+}
+
+bool constructCacheDisplay(se::State& s, const jsb::Site& site) {
+    const auto& args = s.args();
+    if (args.size() < 4) {
+        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(args.size()), 4);
+        return false;
+    }
+    std::string armatureName, armatureKey, atlasUUID;
+    bool isShare = false;
+    seval_to_std_string(args[0], &armatureName);
+    seval_to_std_string(args[1], &armatureKey);
+    seval_to_std_string(args[2], &atlasUUID);
+    seval_to_boolean(args[3], &isShare);
+    auto* display =
+        new (std::nothrow) dragonBones::EngineArmatureCacheDisplay(armatureName, armatureKey, atlasUUID, isShare);
+    if (display == nullptr) return false;
+    s.thisObject()->setPrivateData(display);
+    return true;
+}
+
+void destroyFactory() {
+    if (EngineFactory::isInit()) jsb::unbindScriptObject(EngineFactory::getFactory());
+    EngineFactory::destroyFactory();
+}
+
+void destroyCacheManager() {
+    jsb::unbindScriptObject(dragonBones::ArmatureCacheMgr::getInstance());
+    dragonBones::ArmatureCacheMgr::destroyInstance();
+}
+
+} // namespace dragonbones_bindings
+
+namespace {
+
+// Any bound native object, whatever its class: the armature only compares
+// the address.
+struct AnyNative {
+    void* ptr = nullptr;
+};
+
+bool seval_to_AnyNative(const se::Value& v, AnyNative* out) { return seval_to_native_ptr(v, &out->ptr); }
+
+// An object of the map's entries by name, each by rooted wrapping; entries
+// with an empty name are left out.
+template <typename T>
+bool namedObjects(const std::map<std::string, T*>& entries, se::Value* out) {
+    se::ScopedObjectRoot obj(se::Object::createPlainObject());
+    se::Value value;
+    for (const auto& entry : entries) {
+        if (entry.first.empty()) continue;
+        if (!native_ptr_to_rooted_seval(entry.second, &value)) return false;
+        obj->setProperty(entry.first.c_str(), value);
+    }
+    out->setObject(obj.get());
+    return true;
+}
+
+// An array of the runtime objects, each by rooted wrapping at its index.
+template <typename T>
+bool rootedArray(const std::vector<T*>& objects, se::Value* out) {
+    se::ScopedObjectRoot arr(se::Object::createArrayObject(objects.size()));
+    se::Value element;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(objects.size()); ++i) {
+        if (!native_ptr_to_rooted_seval(objects[i], &element) || !arr->setArrayElement(i, element)) return false;
+    }
+    out->setObject(arr.get());
+    return true;
+}
+
+void reportText(const jsb::Site& site, const char* text) {
+    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
+}
+
+template <typename Native>
+Native* nativeOrReport(se::State& s, const jsb::Site& site) {
+    Native* self = jsb::nativeThis<Native>(s);
+    if (self == nullptr) jsb::reportInvalidNative(site);
+    return self;
+}
+
+// "getSlots" and "getBones": any count.
+template <typename T, const std::vector<T*>& (Armature::*list)() const>
+bool armatureObjects(se::State& s, const jsb::Site& site, const char* failure) {
+    Armature* armature = nativeOrReport<Armature>(s, site);
+    if (armature == nullptr) return false;
+    if (rootedArray((armature->*list)(), &s.rval())) return true;
+    reportText(site, failure);
+    return false;
+}
+
+bool getSlots(se::State& s, const jsb::Site& site) {
+    return armatureObjects<Slot, &Armature::getSlots>(s, site, "Convert getSlots to se::Value failed!");
+}
+
+bool getBones(se::State& s, const jsb::Site& site) {
+    return armatureObjects<dragonBones::Bone, &Armature::getBones>(s, site, "Convert getBones to se::Value failed!");
+}
+
+// The slot's display: the slot itself for its own images and meshes (its
+// script object), a child armature's display, or null.
+bool getSlotDisplay(se::State& s, const jsb::Site& site) {
+    Slot* slot = nativeOrReport<Slot>(s, site);
+    if (slot == nullptr) return false;
+    void* display = slot->getDisplay();
+    if (display == static_cast<void*>(slot)) return native_ptr_to_rooted_seval(slot, &s.rval());
+    EngineArmatureDisplay* child = nullptr;
+    if (Armature* armature = slot->getChildArmature())
+        child = dynamic_cast<EngineArmatureDisplay*>(armature->getProxy());
+    if (native_ptr_to_seval(child, &s.rval())) return true;
+    reportText(site, "Convert dragonBones::DBEngineSprite to se::Value failed!");
+    return false;
+}
+
+// Shows `display` at the slot's current place: the slot's own display (an
+// image or a mesh), a child armature (its armature or its display), or
+// nothing for null. Anything else would be taken for a display it is not.
+bool setSlotDisplay(se::State& s, const jsb::Site& site) {
+    Slot* slot = nativeOrReport<Slot>(s, site);
+    if (slot == nullptr) return false;
+    const auto& args = s.args();
+    if (args.size() != 2) {
+        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(args.size()), 2);
+        return false;
+    }
+    void* display = nullptr;
+    bool ok = seval_to_native_ptr(args[0], &display);
+    int32_t type = 0;
+    if (ok && display != nullptr) {
+        se::Class* cls = args[0].toObject()->_getClass();
+        if (cls == JSBClassRegistry::classOf<EngineArmatureDisplay>()) {
+            display = static_cast<EngineArmatureDisplay*>(display)->getArmature();
+            ok = display != nullptr;
+        } else {
+            ok = display == static_cast<void*>(slot) ||
+                 se::internal::classMatches(cls, JSBClassRegistry::classOf<Armature>());
+        }
+    }
+    if (!ok) {
+        reportText(site, "Convert se::Value to dragonBones::DBEngineSprite failed!");
+        return false;
+    }
+    if (!seval_to_int32(args[1], &type)) {
+        reportText(site, "Convert se::Value to dragonBones::DisplayType failed!");
+        return false;
+    }
+    const bool isArmature = display != nullptr && display != static_cast<void*>(slot);
+    if (isArmature != (type == static_cast<int32_t>(DisplayType::Armature)) && display != nullptr) {
+        reportText(site, "Convert se::Value to dragonBones::DisplayType failed!");
+        return false;
+    }
+    if (slot->getDisplay() == display) return true;
+    auto list = slot->getDisplayList();
+    int index = slot->getDisplayIndex();
+    if (index < 0) {
+        if (!list.empty()) return true;
+        index = 0;
+    }
+    if (list.size() <= static_cast<size_t>(index)) list.resize(static_cast<size_t>(index) + 1);
+    list[static_cast<size_t>(index)] = Slot::DisplayPair(display, static_cast<DisplayType>(type));
+    slot->setDisplayList(list);
+    slot->setDisplayIndex(index);
+    return true;
+}
+
+// The recycle hook's work on one script object: unbound (the map entry is
+// gone already), unrooted, let go of.
+void releaseNow(se::Object* obj) {
+    se::AutoHandleScope scope;
+    se::ScriptEngine::getInstance()->clearException();
+    obj->clearPrivateData(false);
+    obj->unroot();
+    obj->decRef();
+}
+
+// Script objects of runtime objects recycled inside a collector's finalizer,
+// released at the pool's next drain or, at the latest, by the start's
+// clean-up.
+struct PendingReleases final : se::StartState::Piece {
+    std::vector<se::Object*> objects;
+    void releaseScriptValues() override { releaseAll(); }
+    void releaseAll() {
+        std::vector<se::Object*> due;
+        due.swap(objects);
+        for (se::Object* obj : due) releaseNow(obj);
+    }
+};
+
+// A runtime object (or a member it handed out) goes back to its pool or
+// away: its address leaves the map at once, so a new object there gets a
+// script object of its own; inside a finalizer the rest waits for the drain.
+void unbindRecycled(void* native) {
+    auto bound = se::NativePtrToObjectMap::find(native);
+    if (bound == se::NativePtrToObjectMap::end()) return;
+    se::Object* obj = bound->second;
+    se::NativePtrToObjectMap::erase(bound);
+    // The engine's clean-up drops every script object itself.
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup()) return;
+    if (!engine->isGarbageCollecting()) {
+        releaseNow(obj);
+        return;
+    }
+    auto* pending = se::StartState::piece<PendingReleases>();
+    if (pending == nullptr) return;
+    pending->objects.push_back(obj);
+    CleanupTask::pushTaskToAutoReleasePool([] {
+        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
+    });
+}
+
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// Every runtime object back to its pool, the pools emptied, the factory
+// destroyed; what is still alive then is reported as leaked.
+void cleanupRuntime() {
+    if (!EngineFactory::isInit()) return;
+    BaseObject::setCheckInPool(false);
+    EngineFactory::getFactory()->stopSchedule();
+    const std::vector<BaseObject*> objects = BaseObject::getAllObjects();
+    print("Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(objects.size()));
+    // A full pool deletes what it is given; such objects are skipped.
+    std::unordered_set<BaseObject*> deleted;
+    const int observer = BaseObject::addRecycleOrDestroyObserver([&deleted](BaseObject* object, int reason) {
+        if (reason == BaseObject::Destroy) deleted.insert(object);
+    });
+    const auto giveBack = [&deleted](BaseObject* object) {
+        if (deleted.count(object) == 0 && !object->isInPool()) object->returnToPool();
+    };
+    // Armatures first: they let go of the data they use (which waits for
+    // them) before the data's own records go back.
+    for (BaseObject* object : objects) {
+        if (dynamic_cast<Armature*>(object) != nullptr) giveBack(object);
+    }
+    for (BaseObject* object : objects) giveBack(object);
+    BaseObject::removeRecycleOrDestroyObserver(observer);
+    BaseObject::clearPool(0);
+    EngineFactory::destroyFactory();
+    // What the runtime object still held for a later return went back with it.
+    BaseObject::clearPool(0);
+    BaseObject::setCheckInPool(true);
+    const std::vector<BaseObject*> left = BaseObject::getAllObjects();
+    print("After cleanup, dragonbones object remained count: %d\n", static_cast<int>(left.size()));
+    for (BaseObject* object : left) print("Leak dragonbones object: %s, %p\n", typeid(*object).name(), object);
+    BaseObject::forgetAllObjects();
+}
+
+} // namespace
+
+JSB_ARG_CONVERTER(AnyNative, seval_to_AnyNative)
+
+namespace jsb {
+template <typename T>
+struct ResultConverter<std::map<std::string, T*>> {
+    static bool to(const std::map<std::string, T*>& v, se::Value* out) { return namedObjects(v, out); }
+};
+} // namespace jsb
+
+using dragonBones::BaseFactory;
+using dragonBones::TextureAtlasData;
+using engine::middleware::Texture2D;
+
+// The generated classes this file adds to, in the order they get their members.
+JSB_MODULE_ROWS()
+JSB_CLASS_ROWS(engine_dragonbones, Armature, dragonBones::Armature)
+JSB_METHOD(engine_dragonbones, Armature, "getDisplay", getDisplay,
+           [](Armature* a) { return dynamic_cast<EngineArmatureDisplay*>(a->getProxy()); })
+JSB_CUSTOM(engine_dragonbones, Armature, "getSlots", getSlots, getSlots)
+JSB_CUSTOM(engine_dragonbones, Armature, "getBones", getBones, getBones)
+JSB_METHOD(engine_dragonbones, Armature, "getBoneByDisplay", getBoneByDisplay,
+           [](Armature* a, AnyNative display) { return a->getBoneByDisplay(display.ptr); })
+JSB_METHOD(engine_dragonbones, Armature, "getSlotByDisplay", getSlotByDisplay,
+           [](Armature* a, AnyNative display) { return a->getSlotByDisplay(display.ptr); })
+JSB_METHOD(engine_dragonbones, Armature, "setReplacedTexture", setReplacedTexture, &Armature::setReplacedTexture)
+JSB_METHOD(engine_dragonbones, Armature, "getReplacedTexture", getReplacedTexture, &Armature::getReplacedTexture)
+JSB_CLASS_ROWS(engine_dragonbones, ArmatureData, dragonBones::ArmatureData)
+JSB_GETTER(engine_dragonbones, ArmatureData, "animations", get_animations,
+           [](ArmatureData* d) { return d->animations; })
+JSB_GETTER(engine_dragonbones, ArmatureData, "bones", get_bones, [](ArmatureData* d) { return d->bones; })
+JSB_GETTER(engine_dragonbones, ArmatureData, "skins", get_skins, [](ArmatureData* d) { return d->skins; })
+JSB_GETTER(engine_dragonbones, ArmatureData, "slots", get_slots, [](ArmatureData* d) { return d->slots; })
+JSB_CLASS_ROWS(engine_dragonbones, DragonBonesData, dragonBones::DragonBonesData)
+JSB_GETTER(engine_dragonbones, DragonBonesData, "armatureNames", get_armatureNames,
+           [](DragonBonesData* d) { return d->getArmatureNames(); })
+JSB_CLASS_ROWS(engine_dragonbones, Slot, dragonBones::Slot)
+JSB_PROPERTY(engine_dragonbones, Slot, "displayIndex", get_displayIndex, &Slot::getDisplayIndex, set_displayIndex,
+             &Slot::setDisplayIndex)
+JSB_CUSTOM(engine_dragonbones, Slot, "getDisplay", getDisplay, getSlotDisplay)
+JSB_CUSTOM(engine_dragonbones, Slot, "setDisplay", setDisplay, setSlotDisplay)
+JSB_CLASS_ROWS(engine_dragonbones, BaseFactory, dragonBones::BaseFactory)
+JSB_METHOD(
+    engine_dragonbones, BaseFactory, "parseTextureAtlasData", parseTextureAtlasData,
+    jsb::withDefaults([](BaseFactory* f, std::string rawData, Texture2D* texture, std::string name,
+                         float scale) { return f->parseTextureAtlasData(rawData.c_str(), texture, name, scale); },
+                      std::string(), 1.0f))
+
+bool register_all_dragonbones_manual(se::Object* obj) {
+    se::Value holder;
+    se::Object* ns = jsb::namespaceObject(obj, "dragonBones", &holder);
+    jsb_this_module().installClasses(ns);
+    BaseObject::setObjectRecycleOrDestroyCallback([](BaseObject* object, int) { unbindRecycled(object); });
+    BaseObject::setMemberRecycleOrDestroyCallback([](void* member, BaseObject*, int) { unbindRecycled(member); });
+    se::ScriptEngine::getInstance()->addAfterCleanupHook(&cleanupRuntime);
+    se::ScriptEngine::getInstance()->clearException();
+    return true;
+}
