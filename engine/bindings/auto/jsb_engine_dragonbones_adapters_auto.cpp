@@ -76,14 +76,8 @@ JSB_METHOD(engine_dragonbones, EngineArmatureDisplay, "dispose", dispose,
 DISPLAY_METHOD(setOpacityModifyRGB)
 DISPLAY_METHOD(dbClear)
 DISPLAY_METHOD(dispatchDBEvent)
-JSB_METHOD(engine_dragonbones, EngineArmatureDisplay, "getDebugData", getDebugData, [](EngineArmatureDisplay* d) {
-    se::Value v;
-    if (se::Object* data = d->getDebugData())
-        v.setObject(data);
-    else
-        v.setNull();
-    return v;
-})
+JSB_METHOD(engine_dragonbones, EngineArmatureDisplay, "getDebugData", getDebugData,
+           [](EngineArmatureDisplay* d) { return jsb::ScriptObject(d->getDebugData()); })
 DISPLAY_METHOD(hasDBEventListener)
 DISPLAY_METHOD(dbUpdate)
 JSB_METHOD(engine_dragonbones, EngineArmatureDisplay, "setDBEventCallback", setDBEventCallback,

@@ -213,14 +213,8 @@ JSB_METHOD(engine_spine, SkeletonRenderer, "initWithSkeleton", initWithSkeleton,
                r->initWithSkeleton(skeleton, ownsSkeleton, ownsData, ownsAtlas);
            })
 JSB_SKELETON_METHOD(getBoundingBox)
-JSB_METHOD(engine_spine, SkeletonRenderer, "getDebugData", getDebugData, [](SkeletonRenderer* r) {
-    se::Value v;
-    if (se::Object* data = r->getDebugData())
-        v.setObject(data);
-    else
-        v.setNull();
-    return v;
-})
+JSB_METHOD(engine_spine, SkeletonRenderer, "getDebugData", getDebugData,
+           [](SkeletonRenderer* r) { return jsb::ScriptObject(r->getDebugData()); })
 JSB_SKELETON_METHOD(findBone)
 JSB_SKELETON_METHOD(update)
 JSB_SKELETON_METHOD(getAttachment)

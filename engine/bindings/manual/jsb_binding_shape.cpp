@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace jsb {
 namespace detail {
@@ -119,6 +120,52 @@ void unbindScriptObject(void* native) {
     se::Object* stale = bound->second;
     stale->clearPrivateData();
     stale->decRef();
+}
+
+namespace {
+
+void releaseNow(se::Object* obj) {
+    se::AutoHandleScope scope;
+    se::ScriptEngine::getInstance()->clearException();
+    obj->clearPrivateData(false);
+    obj->unroot();
+    obj->decRef();
+}
+
+// Script objects of runtime objects freed inside a collector's finalizer.
+struct PendingReleases final : se::StartState::Piece {
+    std::vector<se::Object*> objects;
+    void releaseScriptValues() override { releaseAll(); }
+    void releaseAll() {
+        std::vector<se::Object*> due;
+        due.swap(objects);
+        for (se::Object* obj : due) releaseNow(obj);
+    }
+};
+
+} // namespace
+
+void releaseRuntimeObject(void* native, void (*beforeRelease)(se::Object* obj, void* native)) {
+    auto bound = se::NativePtrToObjectMap::find(native);
+    if (bound == se::NativePtrToObjectMap::end()) return;
+    se::Object* obj = bound->second;
+    se::NativePtrToObjectMap::erase(bound);
+    // `obj` may be gone already in the engine's clean-up.
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup()) return;
+    if (beforeRelease != nullptr) beforeRelease(obj, native);
+    if (!engine->isGarbageCollecting()) {
+        releaseNow(obj);
+        return;
+    }
+    auto* pending = se::StartState::piece<PendingReleases>();
+    if (pending == nullptr) return;
+    pending->objects.push_back(obj);
+    // The task finds whatever is due then: it holds no object that the
+    // clean-up may have released before the drain.
+    CleanupTask::pushTaskToAutoReleasePool([] {
+        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
+    });
 }
 
 } // namespace jsb

@@ -452,6 +452,18 @@ struct ArgConverter<ScriptObject> {
     }
 };
 
+// A script object handed back as it is, or null.
+template <>
+struct ResultConverter<ScriptObject> {
+    static bool to(const ScriptObject& v, se::Value* out) {
+        if (v.obj != nullptr)
+            out->setObject(v.obj);
+        else
+            out->setNull();
+        return true;
+    }
+};
+
 template <typename T>
 struct ArgConverter<NotNull<T>> {
     static bool from(const se::Value& v, NotNull<T>* out) {
@@ -693,6 +705,15 @@ struct AddFunction {
 // The script object bound to `native`, when there is one, loses it (its
 // later calls report "Invalid Native Object") and the pointer map's reference.
 void unbindScriptObject(void* native);
+
+// The runtime that owns `native` frees it or takes it back into a pool: the
+// address leaves the pointer map at once (a new object there gets a script
+// object of its own); the script object is unbound, unrooted and let go of,
+// now or, inside a collector's finalizer, at the autorelease pool's next
+// drain (at the latest by the start's clean-up). `beforeRelease` first sees
+// the script object. While the engine is invalid or in its own clean-up,
+// which drops every script object itself, only the map entry goes.
+void releaseRuntimeObject(void* native, void (*beforeRelease)(se::Object* obj, void* native) = nullptr);
 
 // The namespace object `name` of the global object, made when absent.
 inline se::Object* namespaceObject(se::Object* global, const char* name, se::Value* holder) {

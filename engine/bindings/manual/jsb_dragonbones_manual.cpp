@@ -251,52 +251,6 @@ bool setSlotDisplay(se::State& s, const jsb::Site& site) {
     return true;
 }
 
-// The recycle hook's work on one script object: unbound (the map entry is
-// gone already), unrooted, let go of.
-void releaseNow(se::Object* obj) {
-    se::AutoHandleScope scope;
-    se::ScriptEngine::getInstance()->clearException();
-    obj->clearPrivateData(false);
-    obj->unroot();
-    obj->decRef();
-}
-
-// Script objects of runtime objects recycled inside a collector's finalizer,
-// released at the pool's next drain or, at the latest, by the start's
-// clean-up.
-struct PendingReleases final : se::StartState::Piece {
-    std::vector<se::Object*> objects;
-    void releaseScriptValues() override { releaseAll(); }
-    void releaseAll() {
-        std::vector<se::Object*> due;
-        due.swap(objects);
-        for (se::Object* obj : due) releaseNow(obj);
-    }
-};
-
-// A runtime object (or a member it handed out) goes back to its pool or
-// away: its address leaves the map at once, so a new object there gets a
-// script object of its own; inside a finalizer the rest waits for the drain.
-void unbindRecycled(void* native) {
-    auto bound = se::NativePtrToObjectMap::find(native);
-    if (bound == se::NativePtrToObjectMap::end()) return;
-    se::Object* obj = bound->second;
-    se::NativePtrToObjectMap::erase(bound);
-    // The engine's clean-up drops every script object itself.
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || engine->isInCleanup()) return;
-    if (!engine->isGarbageCollecting()) {
-        releaseNow(obj);
-        return;
-    }
-    auto* pending = se::StartState::piece<PendingReleases>();
-    if (pending == nullptr) return;
-    pending->objects.push_back(obj);
-    CleanupTask::pushTaskToAutoReleasePool([] {
-        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
-    });
-}
-
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print(const char* format, ...) {
     va_list args;
@@ -393,8 +347,11 @@ bool register_all_dragonbones_manual(se::Object* obj) {
     se::Value holder;
     se::Object* ns = jsb::namespaceObject(obj, "dragonBones", &holder);
     jsb_this_module().installClasses(ns);
-    BaseObject::setObjectRecycleOrDestroyCallback([](BaseObject* object, int) { unbindRecycled(object); });
-    BaseObject::setMemberRecycleOrDestroyCallback([](void* member, BaseObject*, int) { unbindRecycled(member); });
+    // A runtime object back in its pool (or deleted) loses its script object,
+    // and so do the members it handed out.
+    BaseObject::setObjectRecycleOrDestroyCallback([](BaseObject* object, int) { jsb::releaseRuntimeObject(object); });
+    BaseObject::setMemberRecycleOrDestroyCallback(
+        [](void* member, BaseObject*, int) { jsb::releaseRuntimeObject(member); });
     se::ScriptEngine::getInstance()->addAfterCleanupHook(&cleanupRuntime);
     se::ScriptEngine::getInstance()->clearException();
     return true;

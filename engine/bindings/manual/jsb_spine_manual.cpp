@@ -184,28 +184,6 @@ bool js_register_spine_initSkeletonRenderer(se::State& s) {
 }
 SE_BIND_FUNC(js_register_spine_initSkeletonRenderer)
 
-// Unbinds, unroots and lets go of the script object of a freed runtime
-// object.
-void releaseNow(se::Object* obj) {
-    se::AutoHandleScope scope;
-    obj->clearPrivateData(false);
-    obj->unroot();
-    obj->decRef();
-}
-
-// Script objects of runtime objects freed inside a collector's finalizer,
-// released at the pool's next drain or, at the latest, by the start's
-// clean-up (tests and a quitting game may never drain again).
-struct PendingReleases final : se::StartState::Piece {
-    std::vector<se::Object*> objects;
-    void releaseScriptValues() override { releaseAll(); }
-    void releaseAll() {
-        std::vector<se::Object*> due;
-        due.swap(objects);
-        for (se::Object* obj : due) releaseNow(obj);
-    }
-};
-
 void disposeObject(void* native);
 
 // Colours handed out are views into their owner: they go with it.
@@ -229,33 +207,8 @@ void disposeColoursOf(se::Object* owner, void* native) {
     }
 }
 
-// The runtime is about to free `native`. Inside a collector's finalizer no
-// script object may be touched: the pointer leaves the map at once (so a
-// new object at that address gets its own script object) and the rest
-// waits for the pool's drain at the end of the frame.
-void disposeObject(void* native) {
-    auto bound = se::NativePtrToObjectMap::find(native);
-    if (bound == se::NativePtrToObjectMap::end()) return;
-    se::Object* obj = bound->second;
-    se::NativePtrToObjectMap::erase(bound);
-    // The engine's clean-up drops every script object itself, some of them
-    // before this runs: `obj` may be gone already.
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || engine->isInCleanup()) return;
-    disposeColoursOf(obj, native);
-    if (!engine->isGarbageCollecting()) {
-        releaseNow(obj);
-        return;
-    }
-    auto* pending = se::StartState::piece<PendingReleases>();
-    if (pending == nullptr) return;
-    pending->objects.push_back(obj);
-    // The task finds whatever is due then: it holds no object that the
-    // clean-up may have released before the drain.
-    CleanupTask::pushTaskToAutoReleasePool([] {
-        if (auto* due = se::StartState::piece<PendingReleases>()) due->releaseAll();
-    });
-}
+// The runtime is about to free `native`.
+void disposeObject(void* native) { jsb::releaseRuntimeObject(native, &disposeColoursOf); }
 
 } // namespace
 
