@@ -198,6 +198,24 @@ TEST_F(DragonBonesAdaptersTest, RecycledObjectsLoseTheirNativeObjects) {
               std::string::npos);
 }
 
+TEST_F(DragonBonesAdaptersTest, AnObjectRecycledInsideAFinalizerIsLetGoOfAtTheNextDrain) {
+    // A display made by script gives its armature back when it is collected.
+    ASSERT_TRUE(evalOk("var a = factory.buildArmatureDisplay('main').armature(); var s = a.getSlots()[0];"
+                       "(function() { new dragonBones.EngineArmatureDisplay().dbInit(a); })();"));
+    se::Value armature = eval("a");
+    void* native = armature.toObject()->getPrivateData();
+    ASSERT_NE(native, nullptr);
+    collectGarbage();
+    // The address is free at once; the script objects wait for the drain.
+    EXPECT_EQ(se::NativePtrToObjectMap::find(native), se::NativePtrToObjectMap::end());
+    EXPECT_NE(armature.toObject()->getPrivateData(), nullptr);
+    engine::drainAutoreleasePool();
+    EXPECT_EQ(armature.toObject()->getPrivateData(), nullptr);
+    const std::string errors = errorsOf("a.getSlots(); s.displayIndex");
+    EXPECT_NE(errors.find("js_engine_dragonbones_Armature_getSlots : Invalid Native Object"), std::string::npos);
+    EXPECT_NE(errors.find("js_engine_dragonbones_Slot_get_displayIndex : Invalid Native Object"), std::string::npos);
+}
+
 TEST_F(DragonBonesAdaptersTest, TheSharedFactoryGoesWithItsScriptObject) {
     ASSERT_TRUE(
         evalOk("var clock = dragonBones.EngineFactory.getClock(); dragonBones.EngineFactory.destroyFactory();"));
