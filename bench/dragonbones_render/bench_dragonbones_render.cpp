@@ -7,6 +7,7 @@
 // BM_RenderFloor copies the same frame's bytes with memcpy and makes the
 // same uploads. Reported: time per display, displays per 16.7 ms, bytes per
 // frame and heap allocations per frame after warm-up.
+#include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
 #include "engine/dragonbones/EngineArmatureCacheDisplay.h"
@@ -249,9 +250,13 @@ void BM_RenderFloor(benchmark::State& state) {
     gl::DeleteBuffers(1, &ib);
 }
 
-BENCHMARK(BM_RealTimeFrame)->Arg(10)->Arg(100)->Arg(500)->ArgName("displays")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CachedFrame)->Arg(10)->Arg(100)->Arg(500)->ArgName("displays")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderFloor)->Arg(10)->Arg(100)->Arg(500)->ArgName("displays")->Unit(benchmark::kMicrosecond);
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t displays : benchsmoke::pick<std::vector<int64_t>>({10}, {10, 100, 500})) b->Arg(displays);
+    b->ArgName("displays")->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_RealTimeFrame)->Apply(sizes);
+BENCHMARK(BM_CachedFrame)->Apply(sizes);
+BENCHMARK(BM_RenderFloor)->Apply(sizes);
 
 } // namespace
 
