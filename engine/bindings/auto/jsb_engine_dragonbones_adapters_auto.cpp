@@ -3,7 +3,7 @@
 // gets): atlas records, the engine slot, the armature display, the factory,
 // the cache manager, the cached display and the attach utilities. The class
 // list and its order are in jsb_engine_dragonbones_auto.cpp.
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"

@@ -1,8 +1,8 @@
 #include "engine/bindings/manual/jsb_dragonbones_manual.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
