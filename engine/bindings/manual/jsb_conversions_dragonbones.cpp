@@ -12,6 +12,24 @@ bool dragonBones_Rectangle_to_seval(const dragonBones::Rectangle& v, se::Value* 
     return true;
 }
 
+bool seval_to_dragonBones_Rectangle(const se::Value& v, DragonBonesRectangleArg* ret) {
+    ret->present = false;
+    ret->rect.clear();
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    float* const fields[] = {&ret->rect.x, &ret->rect.y, &ret->rect.width, &ret->rect.height};
+    const char* const names[] = {"x", "y", "width", "height"};
+    se::Value field;
+    for (size_t i = 0; i < 4; ++i) {
+        if (!v.toObject()->getProperty(names[i], &field) || !seval_to_float(field, fields[i])) {
+            ret->rect.clear();
+            return false;
+        }
+    }
+    ret->present = true;
+    return true;
+}
+
 // An interface pointer is not the address its object's script object is
 // bound to: the object itself is found first, and its own kind of wrapping
 // used (armature and clock rooted, display counted).

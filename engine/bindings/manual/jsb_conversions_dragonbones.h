@@ -52,6 +52,14 @@ class ArmatureCache;
 // A fresh plain object {x, y, width, height}.
 bool dragonBones_Rectangle_to_seval(const dragonBones::Rectangle& v, se::Value* ret);
 
+// A rectangle argument: null and undefined for none, or an object with
+// numeric "x", "y", "width" and "height"; anything else fails.
+struct DragonBonesRectangleArg {
+    bool present = false;
+    dragonBones::Rectangle rect;
+};
+bool seval_to_dragonBones_Rectangle(const se::Value& v, DragonBonesRectangleArg* ret);
+
 // The script object of the object behind an interface pointer, or null when
 // that object's class has no script class.
 bool dragonBones_IAnimatable_to_seval(dragonBones::IAnimatable* v, se::Value* ret);
@@ -123,8 +131,29 @@ struct ResultConverter<dragonBones::IArmatureProxy*> {
     }
 };
 
+// Pointers to types no script class is bound to: no script object can stand
+// for one, so null and undefined pass (as none) and any other value fails.
+template <typename T>
+struct NoScriptObject {
+    static bool from(const se::Value& v, T** out) {
+        *out = nullptr;
+        return v.isNullOrUndefined();
+    }
+};
+
+template <>
+struct ArgConverter<dragonBones::Constraint*> : NoScriptObject<dragonBones::Constraint> {};
+// Where the runtime needs one, nothing a script holds will do.
+template <>
+struct ArgConverter<NotNull<dragonBones::Constraint>> {
+    static bool from(const se::Value&, NotNull<dragonBones::Constraint>*) { return false; }
+};
+template <>
+struct ArgConverter<dragonBones::Point*> : NoScriptObject<dragonBones::Point> {};
+
 } // namespace jsb
 
+JSB_ARG_CONVERTER(DragonBonesRectangleArg, seval_to_dragonBones_Rectangle)
 JSB_ARG_CONVERTER(std::vector<std::string>, seval_to_std_vector_string)
 JSB_RESULT_CONVERTER(std::vector<std::string>, std_vector_string_to_seval)
 JSB_ARG_CONVERTER(engine::Vec2, seval_to_Vec2)
@@ -155,3 +184,11 @@ JSB_NATIVE_OWNED(dragonBones::Animation)
 JSB_NATIVE_OWNED(dragonBones::AnimationState)
 JSB_NATIVE_OWNED(dragonBones::WorldClock)
 JSB_NATIVE_OWNED(dragonBones::EventObject)
+
+// The property `field` of the class Cls of the "dragonBones" rows, read and
+// written in place on the native object's public field of that name.
+#define JSB_DRAGONBONES_FIELD(Cls, field)                                                                              \
+    JSB_PROPERTY(                                                                                                      \
+        engine_dragonbones, Cls, #field, get_##field,                                                                  \
+        [](jsb_detail_native_engine_dragonbones_##Cls* o) { return o->field; }, set_##field,                           \
+        [](jsb_detail_native_engine_dragonbones_##Cls* o, std::decay_t<decltype(o->field)> v) { o->field = v; })
