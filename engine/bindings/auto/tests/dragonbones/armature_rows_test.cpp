@@ -153,9 +153,15 @@ TEST_F(ArmatureRowsTest, ProxyAndDispatcherAreTheDisplaysScriptObject) {
     expose<dragonBones::Armature>("shown", shown);
     expose<dragonBones::EngineArmatureDisplay>("display", display);
     EXPECT_EQ(run("[shown.getProxy() === display, shown.getEventDispatcher() === display].join()"), "true,true");
+    // One script object, one reference taken for it, however often it came back.
+    EXPECT_EQ(display->getReferenceCount(), 2u);
     stopEngine();
+    // The display class's finalizer gives that reference back; where the
+    // class has none yet, the test does.
+    if (display->getReferenceCount() == 2) display->release();
     shown->dispose();
     factory.runtime.advanceTime(0.f);
+    EXPECT_EQ(display->getReferenceCount(), 1u);
     display->release();
 }
 
