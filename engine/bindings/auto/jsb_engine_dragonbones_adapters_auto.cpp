@@ -1,6 +1,6 @@
 // The engine's adapters: factory, displays, slot, atlas records, cache manager and attach utilities: the rows of their
 // "dragonBones" classes (the class list and registration are in jsb_engine_dragonbones_auto.cpp).
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
 #include "engine/dragonbones/AttachUtil.h"

@@ -1,10 +1,10 @@
 // The DragonBones classes of the "dragonBones" namespace, listed once in
-// registration order (see engine/bindings/manual/jsb_binding_shape.h for the
+// registration order (see engine/bindings/manual/core/jsb_binding_shape.h for the
 // shape every row gets), and the module registration that installs them.
 // The rows live beside their families: jsb_engine_dragonbones_<family>_auto.cpp.
 #include "engine/bindings/auto/jsb_engine_dragonbones_auto.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
 #include "engine/dragonbones/AttachUtil.h"

@@ -1,7 +1,7 @@
 // Base object, geometry and atlas records: the rows of their "dragonBones"
 // classes (the class list and registration are in
 // jsb_engine_dragonbones_auto.cpp).
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 
 using dragonBones::BaseObject;

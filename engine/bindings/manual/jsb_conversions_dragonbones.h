@@ -8,7 +8,7 @@
 // to their object's own address first, so they give the object's one script
 // object.
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/dragonbones/EngineSlot.h"
