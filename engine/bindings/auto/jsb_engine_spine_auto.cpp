@@ -10,24 +10,19 @@
 #include "engine/bindings/manual/jsb_spine_adapters.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/spine/AttachUtil.h"
 #include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/SkeletonCacheAnimation.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
 
 namespace {
-// Adapters whose native classes are not on this host yet: their script
-// classes keep their places (and parents) in the order, without members.
-namespace pending {
-struct AttachUtilBase {};
-struct RealTimeAttachUtil {};
-struct CacheModeAttachUtil {};
-struct SkeletonCacheAnimation {};
-struct SkeletonCacheMgr {};
-} // namespace pending
-
 spine::SkeletonDataMgr* sharedDataMgr() { return spine::SkeletonDataMgr::getInstance(); }
 spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
+
+// The manager is deleted by destroyInstance alone.
+bool js_spine_SkeletonCacheMgr_finalize(se::State&) { return true; }
 
 } // namespace
 
@@ -35,6 +30,8 @@ JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
 JSB_RESULT_CONVERTER(engine::Rect, Rect_to_seval)
 
 using spine::SkeletonAnimation;
+using spine::SkeletonCacheAnimation;
+using spine::SkeletonCacheMgr;
 using spine::SkeletonRenderer;
 using spine::VertexEffectDelegate;
 
@@ -42,17 +39,17 @@ JSB_MODULE_ROWS()
 
 // ---- The class list, in registration order.
 JSB_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
-JSB_CLASS(engine_spine, AttachUtilBase, pending::AttachUtilBase, "AttachUtilBase", void)
-JSB_CLASS(engine_spine, RealTimeAttachUtil, pending::RealTimeAttachUtil, "RealTimeAttachUtil", pending::AttachUtilBase)
+JSB_CLASS(engine_spine, AttachUtilBase, spine::AttachUtilBase, "AttachUtilBase", void)
+JSB_CLASS(engine_spine, RealTimeAttachUtil, spine::RealTimeAttachUtil, "RealTimeAttachUtil", spine::AttachUtilBase)
 JSB_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
 JSB_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
-JSB_CLASS(engine_spine, SkeletonCacheAnimation, pending::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
+JSB_CLASS(engine_spine, SkeletonCacheAnimation, spine::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
 JSB_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
 JSB_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
 JSB_CLASS(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void)
 JSB_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
 JSB_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
-JSB_CLASS(engine_spine, SkeletonCacheMgr, pending::SkeletonCacheMgr, "SkeletonCacheMgr", void)
+JSB_CLASS(engine_spine, SkeletonCacheMgr, spine::SkeletonCacheMgr, "SkeletonCacheMgr", void)
 JSB_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
 JSB_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
 JSB_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline", spine::CurveTimeline)
@@ -101,8 +98,7 @@ JSB_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttach
 JSB_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
 JSB_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
 JSB_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
-JSB_CLASS(engine_spine, CacheModeAttachUtil, pending::CacheModeAttachUtil, "CacheModeAttachUtil",
-          pending::AttachUtilBase)
+JSB_CLASS(engine_spine, CacheModeAttachUtil, spine::CacheModeAttachUtil, "CacheModeAttachUtil", spine::AttachUtilBase)
 JSB_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
 JSB_CLASS(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void)
 JSB_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
@@ -141,6 +137,7 @@ JSB_SKELETON_METHOD(setUseTint)
 JSB_SKELETON_METHOD(setTimeScale)
 JSB_SKELETON_METHOD(render)
 JSB_SKELETON_METHOD(initWithUUID)
+JSB_SKELETON_METHOD(setAttachUtil)
 JSB_SKELETON_METHOD(setOpacityModifyRGB)
 JSB_SKELETON_METHOD(paused)
 JSB_METHOD(engine_spine, SkeletonRenderer, "setAttachment", setAttachment,
@@ -277,6 +274,79 @@ JSB_ANIMATION_FACTORY(createWithJsonFile)
 JSB_STATIC(engine_spine, SkeletonAnimation, "setGlobalTimeScale", setGlobalTimeScale,
            &SkeletonAnimation::setGlobalTimeScale)
 JSB_EXTEND(engine_spine, SkeletonAnimation, &jsb::spine_adapters::extendSkeletonAnimation)
+
+// ---- Attach utilities: the script object owns the reference its utility
+// is born with.
+JSB_METHOD(engine_spine, AttachUtilBase, "associateAttachedNode", associateAttachedNode,
+           &spine::AttachUtilBase::associateAttachedNode)
+JSB_REF_CONSTRUCTOR(engine_spine, spine, RealTimeAttachUtil, spine::RealTimeAttachUtil)
+JSB_REF_CONSTRUCTOR(engine_spine, spine, CacheModeAttachUtil, spine::CacheModeAttachUtil)
+
+// ---- SkeletonCacheAnimation: made from a data uuid and a share flag, its
+// script object owns the reference it is born with.
+JSB_CONSTRUCTOR(engine_spine, spine, SkeletonCacheAnimation,
+                [](std::string uuid, bool isShare) { return new (std::nothrow) SkeletonCacheAnimation(uuid, isShare); })
+#define JSB_CACHED_METHOD(name)                                                                                        \
+    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &SkeletonCacheAnimation::name)
+#define JSB_CACHED_LISTENER(name, adapter)                                                                             \
+    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &jsb::spine_adapters::adapter)
+JSB_CACHED_METHOD(setUseTint)
+JSB_CACHED_METHOD(setTimeScale)
+JSB_CACHED_METHOD(findAnimation)
+JSB_CACHED_METHOD(setAttachUtil)
+JSB_CACHED_METHOD(paused)
+// Both native forms take any value as text: the first is always taken.
+JSB_METHOD(
+    engine_spine, SkeletonCacheAnimation, "setAttachment", setAttachment,
+    [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name.c_str()); },
+    [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name); })
+JSB_CACHED_METHOD(setAnimation)
+JSB_CACHED_METHOD(setBonesToSetupPose)
+JSB_CACHED_METHOD(onEnable)
+JSB_CACHED_LISTENER(setStartListener, setCacheStartListener)
+JSB_CACHED_METHOD(setEffect)
+JSB_CACHED_METHOD(isOpacityModifyRGB)
+JSB_CACHED_METHOD(setToSetupPose)
+JSB_CACHED_METHOD(setOpacityModifyRGB)
+JSB_CACHED_METHOD(setSlotsToSetupPose)
+JSB_CACHED_LISTENER(setEndListener, setCacheEndListener)
+JSB_CACHED_METHOD(beginSchedule)
+JSB_CACHED_METHOD(updateAllAnimationCache)
+JSB_METHOD(engine_spine, SkeletonCacheAnimation, "addAnimation", addAnimation,
+           jsb::withDefaults(&SkeletonCacheAnimation::addAnimation, 0.0f))
+JSB_CACHED_METHOD(update)
+JSB_CACHED_METHOD(getAttachment)
+JSB_CACHED_LISTENER(setCompleteListener, setCacheCompleteListener)
+JSB_CACHED_METHOD(updateAnimationCache)
+JSB_CACHED_METHOD(getTimeScale)
+JSB_CACHED_METHOD(findBone)
+JSB_CACHED_METHOD(onDisable)
+JSB_CACHED_METHOD(setColor)
+JSB_CACHED_METHOD(bindNodeProxy)
+JSB_CACHED_METHOD(setBatchEnabled)
+JSB_METHOD(
+    engine_spine, SkeletonCacheAnimation, "setSkin", setSkin,
+    [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name.c_str()); },
+    [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name); })
+JSB_CACHED_METHOD(findSlot)
+JSB_CACHED_METHOD(getSkeleton)
+JSB_CACHED_METHOD(stopSchedule)
+#undef JSB_CACHED_LISTENER
+#undef JSB_CACHED_METHOD
+
+// ---- SkeletonCacheMgr: the process-wide manager, never deleted by its
+// script object; the cache it builds has no script class, so scripts get
+// null.
+JSB_FINALIZER_BODY(engine_spine, SkeletonCacheMgr, js_spine_SkeletonCacheMgr_finalize)
+JSB_METHOD(engine_spine, SkeletonCacheMgr, "removeSkeletonCache", removeSkeletonCache,
+           &SkeletonCacheMgr::removeSkeletonCache)
+JSB_METHOD(engine_spine, SkeletonCacheMgr, "buildSkeletonCache", buildSkeletonCache,
+           [](SkeletonCacheMgr* mgr, std::string uuid) {
+               mgr->buildSkeletonCache(uuid);
+               return se::Value::Null;
+           })
+JSB_STATIC(engine_spine, SkeletonCacheMgr, "destroyInstance", destroyInstance, &jsb::spine_adapters::destroyCacheMgr)
+JSB_STATIC(engine_spine, SkeletonCacheMgr, "getInstance", getInstance, &SkeletonCacheMgr::getInstance)
 
 // ---- Animation, AnimationState, AnimationStateData, TrackEntry: runtime
 // objects, wrapped once each. Track indices are the runtime's sizes: numbers

@@ -10,25 +10,7 @@
 
 namespace {
 
-// A bone turning in "walk" (two user events) and "jump"; a point slot, so
-// the atlas needs no region.
 const char kAssets[] = R"JS(
-var atlas = '\ntiny.png\nsize: 16,16\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n';
-var json = JSON.stringify({
-  skeleton: { spine: '3.8.99' },
-  bones: [ { name: 'root' }, { name: 'b', parent: 'root', length: 10 } ],
-  slots: [ { name: 's', bone: 'b', attachment: 'one' } ],
-  skins: [ { name: 'default', attachments: { s: { one: { type: 'point' } } } } ],
-  events: { footstep: { int: 1 } },
-  animations: {
-    walk: { bones: { b: { rotate: [ { angle: 0 }, { time: 1, angle: 90 } ] } },
-            events: [ { time: 0.25, name: 'footstep' } ] },
-    jump: { bones: { b: { rotate: [ { angle: 0 }, { time: 0.5, angle: -45 } ] } } }
-  }
-});
-var tex = new middleware.Texture2D();
-tex.setPixelsWide(16);
-tex.setPixelsHigh(16);
 var data = spine.initSkeletonData('a1', json, atlas, {'tiny.png': tex}, 1);
 function animated() {
   var a = new spine.SkeletonAnimation();
@@ -39,7 +21,7 @@ function animated() {
 
 class SpineAnimationBindingTest : public spinetest::SpineScriptTest {
 protected:
-    SpineAnimationBindingTest() : SpineScriptTest(kAssets, "a1") {}
+    SpineAnimationBindingTest() : SpineScriptTest(std::string(spinetest::kTurningBone) + kAssets, "a1") {}
 };
 
 TEST_F(SpineAnimationBindingTest, PlayingHandsOutEachEntryAndAnimationOnce) {
@@ -176,6 +158,21 @@ TEST_F(SpineAnimationBindingTest, BadCallsReport) {
         EXPECT_NE(capture.err().find(c.text), std::string::npos) << c.script << "\n" << capture.err();
     }
     EXPECT_EQ(run("typeof a.setCompleteListener"), "undefined");
+}
+
+TEST_F(SpineAnimationBindingTest, EntriesOfACollectedDisplayLoseTheirNativeObjectsAtOnce) {
+    // The display goes in a collector's finalizer, and its entries with it:
+    // their script objects are released at the next drain, but calls on
+    // them already find no native object.
+    ASSERT_TRUE(evalOk("var e = (function () { return animated().setAnimation(0, 'walk', true); })();"));
+    collectGarbage();
+    collectGarbage();
+    testsupport::OutputCapture capture;
+    EXPECT_EQ(run("e.getLoop()"), "undefined");
+    EXPECT_NE(capture.err().find("js_engine_spine_TrackEntry_getLoop : Invalid Native Object"), std::string::npos)
+        << capture.err();
+    engine::drainAutoreleasePool();
+    EXPECT_EQ(run("e.getLoop()"), "undefined");
 }
 
 TEST_F(SpineAnimationBindingTest, ScriptsDeriveThroughCtor) {
