@@ -1,7 +1,7 @@
 #include "engine/bindings/manual/jsb_spine_adapters.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/spine/SkeletonDataMgr.h"

@@ -2,7 +2,7 @@
 
 // Hand-written pieces of the Spine adapters' rows: script functions turned
 // into the displays' native listeners, and the data manager's callback.
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonCacheAnimation.h"
 
