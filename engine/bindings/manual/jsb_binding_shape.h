@@ -29,7 +29,7 @@
 // code). A parameter type may refuse a value before anything is converted
 // (ArgConverter<T>::refuse), a callable may carry a rule asked once every
 // argument has converted (jsb::checked), and a call may refuse after it ran
-// (jsb::Verdict):
+// (jsb::Verdict). The GL binding's rows are made this way (jsb_opengl_rules.h):
 //
 //     JSB_STATIC_REPORTING(gl, Context, "enable", enable, GLReports,
 //                          jsb::checked(capabilityRule, [](GLEnumArg cap) { gl::Enable(cap); }))

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the GL binding's rows are made of: the argument kinds (how script and
-// the command buffer read each argument), the course of every call, the
-// WebGL rules the rows check and the calls that are more than one GL entry
-// point. The rows themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
+// the command buffer read each argument), the call wrapper and report
+// policies with which the binding core runs each row, the WebGL rules the
+// rows check and the calls that are more than one GL entry point. The rows
+// themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_gl.h"
