@@ -56,9 +56,10 @@ function(engine_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
-  # CI runs each benchmark briefly, so it keeps building and running.
+  # CTest runs each benchmark briefly and at its smallest sizes (see
+  # bench/BenchSmoke.h), so it keeps building and running.
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS benchmark)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS benchmark ENVIRONMENT ENGINE_BENCH_SMOKE=1)
 endfunction()
 
 # engine_fuzzer(NAME SOURCES... LIBS... DEFINITIONS...): the libFuzzer target

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BareScriptEngine.h"
+#include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/renderer/core/Effect.h"
@@ -41,7 +42,8 @@ namespace {
 using namespace engine;
 using namespace engine::renderer;
 
-constexpr int kMaxQuads = 50000;
+// The most any case draws.
+const int kMaxQuads = benchsmoke::pick(1000, 50000);
 constexpr int kMaxMasks = 64;
 
 // Nodes with varied poses and one quad of render data per node, all owned
@@ -269,15 +271,23 @@ void BM_Floor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BatchQuads)
-    ->Args({1000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Args({50000, 0})
-    ->Args({50000, 1});
-BENCHMARK(BM_Floor)->Arg(1000)->Arg(10000)->Arg(50000);
-BENCHMARK(BM_SpriteQuads)->Args({10000, 1})->Args({10000, 0})->Args({50000, 1})->Args({50000, 0});
-BENCHMARK(BM_MaskFrames)->Arg(1)->Arg(8)->Arg(64);
+void quadCounts(benchmark::internal::Benchmark* b) {
+    for (int64_t quads : benchsmoke::pick<std::vector<int64_t>>({1000}, {1000, 10000, 50000})) {
+        b->Args({quads, 0})->Args({quads, 1});
+    }
+}
+void spriteCounts(benchmark::internal::Benchmark* b) {
+    for (int64_t sprites : benchsmoke::pick<std::vector<int64_t>>({1000}, {10000, 50000})) {
+        b->Args({sprites, 1})->Args({sprites, 0});
+    }
+}
+BENCHMARK(BM_BatchQuads)->Apply(quadCounts);
+BENCHMARK(BM_Floor)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int64_t quads : benchsmoke::pick<std::vector<int64_t>>({1000}, {1000, 10000, 50000})) b->Arg(quads);
+});
+BENCHMARK(BM_SpriteQuads)->Apply(spriteCounts);
+BENCHMARK(BM_MaskFrames)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int64_t masks : benchsmoke::pick<std::vector<int64_t>>({1, 8}, {1, 8, 64})) b->Arg(masks);
+});
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSmoke.h"
 #include "engine/network/Downloader.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "tests/support/TempDir.h"
@@ -25,8 +26,8 @@ using engine::platform::RunLoop;
 
 namespace {
 
-constexpr int64_t kLarge = 256LL << 20;
-constexpr int kSmallCount = 200;
+const int64_t kLarge = benchsmoke::pick<int64_t>(16LL << 20, 256LL << 20);
+const int kSmallCount = benchsmoke::pick(20, 200);
 constexpr int64_t kSmall = 256 << 10;
 
 const char* const kServer =

@@ -4,6 +4,7 @@
 // warm-up. The bone and slot pass alone against its floor: the same bones'
 // local matrices and parent products (a followed by b) as a flat loop over a
 // contiguous array.
+#include "bench/BenchSmoke.h"
 #include "engine/dragonbones/runtime/animation/Animation.h"
 #include "engine/dragonbones/runtime/animation/WorldClock.h"
 #include "engine/dragonbones/runtime/armature/Armature.h"
@@ -148,7 +149,11 @@ void BM_CrossfadeUpdate(benchmark::State& state) {
     state.counters["armatures_per_16.7ms"] = benchmark::Counter(updates * 0.0167, benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = double(allocations) / double(frames);
 }
-BENCHMARK(BM_CrossfadeUpdate)->Arg(10)->Arg(100)->Arg(1000)->ArgName("armatures");
+BENCHMARK(BM_CrossfadeUpdate)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int64_t armatures : benchsmoke::pick<std::vector<int64_t>>({10, 100}, {10, 100, 1000})) b->Arg(armatures);
+    })
+    ->ArgName("armatures");
 
 // The bone and slot pass of one armature with every bone marked for update.
 void BM_BoneAndSlotPass(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSmoke.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
@@ -27,10 +28,10 @@ using engine::platform::RunLoop;
 
 namespace {
 
-constexpr int kSmallCount = 2000;
+const int kSmallCount = benchsmoke::pick(100, 2000);
 constexpr int kSmallSize = 4096;
-constexpr int kZipEntries = 5000;
-constexpr int64_t kZipBytes = 64LL << 20;
+const int kZipEntries = benchsmoke::pick(250, 5000);
+const int64_t kZipBytes = benchsmoke::pick<int64_t>(4LL << 20, 64LL << 20);
 
 // Serves ROOT; the checksum query is ignored.
 const char* const kServer =

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BareScriptEngine.h"
+#include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
@@ -359,6 +360,10 @@ void BM_ParticleFrame(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
+    if (benchsmoke::on()) {
+        b->Args({1000, 1})->Args({1000, 10});
+        return;
+    }
     for (int particles : {1000, 10000, 100000}) {
         for (int count : {1, 10, 100}) b->Args({particles, count});
     }

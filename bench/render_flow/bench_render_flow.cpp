@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BareScriptEngine.h"
+#include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
 #include "bench/render_flow/HeapCounter.h"
 #include "engine/bindings/jswrapper/SeApi.h"
@@ -559,6 +560,10 @@ void BM_GameSpritesPerFrame(benchmark::State& state) {
     std::vector<double> runs;
     for (auto _ : state) {
         for (int r = 0; r < 3; ++r) {
+            if (benchsmoke::on()) {
+                runs.push_back(gameFrameMs(500) <= kFrameBudgetMs ? 500 : 0);
+                continue;
+            }
             int good = 0, bad = 0, n = 500;
             while (bad == 0) {
                 if (gameFrameMs(n) <= kFrameBudgetMs) {
@@ -585,16 +590,16 @@ void BM_GameSpritesPerFrame(benchmark::State& state) {
 
 BENCHMARK(BM_RenderFlowFrame)
     ->ArgNames({"quads", "worker"})
-    ->ArgsProduct({{1000, 1500, 2000, 5000, 10000, 20000}, {0, 1}})
+    ->ArgsProduct({benchsmoke::pick<std::vector<int64_t>>({1000}, {1000, 1500, 2000, 5000, 10000, 20000}), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 BENCHMARK(BM_GameFrame)
     ->ArgName("sprites")
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Iterations(300)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int64_t sprites : benchsmoke::pick<std::vector<int64_t>>({1000}, {1000, 2000, 4000})) b->Arg(sprites);
+    })
+    ->Iterations(benchsmoke::pick(10, 300))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GameSpritesPerFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

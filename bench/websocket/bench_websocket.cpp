@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSmoke.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_websocket.h"
 #include "engine/host/Application.h"
@@ -24,7 +25,7 @@ using engine::platform::RunLoop;
 
 namespace {
 
-constexpr int kBatch = 256;
+const int kBatch = benchsmoke::pick(16, 256);
 
 const std::string kWs = std::string("require('") + PEERS_DIR + "/node_modules/ws')";
 
@@ -187,7 +188,7 @@ BENCHMARK(BM_NodeClient)
     ->Args({100, 0})
     ->Args({65536, 1})
     ->Args({65536, 0})
-    ->Iterations(20)
+    ->Iterations(benchsmoke::pick(2, 20))
     ->UseManualTime();
 
 } // namespace

@@ -83,7 +83,8 @@ TestServer::~TestServer() {
 }
 
 HttpTestServer::HttpTestServer()
-    : _certs(makeTempDir("http-test-certs-")), _server({"python3", TESTS_SUPPORT_DIR "/http_test_server.py", _certs}) {}
+    : _certs(makeTempDir("http-test-certs-")),
+      _server({TESTS_PYTHON3, TESTS_SUPPORT_DIR "/http_test_server.py", _certs, TESTS_CERT_CACHE_DIR}) {}
 
 HttpTestServer::~HttpTestServer() { removeTree(_certs); }
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """HTTP/1.1 and HTTPS test server for the network tests (standard library only).
 
-Usage: http_test_server.py CERT_DIR
+Usage: http_test_server.py CERT_DIR [CACHE_DIR]
 
 Makes its certificates in CERT_DIR with the openssl command (a test CA, a
-server certificate for 127.0.0.1 and localhost signed by it, an unrelated
-self-signed certificate, and DER copies), listens on 127.0.0.1 on two free
+server certificate for 127.0.0.1 and localhost signed by it and another for
+the Socket.IO peer, an unrelated self-signed certificate, and DER copies), listens on 127.0.0.1 on two free
 ports (plain, TLS) and prints "READY <http port> <https port>".
+With CACHE_DIR, the certificates are made there once (under a lock, again
+once they are a day old) and copied: making them takes seconds, and every
+test process starts its own server.
 
 Paths:
   /echo                 JSON: method, path, headers ([name, value] in order), body (latin-1), length
@@ -34,8 +37,10 @@ Paths:
   /log/reset            empties the log
 """
 
+import fcntl
 import json
 import os
+import shutil
 import struct
 import zlib
 import ssl
@@ -73,6 +78,26 @@ def gate(name):
         return gates.setdefault(name, threading.Event())
 
 
+CERT_FILES = ("server.ext", "ca.key", "ca.pem", "ca.srl", "server.key", "server.pem", "other.key", "other.pem",
+              "sio.key", "sio.pem", "ca.der", "server.der", "other.der", "sio.der")
+# They are valid for two days; a cache older than one is made again.
+CACHE_MAX_AGE_S = 24 * 3600
+
+
+def copy_certificates(cache, d):
+    os.makedirs(cache, exist_ok=True)
+    with open(os.path.join(cache, ".lock"), "w") as lock_file:
+        fcntl.flock(lock_file, fcntl.LOCK_EX)
+        stamp = os.path.join(cache, ".made")
+        fresh = os.path.exists(stamp) and time.time() - os.path.getmtime(stamp) < CACHE_MAX_AGE_S
+        if not fresh or not all(os.path.exists(os.path.join(cache, name)) for name in CERT_FILES):
+            make_certificates(cache)
+            with open(stamp, "w"):
+                pass
+        for name in CERT_FILES:
+            shutil.copyfile(os.path.join(cache, name), os.path.join(d, name))
+
+
 def make_certificates(d):
     def run(*args):
         subprocess.run(["openssl", *args], cwd=d, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -86,7 +111,11 @@ def make_certificates(d):
         "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
     run("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Other",
         "-keyout", "other.key", "-out", "other.pem")
-    for name in ("ca", "server", "other"):
+    # The Socket.IO peer's own, from the same CA, so that pinning it refuses this server's.
+    run("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "sio.key", "-out", "sio.csr")
+    run("x509", "-req", "-in", "sio.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        "-days", "2", "-extfile", "server.ext", "-out", "sio.pem")
+    for name in ("ca", "server", "other", "sio"):
         run("x509", "-in", name + ".pem", "-outform", "DER", "-out", name + ".der")
 
 
@@ -299,7 +328,10 @@ class Server(ThreadingHTTPServer):
 def main():
     d = sys.argv[1]
     os.makedirs(d, exist_ok=True)
-    make_certificates(d)
+    if len(sys.argv) > 2:
+        copy_certificates(sys.argv[2], d)
+    else:
+        make_certificates(d)
     global file_root
     file_root = os.path.join(d, "files")
     os.makedirs(file_root, exist_ok=True)

@@ -77,8 +77,10 @@ function attach1(server) {
 const server1 = http.createServer();
 attach1(server1);
 // A certificate of its own from the test CA, so that pinning it refuses the
-// HTTP test server's.
+// HTTP test server's. The HTTP test server makes it with the others; made
+// here only for a folder without it.
 function makeCertificate() {
+    if (fs.existsSync(path.join(certs, 'sio.der'))) return;
     const run = (...args) => execFileSync('openssl', args, { cwd: certs, stdio: 'ignore' });
     run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-subj', '/CN=127.0.0.1',
         '-keyout', 'sio.key', '-out', 'sio.csr');

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,24 +131,26 @@ TEST(HostInProcess, SchedulerTimersKeepWallClockTime) {
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
     game.write("main.js", "// a game that only runs frames");
-    int fired = 0;
+    std::vector<std::chrono::steady_clock::time_point> fires;
     int target = 0;
-    std::chrono::steady_clock::time_point scheduled;
     jsb_set_module_registration_observer([&](const char* name) {
         if (std::string(name) != "jsb_register_global_variables") return;
-        scheduled = std::chrono::steady_clock::now();
-        engine::MainThread::scheduler()->schedule([&](float) { ++fired; }, &target, 0.1f, false, "timer");
+        engine::MainThread::scheduler()->schedule([&](float) { fires.push_back(std::chrono::steady_clock::now()); },
+                                                  &target, 0.1f, false, "timer");
     });
-    // Paced frames: a 0.1 s timer fires about once per 0.1 s of wall-clock
-    // time, where the frames' own work time would hardly move it.
-    const int status = runInProcess(game, {"--frames", "30"});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scheduled).count();
+    // Paced frames: between its first and last firing, a 0.1 s timer fires
+    // about once per 0.1 s of wall-clock time, where the frames' own work
+    // time would hardly move it. Start-up and exit, which a loaded machine
+    // stretches, lie outside that window.
+    const int status = runInProcess(game, {"--frames", "60"});
     jsb_set_module_registration_observer(nullptr);
     EXPECT_EQ(status, 0);
+    ASSERT_GE(fires.size(), 3u);
+    const double seconds = std::chrono::duration<double>(fires.back() - fires.front()).count();
+    const int intervals = static_cast<int>(fires.size()) - 1;
     const double expected = seconds / 0.1;
-    EXPECT_GE(fired, static_cast<int>(expected * 0.5) - 1) << seconds << " s";
-    EXPECT_LE(fired, static_cast<int>(expected) + 1) << seconds << " s";
-    EXPECT_GE(fired, 2) << seconds << " s";
+    EXPECT_GE(intervals, static_cast<int>(expected * 0.5) - 1) << seconds << " s";
+    EXPECT_LE(intervals, static_cast<int>(expected) + 1) << seconds << " s";
 }
 
 TEST(HostInProcess, AsyncTaskCallbacksComeBackOnTheMainThreadDuringFrames) {

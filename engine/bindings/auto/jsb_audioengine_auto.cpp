@@ -1,10 +1,10 @@
 // The audio engine's script classes, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_audioengine_auto.h"
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/bindings/manual/PendingCallbacks.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 
 #include <memory>

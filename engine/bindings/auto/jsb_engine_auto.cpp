@@ -3,7 +3,7 @@
 // Their hand-written members are in jsb_engine_manual.cpp.
 #include "engine/bindings/auto/jsb_engine_auto.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_global.h"

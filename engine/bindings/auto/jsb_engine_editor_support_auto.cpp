@@ -1,9 +1,9 @@
 // The middleware's script classes, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/middleware/Texture2D.h"

@@ -1,9 +1,9 @@
 // The particle simulator's script class, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_engine_particle_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_global.h"

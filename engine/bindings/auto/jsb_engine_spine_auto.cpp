@@ -1,10 +1,10 @@
 // The Spine classes of the "spine" namespace, listed once in registration
-// order (see engine/bindings/manual/jsb_binding_shape.h for the shape every
+// order (see engine/bindings/manual/core/jsb_binding_shape.h for the shape every
 // row gets), and the module registration that installs them.
 #include "engine/bindings/auto/jsb_engine_spine_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"

@@ -3,8 +3,8 @@
 // callback (events, verification, version comparison).
 #include "engine/bindings/auto/jsb_extension_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_extension.h"
 #include "engine/hotupdate/AssetsManagerEx.h"
 

@@ -1,9 +1,9 @@
 // The device layer's script classes, installed in the order of their class
-// rows, and one row per binding (see engine/bindings/manual/jsb_binding_shape.h
+// rows, and one row per binding (see engine/bindings/manual/core/jsb_binding_shape.h
 // for the shape every row gets).
 #include "engine/bindings/auto/jsb_gfx_auto.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_gfx.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"

@@ -2,7 +2,7 @@
 // finalizer and progress setter.
 #include "engine/bindings/auto/jsb_network_auto.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_network.h"
 #include "engine/bindings/manual/jsb_network_manual.h"
 

@@ -1,7 +1,7 @@
 // The renderer's assembler classes, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 // Every class is constructible and derivable from script ("ctor", "extend").
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
 #include "engine/bindings/manual/jsb_global.h"

@@ -1,9 +1,9 @@
 // The renderer's script classes, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets),
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets),
 // and the module registration that installs them in its fixed order.
 #include "engine/bindings/auto/jsb_renderer_auto.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"

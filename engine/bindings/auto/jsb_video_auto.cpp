@@ -1,11 +1,11 @@
 // The video player's script class, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 // Its script object gives nothing back when collected: the video player and
 // its view stay until the script calls "destroy".
 #include "engine/bindings/auto/jsb_video_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/widgets/VideoPlayer.h"
 

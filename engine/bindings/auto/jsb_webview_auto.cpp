@@ -1,9 +1,9 @@
 // The web view's script class, one row per binding (see
-// engine/bindings/manual/jsb_binding_shape.h for the shape every row gets).
+// engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_webview_auto.h"
 
-#include "engine/bindings/manual/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
 #include "engine/widgets/WebView.h"

@@ -4,7 +4,7 @@
 // binding core as converters (jsb::ArgConverter) so that GL rows convert
 // their arguments as every other row does.
 #include "engine/bindings/manual/WebGLObject.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/platform/gl/GLDispatch.h"
 
 #include <cstdint>

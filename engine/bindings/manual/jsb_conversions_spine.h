@@ -5,7 +5,7 @@
 // are owned by the runtime, so their script objects are rooted while bound
 // (the runtime's dispose callback unbinds them before it frees the object).
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/spine/runtime/SpineString.h"
 #include "engine/spine/runtime/Vector.h"
 #include "engine/spine/runtime/spine.h"

@@ -1,6 +1,6 @@
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"

@@ -2,7 +2,7 @@
 #include "engine/foundation/MainThread.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/bindings/manual/PendingCallbacks.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"

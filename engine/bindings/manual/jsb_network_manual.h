@@ -4,7 +4,7 @@
 // "createDownloadFileTask", "setOnTaskError" and "setOnFileTaskSuccess", and
 // the script downloaders of one engine start.
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/network/Downloader.h"
 
 #include <functional>

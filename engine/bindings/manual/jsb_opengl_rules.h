@@ -6,7 +6,7 @@
 // rows check and the calls that are more than one GL entry point. The rows
 // themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
 #include "engine/bindings/manual/WebGLObject.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_gl.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/platform/gl/GLDispatch.h"

@@ -1,7 +1,7 @@
 #include "engine/bindings/manual/jsb_platfrom_apple.h"
 
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/canvas/FontLoading.h"
 

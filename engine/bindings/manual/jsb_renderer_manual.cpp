@@ -5,7 +5,7 @@
 // generated registration made, found through the class registry.
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"

@@ -5,7 +5,7 @@
 // its connection leaves it at once, so nothing reaches the next engine.
 #include "engine/bindings/manual/jsb_socketio.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"

@@ -1,7 +1,7 @@
 #include "engine/bindings/manual/jsb_spine_manual.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
 #include "engine/host/FileUtils.h"

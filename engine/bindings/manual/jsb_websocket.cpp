@@ -6,7 +6,7 @@
 // (exit, restart) a socket still open is dropped with everything it holds.
 #include "engine/bindings/manual/jsb_websocket.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Ref.h"

@@ -5,8 +5,8 @@
 // "onloadend".
 #include "engine/bindings/manual/jsb_xmlhttprequest.h"
 
-#include "engine/bindings/manual/PendingCallbacks.h"
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
 #include "engine/network/HttpClient.h"

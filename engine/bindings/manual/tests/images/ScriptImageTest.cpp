@@ -1,6 +1,6 @@
 // jsb.loadImage and jsb.saveImageData, driven from script.
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/bindings/manual/PendingCallbacks.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_global_image.h"
 #include "engine/foundation/MainThread.h"

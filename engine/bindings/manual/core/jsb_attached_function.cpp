@@ -1,4 +1,4 @@
-#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
 
 namespace jsb {
 

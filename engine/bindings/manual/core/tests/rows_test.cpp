@@ -1,7 +1,7 @@
 // The row vocabulary on a small module of its own: class rows with a parent,
 // constructors with arguments, properties, hand-written bodies and module
 // functions, installed in declaration order with the shape's reports.
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "rows_lamp.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
@@ -257,7 +257,7 @@ bool registerRows(se::Object* global) {
     return true;
 }
 
-const char kFile[] = "engine/bindings/manual/tests/core/rows_test";
+const char kFile[] = "engine/bindings/manual/core/tests/rows_test";
 
 class RowsTest : public testsupport::ScriptEngineTest {
 protected:
@@ -283,9 +283,9 @@ TEST_F(RowsTest, AListedClassGetsTheRowsAnotherFileBinds) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Lamp.prototype).join()"), "watts,brighter,constructor");
     EXPECT_EQ(run("var l = new rows.Lamp(); l.watts = 40; [l.brighter(15), l.watts].join()"), "55,55");
     EXPECT_EQ(reportsOf("rows.Lamp.prototype.brighter.call(new rows.Bag(1, 'b'), 1)"),
-              "jsb: ERROR: File engine/bindings/manual/tests/core/rows_lamp: Line: N, Function: "
+              "jsb: ERROR: File engine/bindings/manual/core/tests/rows_lamp: Line: N, Function: "
               "js_rows_Lamp_brighter\njs_rows_Lamp_brighter : Invalid Native Object[ERROR] Failed to invoke "
-              "js_rows_Lamp_brighter, location: engine/bindings/manual/tests/core/rows_lamp:N\n");
+              "js_rows_Lamp_brighter, location: engine/bindings/manual/core/tests/rows_lamp:N\n");
 }
 
 TEST_F(RowsTest, ConstructorsTakeArgumentsByOverload) {

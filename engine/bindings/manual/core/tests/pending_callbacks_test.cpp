@@ -1,5 +1,5 @@
 // The pending-callback table: ids, rooting while kept, and clearing.
-#include "engine/bindings/manual/PendingCallbacks.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
 #include "tests/support/ScriptEngineTest.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The rows of a class another file lists (rows_test.cpp).
 #include "rows_lamp.h"
 
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 
 JSB_SHARED_CLASS_ROWS(rows, Lamp, Lamp)
 JSB_OWNED_CONSTRUCTOR(rows, test, Lamp, Lamp)

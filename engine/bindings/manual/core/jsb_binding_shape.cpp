@@ -1,4 +1,4 @@
-#include "engine/bindings/manual/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 
 #include <algorithm>
 #include <cstring>

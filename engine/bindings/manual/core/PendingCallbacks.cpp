@@ -1,7 +1,7 @@
-#include "engine/bindings/manual/PendingCallbacks.h"
+#include "engine/bindings/manual/core/PendingCallbacks.h"
 
 #include "engine/bindings/jswrapper/Object.h"
-#include "engine/bindings/manual/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
 
 #include <atomic>
 
