@@ -203,6 +203,7 @@ JSB_STATIC_REPORTING(
 JSB_STATIC(rows, Gauge, "clamp", clamp, jsb::checked(dialRule, [](Dial d, int32_t) { return d.value; }))
 JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
 JSB_STATIC(rows, Keeper, "shared", shared, [] { return &sharedKeeper; })
+JSB_METHOD(rows, Keeper, "id", id, [](Keeper* k) { return k->id; })
 
 // Rows for a class that an earlier row installed: its constructor gets the
 // statics and constants.
@@ -525,6 +526,23 @@ TEST_F(RowsTest, NativeOwnedObjectsStayRootedWhileBound) {
     se::Object* object = bound->second;
     object->unroot();
     jsb::unbindScriptObject(&sharedKeeper);
+}
+
+TEST_F(RowsTest, AnObjectWhosePointerLeftTheMapHasNoNativeObject) {
+    // The native side freed its object where no script object could be
+    // touched (a collector's finalizer): the pointer leaves the map at once,
+    // the script object keeps it until it is released later.
+    EXPECT_EQ(run("var k = rows.Keeper.shared(); k.id()"), "7");
+    auto bound = se::NativePtrToObjectMap::find(&sharedKeeper);
+    ASSERT_NE(bound, se::NativePtrToObjectMap::end());
+    se::Object* stale = bound->second;
+    se::NativePtrToObjectMap::erase(bound);
+    ASSERT_EQ(stale->getPrivateData(), &sharedKeeper);
+    EXPECT_EQ(run("k.id()"), "undefined");
+    EXPECT_NE(reportsOf("k.id()").find("js_rows_Keeper_id : Invalid Native Object"), std::string::npos);
+    stale->clearPrivateData(false);
+    stale->unroot();
+    stale->decRef();
 }
 
 } // namespace
