@@ -342,12 +342,10 @@ SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const st
 
 SkeletonRenderer::~SkeletonRenderer() {
     dropRetained(_effectDelegate);
-    if (_skeleton != nullptr) {
-        SkeletonData* data = _skeleton->getData();
-        // The data's attachments go before the skeleton's slots let go of theirs.
-        if (_ownsSkeletonData) delete data;
-        if (_ownsSkeleton) delete _skeleton;
-    }
+    // A borrowed skeleton may have gone with its owner: it is not touched.
+    // The data's attachments go before the skeleton's slots let go of theirs.
+    if (_skeleton != nullptr && _ownsSkeletonData) delete _skeleton->getData();
+    if (_skeleton != nullptr && _ownsSkeleton) delete _skeleton;
     if (_ownsAtlas) delete _atlas;
     delete _attachmentLoader;
     if (!_uuid.empty()) SkeletonDataMgr::getInstance()->releaseData(_uuid);

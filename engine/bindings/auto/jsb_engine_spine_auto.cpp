@@ -3,78 +3,35 @@
 // row gets), and the module registration that installs them.
 #include "engine/bindings/auto/jsb_engine_spine_auto.h"
 
-#include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
+#include "engine/bindings/manual/jsb_spine_adapters.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/spine/AttachUtil.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/SkeletonCacheAnimation.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
 
 namespace {
-// Adapters whose native classes are not on this host yet: their script
-// classes keep their places (and parents) in the order, without members.
-namespace pending {
-struct AttachUtilBase {};
-struct RealTimeAttachUtil {};
-struct CacheModeAttachUtil {};
-struct SkeletonAnimation {};
-struct SkeletonCacheAnimation {};
-struct SkeletonCacheMgr {};
-} // namespace pending
-
-// Any value: a function, or anything else, which clears the callback.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
-// What one start of the engine gave the process-wide data manager: its
-// script callback goes with the start, so a later start never calls into
-// the scripts of an earlier one.
-struct SpineStart final : se::StartState::Piece {
-    bool sharedCallback = false;
-    void releaseScriptValues() override {
-        if (sharedCallback) spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
-        sharedCallback = false;
-    }
-};
-
-// Each texture index of a freed entry, to the function with the manager's
-// script object as this; a failing call does not stop the release.
-void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& arg) {
-    auto bound = se::NativePtrToObjectMap::find(mgr);
-    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
-    if (arg.fn == nullptr || self == nullptr) {
-        mgr->setDestroyCallback(nullptr);
-        return;
-    }
-    jsb::AttachedFunction fn(self, arg.fn, "__destroyCallback");
-    mgr->setDestroyCallback([fn](int index) {
-        se::AutoHandleScope scope;
-        fn.call({se::Value(index)});
-    });
-    if (mgr == spine::SkeletonDataMgr::getInstance()) {
-        if (auto* start = se::StartState::piece<SpineStart>()) start->sharedCallback = true;
-    }
-}
-
 spine::SkeletonDataMgr* sharedDataMgr() { return spine::SkeletonDataMgr::getInstance(); }
 spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
 
+// The manager is deleted by destroyInstance alone.
+bool js_spine_SkeletonCacheMgr_finalize(se::State&) { return true; }
+
 } // namespace
 
-JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
 JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
 JSB_RESULT_CONVERTER(engine::Rect, Rect_to_seval)
 
+using spine::SkeletonAnimation;
+using spine::SkeletonCacheAnimation;
+using spine::SkeletonCacheMgr;
 using spine::SkeletonRenderer;
 using spine::VertexEffectDelegate;
 
@@ -82,17 +39,17 @@ JSB_MODULE_ROWS()
 
 // ---- The class list, in registration order.
 JSB_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
-JSB_CLASS(engine_spine, AttachUtilBase, pending::AttachUtilBase, "AttachUtilBase", void)
-JSB_CLASS(engine_spine, RealTimeAttachUtil, pending::RealTimeAttachUtil, "RealTimeAttachUtil", pending::AttachUtilBase)
+JSB_CLASS(engine_spine, AttachUtilBase, spine::AttachUtilBase, "AttachUtilBase", void)
+JSB_CLASS(engine_spine, RealTimeAttachUtil, spine::RealTimeAttachUtil, "RealTimeAttachUtil", spine::AttachUtilBase)
 JSB_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
 JSB_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
-JSB_CLASS(engine_spine, SkeletonCacheAnimation, pending::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
+JSB_CLASS(engine_spine, SkeletonCacheAnimation, spine::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
 JSB_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
 JSB_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
 JSB_CLASS(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void)
 JSB_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
 JSB_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
-JSB_CLASS(engine_spine, SkeletonCacheMgr, pending::SkeletonCacheMgr, "SkeletonCacheMgr", void)
+JSB_CLASS(engine_spine, SkeletonCacheMgr, spine::SkeletonCacheMgr, "SkeletonCacheMgr", void)
 JSB_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
 JSB_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
 JSB_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline", spine::CurveTimeline)
@@ -108,7 +65,7 @@ JSB_CLASS(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPos
           "PathConstraintPositionTimeline", spine::CurveTimeline)
 JSB_CLASS(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
           "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline)
-JSB_CLASS(engine_spine, SkeletonAnimation, pending::SkeletonAnimation, "SkeletonAnimation", spine::SkeletonRenderer)
+JSB_CLASS(engine_spine, SkeletonAnimation, spine::SkeletonAnimation, "SkeletonAnimation", spine::SkeletonRenderer)
 JSB_CLASS(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData", spine::ConstraintData)
 JSB_CLASS(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect", spine::VertexEffect)
 JSB_CLASS(engine_spine, AnimationStateData, spine::AnimationStateData, "AnimationStateData", void)
@@ -141,8 +98,7 @@ JSB_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttach
 JSB_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
 JSB_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
 JSB_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
-JSB_CLASS(engine_spine, CacheModeAttachUtil, pending::CacheModeAttachUtil, "CacheModeAttachUtil",
-          pending::AttachUtilBase)
+JSB_CLASS(engine_spine, CacheModeAttachUtil, spine::CacheModeAttachUtil, "CacheModeAttachUtil", spine::AttachUtilBase)
 JSB_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
 JSB_CLASS(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void)
 JSB_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
@@ -152,7 +108,8 @@ JSB_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathCons
 // ---- SkeletonDataMgr: a script constructor makes a separate, empty manager;
 // getInstance gives the shared one, which no finalizer deletes.
 JSB_POSITIONAL_CONSTRUCTOR(engine_spine, spine, SkeletonDataMgr, &newDataMgr)
-JSB_METHOD(engine_spine, SkeletonDataMgr, "setDestroyCallback", setDestroyCallback, &setDestroyCallback)
+JSB_METHOD(engine_spine, SkeletonDataMgr, "setDestroyCallback", setDestroyCallback,
+           &jsb::spine_adapters::setDestroyCallback)
 JSB_STATIC(engine_spine, SkeletonDataMgr, "getInstance", getInstance, &sharedDataMgr)
 
 // ---- Skeleton (the display): the script object owns the reference the
@@ -180,6 +137,7 @@ JSB_SKELETON_METHOD(setUseTint)
 JSB_SKELETON_METHOD(setTimeScale)
 JSB_SKELETON_METHOD(render)
 JSB_SKELETON_METHOD(initWithUUID)
+JSB_SKELETON_METHOD(setAttachUtil)
 JSB_SKELETON_METHOD(setOpacityModifyRGB)
 JSB_SKELETON_METHOD(paused)
 JSB_METHOD(engine_spine, SkeletonRenderer, "setAttachment", setAttachment,
@@ -256,6 +214,244 @@ JSB_DELEGATE_METHOD(getVertexEffect)
 JSB_DELEGATE_METHOD(getJitterVertexEffect)
 JSB_DELEGATE_METHOD(clear)
 #undef JSB_DELEGATE_METHOD
+
+// ---- SkeletonAnimation: counted, its script object owns one reference;
+// scripts derive from it ("ctor", "extend"). Listeners take any value: a
+// function sets one, anything else clears it.
+JSB_REF_CONSTRUCTOR(engine_spine, spine, SkeletonAnimation, SkeletonAnimation)
+#define JSB_ANIMATION_METHOD(name) JSB_METHOD(engine_spine, SkeletonAnimation, #name, name, &SkeletonAnimation::name)
+#define JSB_ANIMATION_LISTENER(scriptName, name)                                                                       \
+    JSB_METHOD(engine_spine, SkeletonAnimation, scriptName, name, &jsb::spine_adapters::name)
+JSB_ANIMATION_METHOD(setAnimation)
+JSB_ANIMATION_METHOD(findAnimation)
+JSB_ANIMATION_LISTENER("setTrackEventListener", setTrackEventListener)
+JSB_ANIMATION_METHOD(setMix)
+JSB_ANIMATION_LISTENER("setTrackStartListener", setTrackStartListener)
+JSB_METHOD(engine_spine, SkeletonAnimation, "addEmptyAnimation", addEmptyAnimation,
+           jsb::withDefaults(&SkeletonAnimation::addEmptyAnimation, 0.0f))
+JSB_ANIMATION_LISTENER("setDisposeListener", setDisposeListener)
+JSB_ANIMATION_LISTENER("setTrackInterruptListener", setTrackInterruptListener)
+JSB_ANIMATION_LISTENER("setTrackCompleteListenerNative", setTrackCompleteListener)
+JSB_ANIMATION_METHOD(setAnimationStateData)
+JSB_ANIMATION_LISTENER("setEndListener", setEndListener)
+JSB_ANIMATION_METHOD(getState)
+JSB_ANIMATION_LISTENER("setCompleteListenerNative", setCompleteListener)
+JSB_ANIMATION_LISTENER("setTrackDisposeListener", setTrackDisposeListener)
+JSB_METHOD(engine_spine, SkeletonAnimation, "getCurrent", getCurrent,
+           jsb::withDefaults(&SkeletonAnimation::getCurrent, 0))
+JSB_ANIMATION_LISTENER("setEventListener", setEventListener)
+JSB_ANIMATION_METHOD(setEmptyAnimation)
+JSB_METHOD(engine_spine, SkeletonAnimation, "clearTrack", clearTrack,
+           jsb::withDefaults(&SkeletonAnimation::clearTrack, 0))
+JSB_ANIMATION_LISTENER("setInterruptListener", setInterruptListener)
+JSB_METHOD(engine_spine, SkeletonAnimation, "addAnimation", addAnimation,
+           jsb::withDefaults(&SkeletonAnimation::addAnimation, 0.0f))
+JSB_ANIMATION_METHOD(setEmptyAnimations)
+JSB_ANIMATION_METHOD(clearTracks)
+JSB_ANIMATION_LISTENER("setTrackEndListener", setTrackEndListener)
+JSB_ANIMATION_LISTENER("setStartListener", setStartListener)
+#undef JSB_ANIMATION_LISTENER
+#undef JSB_ANIMATION_METHOD
+JSB_CTOR_METHOD(engine_spine, SkeletonAnimation, js_engine_spine_SkeletonAnimation_constructor,
+                js_spine_SkeletonAnimation_finalize)
+// The text variants come first and take any value, so an atlas object in
+// second place is read as a file name unless the scale fails to convert.
+#define JSB_ANIMATION_FACTORY(name)                                                                                    \
+    JSB_STATIC(                                                                                                        \
+        engine_spine, SkeletonAnimation, #name, name,                                                                  \
+        [](std::string file, std::string atlasFile) { return SkeletonAnimation::name(file, atlasFile, 1); },           \
+        [](std::string file, std::string atlasFile, float scale) {                                                     \
+            return SkeletonAnimation::name(file, atlasFile, scale);                                                    \
+        },                                                                                                             \
+        [](std::string file, spine::Atlas* atlas, float scale) {                                                       \
+            return SkeletonAnimation::name(file, atlas, scale);                                                        \
+        },                                                                                                             \
+        [](std::string file, spine::Atlas* atlas) { return SkeletonAnimation::name(file, atlas, 1); })
+JSB_ANIMATION_FACTORY(createWithBinaryFile)
+JSB_STATIC(engine_spine, SkeletonAnimation, "create", create, [] { return SkeletonAnimation::create(); })
+JSB_ANIMATION_FACTORY(createWithJsonFile)
+#undef JSB_ANIMATION_FACTORY
+JSB_STATIC(engine_spine, SkeletonAnimation, "setGlobalTimeScale", setGlobalTimeScale,
+           &SkeletonAnimation::setGlobalTimeScale)
+JSB_EXTEND(engine_spine, SkeletonAnimation, &jsb::spine_adapters::extendSkeletonAnimation)
+
+// ---- Attach utilities: the script object owns the reference its utility
+// is born with.
+JSB_METHOD(engine_spine, AttachUtilBase, "associateAttachedNode", associateAttachedNode,
+           &spine::AttachUtilBase::associateAttachedNode)
+JSB_REF_CONSTRUCTOR(engine_spine, spine, RealTimeAttachUtil, spine::RealTimeAttachUtil)
+JSB_REF_CONSTRUCTOR(engine_spine, spine, CacheModeAttachUtil, spine::CacheModeAttachUtil)
+
+// ---- SkeletonCacheAnimation: made from a data uuid and a share flag, its
+// script object owns the reference it is born with.
+JSB_CONSTRUCTOR(engine_spine, spine, SkeletonCacheAnimation,
+                [](std::string uuid, bool isShare) { return new (std::nothrow) SkeletonCacheAnimation(uuid, isShare); })
+#define JSB_CACHED_METHOD(name)                                                                                        \
+    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &SkeletonCacheAnimation::name)
+#define JSB_CACHED_LISTENER(name, adapter)                                                                             \
+    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &jsb::spine_adapters::adapter)
+JSB_CACHED_METHOD(setUseTint)
+JSB_CACHED_METHOD(setTimeScale)
+JSB_CACHED_METHOD(findAnimation)
+JSB_CACHED_METHOD(setAttachUtil)
+JSB_CACHED_METHOD(paused)
+// Both native forms take any value as text: the first is always taken.
+JSB_METHOD(
+    engine_spine, SkeletonCacheAnimation, "setAttachment", setAttachment,
+    [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name.c_str()); },
+    [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name); })
+JSB_CACHED_METHOD(setAnimation)
+JSB_CACHED_METHOD(setBonesToSetupPose)
+JSB_CACHED_METHOD(onEnable)
+JSB_CACHED_LISTENER(setStartListener, setCacheStartListener)
+JSB_CACHED_METHOD(setEffect)
+JSB_CACHED_METHOD(isOpacityModifyRGB)
+JSB_CACHED_METHOD(setToSetupPose)
+JSB_CACHED_METHOD(setOpacityModifyRGB)
+JSB_CACHED_METHOD(setSlotsToSetupPose)
+JSB_CACHED_LISTENER(setEndListener, setCacheEndListener)
+JSB_CACHED_METHOD(beginSchedule)
+JSB_CACHED_METHOD(updateAllAnimationCache)
+JSB_METHOD(engine_spine, SkeletonCacheAnimation, "addAnimation", addAnimation,
+           jsb::withDefaults(&SkeletonCacheAnimation::addAnimation, 0.0f))
+JSB_CACHED_METHOD(update)
+JSB_CACHED_METHOD(getAttachment)
+JSB_CACHED_LISTENER(setCompleteListener, setCacheCompleteListener)
+JSB_CACHED_METHOD(updateAnimationCache)
+JSB_CACHED_METHOD(getTimeScale)
+JSB_CACHED_METHOD(findBone)
+JSB_CACHED_METHOD(onDisable)
+JSB_CACHED_METHOD(setColor)
+JSB_CACHED_METHOD(bindNodeProxy)
+JSB_CACHED_METHOD(setBatchEnabled)
+JSB_METHOD(
+    engine_spine, SkeletonCacheAnimation, "setSkin", setSkin,
+    [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name.c_str()); },
+    [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name); })
+JSB_CACHED_METHOD(findSlot)
+JSB_CACHED_METHOD(getSkeleton)
+JSB_CACHED_METHOD(stopSchedule)
+#undef JSB_CACHED_LISTENER
+#undef JSB_CACHED_METHOD
+
+// ---- SkeletonCacheMgr: the process-wide manager, never deleted by its
+// script object; the cache it builds has no script class, so scripts get
+// null.
+JSB_FINALIZER_BODY(engine_spine, SkeletonCacheMgr, js_spine_SkeletonCacheMgr_finalize)
+JSB_METHOD(engine_spine, SkeletonCacheMgr, "removeSkeletonCache", removeSkeletonCache,
+           &SkeletonCacheMgr::removeSkeletonCache)
+JSB_METHOD(engine_spine, SkeletonCacheMgr, "buildSkeletonCache", buildSkeletonCache,
+           [](SkeletonCacheMgr* mgr, std::string uuid) {
+               mgr->buildSkeletonCache(uuid);
+               return se::Value::Null;
+           })
+JSB_STATIC(engine_spine, SkeletonCacheMgr, "destroyInstance", destroyInstance, &jsb::spine_adapters::destroyCacheMgr)
+JSB_STATIC(engine_spine, SkeletonCacheMgr, "getInstance", getInstance, &SkeletonCacheMgr::getInstance)
+
+// ---- Animation, AnimationState, AnimationStateData, TrackEntry: runtime
+// objects, wrapped once each. Track indices are the runtime's sizes: numbers
+// from 0 only.
+using jsb::SpineSize;
+using spine::Animation;
+using spine::AnimationState;
+using spine::AnimationStateData;
+using spine::TrackEntry;
+
+JSB_METHOD(engine_spine, Animation, "getTimelines", getTimelines, &Animation::getTimelines)
+JSB_METHOD(engine_spine, Animation, "hasTimeline", hasTimeline, &Animation::hasTimeline)
+JSB_METHOD(engine_spine, Animation, "getName", getName, &Animation::getName)
+JSB_METHOD(engine_spine, Animation, "getDuration", getDuration, &Animation::getDuration)
+JSB_METHOD(engine_spine, Animation, "setDuration", setDuration, &Animation::setDuration)
+
+#define JSB_STATE_METHOD(name) JSB_METHOD(engine_spine, AnimationState, #name, name, &AnimationState::name)
+JSB_STATE_METHOD(getData)
+JSB_METHOD(
+    engine_spine, AnimationState, "addAnimation", addAnimation,
+    [](AnimationState* s, SpineSize track, Animation* animation, bool loop, float delay) {
+        return s->addAnimation(track, animation, loop, delay);
+    },
+    [](AnimationState* s, SpineSize track, spine::String name, bool loop, float delay) {
+        return s->addAnimation(track, name, loop, delay);
+    })
+JSB_STATE_METHOD(setEmptyAnimations)
+JSB_METHOD(engine_spine, AnimationState, "getCurrent", getCurrent,
+           [](AnimationState* s, SpineSize track) { return s->getCurrent(track); })
+JSB_STATE_METHOD(enableQueue)
+JSB_STATE_METHOD(clearTracks)
+JSB_STATE_METHOD(update)
+JSB_STATE_METHOD(disableQueue)
+JSB_METHOD(engine_spine, AnimationState, "setEmptyAnimation", setEmptyAnimation,
+           [](AnimationState* s, SpineSize track, float mix) { return s->setEmptyAnimation(track, mix); })
+JSB_STATE_METHOD(setTimeScale)
+JSB_STATE_METHOD(getTracks)
+JSB_METHOD(engine_spine, AnimationState, "clearTrack", clearTrack,
+           [](AnimationState* s, SpineSize track) { s->clearTrack(track); })
+JSB_METHOD(
+    engine_spine, AnimationState, "setAnimation", setAnimation,
+    [](AnimationState* s, SpineSize track, Animation* animation, bool loop) {
+        return s->setAnimation(track, animation, loop);
+    },
+    [](AnimationState* s, SpineSize track, spine::String name, bool loop) {
+        return s->setAnimation(track, name, loop);
+    })
+JSB_METHOD(engine_spine, AnimationState, "addEmptyAnimation", addEmptyAnimation,
+           [](AnimationState* s, SpineSize track, float mix, float delay) {
+               return s->addEmptyAnimation(track, mix, delay);
+           })
+JSB_STATE_METHOD(getTimeScale)
+#undef JSB_STATE_METHOD
+
+JSB_METHOD(engine_spine, AnimationStateData, "getMix", getMix, &AnimationStateData::getMix)
+JSB_METHOD(engine_spine, AnimationStateData, "getDefaultMix", getDefaultMix, &AnimationStateData::getDefaultMix)
+JSB_METHOD(
+    engine_spine, AnimationStateData, "setMix", setMix,
+    [](AnimationStateData* d, Animation* from, Animation* to, float duration) { d->setMix(from, to, duration); },
+    [](AnimationStateData* d, spine::String from, spine::String to, float duration) { d->setMix(from, to, duration); })
+JSB_METHOD(engine_spine, AnimationStateData, "setDefaultMix", setDefaultMix, &AnimationStateData::setDefaultMix)
+JSB_METHOD(engine_spine, AnimationStateData, "getSkeletonData", getSkeletonData, &AnimationStateData::getSkeletonData)
+
+#define JSB_ENTRY_METHOD(name) JSB_METHOD(engine_spine, TrackEntry, #name, name, &TrackEntry::name)
+JSB_ENTRY_METHOD(getNext)
+JSB_ENTRY_METHOD(getAttachmentThreshold)
+JSB_ENTRY_METHOD(setTimeScale)
+JSB_ENTRY_METHOD(getMixDuration)
+JSB_ENTRY_METHOD(setAnimationEnd)
+JSB_ENTRY_METHOD(setEventThreshold)
+JSB_ENTRY_METHOD(getMixingTo)
+JSB_ENTRY_METHOD(setTrackEnd)
+JSB_ENTRY_METHOD(getMixBlend)
+JSB_ENTRY_METHOD(getTrackEnd)
+JSB_ENTRY_METHOD(setDelay)
+JSB_ENTRY_METHOD(getAnimationEnd)
+JSB_ENTRY_METHOD(setAttachmentThreshold)
+JSB_ENTRY_METHOD(setMixTime)
+JSB_ENTRY_METHOD(isComplete)
+JSB_ENTRY_METHOD(getMixingFrom)
+JSB_ENTRY_METHOD(setAlpha)
+JSB_ENTRY_METHOD(getDrawOrderThreshold)
+JSB_ENTRY_METHOD(getMixTime)
+JSB_ENTRY_METHOD(setTrackTime)
+JSB_ENTRY_METHOD(setMixDuration)
+JSB_ENTRY_METHOD(resetRotationDirections)
+JSB_ENTRY_METHOD(setHoldPrevious)
+JSB_ENTRY_METHOD(getLoop)
+JSB_ENTRY_METHOD(getTrackTime)
+JSB_ENTRY_METHOD(getAnimationStart)
+JSB_ENTRY_METHOD(getAnimationLast)
+JSB_ENTRY_METHOD(setAnimationStart)
+JSB_ENTRY_METHOD(setLoop)
+JSB_ENTRY_METHOD(getTrackIndex)
+JSB_ENTRY_METHOD(getTimeScale)
+JSB_ENTRY_METHOD(getDelay)
+JSB_ENTRY_METHOD(getAnimation)
+JSB_ENTRY_METHOD(getHoldPrevious)
+JSB_ENTRY_METHOD(getAnimationTime)
+JSB_ENTRY_METHOD(getEventThreshold)
+JSB_ENTRY_METHOD(setDrawOrderThreshold)
+JSB_ENTRY_METHOD(setAnimationLast)
+JSB_ENTRY_METHOD(getAlpha)
+JSB_ENTRY_METHOD(setMixBlend)
+#undef JSB_ENTRY_METHOD
 
 // ---- One registration per class.
 JSB_CLASS_REGISTRATION(engine_spine, Slot, Slot)

@@ -48,6 +48,28 @@ JSB_RESULT_CONVERTER(spine::String, spine_String_to_seval)
 JSB_ARG_CONVERTER(spine::Vector<spine::String>, seval_to_spine_Vector_String)
 JSB_RESULT_CONVERTER(spine::Vector<spine::String>, spine_Vector_String_to_seval)
 
+// The runtime's enumerations as unsigned numbers (a boolean is 1 or 0); each
+// has `unsigned` underneath, so every number read is a value it can hold.
+#define JSB_SPINE_ENUM(Type)                                                                                           \
+    namespace jsb {                                                                                                    \
+    template <>                                                                                                        \
+    struct ArgConverter<Type> {                                                                                        \
+        static bool from(const se::Value& v, Type* out) {                                                              \
+            static_assert(std::is_same<std::underlying_type_t<Type>, unsigned>::value, "an unsigned enumeration");     \
+            uint32_t n = 0;                                                                                            \
+            const bool ok = seval_to_uint32(v, &n);                                                                    \
+            *out = static_cast<Type>(n);                                                                               \
+            return ok;                                                                                                 \
+        }                                                                                                              \
+    };                                                                                                                 \
+    template <>                                                                                                        \
+    struct ResultConverter<Type> {                                                                                     \
+        static bool to(Type v, se::Value* out) { return uint32_to_seval(static_cast<uint32_t>(v), out); }              \
+    };                                                                                                                 \
+    }
+
+JSB_SPINE_ENUM(spine::MixBlend)
+
 // Every runtime class scripts reach.
 JSB_NATIVE_OWNED(spine::Animation)
 JSB_NATIVE_OWNED(spine::AnimationState)

@@ -1,13 +1,9 @@
 // The display ("Skeleton", reached as SkeletonAnimation's parent) and the
 // vertex-effect delegate from script: constructors, what the methods hand
 // out, the reports of bad calls, and effects freed by the delegate.
-#include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
-#include "engine/bindings/auto/jsb_engine_spine_auto.h"
-#include "engine/bindings/manual/jsb_spine_manual.h"
-#include "engine/middleware/MiddlewareManager.h"
+#include "engine/bindings/auto/tests/spine/SpineScriptTest.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "tests/support/OutputCapture.h"
-#include "tests/support/ScriptEngineTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +27,9 @@ var data = spine.initSkeletonData('r1', json, atlas, {'tiny.png': tex}, 1);
 var Display = Object.getPrototypeOf(spine.SkeletonAnimation.prototype).constructor;
 )JS";
 
-class SpineRendererBindingTest : public testsupport::ScriptEngineTest {
+class SpineRendererBindingTest : public spinetest::SpineScriptTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(startEngine(
-            {register_all_engine_editor_support, register_all_engine_spine, register_all_spine_manual}, true));
-        ASSERT_TRUE(evalOk(kAssets, "assets.js"));
-    }
-    void TearDown() override {
-        stopEngine();
-        while (spine::SkeletonDataMgr::getInstance()->isRegistered("r1"))
-            spine::SkeletonDataMgr::getInstance()->releaseData("r1");
-        engine::middleware::MiddlewareManager::destroyInstance();
-    }
+    SpineRendererBindingTest() : SpineScriptTest(kAssets, "r1") {}
 };
 
 TEST_F(SpineRendererBindingTest, TheDisplayHandsOutTheRuntimeObjectsOnce) {

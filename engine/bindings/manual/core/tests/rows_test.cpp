@@ -164,6 +164,7 @@ JSB_STATIC(rows, Gauge, "mix", mix, jsb::withDefaults([](int32_t a, int32_t b, d
 JSB_METHOD(rows, Gauge, "at", at, [](Gauge* g, jsb::Index i) { return g->level + static_cast<int32_t>(i); })
 JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
 JSB_STATIC(rows, Keeper, "shared", shared, [] { return &sharedKeeper; })
+JSB_METHOD(rows, Keeper, "id", id, [](Keeper* k) { return k->id; })
 
 // Rows for a class that an earlier row installed: its constructor gets the
 // statics and constants.
@@ -456,6 +457,23 @@ TEST_F(RowsTest, NativeOwnedObjectsStayRootedWhileBound) {
     se::Object* object = bound->second;
     object->unroot();
     jsb::unbindScriptObject(&sharedKeeper);
+}
+
+TEST_F(RowsTest, AnObjectWhosePointerLeftTheMapHasNoNativeObject) {
+    // The native side freed its object where no script object could be
+    // touched (a collector's finalizer): the pointer leaves the map at once,
+    // the script object keeps it until it is released later.
+    EXPECT_EQ(run("var k = rows.Keeper.shared(); k.id()"), "7");
+    auto bound = se::NativePtrToObjectMap::find(&sharedKeeper);
+    ASSERT_NE(bound, se::NativePtrToObjectMap::end());
+    se::Object* stale = bound->second;
+    se::NativePtrToObjectMap::erase(bound);
+    ASSERT_EQ(stale->getPrivateData(), &sharedKeeper);
+    EXPECT_EQ(run("k.id()"), "undefined");
+    EXPECT_NE(reportsOf("k.id()").find("js_rows_Keeper_id : Invalid Native Object"), std::string::npos);
+    stale->clearPrivateData(false);
+    stale->unroot();
+    stale->decRef();
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+// Hand-written pieces of the Spine adapters' rows: script functions turned
+// into the displays' native listeners, and the data manager's callback.
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/SkeletonCacheAnimation.h"
+
+namespace spine {
+class SkeletonDataMgr;
+}
+
+namespace jsb {
+namespace spine_adapters {
+
+// Any value: a function, or anything else, which clears the listener.
+struct ScriptFunction {
+    se::Object* fn = nullptr;
+};
+
+bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out);
+
+// Listeners of the whole animation: called with the display's script object
+// as this and the entry (and event) as script objects.
+void setStartListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+void setInterruptListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+void setEndListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+void setDisposeListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+void setCompleteListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+void setEventListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
+
+// Listeners of one entry; a null entry sets nothing.
+void setTrackStartListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+void setTrackInterruptListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+void setTrackEndListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+void setTrackDisposeListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+void setTrackCompleteListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+void setTrackEventListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
+
+// Listeners of the cached display: called with the display's script object
+// as this and the animation's name.
+void setCacheStartListener(spine::SkeletonCacheAnimation* display, const ScriptFunction& fn);
+void setCacheEndListener(spine::SkeletonCacheAnimation* display, const ScriptFunction& fn);
+void setCacheCompleteListener(spine::SkeletonCacheAnimation* display, const ScriptFunction& fn);
+
+// The manager of shared caches; its script object loses the manager when
+// destroyInstance deletes it.
+void destroyCacheMgr();
+
+// Each texture index of a freed entry, to the function with the manager's
+// script object as this.
+void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& fn);
+
+// Gives "spine.SkeletonAnimation" the scripts' "extend".
+void extendSkeletonAnimation();
+
+} // namespace spine_adapters
+} // namespace jsb
+
+JSB_ARG_CONVERTER(jsb::spine_adapters::ScriptFunction, jsb::spine_adapters::seval_to_ScriptFunction)
