@@ -1,5 +1,6 @@
 #include "app/ModuleRegistration.h"
 
+#include "engine/bindings/auto/jsb_engine_dragonbones_auto.h"
 #include "engine/bindings/auto/jsb_engine_editor_support_auto.h"
 #include "engine/bindings/auto/jsb_engine_spine_auto.h"
 #include "engine/bindings/auto/jsb_gfx_auto.h"
@@ -7,6 +8,7 @@
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
+#include "engine/bindings/manual/jsb_dragonbones_manual.h"
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"

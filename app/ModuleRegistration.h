@@ -15,8 +15,7 @@ bool jsb_register_all_modules();
 // Called with each registration callback's name just before it runs (tests).
 void jsb_set_module_registration_observer(const std::function<void(const char*)>& observer);
 
-// Registration callbacks whose modules are not on this host yet register
-// nothing and return true (see PendingRegistrations.cpp).
+// Registration callbacks declared here rather than in a module header.
 bool register_all_engine(se::Object* global);
 bool register_all_engine_manual(se::Object* global);
 bool register_platform_bindings(se::Object* global);

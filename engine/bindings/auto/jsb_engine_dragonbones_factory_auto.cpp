@@ -1,0 +1,8 @@
+// Event object and factory base: the rows of their "dragonBones" classes (the class list and
+// registration are in jsb_engine_dragonbones_auto.cpp).
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions_dragonbones.h"
+#include "engine/dragonbones/runtime/factory/BaseFactory.h"
+
+JSB_SHARED_CLASS_ROWS(engine_dragonbones, EventObject, dragonBones::EventObject)
+JSB_SHARED_CLASS_ROWS(engine_dragonbones, BaseFactory, dragonBones::BaseFactory)
