@@ -1,6 +1,8 @@
 // The Spine classes of the "spine" namespace, listed once in registration
-// order (see engine/bindings/manual/core/jsb_binding_shape.h for the shape every
-// row gets), and the module registration that installs them.
+// order (see engine/bindings/manual/core/jsb_binding_shape.h for the shape
+// every row gets), their rows, and the module registration that installs
+// them in that order. The functions the rows name for listeners, callbacks
+// and managers are in engine/bindings/manual/jsb_spine_adapters.
 #include "engine/bindings/auto/jsb_engine_spine_auto.h"
 
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
@@ -17,14 +19,9 @@
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/VertexEffectDelegate.h"
 
-namespace {
-spine::SkeletonDataMgr* sharedDataMgr() { return spine::SkeletonDataMgr::getInstance(); }
-spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
-
-// The manager is deleted by destroyInstance alone.
-bool js_spine_SkeletonCacheMgr_finalize(se::State&) { return true; }
-
-} // namespace
+using jsb::spine_adapters::keepCacheMgr;
+using jsb::spine_adapters::newDataMgr;
+using jsb::spine_adapters::sharedDataMgr;
 
 JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
 JSB_RESULT_CONVERTER(engine::Rect, Rect_to_seval)
@@ -337,7 +334,7 @@ JSB_CACHED_METHOD(stopSchedule)
 // ---- SkeletonCacheMgr: the process-wide manager, never deleted by its
 // script object; the cache it builds has no script class, so scripts get
 // null.
-JSB_FINALIZER_BODY(engine_spine, SkeletonCacheMgr, js_spine_SkeletonCacheMgr_finalize)
+JSB_FINALIZER_BODY(engine_spine, SkeletonCacheMgr, keepCacheMgr)
 JSB_METHOD(engine_spine, SkeletonCacheMgr, "removeSkeletonCache", removeSkeletonCache,
            &SkeletonCacheMgr::removeSkeletonCache)
 JSB_METHOD(engine_spine, SkeletonCacheMgr, "buildSkeletonCache", buildSkeletonCache,
@@ -453,134 +450,8 @@ JSB_ENTRY_METHOD(getAlpha)
 JSB_ENTRY_METHOD(setMixBlend)
 #undef JSB_ENTRY_METHOD
 
-// ---- One registration per class.
-JSB_CLASS_REGISTRATION(engine_spine, Slot, Slot)
-JSB_CLASS_REGISTRATION(engine_spine, AttachUtilBase, AttachUtilBase)
-JSB_CLASS_REGISTRATION(engine_spine, RealTimeAttachUtil, RealTimeAttachUtil)
-JSB_CLASS_REGISTRATION(engine_spine, ConstraintData, ConstraintData)
-JSB_CLASS_REGISTRATION(engine_spine, Polygon, Polygon)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonCacheAnimation, SkeletonCacheAnimation)
-JSB_CLASS_REGISTRATION(engine_spine, Attachment, Attachment)
-JSB_CLASS_REGISTRATION(engine_spine, VertexAttachment, VertexAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonDataMgr, SkeletonDataMgr)
-JSB_CLASS_REGISTRATION(engine_spine, VertexEffect, VertexEffect)
-JSB_CLASS_REGISTRATION(engine_spine, JitterVertexEffect, JitterVertexEffect)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonCacheMgr, SkeletonCacheMgr)
-JSB_CLASS_REGISTRATION(engine_spine, Timeline, Timeline)
-JSB_CLASS_REGISTRATION(engine_spine, CurveTimeline, CurveTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, IkConstraintTimeline, IkConstraintTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonRenderer, SkeletonRenderer)
-JSB_CLASS_REGISTRATION(engine_spine, Animation, Animation)
-JSB_CLASS_REGISTRATION(engine_spine, MeshAttachment, MeshAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, TranslateTimeline, TranslateTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, ShearTimeline, ShearTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, AttachmentTimeline, AttachmentTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, PathConstraintMixTimeline, PathConstraintMixTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, PathConstraintPositionTimeline, PathConstraintPositionTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, PathConstraintSpacingTimeline, PathConstraintSpacingTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonAnimation, SkeletonAnimation)
-JSB_CLASS_REGISTRATION(engine_spine, IkConstraintData, IkConstraintData)
-JSB_CLASS_REGISTRATION(engine_spine, SwirlVertexEffect, SwirlVertexEffect)
-JSB_CLASS_REGISTRATION(engine_spine, AnimationStateData, AnimationStateData)
-JSB_CLASS_REGISTRATION(engine_spine, PointAttachment, PointAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, AnimationState, AnimationState)
-JSB_CLASS_REGISTRATION(engine_spine, TrackEntry, TrackEntry)
-JSB_CLASS_REGISTRATION(engine_spine, BoneData, BoneData)
-JSB_CLASS_REGISTRATION(engine_spine, ScaleTimeline, ScaleTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonData, SkeletonData)
-JSB_CLASS_REGISTRATION(engine_spine, PathAttachment, PathAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, TransformConstraint, TransformConstraint)
-JSB_CLASS_REGISTRATION(engine_spine, BoundingBoxAttachment, BoundingBoxAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, ClippingAttachment, ClippingAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, DeformTimeline, DeformTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, SkeletonBounds, SkeletonBounds)
-JSB_CLASS_REGISTRATION(engine_spine, TransformConstraintData, TransformConstraintData)
-JSB_CLASS_REGISTRATION(engine_spine, ColorTimeline, ColorTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, PathConstraint, PathConstraint)
-JSB_CLASS_REGISTRATION(engine_spine, TransformConstraintTimeline, TransformConstraintTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, Bone, Bone)
-JSB_CLASS_REGISTRATION(engine_spine, EventTimeline, EventTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, Skeleton, Skeleton)
-JSB_CLASS_REGISTRATION(engine_spine, TwoColorTimeline, TwoColorTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, Color, Color)
-JSB_CLASS_REGISTRATION(engine_spine, DrawOrderTimeline, DrawOrderTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, RegionAttachment, RegionAttachment)
-JSB_CLASS_REGISTRATION(engine_spine, IkConstraint, IkConstraint)
-JSB_CLASS_REGISTRATION(engine_spine, RotateTimeline, RotateTimeline)
-JSB_CLASS_REGISTRATION(engine_spine, SlotData, SlotData)
-JSB_CLASS_REGISTRATION(engine_spine, CacheModeAttachUtil, CacheModeAttachUtil)
-JSB_CLASS_REGISTRATION(engine_spine, Skin, Skin)
-JSB_CLASS_REGISTRATION(engine_spine, VertexEffectDelegate, VertexEffectDelegate)
-JSB_CLASS_REGISTRATION(engine_spine, EventData, EventData)
-JSB_CLASS_REGISTRATION(engine_spine, Event, Event)
-JSB_CLASS_REGISTRATION(engine_spine, PathConstraintData, PathConstraintData)
-
 bool register_all_engine_spine(se::Object* obj) {
-    using RegisterClass = bool (*)(se::Object*);
-    const RegisterClass classes[] = {
-        js_register_engine_spine_Slot,
-        js_register_engine_spine_AttachUtilBase,
-        js_register_engine_spine_RealTimeAttachUtil,
-        js_register_engine_spine_ConstraintData,
-        js_register_engine_spine_Polygon,
-        js_register_engine_spine_SkeletonCacheAnimation,
-        js_register_engine_spine_Attachment,
-        js_register_engine_spine_VertexAttachment,
-        js_register_engine_spine_SkeletonDataMgr,
-        js_register_engine_spine_VertexEffect,
-        js_register_engine_spine_JitterVertexEffect,
-        js_register_engine_spine_SkeletonCacheMgr,
-        js_register_engine_spine_Timeline,
-        js_register_engine_spine_CurveTimeline,
-        js_register_engine_spine_IkConstraintTimeline,
-        js_register_engine_spine_SkeletonRenderer,
-        js_register_engine_spine_Animation,
-        js_register_engine_spine_MeshAttachment,
-        js_register_engine_spine_TranslateTimeline,
-        js_register_engine_spine_ShearTimeline,
-        js_register_engine_spine_AttachmentTimeline,
-        js_register_engine_spine_PathConstraintMixTimeline,
-        js_register_engine_spine_PathConstraintPositionTimeline,
-        js_register_engine_spine_PathConstraintSpacingTimeline,
-        js_register_engine_spine_SkeletonAnimation,
-        js_register_engine_spine_IkConstraintData,
-        js_register_engine_spine_SwirlVertexEffect,
-        js_register_engine_spine_AnimationStateData,
-        js_register_engine_spine_PointAttachment,
-        js_register_engine_spine_AnimationState,
-        js_register_engine_spine_TrackEntry,
-        js_register_engine_spine_BoneData,
-        js_register_engine_spine_ScaleTimeline,
-        js_register_engine_spine_SkeletonData,
-        js_register_engine_spine_PathAttachment,
-        js_register_engine_spine_TransformConstraint,
-        js_register_engine_spine_BoundingBoxAttachment,
-        js_register_engine_spine_ClippingAttachment,
-        js_register_engine_spine_DeformTimeline,
-        js_register_engine_spine_SkeletonBounds,
-        js_register_engine_spine_TransformConstraintData,
-        js_register_engine_spine_ColorTimeline,
-        js_register_engine_spine_PathConstraint,
-        js_register_engine_spine_TransformConstraintTimeline,
-        js_register_engine_spine_Bone,
-        js_register_engine_spine_EventTimeline,
-        js_register_engine_spine_Skeleton,
-        js_register_engine_spine_TwoColorTimeline,
-        js_register_engine_spine_Color,
-        js_register_engine_spine_DrawOrderTimeline,
-        js_register_engine_spine_RegionAttachment,
-        js_register_engine_spine_IkConstraint,
-        js_register_engine_spine_RotateTimeline,
-        js_register_engine_spine_SlotData,
-        js_register_engine_spine_CacheModeAttachUtil,
-        js_register_engine_spine_Skin,
-        js_register_engine_spine_VertexEffectDelegate,
-        js_register_engine_spine_EventData,
-        js_register_engine_spine_Event,
-        js_register_engine_spine_PathConstraintData,
-    };
     se::Value holder;
-    se::Object* ns = jsb::namespaceObject(obj, "spine", &holder);
-    for (RegisterClass registerClass : classes) registerClass(ns);
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "spine", &holder));
     return true;
 }

@@ -143,11 +143,17 @@ struct NoScriptObject {
 
 template <>
 struct ArgConverter<dragonBones::Constraint*> : NoScriptObject<dragonBones::Constraint> {};
-// Where the runtime needs one, nothing a script holds will do.
 template <>
-struct ArgConverter<NotNull<dragonBones::Constraint>> {
-    static bool from(const se::Value&, NotNull<dragonBones::Constraint>*) { return false; }
+struct ArgConverter<dragonBones::AnimationConfig*> : NoScriptObject<dragonBones::AnimationConfig> {};
+// Where the runtime needs one, nothing a script holds will do.
+template <typename T>
+struct NoneWillDo {
+    static bool from(const se::Value&, NotNull<T>*) { return false; }
 };
+template <>
+struct ArgConverter<NotNull<dragonBones::Constraint>> : NoneWillDo<dragonBones::Constraint> {};
+template <>
+struct ArgConverter<NotNull<dragonBones::AnimationConfig>> : NoneWillDo<dragonBones::AnimationConfig> {};
 template <>
 struct ArgConverter<dragonBones::Point*> : NoScriptObject<dragonBones::Point> {};
 

@@ -45,6 +45,21 @@ struct GLIndexOffset {
     operator int64_t() const { return offset; }
 };
 
+// A GL enum argument: converts as uint, but undefined or null breaks GL's
+// enum rule before anything is converted (the call records GL_INVALID_ENUM).
+struct GLEnumArg {
+    GLenum value = 0;
+    operator GLenum() const { return value; }
+};
+
+namespace jsb {
+template <>
+struct ArgConverter<GLEnumArg> {
+    static GLenum refuse(const se::Value& v) { return v.isNullOrUndefined() ? GL_INVALID_ENUM : GL_NO_ERROR; }
+    static bool from(const se::Value& v, GLEnumArg* out) { return seval_to_uint32(v, &out->value); }
+};
+} // namespace jsb
+
 // Typed array or ArrayBuffer: its memory and byte count; undefined or null:
 // no data, count 0. Anything else is refused.
 bool JSB_get_arraybufferview_dataptr(const se::Value& v, uint32_t* count, void** data);

@@ -59,13 +59,15 @@ struct CommandRow {
 };
 
 #define JSB_GL_COMMAND_ROW(script, binding, kinds, check, call)
+#define JSB_GL_COMMAND_QUERY(script, binding, reports, kinds, check, call)
 #define JSB_GL_COMMAND_COMMAND(script, binding, opcode, rule, kinds, check, call)                                      \
     {opcode,                                                                                                           \
      [](CommandStream& c) { return Command<CommandRule::rule, Kinds<JSB_GL_UNPAREN kinds>>::run(c, check, call); }},
 #define JSB_GL_COMMAND_CUSTOM(script, binding)
 constexpr CommandRow kCommandRows[] = {
-    JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_COMMAND, JSB_GL_COMMAND_CUSTOM)};
+    JSB_GL_FUNCTIONS(JSB_GL_COMMAND_ROW, JSB_GL_COMMAND_QUERY, JSB_GL_COMMAND_COMMAND, JSB_GL_COMMAND_CUSTOM)};
 #undef JSB_GL_COMMAND_ROW
+#undef JSB_GL_COMMAND_QUERY
 #undef JSB_GL_COMMAND_COMMAND
 #undef JSB_GL_COMMAND_CUSTOM
 

@@ -15,26 +15,33 @@ using namespace glbinding;
 // ---------------------------------------------------------------------------
 // The bindings: one per row, then those with bodies of their own.
 
-#define JSB_GL_DEFINE_ROW(script, binding, kinds, check, call)                                                         \
+#define JSB_GL_DEFINE_QUERY(script, binding, reports, kinds, check, call)                                              \
     static bool JSB_gl##binding(se::State& s) {                                                                        \
-        return Kinds<JSB_GL_UNPAREN kinds>::run(s, {"JSB_gl" #binding, __FILE__, __LINE__}, check, call);              \
+        return jsb::staticBodyReporting<reports>(s, {"JSB_gl" #binding, __FILE__, __LINE__},                           \
+                                                 jsb::checked(check, glCall<JSB_GL_UNPAREN kinds>(call)));             \
     }                                                                                                                  \
     SE_BIND_FUNC(JSB_gl##binding)
+#define JSB_GL_DEFINE_ROW(script, binding, kinds, check, call)                                                         \
+    JSB_GL_DEFINE_QUERY(script, binding, GLReports, kinds, check, call)
 #define JSB_GL_DEFINE_COMMAND(script, binding, opcode, rule, kinds, check, call)                                       \
-    JSB_GL_DEFINE_ROW(script, binding, kinds, check, call)
+    JSB_GL_DEFINE_QUERY(script, binding, GLReports, kinds, check, call)
 #define JSB_GL_DEFINE_CUSTOM(script, binding)                                                                          \
     static bool JSB_gl##binding(se::State& s) { return binding(s, {"JSB_gl" #binding, __FILE__, __LINE__}); }          \
     SE_BIND_FUNC(JSB_gl##binding)
-JSB_GL_FUNCTIONS(JSB_GL_DEFINE_ROW, JSB_GL_DEFINE_COMMAND, JSB_GL_DEFINE_CUSTOM)
+JSB_GL_FUNCTIONS(JSB_GL_DEFINE_ROW, JSB_GL_DEFINE_QUERY, JSB_GL_DEFINE_COMMAND, JSB_GL_DEFINE_CUSTOM)
 #undef JSB_GL_DEFINE_ROW
+#undef JSB_GL_DEFINE_QUERY
 #undef JSB_GL_DEFINE_COMMAND
 #undef JSB_GL_DEFINE_CUSTOM
 
 #define JSB_GL_TABLE_ROW(script, binding, kinds, check, call) {#script, _SE(JSB_gl##binding), -1},
+#define JSB_GL_TABLE_QUERY(script, binding, reports, kinds, check, call) {#script, _SE(JSB_gl##binding), -1},
 #define JSB_GL_TABLE_COMMAND(script, binding, opcode, rule, kinds, check, call) {#script, _SE(JSB_gl##binding), opcode},
 #define JSB_GL_TABLE_CUSTOM(script, binding) {#script, _SE(JSB_gl##binding), -1},
-const JSBGLFunction JSB_glFunctions[] = {JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_GL_TABLE_COMMAND, JSB_GL_TABLE_CUSTOM)};
+const JSBGLFunction JSB_glFunctions[] = {
+    JSB_GL_FUNCTIONS(JSB_GL_TABLE_ROW, JSB_GL_TABLE_QUERY, JSB_GL_TABLE_COMMAND, JSB_GL_TABLE_CUSTOM)};
 #undef JSB_GL_TABLE_ROW
+#undef JSB_GL_TABLE_QUERY
 #undef JSB_GL_TABLE_COMMAND
 #undef JSB_GL_TABLE_CUSTOM
 const size_t JSB_glFunctionCount = sizeof(JSB_glFunctions) / sizeof(JSB_glFunctions[0]);

@@ -19,6 +19,8 @@ extern GLenum pendingGLError;
 void JSB_set_unpack_alignment(GLsizei width, GLenum format);
 
 // ROW(script name, binding after "JSB_gl", (argument kinds), check, call)
+// QUERY(script name, binding after "JSB_gl", reports, (argument kinds), check, call):
+// a row whose reports leave an answer of their own (see GLReports).
 // COMMAND(script name, binding after "JSB_gl", opcode, command rule, (argument kinds), check, call)
 // CUSTOM(script name, binding after "JSB_gl"): a body of its own.
 // In the order the registration defines them. A COMMAND row is also a command
@@ -28,8 +30,8 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
 // values), Skip the call and record the error as the script call would, or
 // Stop the flush.
 // clang-format off
-#define JSB_GL_FUNCTIONS(ROW, COMMAND, CUSTOM) \
-    CUSTOM(getSupportedExtensions, GetSupportedExtensions) \
+#define JSB_GL_FUNCTIONS(ROW, QUERY, COMMAND, CUSTOM) \
+    ROW(getSupportedExtensions, GetSupportedExtensions, (), none, supportedExtensions) \
     COMMAND(activeTexture, ActiveTexture, 0, Ignore, (UInt), none, GLStateCache::activeTexture) \
     COMMAND(attachShader, AttachShader, 1, Ignore, (Obj<WebGLProgram>, Obj<WebGLShader>), none, gl::AttachShader) \
     ROW(bindAttribLocation, BindAttribLocation, (Obj<WebGLProgram>, UInt, Str), none, gl::BindAttribLocation) \
@@ -44,7 +46,7 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     COMMAND(blendFuncSeparate, BlendFuncSeparate, 11, Ignore, (UInt, UInt, UInt, UInt), constantFactorRule, gl::BlendFuncSeparate) \
     ROW(bufferData, BufferData, (UInt, BufferSource, UInt), bufferDataRule, bufferData) \
     ROW(bufferSubData, BufferSubData, (UInt, Int, View), none, bufferSubData) \
-    CUSTOM(checkFramebufferStatus, CheckFramebufferStatus) \
+    QUERY(checkFramebufferStatus, CheckFramebufferStatus, ZeroWhenRefused, (UInt), framebufferTargetRule, checkFramebufferStatus) \
     COMMAND(clear, Clear, 14, Ignore, (UInt), none, gl::Clear) \
     COMMAND(clearColor, ClearColor, 15, Ignore, (Float, Float, Float, Float), none, gl::ClearColor) \
     COMMAND(clearDepth, ClearDepthf, 16, Ignore, (Float), none, gl::ClearDepthf) \
@@ -84,20 +86,20 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
     ROW(createRenderbuffer, CreateRenderbuffer, (), none, create<WebGLRenderbuffer>) \
     ROW(createTexture, CreateTexture, (), none, create<WebGLTexture>) \
     COMMAND(generateMipmap, GenerateMipmap, 47, Ignore, (UInt), none, gl::GenerateMipmap) \
-    CUSTOM(getActiveAttrib, GetActiveAttrib) \
-    CUSTOM(getActiveUniform, GetActiveUniform) \
-    CUSTOM(getAttachedShaders, GetAttachedShaders) \
+    QUERY(getActiveAttrib, GetActiveAttrib, NullAnswer, (Obj<WebGLProgram>, Int), activeIndexRule, activeInfo<false>) \
+    QUERY(getActiveUniform, GetActiveUniform, NullAnswer, (Obj<WebGLProgram>, Int), activeIndexRule, activeInfo<true>) \
+    QUERY(getAttachedShaders, GetAttachedShaders, NullAnswer, (Wrapper<WebGLProgram>), none, attachedShaders) \
     ROW(getAttribLocation, GetAttribLocation, (Obj<WebGLProgram>, Str), none, gl::GetAttribLocation) \
     ROW(getError, GetError, (), none, takeError) \
-    CUSTOM(getProgramInfoLog, GetProgramInfoLog) \
-    CUSTOM(getProgramParameter, GetProgramParameter) \
-    CUSTOM(getShaderInfoLog, GetShaderInfoLog) \
-    CUSTOM(getShaderSource, GetShaderSource) \
-    CUSTOM(getShaderParameter, GetShaderParameter) \
-    CUSTOM(getTexParameter, GetTexParameterfv) \
-    CUSTOM(getFramebufferAttachmentParameter, GetFramebufferAttachmentParameter) \
-    CUSTOM(getUniformLocation, GetUniformLocation) \
-    CUSTOM(getUniform, GetUniformfv) \
+    QUERY(getProgramInfoLog, GetProgramInfoLog, NullAnswer, (Obj<WebGLProgram>), none, programInfoLog) \
+    QUERY(getProgramParameter, GetProgramParameter, NullAnswer, (Required<Obj<WebGLProgram>>, UInt), none, programParameter) \
+    QUERY(getShaderInfoLog, GetShaderInfoLog, NullAnswer, (Obj<WebGLShader>), none, shaderInfoLog) \
+    QUERY(getShaderSource, GetShaderSource, NullAnswer, (Obj<WebGLShader>), none, shaderSourceText) \
+    QUERY(getShaderParameter, GetShaderParameter, NullAnswer, (Required<Obj<WebGLShader>>, UInt), none, shaderParameter) \
+    QUERY(getTexParameter, GetTexParameterfv, NamedReports, (UInt, UInt), texParameterRule, texParameter) \
+    QUERY(getFramebufferAttachmentParameter, GetFramebufferAttachmentParameter, GLReports, (UInt, UInt, UInt), framebufferAttachmentParameterRule, framebufferAttachmentParameter) \
+    QUERY(getUniformLocation, GetUniformLocation, NullOnceCounted, (Obj<WebGLProgram>, Str), none, uniformLocation) \
+    QUERY(getUniform, GetUniformfv, UniformTypeReports, (Required<Obj<WebGLProgram>>, Required<UInt>), none, uniformValue) \
     COMMAND(hint, Hint, 48, Ignore, (UInt, UInt), none, gl::Hint) \
     ROW(isBuffer, IsBuffer, (Wrapper<WebGLObject>), none, isKind<WebGLBuffer>) \
     ROW(isEnabled, IsEnabled, (UInt), none, gl::IsEnabled) \
@@ -167,20 +169,24 @@ void JSB_set_unpack_alignment(GLsizei width, GLenum format);
 // clang-format on
 
 #define JSB_GL_DECLARE_ROW(script, binding, kinds, check, call) SE_DECLARE_FUNC(JSB_gl##binding);
+#define JSB_GL_DECLARE_QUERY(script, binding, reports, kinds, check, call) SE_DECLARE_FUNC(JSB_gl##binding);
 #define JSB_GL_DECLARE_COMMAND(script, binding, opcode, rule, kinds, check, call) SE_DECLARE_FUNC(JSB_gl##binding);
 #define JSB_GL_DECLARE_CUSTOM(script, binding) SE_DECLARE_FUNC(JSB_gl##binding);
-JSB_GL_FUNCTIONS(JSB_GL_DECLARE_ROW, JSB_GL_DECLARE_COMMAND, JSB_GL_DECLARE_CUSTOM)
+JSB_GL_FUNCTIONS(JSB_GL_DECLARE_ROW, JSB_GL_DECLARE_QUERY, JSB_GL_DECLARE_COMMAND, JSB_GL_DECLARE_CUSTOM)
 #undef JSB_GL_DECLARE_ROW
+#undef JSB_GL_DECLARE_QUERY
 #undef JSB_GL_DECLARE_COMMAND
 #undef JSB_GL_DECLARE_CUSTOM
 
 // The opcodes of the command buffer, by the script names of their calls.
 enum class GLOpcode : uint32_t {
 #define JSB_GL_OPCODE_ROW(script, binding, kinds, check, call)
+#define JSB_GL_OPCODE_QUERY(script, binding, reports, kinds, check, call)
 #define JSB_GL_OPCODE_COMMAND(script, binding, opcode, rule, kinds, check, call) script = opcode,
 #define JSB_GL_OPCODE_CUSTOM(script, binding)
-    JSB_GL_FUNCTIONS(JSB_GL_OPCODE_ROW, JSB_GL_OPCODE_COMMAND, JSB_GL_OPCODE_CUSTOM)
+    JSB_GL_FUNCTIONS(JSB_GL_OPCODE_ROW, JSB_GL_OPCODE_QUERY, JSB_GL_OPCODE_COMMAND, JSB_GL_OPCODE_CUSTOM)
 #undef JSB_GL_OPCODE_ROW
+#undef JSB_GL_OPCODE_QUERY
 #undef JSB_GL_OPCODE_COMMAND
 #undef JSB_GL_OPCODE_CUSTOM
 };
@@ -189,11 +195,13 @@ enum class GLOpcode : uint32_t {
 constexpr uint32_t kGLOpcodeCount = [] {
     uint32_t count = 0;
 #define JSB_GL_COUNT_ROW(script, binding, kinds, check, call)
+#define JSB_GL_COUNT_QUERY(script, binding, reports, kinds, check, call)
 #define JSB_GL_COUNT_COMMAND(script, binding, opcode, rule, kinds, check, call)                                        \
     if (opcode + 1u > count) count = opcode + 1u;
 #define JSB_GL_COUNT_CUSTOM(script, binding)
-    JSB_GL_FUNCTIONS(JSB_GL_COUNT_ROW, JSB_GL_COUNT_COMMAND, JSB_GL_COUNT_CUSTOM)
+    JSB_GL_FUNCTIONS(JSB_GL_COUNT_ROW, JSB_GL_COUNT_QUERY, JSB_GL_COUNT_COMMAND, JSB_GL_COUNT_CUSTOM)
 #undef JSB_GL_COUNT_ROW
+#undef JSB_GL_COUNT_QUERY
 #undef JSB_GL_COUNT_COMMAND
 #undef JSB_GL_COUNT_CUSTOM
     return count;

@@ -11,34 +11,17 @@
 
 namespace glbinding {
 
-// Answers 0 when the target is refused.
-bool CheckFramebufferStatus(se::State& s, const jsb::Site& site) {
-    using K = Kinds<UInt>;
-    K::Values v;
-    if (!K::prepare(s, site, v)) return false;
-    s.rval().setUint32(0);
-    if (std::get<0>(v) != GL_FRAMEBUFFER) return failRule(site, GL_INVALID_ENUM);
-    s.rval().setUint32(gl::CheckFramebufferStatus(GL_FRAMEBUFFER));
-    return true;
-}
+GLenum checkFramebufferStatus(GLenum) { return gl::CheckFramebufferStatus(GL_FRAMEBUFFER); }
 
-// Answers null, not undefined, when an argument is refused.
-bool GetUniformLocation(se::State& s, const jsb::Site& site) {
-    using K = Kinds<Obj<WebGLProgram>, Str>;
-    if (!K::countMatches(s.args())) {
-        failArguments(site, "Invalid number of arguments");
-        return false;
+se::Value uniformLocation(GLuint program, const char* name) {
+    se::Value result;
+    const GLint location = gl::GetUniformLocation(program, name);
+    if (location >= 0) {
+        result.setInt32(location);
+    } else {
+        result.setNull();
     }
-    K::Values v;
-    const bool converted = K::convert(s.args(), v, K::Indices{});
-    s.rval().setNull();
-    if (!converted) {
-        failArguments(site, "Error processing arguments");
-        return false;
-    }
-    const GLint location = gl::GetUniformLocation(Obj<WebGLProgram>::gl(std::get<0>(v)), std::get<1>(v).c_str());
-    if (location >= 0) s.rval().setInt32(location);
-    return true;
+    return result;
 }
 
 namespace {
@@ -200,52 +183,16 @@ se::Value parameterValue(GLenum pname) {
     return result;
 }
 
-// The result slot is null from the start; a refused argument leaves it so.
-template <typename... K>
-bool prepareWithNullResult(se::State& s, const jsb::Site& site, typename Kinds<K...>::Values& v) {
-    s.rval().setNull();
-    return Kinds<K...>::prepare(s, site, v);
-}
-
-// Shader and program state queries: the object may not be undefined or null.
-template <typename T>
-bool prepareObjectQuery(se::State& s, const jsb::Site& site, GLuint* name, GLenum* pname) {
-    using K = Kinds<Obj<T>, UInt>;
-    s.rval().setNull();
-    if (!K::countMatches(s.args())) {
-        failArguments(site, "Invalid number of arguments");
-        return false;
-    }
-    typename K::Values v;
-    const bool converted = K::convert(s.args(), v, typename K::Indices{});
-    if (s.args()[0].isNullOrUndefined() || !converted) {
-        failArguments(site, "Error processing arguments");
-        return false;
-    }
-    *name = Obj<T>::gl(std::get<0>(v));
-    *pname = std::get<1>(v);
-    return true;
-}
-
 // Logs and sources: "" when GL has no text (or reports an error), else the
 // text up to its terminating zero.
-template <typename T>
-bool textQuery(se::State& s, const jsb::Site& site, void (*length)(GLuint, GLenum, GLint*), GLenum lengthName,
-               void (*text)(GLuint, GLsizei, GLsizei*, GLchar*)) {
-    using K = Kinds<Obj<T>>;
-    typename K::Values v;
-    if (!prepareWithNullResult<Obj<T>>(s, site, v)) return false;
-    const GLuint name = Obj<T>::gl(std::get<0>(v));
+se::Value textQuery(GLuint name, void (*length)(GLuint, GLenum, GLint*), GLenum lengthName,
+                    void (*text)(GLuint, GLsizei, GLsizei*, GLchar*)) {
     GLint size = 0;
     length(name, lengthName, &size);
-    if (size < 1 || gl::GetError() != GL_NO_ERROR) {
-        s.rval().setString("");
-        return true;
-    }
+    if (size < 1 || gl::GetError() != GL_NO_ERROR) return se::Value(std::string());
     std::vector<GLchar> buffer(static_cast<size_t>(size) + 1, 0);
     text(name, size, nullptr, buffer.data());
-    s.rval().setString(std::string(buffer.data()));
-    return true;
+    return se::Value(std::string(buffer.data()));
 }
 
 void getProgramivEntry(GLuint name, GLenum pname, GLint* value) { gl::GetProgramiv(name, pname, value); }
@@ -258,36 +205,6 @@ void shaderInfoLogEntry(GLuint name, GLsizei size, GLsizei* length, GLchar* text
 }
 void shaderSourceEntry(GLuint name, GLsizei size, GLsizei* length, GLchar* text) {
     gl::GetShaderSource(name, size, length, text);
-}
-
-// getActiveAttrib and getActiveUniform: a "WebGLActiveInfo" object, or null
-// when GL does not answer for the index.
-bool activeInfo(se::State& s, const jsb::Site& site, bool uniform) {
-    using K = Kinds<Obj<WebGLProgram>, Int>;
-    K::Values v;
-    if (!prepareWithNullResult<Obj<WebGLProgram>, Int>(s, site, v)) return false;
-    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
-    const GLint index = std::get<1>(v);
-    if (index < 0) return failRule(site, GL_INVALID_VALUE);
-    GLint maxLength = 0;
-    gl::GetProgramiv(program, uniform ? GL_ACTIVE_UNIFORM_MAX_LENGTH : GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
-    if (maxLength < 0) maxLength = 0;
-    std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1, 0);
-    GLint size = -1;
-    GLenum type = static_cast<GLenum>(-1);
-    if (uniform) {
-        gl::GetActiveUniform(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
-    } else {
-        gl::GetActiveAttrib(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
-    }
-    se::Class* infoClass = JSBClassRegistry::classOf<WebGLActiveInfo>();
-    if (size == -1 || type == static_cast<GLenum>(-1) || infoClass == nullptr) return true;
-    se::Object* info = se::Object::createObjectWithClass(infoClass);
-    info->setProperty("size", se::Value(size));
-    info->setProperty("type", se::Value(type));
-    info->setProperty("name", se::Value(std::string(name.data())));
-    s.rval() = objectValue(info);
-    return true;
 }
 
 // The extension names GL reports under the names scripts know them by.
@@ -312,10 +229,36 @@ struct PrecisionFormat {
 
 } // namespace
 
-bool GetSupportedExtensions(se::State& s, const jsb::Site& site) {
-    using K = Kinds<>;
-    K::Values v;
-    if (!K::prepare(s, site, v)) return false;
+// getActiveAttrib and getActiveUniform: a "WebGLActiveInfo" object, or null
+// when GL does not answer for the index.
+template <bool Uniform>
+se::Value activeInfo(GLuint program, GLint index) {
+    se::Value result;
+    result.setNull();
+    GLint maxLength = 0;
+    gl::GetProgramiv(program, Uniform ? GL_ACTIVE_UNIFORM_MAX_LENGTH : GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+    if (maxLength < 0) maxLength = 0;
+    std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1, 0);
+    GLint size = -1;
+    GLenum type = static_cast<GLenum>(-1);
+    if (Uniform) {
+        gl::GetActiveUniform(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
+    } else {
+        gl::GetActiveAttrib(program, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, name.data());
+    }
+    se::Class* infoClass = JSBClassRegistry::classOf<WebGLActiveInfo>();
+    if (size == -1 || type == static_cast<GLenum>(-1) || infoClass == nullptr) return result;
+    se::Object* info = se::Object::createObjectWithClass(infoClass);
+    info->setProperty("size", se::Value(size));
+    info->setProperty("type", se::Value(type));
+    info->setProperty("name", se::Value(std::string(name.data())));
+    return objectValue(info);
+}
+
+template se::Value activeInfo<false>(GLuint, GLint);
+template se::Value activeInfo<true>(GLuint, GLint);
+
+se::Value supportedExtensions() {
     const auto* text = reinterpret_cast<const char*>(gl::GetString(GL_EXTENSIONS));
     std::vector<std::string> names;
     std::string current;
@@ -334,130 +277,97 @@ bool GetSupportedExtensions(se::State& s, const jsb::Site& site) {
     if (config != nullptr && config->supportsETC2()) names.emplace_back("WEBGL_compressed_texture_etc");
     if (config != nullptr && config->supportsStandardDerivatives()) names.emplace_back("OES_standard_derivatives");
     se::Object* arr = se::Object::createArrayObject(0);
-    if (arr == nullptr) return true;
+    if (arr == nullptr) return se::Value();
     for (uint32_t i = 0; i < names.size(); ++i) {
         const char* renamed = scriptExtensionName(names[i]);
         arr->setArrayElement(i, se::Value(renamed != nullptr ? std::string(renamed) : names[i]));
     }
-    s.rval() = objectValue(arr);
-    return true;
+    return objectValue(arr);
 }
-
-bool GetActiveAttrib(se::State& s, const jsb::Site& site) { return activeInfo(s, site, false); }
-
-bool GetActiveUniform(se::State& s, const jsb::Site& site) { return activeInfo(s, site, true); }
 
 // Answers the very script objects createShader made, through
 // shaderScriptObjectMap; shaders it does not hold leave no element.
-bool GetAttachedShaders(se::State& s, const jsb::Site& site) {
-    Kinds<Obj<WebGLProgram>>::Values v;
-    if (!prepareWithNullResult<Obj<WebGLProgram>>(s, site, v)) return false;
-    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
+jsb::Verdict<se::Value> attachedShaders(WebGLProgram* programObject) {
+    const GLuint program = Obj<WebGLProgram>::gl(programObject);
     GLint count = 0;
     gl::GetProgramiv(program, GL_ATTACHED_SHADERS, &count);
     // The error that GL reports is kept for a real program; a null one is
     // always GL_INVALID_VALUE, whatever older error GL still held.
     if (const GLenum error = gl::GetError())
-        return failRule(site, std::get<0>(v) == nullptr ? GLenum(GL_INVALID_VALUE) : error);
+        return {se::Value(), programObject == nullptr ? GLenum(GL_INVALID_VALUE) : error};
     if (count < 0) count = 0;
     std::vector<GLuint> names(static_cast<size_t>(count), 0);
     GLsizei written = 0;
     if (count > 0) gl::GetAttachedShaders(program, count, &written, names.data());
+    se::Value result;
+    result.setNull();
     se::Object* arr = se::Object::createArrayObject(static_cast<size_t>(count));
-    if (arr == nullptr) return true;
+    if (arr == nullptr) return {result};
     uint32_t next = 0;
     for (GLuint name : names) {
         auto it = shaderScriptObjectMap().find(name);
         if (it != shaderScriptObjectMap().end()) arr->setArrayElement(next++, it->second);
     }
-    s.rval() = objectValue(arr);
-    return true;
+    return {objectValue(arr)};
 }
 
-bool GetProgramInfoLog(se::State& s, const jsb::Site& site) {
-    return textQuery<WebGLProgram>(s, site, getProgramivEntry, GL_INFO_LOG_LENGTH, programInfoLogEntry);
+se::Value programInfoLog(GLuint program) {
+    return textQuery(program, getProgramivEntry, GL_INFO_LOG_LENGTH, programInfoLogEntry);
 }
 
-bool GetProgramParameter(se::State& s, const jsb::Site& site) {
-    GLuint program = 0;
-    GLenum pname = 0;
-    if (!prepareObjectQuery<WebGLProgram>(s, site, &program, &pname)) return false;
+se::Value programParameter(GLuint program, GLenum pname) {
+    se::Value result;
+    result.setNull();
     GLint value = 0;
     gl::GetProgramiv(program, pname, &value);
     switch (pname) {
         case GL_DELETE_STATUS:
         case GL_LINK_STATUS:
-        case GL_VALIDATE_STATUS: s.rval().setBoolean(value > 0); break;
+        case GL_VALIDATE_STATUS: result.setBoolean(value > 0); break;
         case GL_ATTACHED_SHADERS:
         case GL_ACTIVE_UNIFORMS:
-        case GL_ACTIVE_ATTRIBUTES: s.rval().setInt32(value); break;
+        case GL_ACTIVE_ATTRIBUTES: result.setInt32(value); break;
         default: break; // stays null
     }
-    return true;
+    return result;
 }
 
-bool GetShaderInfoLog(se::State& s, const jsb::Site& site) {
-    return textQuery<WebGLShader>(s, site, getShaderivEntry, GL_INFO_LOG_LENGTH, shaderInfoLogEntry);
+se::Value shaderInfoLog(GLuint shader) {
+    return textQuery(shader, getShaderivEntry, GL_INFO_LOG_LENGTH, shaderInfoLogEntry);
 }
 
-bool GetShaderSource(se::State& s, const jsb::Site& site) {
-    return textQuery<WebGLShader>(s, site, getShaderivEntry, GL_SHADER_SOURCE_LENGTH, shaderSourceEntry);
+se::Value shaderSourceText(GLuint shader) {
+    return textQuery(shader, getShaderivEntry, GL_SHADER_SOURCE_LENGTH, shaderSourceEntry);
 }
 
-bool GetShaderParameter(se::State& s, const jsb::Site& site) {
-    GLuint shader = 0;
-    GLenum pname = 0;
-    if (!prepareObjectQuery<WebGLShader>(s, site, &shader, &pname)) return false;
+se::Value shaderParameter(GLuint shader, GLenum pname) {
     GLint value = 0;
     gl::GetShaderiv(shader, pname, &value);
-    if (pname == GL_DELETE_STATUS || pname == GL_COMPILE_STATUS) {
-        s.rval().setBoolean(value != 0);
-    } else {
-        s.rval().setInt32(value);
-    }
-    return true;
+    if (pname == GL_DELETE_STATUS || pname == GL_COMPILE_STATUS) return se::Value(value != 0);
+    return se::Value(static_cast<int32_t>(value));
 }
 
-// Its failure texts carry the binding's name.
-bool GetTexParameterfv(se::State& s, const jsb::Site& site) {
-    using K = Kinds<UInt, UInt>;
-    if (!K::countMatches(s.args())) {
-        failArguments(site, "JSB_glGetTexParameterfv: Invalid number of arguments");
-        return false;
-    }
-    K::Values v;
-    if (!K::convert(s.args(), v, K::Indices{})) {
-        failArguments(site, "JSB_glGetTexParameterfv: Error processing arguments");
-        return false;
-    }
-    const GLenum target = std::get<0>(v);
-    const GLenum pname = std::get<1>(v);
-    if ((target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP) ||
-        (pname != GL_TEXTURE_MAG_FILTER && pname != GL_TEXTURE_MIN_FILTER && pname != GL_TEXTURE_WRAP_S &&
-         pname != GL_TEXTURE_WRAP_T))
-        return failRule(site, GL_INVALID_ENUM);
+GLfloat texParameter(GLenum target, GLenum pname) {
     GLfloat value = 0.0f;
     gl::GetTexParameterfv(target, pname, &value);
-    s.rval().setFloat(value);
-    return true;
+    return value;
 }
 
-bool GetFramebufferAttachmentParameter(se::State& s, const jsb::Site& site) {
-    using K = Kinds<UInt, UInt, UInt>;
-    K::Values v;
-    if (!K::prepare(s, site, v)) return false;
-    const GLenum target = std::get<0>(v);
-    const GLenum attachment = std::get<1>(v);
-    const GLenum pname = std::get<2>(v);
+GLenum framebufferAttachmentParameterRule(GLenum target, GLenum, GLenum pname) {
     if (target != GL_FRAMEBUFFER ||
         (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE && pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME &&
          pname != GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL && pname != GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE))
-        return failRule(site, GL_INVALID_ENUM);
+        return GL_INVALID_ENUM;
+    return GL_NO_ERROR;
+}
+
+se::Value framebufferAttachmentParameter(GLenum, GLenum attachment, GLenum pname) {
     GLint value = 0;
     gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
+    se::Value result;
     if (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME) {
-        s.rval().setInt32(value);
-        return true;
+        result.setInt32(value);
+        return result;
     }
     GLint type = GL_NONE;
     gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
@@ -465,11 +375,11 @@ bool GetFramebufferAttachmentParameter(se::State& s, const jsb::Site& site) {
                              : type == GL_RENDERBUFFER ? &glRenderbufferObjectMap()
                                                        : nullptr;
     if (map == nullptr) {
-        s.rval().setNull();
-    } else if (!webglObjectForName(*map, static_cast<uint32_t>(value), &s.rval())) {
-        s.rval().setInt32(value);
+        result.setNull();
+    } else if (!webglObjectForName(*map, static_cast<uint32_t>(value), &result)) {
+        result.setInt32(value);
     }
-    return true;
+    return result;
 }
 
 namespace {
@@ -495,39 +405,27 @@ GLint uniformTypeAt(GLuint program, GLint location) {
 
 } // namespace
 
-bool GetUniformfv(se::State& s, const jsb::Site& site) {
+jsb::Verdict<se::Value> uniformValue(GLuint program, GLuint locationArg) {
     using TA = se::Object::TypedArrayType;
-    using K = Kinds<Obj<WebGLProgram>, UInt>;
-    s.rval().setNull();
-    if (!K::countMatches(s.args())) {
-        failArguments(site, "Invalid number of arguments");
-        return false;
-    }
-    K::Values v;
-    const bool converted = K::convert(s.args(), v, K::Indices{});
-    if (s.args()[0].isNullOrUndefined() || s.args()[1].isNullOrUndefined() || !converted) {
-        failArguments(site, "Error processing arguments");
-        return false;
-    }
-    const GLuint program = Obj<WebGLProgram>::gl(std::get<0>(v));
-    const auto location = static_cast<GLint>(std::get<1>(v));
+    const auto location = static_cast<GLint>(locationArg);
     const GLint type = uniformTypeAt(program, location);
+    se::Value result;
     GLfloat floats[16] = {0.0f};
     GLint ints[4] = {0, 0, 0, 0};
     auto floatArray = [&](size_t n) {
         gl::GetUniformfv(program, location, floats);
-        s.rval() = typedArrayValue(TA::FLOAT32, floats, n * sizeof(GLfloat));
+        result = typedArrayValue(TA::FLOAT32, floats, n * sizeof(GLfloat));
     };
     switch (type) {
         case GL_INT:
         case GL_SAMPLER_2D:
         case GL_SAMPLER_CUBE:
             gl::GetUniformiv(program, location, ints);
-            s.rval().setInt32(ints[0]);
+            result.setInt32(ints[0]);
             break;
         case GL_FLOAT:
             gl::GetUniformfv(program, location, floats);
-            s.rval().setFloat(floats[0]);
+            result.setFloat(floats[0]);
             break;
         case GL_FLOAT_VEC2: floatArray(2); break;
         case GL_FLOAT_VEC3: floatArray(3); break;
@@ -539,23 +437,21 @@ bool GetUniformfv(se::State& s, const jsb::Site& site) {
         case GL_INT_VEC3:
         case GL_INT_VEC4:
             gl::GetUniformiv(program, location, ints);
-            s.rval() = typedArrayValue(TA::INT32, ints, static_cast<size_t>(type - GL_INT_VEC2 + 2) * sizeof(GLint));
+            result = typedArrayValue(TA::INT32, ints, static_cast<size_t>(type - GL_INT_VEC2 + 2) * sizeof(GLint));
             break;
         case GL_BOOL:
             gl::GetUniformiv(program, location, ints);
-            s.rval().setBoolean(ints[0] != 0);
+            result.setBoolean(ints[0] != 0);
             break;
         case GL_BOOL_VEC2:
         case GL_BOOL_VEC3:
         case GL_BOOL_VEC4:
             gl::GetUniformiv(program, location, ints);
-            s.rval() = booleanArrayValue(ints, static_cast<uint32_t>(type - GL_BOOL_VEC2 + 2));
+            result = booleanArrayValue(ints, static_cast<uint32_t>(type - GL_BOOL_VEC2 + 2));
             break;
-        default:
-            se::internal::reportError(site.file, site.line, "glGetUniformfv: Uniform Type (%d) not supported", type);
-            return false;
+        default: return {se::Value(), static_cast<uint32_t>(type)};
     }
-    return true;
+    return {result};
 }
 
 bool GetParameter(se::State& s, const jsb::Site& site) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the GL binding's rows are made of: the argument kinds (how script and
-// the command buffer read each argument), the course of every call, the
-// WebGL rules the rows check and the calls that are more than one GL entry
-// point. The rows themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
+// the command buffer read each argument), the call wrapper and report
+// policies with which the binding core runs each row, the WebGL rules the
+// rows check and the calls that are more than one GL entry point. The rows
+// themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
 #include "engine/bindings/manual/WebGLObject.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions_gl.h"
@@ -23,20 +24,6 @@ namespace glbinding {
 
 namespace gl = engine::gl;
 namespace GLStateCache = engine::renderer::GLStateCache;
-
-// ---------------------------------------------------------------------------
-// Reports. The location line names the binding's file and line and the
-// binding, whichever file holds the body.
-
-inline void failArguments(const jsb::Site& site, const char* text) {
-    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
-}
-
-inline bool failRule(const jsb::Site& site, GLenum error) {
-    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", "");
-    pendingGLError = error;
-    return false;
-}
 
 // ---------------------------------------------------------------------------
 // Command-buffer operands: how the floats of a command become a call's value.
@@ -143,25 +130,22 @@ struct IntsOperand {
 // ---------------------------------------------------------------------------
 // Argument kinds: a native type, which the binding core's converter of that
 // type reads from script (jsb::ArgConverter, see jsb_conversions_gl.h), and
-// the GL-only traits: what reaches the call (gl), how the command buffer reads
-// the same argument for rows with an opcode (Operand), and whether undefined
-// or null breaks GL's enum rule before any conversion. A converter that
-// refuses writes its default and returns false.
+// the GL-only traits: what reaches the call (gl) and how the command buffer
+// reads the same argument for rows with an opcode (Operand).
 
 template <typename N, typename CommandOperand = void>
 struct Arg {
     using Native = N;
     using Operand = CommandOperand;
-    static constexpr bool missingIsInvalidEnum = false;
-    static bool convert(const se::Value& v, Native* out) { return jsb::ArgConverter<Native>::from(v, out); }
 };
 
 struct UInt : Arg<GLuint, UOperand> {
     static GLuint gl(Native n) { return n; }
 };
 
-struct Enum : UInt {
-    static constexpr bool missingIsInvalidEnum = true;
+// Undefined or null is refused before any conversion (GLEnumArg).
+struct Enum : Arg<GLEnumArg, UOperand> {
+    static GLenum gl(Native n) { return n.value; }
 };
 
 struct Int : Arg<GLint, IOperand> {
@@ -186,6 +170,31 @@ template <typename T>
 struct Obj : Arg<T*, UOperand> {
     static GLuint gl(T* n) { return n != nullptr ? n->glName : 0; }
 };
+
+// An argument of kind K that may not be undefined or null: those fail like a
+// failed conversion.
+template <typename N>
+struct Present {
+    N value{};
+};
+
+template <typename K>
+struct Required : Arg<Present<typename K::Native>> {
+    static auto gl(const Present<typename K::Native>& n) { return K::gl(n.value); }
+};
+
+} // namespace glbinding
+
+namespace jsb {
+template <typename N>
+struct ArgConverter<glbinding::Present<N>> {
+    static bool from(const se::Value& v, glbinding::Present<N>* out) {
+        return ArgConverter<N>::from(v, &out->value) && !v.isNullOrUndefined();
+    }
+};
+} // namespace jsb
+
+namespace glbinding {
 
 // A frame buffer; null stands for the default frame buffer, never 0.
 struct FramebufferObj : Obj<WebGLFramebuffer> {
@@ -232,71 +241,89 @@ struct IntArray : Arg<GLIntArray, IntsOperand> {
     static const GLArrayData& gl(const Native& n) { return n; }
 };
 
-// ---------------------------------------------------------------------------
-// The course of every call: count, GL rules on missing enums, conversions
-// (all of them run), the row's checks, then the call and its result.
-
-inline void storeResult(se::Value& rval, bool v) { rval.setBoolean(v); }
-inline void storeResult(se::Value& rval, GLboolean v) { rval.setBoolean(v != 0); }
-inline void storeResult(se::Value& rval, GLenum v) { rval.setUint32(v); }
-inline void storeResult(se::Value& rval, GLint v) { rval.setInt32(v); }
-inline void storeResult(se::Value& rval, se::Value&& v) { rval = std::move(v); }
-
+// A row's argument kinds, in order.
 template <typename... K>
-struct Kinds {
-    using Values = std::tuple<typename K::Native...>;
-    using Indices = std::index_sequence_for<K...>;
+struct Kinds {};
 
-    static bool countMatches(const se::ValueArray& args) { return args.size() == sizeof...(K); }
+// ---------------------------------------------------------------------------
+// A row's call as the binding core calls it: it takes the kinds' natives
+// (which the core converts and hands to the row's rule) and passes GL what
+// each kind maps them to; a GLboolean answer reaches script as a boolean.
 
-    template <size_t... I>
-    static bool missingEnum(const se::ValueArray& args, std::index_sequence<I...>) {
-        (void)args;
-        return (false || ... || (K::missingIsInvalidEnum && args[I].isNullOrUndefined()));
-    }
-
-    template <size_t... I>
-    static bool convert(const se::ValueArray& args, Values& out, std::index_sequence<I...>) {
-        (void)args;
-        (void)out;
-        bool ok = true;
-        ((ok = K::convert(args[I], &std::get<I>(out)) && ok), ...);
-        return ok;
-    }
-
-    template <typename Call, size_t... I>
-    static void invoke(se::Value& rval, Call call, Values& v, std::index_sequence<I...>) {
-        (void)v;
-        using R = decltype(call(K::gl(std::get<I>(v))...));
-        if constexpr (std::is_void<R>::value) {
-            call(K::gl(std::get<I>(v))...);
+template <typename Call, typename... K>
+struct GLCall {
+    Call call;
+    auto operator()(const typename K::Native&... n) const {
+        if constexpr (std::is_same<decltype(call(K::gl(n)...)), GLboolean>::value) {
+            return call(K::gl(n)...) != GL_FALSE;
         } else {
-            storeResult(rval, call(K::gl(std::get<I>(v))...));
+            return call(K::gl(n)...);
         }
     }
+};
 
-    // Count and conversions; reports and returns false when either fails.
-    static bool prepare(se::State& s, const jsb::Site& site, Values& v) {
-        const se::ValueArray& args = s.args();
-        if (!countMatches(args)) {
-            failArguments(site, "Invalid number of arguments");
-            return false;
-        }
-        if (missingEnum(args, Indices{})) return failRule(site, GL_INVALID_ENUM);
-        if (!convert(args, v, Indices{})) {
-            failArguments(site, "Error processing arguments");
-            return false;
-        }
-        return true;
+template <typename... K, typename Call>
+GLCall<Call, K...> glCall(Call call) {
+    return {call};
+}
+
+// The reports of the GL binding: the location line names the binding's file
+// and line and the binding, whichever file holds the body. A refusal is a GL
+// error: the call records it for "getError" and reports without text.
+inline void failArguments(const jsb::Site& site, const char* text) {
+    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
+}
+
+inline bool failRule(const jsb::Site& site, GLenum error) {
+    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", "");
+    pendingGLError = error;
+    return false;
+}
+
+struct GLReports {
+    static void wrongCount(se::State&, const jsb::Site& site, size_t) {
+        failArguments(site, "Invalid number of arguments");
     }
+    static void notConverted(se::State&, const jsb::Site& site) { failArguments(site, "Error processing arguments"); }
+    static void refused(se::State&, const jsb::Site& site, uint32_t code) { failRule(site, code); }
+};
 
-    template <typename Check, typename Call>
-    static bool run(se::State& s, const jsb::Site& site, Check check, Call call) {
-        Values v;
-        if (!prepare(s, site, v)) return false;
-        if (const GLenum error = std::apply(check, v)) return failRule(site, error);
-        invoke(s.rval(), call, v, Indices{});
-        return true;
+// Queries whose result is null from the start: every refusal leaves it so.
+struct NullAnswer {
+    static void wrongCount(se::State& s, const jsb::Site& site, size_t n) {
+        s.rval().setNull();
+        GLReports::wrongCount(s, site, n);
+    }
+    static void notConverted(se::State& s, const jsb::Site& site) {
+        s.rval().setNull();
+        GLReports::notConverted(s, site);
+    }
+    static void refused(se::State& s, const jsb::Site& site, uint32_t code) {
+        s.rval().setNull();
+        GLReports::refused(s, site, code);
+    }
+};
+
+// Null once the count is right: arguments that do not convert leave null.
+struct NullOnceCounted : GLReports {
+    static void notConverted(se::State& s, const jsb::Site& site) { NullAnswer::notConverted(s, site); }
+};
+
+// A refused argument answers 0.
+struct ZeroWhenRefused : GLReports {
+    static void refused(se::State& s, const jsb::Site& site, uint32_t code) {
+        s.rval().setUint32(0);
+        GLReports::refused(s, site, code);
+    }
+};
+
+// Texts that carry the binding's name.
+struct NamedReports : GLReports {
+    static void wrongCount(se::State&, const jsb::Site& site, size_t) {
+        se::internal::reportPrecondition(site.file, site.line, site.name, "%s: Invalid number of arguments", site.name);
+    }
+    static void notConverted(se::State&, const jsb::Site& site) {
+        se::internal::reportPrecondition(site.file, site.line, site.name, "%s: Error processing arguments", site.name);
     }
 };
 
@@ -349,7 +376,7 @@ GLenum textureAttachmentRule(GLenum target, GLenum attachment, GLenum, WebGLText
 
 GLenum pixelStoreRule(GLenum pname, GLint);
 
-const auto texParameterRule = [](GLenum target, GLenum pname, const auto&) -> GLenum {
+const auto texParameterRule = [](GLenum target, GLenum pname, const auto&...) -> GLenum {
     if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP) return GL_INVALID_ENUM;
     if (pname != GL_TEXTURE_MAG_FILTER && pname != GL_TEXTURE_MIN_FILTER && pname != GL_TEXTURE_WRAP_S &&
         pname != GL_TEXTURE_WRAP_T)
@@ -520,6 +547,49 @@ void shaderSource(GLuint shader, const char* source);
 
 se::Value getBufferParameter(GLenum target, GLint pname);
 
+// The queries (jsb_opengl_queries.cpp).
+
+se::Value supportedExtensions();
+
+GLenum checkFramebufferStatus(GLenum target);
+
+template <bool Uniform>
+se::Value activeInfo(GLuint program, GLint index);
+
+const auto activeIndexRule = [](const auto&, GLint index) -> GLenum {
+    return index < 0 ? GL_INVALID_VALUE : GL_NO_ERROR;
+};
+
+// GL's error, or GL_INVALID_VALUE for a null program.
+jsb::Verdict<se::Value> attachedShaders(WebGLProgram* program);
+
+se::Value programInfoLog(GLuint program);
+se::Value shaderInfoLog(GLuint shader);
+se::Value shaderSourceText(GLuint shader);
+
+se::Value programParameter(GLuint program, GLenum pname);
+se::Value shaderParameter(GLuint shader, GLenum pname);
+
+GLfloat texParameter(GLenum target, GLenum pname);
+
+GLenum framebufferAttachmentParameterRule(GLenum target, GLenum, GLenum pname);
+se::Value framebufferAttachmentParameter(GLenum, GLenum attachment, GLenum pname);
+
+// Null when the program has no such uniform.
+se::Value uniformLocation(GLuint program, const char* name);
+
+// Refuses with the uniform's type when it has no script form.
+jsb::Verdict<se::Value> uniformValue(GLuint program, GLuint location);
+
+// getUniform's refusal: the type it cannot answer for.
+struct UniformTypeReports : NullAnswer {
+    static void refused(se::State& s, const jsb::Site& site, uint32_t type) {
+        s.rval().setNull();
+        se::internal::reportError(site.file, site.line, "glGetUniformfv: Uniform Type (%d) not supported",
+                                  static_cast<int>(type));
+    }
+};
+
 se::Value getRenderbufferParameter(GLenum target, GLint pname);
 
 // ---------------------------------------------------------------------------
@@ -528,10 +598,12 @@ se::Value getRenderbufferParameter(GLenum target, GLint pname);
 // under the site of its binding.
 
 #define JSB_GL_BODY_ROW(script, binding, kinds, check, call)
+#define JSB_GL_BODY_QUERY(script, binding, reports, kinds, check, call)
 #define JSB_GL_BODY_COMMAND(script, binding, opcode, rule, kinds, check, call)
 #define JSB_GL_BODY_CUSTOM(script, binding) bool binding(se::State& s, const jsb::Site& site);
-JSB_GL_FUNCTIONS(JSB_GL_BODY_ROW, JSB_GL_BODY_COMMAND, JSB_GL_BODY_CUSTOM)
+JSB_GL_FUNCTIONS(JSB_GL_BODY_ROW, JSB_GL_BODY_QUERY, JSB_GL_BODY_COMMAND, JSB_GL_BODY_CUSTOM)
 #undef JSB_GL_BODY_ROW
+#undef JSB_GL_BODY_QUERY
 #undef JSB_GL_BODY_COMMAND
 #undef JSB_GL_BODY_CUSTOM
 

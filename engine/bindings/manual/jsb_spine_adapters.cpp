@@ -190,6 +190,11 @@ void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& arg) 
     }
 }
 
+spine::SkeletonDataMgr* sharedDataMgr() { return spine::SkeletonDataMgr::getInstance(); }
+spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
+
+bool keepCacheMgr(se::State&) { return true; }
+
 void extendSkeletonAnimation() { jsb_set_extend_property("spine", "SkeletonAnimation"); }
 
 } // namespace spine_adapters

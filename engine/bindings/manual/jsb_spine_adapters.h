@@ -51,6 +51,14 @@ void destroyCacheMgr();
 // script object as this.
 void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& fn);
 
+// The shared data manager, and a separate one a script constructor makes.
+spine::SkeletonDataMgr* sharedDataMgr();
+spine::SkeletonDataMgr* newDataMgr();
+
+// Finalizer body of the cache manager's script object: the manager goes by
+// destroyInstance alone.
+bool keepCacheMgr(se::State& s);
+
 // Gives "spine.SkeletonAnimation" the scripts' "extend".
 void extendSkeletonAnimation();
 

@@ -23,6 +23,16 @@
 // (Module::installClasses, Module::defineFunctions). The C++ parameter types
 // of a row's callable (after the native object) pick the converters; several
 // callables are overloads tried in order.
+//
+// A module whose report texts differ by contract binds statics with a report
+// policy of its own (jsb::Reports: wrong count, not converted, refused with a
+// code). A parameter type may refuse a value before anything is converted
+// (ArgConverter<T>::refuse), a callable may carry a rule asked once every
+// argument has converted (jsb::checked), and a call may refuse after it ran
+// (jsb::Verdict). The GL binding's rows are made this way (jsb_opengl_rules.h):
+//
+//     JSB_STATIC_REPORTING(gl, Context, "enable", enable, GLReports,
+//                          jsb::checked(capabilityRule, [](GLEnumArg cap) { gl::Enable(cap); }))
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Ref.h"
@@ -54,7 +64,10 @@ inline void reportNotConverted(const Site& site) {
     se::internal::reportPrecondition(site.file, site.line, site.name, "%s : Error processing arguments", site.name);
 }
 
-// Script value -> the native parameter type a binding declares.
+// Script value -> the native parameter type a binding declares. A converter
+// may also have `static uint32_t refuse(const se::Value&)`: asked for every
+// argument of its type before anything is converted, a non-zero answer stops
+// the call and goes to the report policy's refused() (see Reports).
 template <typename T, typename Enable = void>
 struct ArgConverter;
 
@@ -115,10 +128,90 @@ struct ResultConverter<se::Value> {
     }
 };
 
+// How a body reports a call it does not make: a wrong argument count, an
+// argument that does not convert, and a refusal (by an argument type's
+// refuse() or a row's rule) with its code. These are the core's texts; a
+// module whose texts differ by contract gives its own policy with the same
+// three hooks (JSB_STATIC_REPORTING, staticBodyReporting). Each hook gets the
+// state, so it may leave an answer of its own in the result.
+struct Reports {
+    static void wrongCount(se::State& s, const Site& site, size_t expected) {
+        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(s.args().size()), static_cast<int>(expected));
+    }
+    static void notConverted(se::State&, const Site& site) { reportNotConverted(site); }
+    static void refused(se::State&, const Site& site, uint32_t) { reportNotConverted(site); }
+};
+
+// A callable with a rule: once every argument has converted, and before the
+// call, the rule gets the converted values and answers 0 to let the call go,
+// or the code the report policy's refused() gets.
+template <typename Rule, typename F>
+struct Checked {
+    Rule rule;
+    F fn;
+};
+
+template <typename Rule, typename F>
+Checked<Rule, F> checked(Rule rule, F fn) {
+    return {rule, fn};
+}
+
+// What a callable answers when the call itself may refuse once it has run:
+// a non-zero code goes to the report policy's refused(), else the value is
+// the result.
+template <typename T>
+struct Verdict {
+    T value{};
+    uint32_t refused = 0;
+};
+
 namespace detail {
 
 template <typename... T>
 struct TypeList {};
+
+template <typename T>
+struct IsVerdict : std::false_type {};
+template <typename T>
+struct IsVerdict<Verdict<T>> : std::true_type {};
+
+// A row's callable and its rule, for plain callables and Checked ones.
+struct NoRule {};
+
+template <typename F>
+const F& callableOf(const F& f) {
+    return f;
+}
+template <typename Rule, typename F>
+const F& callableOf(const Checked<Rule, F>& c) {
+    return c.fn;
+}
+template <typename F>
+NoRule ruleOf(const F&) {
+    return {};
+}
+template <typename Rule, typename F>
+const Rule& ruleOf(const Checked<Rule, F>& c) {
+    return c.rule;
+}
+
+template <typename T, typename Enable = void>
+struct Refuses : std::false_type {};
+template <typename T>
+struct Refuses<T, std::void_t<decltype(ArgConverter<T>::refuse(std::declval<const se::Value&>()))>> : std::true_type {};
+
+// The refusal of argument I by its type, 0 when it has none.
+template <typename T>
+uint32_t refusalOf(const se::ValueArray& args, size_t i) {
+    if constexpr (Refuses<T>::value) {
+        return i < args.size() ? static_cast<uint32_t>(ArgConverter<T>::refuse(args[i])) : 0u;
+    } else {
+        (void)args;
+        (void)i;
+        return 0;
+    }
+}
 
 // What a row's callable takes from script and gives back. Member functions
 // and callables whose first parameter is the native object serve methods;
@@ -158,11 +251,12 @@ struct StaticSignature<R (*)(A...), void> : SignatureOf<R, A...> {};
 template <typename F>
 struct StaticSignature<F, std::enable_if_t<std::is_class<F>::value>> : LambdaStatic<decltype(&F::operator())> {};
 
-enum class Attempt { WrongCount, NotConverted, Done, ResultNotConverted };
+enum class Attempt { WrongCount, NotConverted, Refused, Done, ResultNotConverted };
 
 struct Outcome {
     Attempt attempt;
     size_t expected;
+    uint32_t code = 0; // of a refusal
 };
 
 // Parameter I from the script argument when one is passed, else from the
@@ -180,64 +274,98 @@ bool fillArg(const se::ValueArray& args, T* out, const Defaults& defaults) {
     }
 }
 
-// Converts every argument (a failure does not stop the others), then calls.
-template <typename R, size_t M, typename... A, size_t... I, typename Call, typename Defaults = std::tuple<>>
+// Asks the argument types that refuse values (in order, the first refusal
+// wins), converts every argument (a failure does not stop the others), asks
+// the rule, then calls. A refusal's code goes to *code.
+template <typename R, size_t M, typename... A, size_t... I, typename Call, typename Defaults = std::tuple<>,
+          typename Rule = NoRule>
 Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::ValueArray& args, se::Value* rval,
-                       Call&& call, const Defaults& defaults = {}) {
+                       Call&& call, const Defaults& defaults = {}, const Rule& rule = {}, uint32_t* code = nullptr) {
     (void)args;
     (void)defaults;
+    (void)rule;
+    (void)code;
+    if constexpr ((false || ... || Refuses<std::decay_t<A>>::value)) {
+        uint32_t refusal = 0;
+        (void)std::initializer_list<int>{
+            (refusal = refusal != 0 ? refusal : refusalOf<std::decay_t<A>>(args, I), 0)...};
+        if (refusal != 0) {
+            if (code != nullptr) *code = refusal;
+            return Attempt::Refused;
+        }
+    }
     std::tuple<std::decay_t<A>...> values;
     bool ok = true;
     (void)std::initializer_list<int>{(ok = fillArg<I, M>(args, &std::get<I>(values), defaults) && ok, 0)...};
     if (!ok) return Attempt::NotConverted;
+    if constexpr (!std::is_same<Rule, NoRule>::value) {
+        if (const uint32_t refusal = static_cast<uint32_t>(rule(std::get<I>(values)...))) {
+            if (code != nullptr) *code = refusal;
+            return Attempt::Refused;
+        }
+    }
     if constexpr (std::is_void<R>::value) {
         call(std::get<I>(values)...);
         return Attempt::Done;
+    } else if constexpr (IsVerdict<std::decay_t<R>>::value) {
+        auto verdict = call(std::get<I>(values)...);
+        if (verdict.refused != 0) {
+            if (code != nullptr) *code = verdict.refused;
+            return Attempt::Refused;
+        }
+        return ResultConverter<std::decay_t<decltype(verdict.value)>>::to(verdict.value, rval)
+                   ? Attempt::Done
+                   : Attempt::ResultNotConverted;
     } else {
         return ResultConverter<std::decay_t<R>>::to(call(std::get<I>(values)...), rval) ? Attempt::Done
                                                                                         : Attempt::ResultNotConverted;
     }
 }
 
-template <typename Sig, typename Call>
-Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call) {
+template <typename Sig, typename Call, typename Rule = NoRule>
+Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call, const Rule& rule = {}) {
     if (args.size() != Sig::arity) return {Attempt::WrongCount, Sig::arity};
-    return {convertAndCall<typename Sig::Result, Sig::arity>(
-                typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, args, rval, std::forward<Call>(call)),
-            Sig::arity};
+    Outcome outcome{Attempt::Done, Sig::arity};
+    outcome.attempt = convertAndCall<typename Sig::Result, Sig::arity>(
+        typename Sig::Params{}, std::make_index_sequence<Sig::arity>{}, args, rval, std::forward<Call>(call),
+        std::tuple<>{}, rule, &outcome.code);
+    return outcome;
 }
 
 // Tries the overloads whose parameter count matches, in order; writes the
-// count or conversion report when none is taken.
-template <typename TryOne, typename... F>
-bool dispatch(const Site& site, size_t argc, TryOne&& tryOne, const F&... overloads) {
+// count, conversion or refusal report when none is taken.
+template <typename Policy, typename TryOne, typename... F>
+bool dispatch(se::State& s, const Site& site, TryOne&& tryOne, const F&... overloads) {
     static_assert(sizeof...(F) > 0, "a binding needs at least one callable");
     if constexpr (sizeof...(F) == 1) {
         const Outcome outcome = tryOne(overloads...);
         switch (outcome.attempt) {
             case Attempt::Done: return true;
-            case Attempt::WrongCount:
-                se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                          static_cast<int>(argc), static_cast<int>(outcome.expected));
-                return false;
-            default: reportNotConverted(site); return false;
+            case Attempt::WrongCount: Policy::wrongCount(s, site, outcome.expected); return false;
+            case Attempt::Refused: Policy::refused(s, site, outcome.code); return false;
+            default: Policy::notConverted(s, site); return false;
         }
     } else {
-        Attempt taken = Attempt::WrongCount;
+        static_assert(std::is_same<Policy, Reports>::value, "overloads report with the core's texts");
+        Outcome taken{Attempt::WrongCount, 0};
         auto step = [&](const auto& fn) {
-            if (taken == Attempt::WrongCount) {
-                const Attempt a = tryOne(fn).attempt;
-                if (a == Attempt::Done || a == Attempt::ResultNotConverted) taken = a;
+            if (taken.attempt == Attempt::WrongCount) {
+                const Outcome o = tryOne(fn);
+                if (o.attempt == Attempt::Done || o.attempt == Attempt::ResultNotConverted ||
+                    o.attempt == Attempt::Refused)
+                    taken = o;
             }
         };
         (step(overloads), ...);
-        if (taken == Attempt::Done) return true;
-        if (taken == Attempt::ResultNotConverted) {
-            reportNotConverted(site);
-            return false;
+        switch (taken.attempt) {
+            case Attempt::Done: return true;
+            case Attempt::WrongCount:
+                se::internal::reportError(site.file, site.line, "wrong number of arguments: %d",
+                                          static_cast<int>(s.args().size()));
+                return false;
+            case Attempt::Refused: Policy::refused(s, site, taken.code); return false;
+            default: Policy::notConverted(s, site); return false;
         }
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", static_cast<int>(argc));
-        return false;
     }
 }
 
@@ -264,12 +392,14 @@ bool methodBody(se::State& s, const Site& site, const F&... overloads) {
         reportInvalidNative(site);
         return false;
     }
-    auto tryOne = [&](const auto& fn) {
+    auto tryOne = [&](const auto& row) {
+        const auto& fn = detail::callableOf(row);
         using Sig = detail::MethodSignature<std::decay_t<decltype(fn)>>;
-        return detail::attempt<Sig>(s.args(), &s.rval(),
-                                    [&](auto&... a) -> decltype(auto) { return std::invoke(fn, self, a...); });
+        return detail::attempt<Sig>(
+            s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return std::invoke(fn, self, a...); },
+            detail::ruleOf(row));
     };
-    return detail::dispatch(site, s.args().size(), tryOne, overloads...);
+    return detail::dispatch<Reports>(s, site, tryOne, overloads...);
 }
 
 // A callable whose last sizeof...(D) parameters have defaults: every count
@@ -321,13 +451,22 @@ bool methodBody(se::State& s, const Site& site, const WithDefaults<F, D...>& row
         s, site, row, [&](auto&... v) -> decltype(auto) { return std::invoke(row.fn, self, v...); });
 }
 
+// Static body reporting through the policy Policy (see Reports); a callable
+// may be Checked.
+template <typename Policy, typename... F>
+bool staticBodyReporting(se::State& s, const Site& site, const F&... overloads) {
+    auto tryOne = [&](const auto& row) {
+        const auto& fn = detail::callableOf(row);
+        using Sig = detail::StaticSignature<std::decay_t<decltype(fn)>>;
+        return detail::attempt<Sig>(
+            s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return fn(a...); }, detail::ruleOf(row));
+    };
+    return detail::dispatch<Policy>(s, site, tryOne, overloads...);
+}
+
 template <typename... F>
 bool staticBody(se::State& s, const Site& site, const F&... overloads) {
-    auto tryOne = [&](const auto& fn) {
-        using Sig = detail::StaticSignature<std::decay_t<decltype(fn)>>;
-        return detail::attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) -> decltype(auto) { return fn(a...); });
-    };
-    return detail::dispatch(site, s.args().size(), tryOne, overloads...);
+    return staticBodyReporting<Reports>(s, site, overloads...);
 }
 
 template <typename F, typename... D>
@@ -524,7 +663,7 @@ bool constructorBody(se::State& s, const Site& site, const F&... overloads) {
             if (made) s.thisObject()->setPrivateData(obj);
         });
     };
-    return dispatch(site, s.args().size(), tryOne, overloads...) && made;
+    return dispatch<Reports>(s, site, tryOne, overloads...) && made;
 }
 
 // Constructor body converting by position, without a count check: extra
@@ -805,6 +944,14 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 #define JSB_STATIC(module, Cls, scriptName, method, ...)                                                               \
     static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
         return ::jsb::staticBody(s, JSB_DETAIL_SITE(module, Cls, method), __VA_ARGS__);                                \
+    }                                                                                                                  \
+    JSB_DETAIL_ROW(module, Cls, Static, scriptName, js_##module##_##Cls##_##method)
+
+// Static function whose reports follow the policy Policy (see
+// jsb::Reports); a callable may be jsb::checked(rule, fn).
+#define JSB_STATIC_REPORTING(module, Cls, scriptName, method, Policy, ...)                                             \
+    static bool js_##module##_##Cls##_##method(se::State& s) {                                                         \
+        return ::jsb::staticBodyReporting<Policy>(s, JSB_DETAIL_SITE(module, Cls, method), __VA_ARGS__);               \
     }                                                                                                                  \
     JSB_DETAIL_ROW(module, Cls, Static, scriptName, js_##module##_##Cls##_##method)
 

@@ -82,7 +82,39 @@ bool js_rows_half(se::State& s) {
     return true;
 }
 
+// An argument type that refuses a string before anything converts.
+struct Dial {
+    int32_t value = 0;
+};
+
+// Reports of their own, each leaving an answer that tells which ran.
+struct DialReports {
+    static void wrongCount(se::State& s, const jsb::Site& site, size_t expected) {
+        s.rval().setString("count");
+        se::internal::reportError(site.file, site.line, "%s wants %d", site.name, static_cast<int>(expected));
+    }
+    static void notConverted(se::State& s, const jsb::Site& site) {
+        s.rval().setString("converted");
+        se::internal::reportError(site.file, site.line, "%s: not a dial", site.name);
+    }
+    static void refused(se::State& s, const jsb::Site& site, uint32_t code) {
+        s.rval().setInt32(static_cast<int32_t>(code));
+        se::internal::reportError(site.file, site.line, "%s refused %u", site.name, code);
+    }
+};
+
+// 0 lets the call go: a dial above 10 is refused with 11.
+uint32_t dialRule(const Dial& d, int32_t) { return d.value > 10 ? 11u : 0u; }
+
 } // namespace
+
+namespace jsb {
+template <>
+struct ArgConverter<Dial> {
+    static uint32_t refuse(const se::Value& v) { return v.isString() ? 5u : 0u; }
+    static bool from(const se::Value& v, Dial* out) { return seval_to_int32(v, &out->value); }
+};
+} // namespace jsb
 
 JSB_MODULE_ROWS()
 JSB_CLASS(rows, Counter, Counter, "Counter", void)
@@ -162,6 +194,13 @@ static bool gauge_label(se::State& s, const jsb::Site& site) {
 JSB_CUSTOM_STATIC(rows, Gauge, "label", label, gauge_label)
 JSB_STATIC(rows, Gauge, "mix", mix, jsb::withDefaults([](int32_t a, int32_t b, double c) { return a + b + c; }, 2, 0.5))
 JSB_METHOD(rows, Gauge, "at", at, [](Gauge* g, jsb::Index i) { return g->level + static_cast<int32_t>(i); })
+// A refusal after the call: a negative sum answers its magnitude as the code.
+JSB_STATIC_REPORTING(
+    rows, Gauge, "turn", turn, DialReports, jsb::checked(dialRule, [](Dial d, int32_t by) {
+        const int32_t sum = d.value + by;
+        return sum < 0 ? jsb::Verdict<int32_t>{0, static_cast<uint32_t>(-sum)} : jsb::Verdict<int32_t>{sum};
+    }))
+JSB_STATIC(rows, Gauge, "clamp", clamp, jsb::checked(dialRule, [](Dial d, int32_t) { return d.value; }))
 JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
 JSB_STATIC(rows, Keeper, "shared", shared, [] { return &sharedKeeper; })
 JSB_METHOD(rows, Keeper, "id", id, [](Keeper* k) { return k->id; })
@@ -410,6 +449,36 @@ TEST_F(RowsTest, StaticsTakeTrailingDefaultsAndReportTheFullCount) {
         const std::string reports = reportsOf(c.call);
         EXPECT_EQ(reports.find(c.report) != std::string::npos && reports.empty() == (*c.report == '\0'), true)
             << c.call << ": " << reports;
+    }
+}
+
+TEST_F(RowsTest, AReportPolicyGetsCountConversionAndRefusalsWithTheirCodes) {
+    const std::string at = std::string("[ERROR] (") + kFile + ", N): js_rows_Gauge_turn";
+    const std::string failed = std::string("[ERROR] Failed to invoke js_rows_Gauge_turn, location: ") + kFile + ":N\n";
+    const struct {
+        const char* call;
+        const char* result;
+        std::string reports;
+    } cases[] = {
+        {"rows.Gauge.turn(2, 3)", "5", ""},
+        {"rows.Gauge.turn(2)", "count", at + " wants 2\n" + failed},
+        {"rows.Gauge.turn(2, {})", "converted", at + ": not a dial\n" + failed},
+        // The type refuses before anything converts, so the bad second
+        // argument is not what is reported.
+        {"rows.Gauge.turn('2', {})", "5", at + " refused 5\n" + failed},
+        // The rule sees converted values; the call's own verdict comes last.
+        {"rows.Gauge.turn(12, 1)", "11", at + " refused 11\n" + failed},
+        {"rows.Gauge.turn(2, -9)", "7", at + " refused 7\n" + failed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.call), c.result) << c.call;
+        EXPECT_EQ(reportsOf(c.call), c.reports) << c.call;
+    }
+    // Without a policy a refusal reports like an argument that does not convert.
+    EXPECT_EQ(run("rows.Gauge.clamp(4, 0)"), "4");
+    for (const char* call : {"rows.Gauge.clamp(40, 0)", "rows.Gauge.clamp('4', 0)"}) {
+        EXPECT_EQ(run(call), "undefined") << call;
+        EXPECT_NE(reportsOf(call).find("js_rows_Gauge_clamp : Error processing arguments"), std::string::npos) << call;
     }
 }
 
