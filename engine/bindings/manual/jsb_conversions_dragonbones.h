@@ -155,6 +155,11 @@ struct ArgConverter<NotNull<dragonBones::Constraint>> : NoneWillDo<dragonBones::
 template <>
 struct ArgConverter<NotNull<dragonBones::AnimationConfig>> : NoneWillDo<dragonBones::AnimationConfig> {};
 template <>
+struct ArgConverter<NotNull<dragonBones::DisplayData>> : NoneWillDo<dragonBones::DisplayData> {};
+template <>
+struct ArgConverter<NotNull<const std::vector<dragonBones::DisplayData*>>>
+    : NoneWillDo<const std::vector<dragonBones::DisplayData*>> {};
+template <>
 struct ArgConverter<dragonBones::Point*> : NoScriptObject<dragonBones::Point> {};
 
 } // namespace jsb
