@@ -6,7 +6,7 @@
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
-#include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_engine_manual.h"
 #include "engine/canvas/CanvasRenderingContext2D.h"
 #include "engine/host/Device.h"
 #include "engine/host/FileUtils.h"
@@ -15,7 +15,6 @@
 #include "engine/renderer/flow/NodeProxy.h"
 #include "engine/text/LabelRenderer.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,17 +50,13 @@ JSB_METHOD(engine, CanvasGradient, "addColorStop", addColorStop, &CanvasGradient
 
 // ---- LabelRenderer: counted; its script object holds the reference it is
 // born with. Scripts derive from it ("ctor", "extend").
-namespace {
-void extendLabelRenderer() { jsb_set_extend_property("jsb", "LabelRenderer"); }
-} // namespace
-
 JSB_CLASS(engine, LabelRenderer, LabelRenderer, "LabelRenderer", void)
 JSB_REF_CONSTRUCTOR(engine, engine, LabelRenderer, LabelRenderer)
 JSB_METHOD(engine, LabelRenderer, "setEffect", setEffect, &LabelRenderer::setEffect)
 JSB_METHOD(engine, LabelRenderer, "render", render, &LabelRenderer::render)
 JSB_METHOD(engine, LabelRenderer, "bindNodeProxy", bindNodeProxy, &LabelRenderer::bindNodeProxy)
 JSB_CTOR_METHOD(engine, LabelRenderer, js_engine_LabelRenderer_constructor, js_engine_LabelRenderer_finalize)
-JSB_EXTEND(engine, LabelRenderer, extendLabelRenderer)
+JSB_EXTEND(engine, LabelRenderer, jsb::extendLabelRenderer)
 
 // ---- CanvasRenderingContext2D: owned by the script object that made it.
 // Width and height are read by position; a missing one fails as a
@@ -120,50 +115,6 @@ JSB_METHOD(engine, SAXParser, "init", init,
            [](SAXParser* parser, const std::string& encoding) { return parser->init(encoding.c_str()); })
 
 // ---- FileUtils: the process-wide file layer, wrapped without being owned.
-namespace {
-
-// A script object that names the file layer, or null.
-bool fileUtilsArgument(const se::Value& v, FileUtils** out) {
-    *out = nullptr;
-    if (v.isNullOrUndefined()) return true;
-    if (!v.isObject()) return false;
-    se::Object* obj = v.toObject();
-    if (!se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<FileUtils>())) return false;
-    *out = static_cast<FileUtils*>(obj->getPrivateData());
-    return *out != nullptr;
-}
-
-// The given layer replaces the current one. The current layer's own object
-// and objects of other classes are refused; the script object of a replaced
-// layer is cut off from it before it is destroyed.
-bool setDelegateBody(se::State& s, const jsb::Site& site) {
-    const se::ValueArray& args = s.args();
-    if (args.size() != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 1);
-        return false;
-    }
-    FileUtils* delegate = nullptr;
-    FileUtils* current = FileUtils::getInstance();
-    if (!fileUtilsArgument(args[0], &delegate) || (delegate != nullptr && delegate == current)) {
-        jsb::reportNotConverted(site);
-        return false;
-    }
-    if (current != nullptr) jsb::unbindScriptObject(current);
-    FileUtils::setDelegate(delegate);
-    return true;
-}
-
-// The text's bytes as a property list, the size clamped to them; a negative
-// size reads nothing.
-ValueMap valueMapFromData(FileUtils* files, const std::string& text, int32_t size) {
-    if (size < 0) return ValueMap();
-    const size_t bytes = std::min(static_cast<size_t>(size), text.size());
-    return files->getValueMapFromData(text.data(), static_cast<int>(bytes));
-}
-
-} // namespace
-
 JSB_CLASS(engine, FileUtils, FileUtils, "FileUtils", void)
 JSB_FINALIZER(engine, engine, FileUtils)
 #define JSB_FILES_METHOD(name) JSB_METHOD(engine, FileUtils, #name, name, &FileUtils::name)
@@ -196,7 +147,7 @@ JSB_FILES_METHOD(getOriginalSearchPaths)
 JSB_FILES_METHOD(listFiles)
 JSB_FILES_METHOD(getValueMapFromFile)
 JSB_FILES_METHOD(getFileSize)
-JSB_METHOD(engine, FileUtils, "getValueMapFromData", getValueMapFromData, valueMapFromData)
+JSB_METHOD(engine, FileUtils, "getValueMapFromData", getValueMapFromData, jsb::valueMapFromData)
 JSB_FILES_METHOD(removeDirectory)
 JSB_FILES_METHOD(setSearchPaths)
 JSB_FILES_METHOD(writeStringToFile)
@@ -219,7 +170,7 @@ JSB_FILES_METHOD(getSearchResolutionsOrder)
 JSB_FILES_METHOD(createDirectory)
 JSB_FILES_METHOD(getWritablePath)
 #undef JSB_FILES_METHOD
-JSB_CUSTOM_STATIC(engine, FileUtils, "setDelegate", setDelegate, setDelegateBody)
+JSB_CUSTOM_STATIC(engine, FileUtils, "setDelegate", setDelegate, jsb::setFileUtilsDelegate)
 JSB_STATIC(engine, FileUtils, "getInstance", getInstance, [] { return FileUtils::getInstance(); })
 
 bool register_all_engine(se::Object* global) {

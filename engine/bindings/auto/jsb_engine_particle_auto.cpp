@@ -2,66 +2,19 @@
 // engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 #include "engine/bindings/auto/jsb_engine_particle_auto.h"
 
-#include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
-#include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/particle/jsb_particle_manual.h"
 #include "engine/particle/ParticleSimulator.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/NodeProxy.h"
 
-#include <functional>
 #include <vector>
 
 using engine::ParticleSimulator;
 
 namespace {
-
-// Any value: a function, or anything else, which removes the callback.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
-// The native callback a script function becomes: called with the
-// simulator's script object as `this`; kept for that object (see
-// AttachedFunction) until it is replaced or removed.
-class ScriptCallback {
-public:
-    explicit ScriptCallback(const jsb::AttachedFunction& fn) : _fn(fn) {}
-    void operator()() const {
-        se::AutoHandleScope scope;
-        _fn.call(se::EmptyValueArray);
-    }
-    void detach() const { _fn.detach(); }
-
-private:
-    jsb::AttachedFunction _fn;
-};
-
-using Callback = std::function<void()>;
-
-// Where the functions live when the game gives no "jsb.registerNativeRef".
-const char* const kFinishedProperty = "__finishedCallback";
-const char* const kStopProperty = "__stopCallback";
-
-template <const Callback& (ParticleSimulator::*Get)() const, void (ParticleSimulator::*Set)(const Callback&),
-          const char* const* Hidden>
-void setScriptCallback(ParticleSimulator* simulator, const ScriptFunction& arg) {
-    if (const ScriptCallback* old = (simulator->*Get)().template target<ScriptCallback>()) old->detach();
-    auto bound = se::NativePtrToObjectMap::find(simulator);
-    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
-    if (arg.fn == nullptr || self == nullptr) {
-        (simulator->*Set)(nullptr);
-        return;
-    }
-    (simulator->*Set)(ScriptCallback(jsb::AttachedFunction(self, arg.fn, *Hidden)));
-}
 
 // Accessors of the scalar settings, which are plain fields.
 template <typename T, T ParticleSimulator::*Field>
@@ -82,11 +35,9 @@ void writeTotalParticles(ParticleSimulator* simulator, int64_t value) {
     simulator->totalParticles = static_cast<uint64_t>(value);
 }
 
-void extendParticleSimulator() { jsb_set_extend_property("middleware", "ParticleSimulator"); }
-
 } // namespace
 
-JSB_ARG_CONVERTER(ScriptFunction, seval_to_ScriptFunction)
+JSB_ARG_CONVERTER(jsb::particle::ScriptFunction, jsb::particle::seval_to_ScriptFunction)
 JSB_ARG_CONVERTER(engine::Vec3, seval_to_Vec3)
 JSB_ARG_CONVERTER(std::vector<float>, seval_to_std_vector_float)
 
@@ -158,14 +109,11 @@ JSB_PARTICLE_METHOD(bindNodeProxy)
 JSB_PARTICLE_METHOD(setEndColor)
 #undef JSB_PARTICLE_METHOD
 JSB_METHOD(engine_particle, ParticleSimulator, "setFinishedCallback", setFinishedCallback,
-           (&setScriptCallback<&ParticleSimulator::getFinishedCallback, &ParticleSimulator::setFinishedCallback,
-                               &kFinishedProperty>))
-JSB_METHOD(
-    engine_particle, ParticleSimulator, "setStopCallback", setStopCallback,
-    (&setScriptCallback<&ParticleSimulator::getStopCallback, &ParticleSimulator::setStopCallback, &kStopProperty>))
+           &jsb::particle::setFinishedCallback)
+JSB_METHOD(engine_particle, ParticleSimulator, "setStopCallback", setStopCallback, &jsb::particle::setStopCallback)
 JSB_CTOR_METHOD(engine_particle, ParticleSimulator, js_engine_particle_ParticleSimulator_constructor,
                 js_engine_particle_ParticleSimulator_finalize)
-JSB_EXTEND(engine_particle, ParticleSimulator, extendParticleSimulator)
+JSB_EXTEND(engine_particle, ParticleSimulator, jsb::particle::extendParticleSimulator)
 
 JSB_CLASS_REGISTRATION(engine_particle, ParticleSimulator, ParticleSimulator)
 

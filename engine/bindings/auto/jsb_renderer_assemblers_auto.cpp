@@ -5,6 +5,7 @@
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
 #include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/AssemblerSprite.h"
 #include "engine/renderer/flow/CustomAssembler.h"
@@ -41,24 +42,6 @@ using jsb::NotNull;
 using jsb::ScriptObject;
 
 JSB_ARG_CONVERTER(std::vector<std::string>, seval_to_std_vector_string)
-
-namespace {
-
-// A mask is never its own sub-handle: refused like an argument that does
-// not convert, and nothing changes.
-template <bool (MaskAssembler::*set)(AssemblerBase*)>
-bool setSubHandle(se::State& s, const jsb::Site& site) {
-    bool refused = false;
-    const bool done = jsb::methodBody<MaskAssembler>(
-        s, site, [&refused](MaskAssembler* m, AssemblerBase* handle) { refused = !(m->*set)(handle); });
-    if (done && refused) {
-        jsb::reportNotConverted(site);
-        return false;
-    }
-    return done;
-}
-
-} // namespace
 
 // The scripts' class-extension function as the class's "extend".
 #define ASSEMBLER_EXTEND(Cls)                                                                                          \
@@ -106,11 +89,9 @@ ASSEMBLER_LIFETIME(SimpleSprite2D)
 ASSEMBLER_CLASS(MaskAssembler)
 JSB_METHOD(renderer, MaskAssembler, "setMaskInverted", setMaskInverted, &MaskAssembler::setMaskInverted)
 JSB_METHOD(renderer, MaskAssembler, "setImageStencil", setImageStencil, &MaskAssembler::setImageStencil)
-JSB_CUSTOM(renderer, MaskAssembler, "setClearSubHandle", setClearSubHandle,
-           setSubHandle<&MaskAssembler::setClearSubHandle>)
+JSB_CUSTOM(renderer, MaskAssembler, "setClearSubHandle", setClearSubHandle, jsb::renderer::setClearSubHandle)
 JSB_METHOD(renderer, MaskAssembler, "getMaskInverted", getMaskInverted, &MaskAssembler::getMaskInverted)
-JSB_CUSTOM(renderer, MaskAssembler, "setRenderSubHandle", setRenderSubHandle,
-           setSubHandle<&MaskAssembler::setRenderSubHandle>)
+JSB_CUSTOM(renderer, MaskAssembler, "setRenderSubHandle", setRenderSubHandle, jsb::renderer::setRenderSubHandle)
 ASSEMBLER_LIFETIME(MaskAssembler)
 
 // ---- TiledMapAssembler

@@ -7,7 +7,7 @@
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
-#include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/renderer/core/BaseRenderer.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
@@ -96,68 +96,6 @@ namespace {
 
 constexpr int32_t kAllPasses = -1;
 
-// Parameters, define values and passes have no script class: these answers
-// are plain copies (or a null per pass), never objects of a missing class.
-se::Value propertyCopy(EffectBase* effect, const std::string& name, int32_t passIdx) {
-    const TechniqueParameter* param = effect->getProperty(name, passIdx);
-    if (param == nullptr) return se::Value::Null;
-    se::ScopedObjectRoot copy(se::Object::createPlainObject());
-    copy->setProperty("type", se::Value(static_cast<int32_t>(param->getType())));
-    se::Value value;
-    if (TechniqueParameter::isTextureType(param->getType())) {
-        const auto textures = param->getTextureArray();
-        native_ptr_to_seval(textures.empty() ? nullptr : textures[0], &value);
-    } else {
-        const uint32_t n = param->getCount() * TechniqueParameter::elementCountOf(param->getType());
-        se::ScopedObjectRoot numbers(se::Object::createArrayObject(n));
-        const void* data = param->getData();
-        for (uint32_t i = 0; data != nullptr && i < n; ++i) {
-            numbers->setArrayElement(i, TechniqueParameter::isIntType(param->getType())
-                                            ? se::Value(static_cast<const int32_t*>(data)[i])
-                                            : se::Value(static_cast<const float*>(data)[i]));
-        }
-        value.setObject(numbers.get());
-    }
-    copy->setProperty("value", value);
-    return se::Value(copy.get());
-}
-
-se::Value defineValue(EffectBase* effect, const std::string& name, int32_t passIdx) {
-    const Value* value = effect->getDefine(name, passIdx);
-    se::Value out = se::Value::Null;
-    if (value != nullptr) value_to_seval(*value, &out);
-    return out;
-}
-
-se::Value passPlaces(EffectBase* effect) {
-    const auto& passes = effect->getPasses();
-    se::ScopedObjectRoot list(se::Object::createArrayObject(passes.size()));
-    for (size_t i = 0; i < passes.size(); ++i) list->setArrayElement(static_cast<uint32_t>(i), se::Value::Null);
-    return se::Value(list.get());
-}
-
-// An invalid proxy's node data is gone: its matrix reads as null.
-se::Value localMatrix(NodeProxy* proxy) {
-    se::Value out = se::Value::Null;
-    if (proxy->isValid()) Mat4_to_seval(proxy->getLocalMatrix(), &out);
-    return out;
-}
-
-// An array of the list's objects, each its script object (made once).
-template <typename T>
-se::Value objectList(const RefVector<T>& list) {
-    se::ScopedObjectRoot array(se::Object::createArrayObject(list.size()));
-    se::Value element;
-    for (size_t i = 0; i < list.size(); ++i) {
-        native_ptr_to_seval(list[i], &element);
-        array->setArrayElement(static_cast<uint32_t>(i), element);
-    }
-    return se::Value(array.get());
-}
-
-void extendAssemblerBase() { jsb_set_extend_property("renderer", "AssemblerBase"); }
-void extendAssembler() { jsb_set_extend_property("renderer", "Assembler"); }
-
 } // namespace
 
 JSB_MODULE_ROWS()
@@ -202,14 +140,14 @@ JSB_METHOD(renderer, ProgramLib, "define", define, &ProgramLib::define)
 // ---- EffectBase: abstract, no constructor.
 JSB_METHOD(renderer, EffectBase, "getProperty", getProperty,
            jsb::withDefaults([](EffectBase* e, const std::string& name,
-                                int32_t passIdx) { return propertyCopy(e, name, passIdx); },
+                                int32_t passIdx) { return jsb::renderer::propertyCopy(e, name, passIdx); },
                              kAllPasses))
 JSB_METHOD(renderer, EffectBase, "setStencilTest", setStencilTest,
            jsb::withDefaults([](EffectBase* e, bool enabled, int32_t passIdx) { e->setStencilTest(enabled, passIdx); },
                              kAllPasses))
 JSB_METHOD(renderer, EffectBase, "getDefine", getDefine,
            jsb::withDefaults([](EffectBase* e, const std::string& name,
-                                int32_t passIdx) { return defineValue(e, name, passIdx); },
+                                int32_t passIdx) { return jsb::renderer::defineValue(e, name, passIdx); },
                              kAllPasses))
 JSB_METHOD(renderer, EffectBase, "setCullMode", setCullMode,
            jsb::withDefaults([](EffectBase* e, Int32Low16 mode, int32_t passIdx) { e->setCullMode(mode, passIdx); },
@@ -228,8 +166,8 @@ JSB_METHOD(renderer, EffectBase, "setStencil", setStencil,
                },
                519, 0u, uint8_t{255}, 7680, 7680, 7680, uint8_t{255}, kAllPasses))
 JSB_METHOD(
-    renderer, EffectBase, "getPasses", getPasses, [](EffectBase* e) { return passPlaces(e); },
-    [](EffectBase* e) { return passPlaces(e); })
+    renderer, EffectBase, "getPasses", getPasses, [](EffectBase* e) { return jsb::renderer::passPlaces(e); },
+    [](EffectBase* e) { return jsb::renderer::passPlaces(e); })
 JSB_METHOD(renderer, EffectBase, "setDepth", setDepth,
            jsb::withDefaults([](EffectBase* e, bool test, bool write, Int32Low16 func,
                                 int32_t passIdx) { e->setDepth(test, write, func, passIdx); },
@@ -265,7 +203,7 @@ JSB_METHOD(renderer, AssemblerBase, "isDirty", isDirty, &AssemblerBase::isDirty)
 JSB_METHOD(renderer, AssemblerBase, "setDirty", setDirty,
            [](AssemblerBase* a, ScriptObject dirty) { a->setDirty(dirty); })
 JSB_CTOR_METHOD(renderer, AssemblerBase, js_renderer_AssemblerBase_constructor, js_renderer_AssemblerBase_finalize)
-JSB_EXTEND(renderer, AssemblerBase, extendAssemblerBase)
+JSB_EXTEND(renderer, AssemblerBase, jsb::renderer::extendAssemblerBase)
 
 // ---- MemPool: not reference counted; owned by the constructor that made it.
 JSB_OWNED_CONSTRUCTOR(renderer, renderer, MemPool, MemPool)
@@ -288,7 +226,7 @@ JSB_METHOD(renderer, NodeProxy, "notifyUpdateParent", notifyUpdateParent, &NodeP
 JSB_METHOD(renderer, NodeProxy, "destroyImmediately", destroyImmediately, &NodeProxy::destroyImmediately)
 JSB_METHOD(renderer, NodeProxy, "isValid", isValid, &NodeProxy::isValid)
 JSB_METHOD(renderer, NodeProxy, "enableVisit", enableVisit, &NodeProxy::enableVisit)
-JSB_METHOD(renderer, NodeProxy, "getLocalMatrix", getLocalMatrix, localMatrix)
+JSB_METHOD(renderer, NodeProxy, "getLocalMatrix", getLocalMatrix, jsb::renderer::localMatrix)
 JSB_METHOD(renderer, NodeProxy, "setName", setName, &NodeProxy::setName)
 JSB_METHOD(renderer, NodeProxy, "clearAssembler", clearAssembler, &NodeProxy::clearAssembler)
 JSB_METHOD(renderer, NodeProxy, "switchTraverseToVisit", switchTraverseToVisit, &NodeProxy::switchTraverseToVisit)
@@ -400,12 +338,13 @@ JSB_METHOD(renderer, Scene, "getLightCount", getLightCount, &Scene::getLightCoun
 JSB_METHOD(renderer, Scene, "removeView", removeView, &Scene::removeView)
 // Over a retaining copy: wrapping may run script that changes the scene.
 JSB_METHOD(renderer, Scene, "getLights", getLights,
-           [](Scene* s) { return objectList(RefVector<Light>(s->getLights())); })
+           [](Scene* s) { return jsb::renderer::objectList(RefVector<Light>(s->getLights())); })
 JSB_METHOD(renderer, Scene, "removeLight", removeLight, &Scene::removeLight)
 JSB_METHOD(renderer, Scene, "addCamera", addCamera, [](Scene* s, NotNull<Camera> camera) { s->addCamera(camera); })
 JSB_METHOD(renderer, Scene, "getLight", getLight, &Scene::getLight)
 JSB_METHOD(renderer, Scene, "addLight", addLight, [](Scene* s, NotNull<Light> light) { s->addLight(light); })
-JSB_METHOD(renderer, Scene, "getCameras", getCameras, [](Scene* s) { return objectList(s->getCameras()); })
+JSB_METHOD(renderer, Scene, "getCameras", getCameras,
+           [](Scene* s) { return jsb::renderer::objectList(s->getCameras()); })
 JSB_METHOD(renderer, Scene, "sortCameras", sortCameras, &Scene::sortCameras)
 JSB_METHOD(renderer, Scene, "setDebugCamera", setDebugCamera, &Scene::setDebugCamera)
 JSB_METHOD(renderer, Scene, "reset", reset, &Scene::reset)
@@ -464,7 +403,7 @@ JSB_METHOD(renderer, Assembler, "updateIndicesRange", updateIndicesRange,
            })
 JSB_METHOD(renderer, Assembler, "ignoreOpacityFlag", ignoreOpacityFlag, &Assembler::ignoreOpacityFlag)
 JSB_CTOR_METHOD(renderer, Assembler, js_renderer_Assembler_constructor, js_renderer_Assembler_finalize)
-JSB_EXTEND(renderer, Assembler, extendAssembler)
+JSB_EXTEND(renderer, Assembler, jsb::renderer::extendAssembler)
 
 bool register_all_renderer(se::Object* obj) {
     se::Value holder;

@@ -4,52 +4,16 @@
 // its view stay until the script calls "destroy".
 #include "engine/bindings/auto/jsb_video_auto.h"
 
-#include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
-#include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/video/jsb_video_manual.h"
 #include "engine/widgets/VideoPlayer.h"
 
-#include <map>
-#include <set>
-#include <string>
-
 using engine::VideoPlayer;
-
-namespace {
-
-// Listener names each video player holds script functions under, for one
-// start. A listener outlives its script object when that object is collected
-// without "destroy" or the engine restarts: it is then emptied, so its
-// events drop.
-struct Listened final : se::StartState::Piece {
-    std::map<VideoPlayer*, std::set<std::string>> names;
-
-    void disarm(VideoPlayer* player) {
-        auto it = names.find(player);
-        if (it == names.end()) return;
-        const std::set<std::string> held = it->second;
-        names.erase(it);
-        for (const std::string& name : held) player->addEventListener(name, nullptr);
-    }
-    void releaseScriptValues() override {
-        while (!names.empty()) disarm(names.begin()->first);
-    }
-};
-
-// The running start's listener names; null outside a start.
-Listened* listened() { return se::StartState::piece<Listened>(); }
-
-} // namespace
 
 JSB_MODULE_ROWS()
 
 JSB_CLASS(video, VideoPlayer, VideoPlayer, "VideoPlayer", void)
 
-static bool js_video_VideoPlayer_finalize(se::State& s) {
-    if (Listened* held = listened()) held->disarm(static_cast<VideoPlayer*>(s.nativeThisObject()));
-    return true;
-}
-static bool js_video_VideoPlayer_constructor(se::State& s) { return ::jsb::constructRef<VideoPlayer>(s); }
 JSB_CUSTOM_CONSTRUCTOR(video, VideoPlayer, js_video_VideoPlayer_constructor, js_video_VideoPlayer_finalize)
 
 JSB_METHOD(video, VideoPlayer, "setFrame", setFrame, &VideoPlayer::setFrame)
@@ -63,37 +27,7 @@ JSB_METHOD(video, VideoPlayer, "setFullScreenEnabled", setFullScreenEnabled, &Vi
 // "addEventListener": a name and a function, called later with the video
 // player's script object as this; anything but a function removes the
 // listener of that name.
-static bool js_video_VideoPlayer_addEventListener(se::State& s) {
-    const jsb::Site site{"js_video_VideoPlayer_addEventListener", __FILE__, __LINE__};
-    VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
-    if (player == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
-    const se::ValueArray& args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(args.size()), 2);
-        return false;
-    }
-    std::string name;
-    seval_to_std_string(args[0], &name);
-    VideoPlayer::Listener callback;
-    if (args[1].isObject() && args[1].toObject()->isFunction()) {
-        // Neither is rooted: the function lives as long as the player's
-        // script object, which keeps it through registerNativeRef.
-        const se::Value jsThis(s.thisObject());
-        const se::Value jsFunc(args[1].toObject());
-        s.thisObject()->attachObject(args[1].toObject());
-        callback = [jsThis, jsFunc] {
-            se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
-            jsb::callScriptFunction(jsFunc.toObject(), self, [](se::ValueArray*) {});
-        };
-        if (Listened* held = listened()) held->names[player].insert(name);
-    }
-    player->addEventListener(name, callback);
-    return true;
-}
-JSB_METHOD_BODY(video, VideoPlayer, "addEventListener", js_video_VideoPlayer_addEventListener)
+JSB_CUSTOM(video, VideoPlayer, "addEventListener", addEventListener, jsb::video::addEventListener)
 
 JSB_METHOD(video, VideoPlayer, "stop", stop, &VideoPlayer::stop)
 JSB_METHOD(video, VideoPlayer, "setURL", setURL, &VideoPlayer::setURL)
@@ -105,21 +39,7 @@ JSB_METHOD(video, VideoPlayer, "setVisible", setVisible, &VideoPlayer::setVisibl
 JSB_METHOD(video, VideoPlayer, "seekTo", seekTo, &VideoPlayer::seekTo)
 
 // "destroy": unbinds the script object, then releases the video player and
-// its view. Without a video player (a second "destroy") it does nothing.
-static bool js_video_VideoPlayer_destroy(se::State& s) {
-    VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
-    if (player == nullptr) return true;
-    if (Listened* held = listened()) held->names.erase(player);
-    auto bound = se::NativePtrToObjectMap::find(player);
-    if (bound != se::NativePtrToObjectMap::end()) {
-        // The binding's reference to the script object goes with it.
-        se::Object* unbound = bound->second;
-        unbound->clearPrivateData(true);
-        unbound->decRef();
-    }
-    player->release();
-    return true;
-}
+// its view.
 JSB_METHOD_BODY(video, VideoPlayer, "destroy", js_video_VideoPlayer_destroy)
 
 bool register_all_video(se::Object* obj) {

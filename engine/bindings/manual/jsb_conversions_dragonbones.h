@@ -157,6 +157,10 @@ struct ArgConverter<NotNull<dragonBones::AnimationConfig>> : NoneWillDo<dragonBo
 template <>
 struct ArgConverter<NotNull<dragonBones::DisplayData>> : NoneWillDo<dragonBones::DisplayData> {};
 template <>
+struct ArgConverter<dragonBones::DisplayData*> : NoScriptObject<dragonBones::DisplayData> {};
+template <>
+struct ArgConverter<NotNull<const dragonBones::ActionData>> : NoneWillDo<const dragonBones::ActionData> {};
+template <>
 struct ArgConverter<NotNull<const std::vector<dragonBones::DisplayData*>>>
     : NoneWillDo<const std::vector<dragonBones::DisplayData*>> {};
 template <>

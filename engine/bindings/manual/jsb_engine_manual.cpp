@@ -8,6 +8,7 @@
 #include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
+#include "engine/bindings/manual/jsb_global.h"
 #include "engine/canvas/CanvasRenderingContext2D.h"
 #include "engine/host/Device.h"
 #include "engine/host/FileUtils.h"
@@ -443,4 +444,47 @@ bool register_all_engine_manual(se::Object* global) {
     exportLabelFields(jsb);
     jsb_this_module().defineFunctions("jsb", jsb);
     return true;
+}
+
+// ---- Pieces the rows of jsb_engine_auto.cpp bind.
+
+void jsb::extendLabelRenderer() { jsb_set_extend_property("jsb", "LabelRenderer"); }
+
+namespace {
+
+// A script object that names the file layer, or null.
+bool fileUtilsArgument(const se::Value& v, engine::FileUtils** out) {
+    *out = nullptr;
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    se::Object* obj = v.toObject();
+    if (!se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<engine::FileUtils>())) return false;
+    *out = static_cast<engine::FileUtils*>(obj->getPrivateData());
+    return *out != nullptr;
+}
+
+} // namespace
+
+bool jsb::setFileUtilsDelegate(se::State& s, const Site& site) {
+    const se::ValueArray& args = s.args();
+    if (args.size() != 1) {
+        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                                  static_cast<int>(args.size()), 1);
+        return false;
+    }
+    engine::FileUtils* delegate = nullptr;
+    engine::FileUtils* current = engine::FileUtils::getInstance();
+    if (!fileUtilsArgument(args[0], &delegate) || (delegate != nullptr && delegate == current)) {
+        jsb::reportNotConverted(site);
+        return false;
+    }
+    if (current != nullptr) jsb::unbindScriptObject(current);
+    engine::FileUtils::setDelegate(delegate);
+    return true;
+}
+
+engine::ValueMap jsb::valueMapFromData(engine::FileUtils* files, const std::string& text, int32_t size) {
+    if (size < 0) return engine::ValueMap();
+    const size_t bytes = std::min(static_cast<size_t>(size), text.size());
+    return files->getValueMapFromData(text.data(), static_cast<int>(bytes));
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 using engine::network::Downloader;
+using engine::network::DownloaderHints;
 using engine::network::DownloadTask;
 
 namespace jsb {
@@ -118,7 +119,30 @@ bool setDownloaderCallback(se::State& s, const Site& site, se::Value ScriptDownl
     return true;
 }
 
+bool setOnTaskProgress(se::State& s, const Site& site) {
+    return setDownloaderCallback(s, site, &ScriptDownloader::onProgress);
+}
+
 } // namespace jsb
+
+bool js_network_Downloader_finalize(se::State& s) {
+    jsb::ScriptDownloader::release(s.nativeThisObject());
+    return true;
+}
+
+bool js_network_Downloader_constructor(se::State& s, const jsb::Site& site) {
+    const se::ValueArray& args = s.args();
+    const int argc = static_cast<int>(args.size());
+    DownloaderHints hints;
+    if (argc == 1 ? seval_to_DownloaderHints(args[0], &hints) : argc == 0) {
+        auto* d = new jsb::ScriptDownloader(hints, s.thisObject());
+        s.thisObject()->setPrivateData(d);
+        jsb::ScriptDownloader::adopt(d);
+        return true;
+    }
+    se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
+    return false;
+}
 
 JSB_MODULE_ROWS()
 JSB_CLASS_ROWS(network, Downloader, Downloader)

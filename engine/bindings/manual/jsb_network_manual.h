@@ -1,8 +1,9 @@
 #pragma once
 
 // The hand-written half of the script class "Downloader":
-// "createDownloadFileTask", "setOnTaskError" and "setOnFileTaskSuccess", and
-// the script downloaders of one engine start.
+// "createDownloadFileTask", "setOnTaskError" and "setOnFileTaskSuccess", the
+// bodies jsb_network_auto.cpp's rows bind, and the script downloaders of one
+// engine start.
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/network/Downloader.h"
@@ -40,7 +41,13 @@ private:
 // Stores a script function given to a setter (anything else switches the
 // event off) and attaches it to the downloader's script object.
 bool setDownloaderCallback(se::State& s, const Site& site, se::Value ScriptDownloader::*slot);
+bool setOnTaskProgress(se::State& s, const Site& site);
 
 } // namespace jsb
+
+// The constructor (optional hints) and finalizer that jsb_network_auto.cpp's
+// lifetime row binds.
+bool js_network_Downloader_constructor(se::State& s, const jsb::Site& site);
+bool js_network_Downloader_finalize(se::State& s);
 
 bool register_all_network_manual(se::Object* obj);

@@ -9,24 +9,31 @@
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
+#include "engine/bindings/manual/jsb_global.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Config.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectBase.h"
 #include "engine/renderer/core/Light.h"
 #include "engine/renderer/core/View.h"
+#include "engine/renderer/flow/MaskAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
+#include "engine/renderer/gfx/Texture.h"
 
 #include <string>
 #include <vector>
 
+using engine::Value;
 using engine::Vec3;
+using engine::renderer::AssemblerBase;
 using engine::renderer::Camera;
 using engine::renderer::Config;
 using engine::renderer::Effect;
 using engine::renderer::EffectBase;
 using engine::renderer::Light;
+using engine::renderer::MaskAssembler;
 using engine::renderer::NodeProxy;
+using engine::renderer::TechniqueParameter;
 using engine::renderer::View;
 
 namespace {
@@ -259,6 +266,81 @@ static bool js_renderer_Camera_worldToScreen(se::State& s) {
 
 // The class this file installs, then the generated classes it adds to, in
 // the order they get their functions.
+// ---- Pieces the rows of jsb_renderer_auto.cpp bind.
+
+se::Value jsb::renderer::propertyCopy(EffectBase* effect, const std::string& name, int32_t passIdx) {
+    const TechniqueParameter* param = effect->getProperty(name, passIdx);
+    if (param == nullptr) return se::Value::Null;
+    se::ScopedObjectRoot copy(se::Object::createPlainObject());
+    copy->setProperty("type", se::Value(static_cast<int32_t>(param->getType())));
+    se::Value value;
+    if (TechniqueParameter::isTextureType(param->getType())) {
+        const auto textures = param->getTextureArray();
+        native_ptr_to_seval(textures.empty() ? nullptr : textures[0], &value);
+    } else {
+        const uint32_t n = param->getCount() * TechniqueParameter::elementCountOf(param->getType());
+        se::ScopedObjectRoot numbers(se::Object::createArrayObject(n));
+        const void* data = param->getData();
+        for (uint32_t i = 0; data != nullptr && i < n; ++i) {
+            numbers->setArrayElement(i, TechniqueParameter::isIntType(param->getType())
+                                            ? se::Value(static_cast<const int32_t*>(data)[i])
+                                            : se::Value(static_cast<const float*>(data)[i]));
+        }
+        value.setObject(numbers.get());
+    }
+    copy->setProperty("value", value);
+    return se::Value(copy.get());
+}
+
+se::Value jsb::renderer::defineValue(EffectBase* effect, const std::string& name, int32_t passIdx) {
+    const Value* value = effect->getDefine(name, passIdx);
+    se::Value out = se::Value::Null;
+    if (value != nullptr) value_to_seval(*value, &out);
+    return out;
+}
+
+se::Value jsb::renderer::passPlaces(EffectBase* effect) {
+    const auto& passes = effect->getPasses();
+    se::ScopedObjectRoot list(se::Object::createArrayObject(passes.size()));
+    for (size_t i = 0; i < passes.size(); ++i) list->setArrayElement(static_cast<uint32_t>(i), se::Value::Null);
+    return se::Value(list.get());
+}
+
+se::Value jsb::renderer::localMatrix(NodeProxy* proxy) {
+    se::Value out = se::Value::Null;
+    if (proxy->isValid()) Mat4_to_seval(proxy->getLocalMatrix(), &out);
+    return out;
+}
+
+void jsb::renderer::extendAssemblerBase() { jsb_set_extend_property("renderer", "AssemblerBase"); }
+void jsb::renderer::extendAssembler() { jsb_set_extend_property("renderer", "Assembler"); }
+
+namespace {
+
+// A mask is never its own sub-handle: refused like an argument that does
+// not convert, and nothing changes.
+template <bool (MaskAssembler::*set)(AssemblerBase*)>
+bool setSubHandle(se::State& s, const jsb::Site& site) {
+    bool refused = false;
+    const bool done = jsb::methodBody<MaskAssembler>(
+        s, site, [&refused](MaskAssembler* m, AssemblerBase* handle) { refused = !(m->*set)(handle); });
+    if (done && refused) {
+        jsb::reportNotConverted(site);
+        return false;
+    }
+    return done;
+}
+
+} // namespace
+
+bool jsb::renderer::setClearSubHandle(se::State& s, const Site& site) {
+    return setSubHandle<&MaskAssembler::setClearSubHandle>(s, site);
+}
+
+bool jsb::renderer::setRenderSubHandle(se::State& s, const Site& site) {
+    return setSubHandle<&MaskAssembler::setRenderSubHandle>(s, site);
+}
+
 JSB_MODULE_ROWS()
 JSB_CLASS(renderer, Config, Config, "Config", void)
 JSB_STATIC(renderer, Config, "addStage", addStage, [](const std::string& name) { Config::addStage(name); })
