@@ -1,6 +1,7 @@
 #include "engine/bindings/manual/jsb_dragonbones_manual.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/jsb_conversions.h"
@@ -294,6 +295,12 @@ void cleanupRuntime() {
     BaseObject::forgetAllObjects();
 }
 
+// Made at registration, destroyed at the very end of the engine start's
+// clean-up, once its script objects are gone.
+struct RuntimeCleanup final : se::StartState::Piece {
+    ~RuntimeCleanup() override { cleanupRuntime(); }
+};
+
 } // namespace
 
 JSB_ARG_CONVERTER(AnyNative, seval_to_AnyNative)
@@ -352,7 +359,7 @@ bool register_all_dragonbones_manual(se::Object* obj) {
     BaseObject::setObjectRecycleOrDestroyCallback([](BaseObject* object, int) { jsb::releaseRuntimeObject(object); });
     BaseObject::setMemberRecycleOrDestroyCallback(
         [](void* member, BaseObject*, int) { jsb::releaseRuntimeObject(member); });
-    se::ScriptEngine::getInstance()->addAfterCleanupHook(&cleanupRuntime);
+    se::StartState::piece<RuntimeCleanup>();
     se::ScriptEngine::getInstance()->clearException();
     return true;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+JSB_MODULE_ROWS()
+
 using engine::middleware::Texture2D;
 
 namespace {
@@ -146,7 +148,6 @@ bool js_register_spine_initSkeletonData(se::State& s) {
     mgr->registerData(uuid, data, atlas, loader, textures.indices());
     return native_ptr_to_rooted_seval(data, &s.rval());
 }
-SE_BIND_FUNC(js_register_spine_initSkeletonData)
 
 bool js_register_spine_retainSkeletonData(se::State& s) {
     if (wrongCount(s, 1, __FILE__, __LINE__)) return false;
@@ -156,7 +157,6 @@ bool js_register_spine_retainSkeletonData(se::State& s) {
     if (!mgr->isRegistered(uuid)) return true;
     return native_ptr_to_rooted_seval(mgr->acquireData(uuid), &s.rval());
 }
-SE_BIND_FUNC(js_register_spine_retainSkeletonData)
 
 bool js_register_spine_disposeSkeletonData(se::State& s) {
     if (wrongCount(s, 1, __FILE__, __LINE__)) return false;
@@ -165,7 +165,6 @@ bool js_register_spine_disposeSkeletonData(se::State& s) {
     spine::SkeletonDataMgr::getInstance()->releaseData(uuid);
     return true;
 }
-SE_BIND_FUNC(js_register_spine_disposeSkeletonData)
 
 bool js_register_spine_initSkeletonRenderer(se::State& s) {
     if (wrongCount(s, 2, __FILE__, __LINE__)) return false;
@@ -182,7 +181,11 @@ bool js_register_spine_initSkeletonRenderer(se::State& s) {
     if (renderer != nullptr && spine::SkeletonDataMgr::getInstance()->isRegistered(uuid)) renderer->initWithUUID(uuid);
     return true;
 }
-SE_BIND_FUNC(js_register_spine_initSkeletonRenderer)
+// The four functions of the "spine" namespace object, in their order there.
+JSB_FUNCTION("spine", "initSkeletonRenderer", js_register_spine_initSkeletonRenderer)
+JSB_FUNCTION("spine", "initSkeletonData", js_register_spine_initSkeletonData)
+JSB_FUNCTION("spine", "retainSkeletonData", js_register_spine_retainSkeletonData)
+JSB_FUNCTION("spine", "disposeSkeletonData", js_register_spine_disposeSkeletonData)
 
 void disposeObject(void* native);
 
@@ -215,10 +218,7 @@ void disposeObject(void* native) { jsb::releaseRuntimeObject(native, &disposeCol
 bool register_all_spine_manual(se::Object* obj) {
     se::Value holder;
     se::Object* ns = jsb::namespaceObject(obj, "spine", &holder);
-    ns->defineFunction("initSkeletonRenderer", _SE(js_register_spine_initSkeletonRenderer));
-    ns->defineFunction("initSkeletonData", _SE(js_register_spine_initSkeletonData));
-    ns->defineFunction("retainSkeletonData", _SE(js_register_spine_retainSkeletonData));
-    ns->defineFunction("disposeSkeletonData", _SE(js_register_spine_disposeSkeletonData));
+    jsb_this_module().defineFunctions("spine", ns);
     spine::setObjectDisposeCallback(&disposeObject);
     return true;
 }
