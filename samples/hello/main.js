@@ -4,7 +4,8 @@
 // touches the screen adds a tinted tile that follows it and keeps spinning.
 // On the left a framed panel of small tiles has a round hole cut out of it by
 // an inverted mask; a native label titles the scene; sparks of a particle
-// simulator spiral near the top-right corner.
+// simulator spiral near the top-right corner; a DragonBones arm swings below
+// the panel, once in real time and once from a frame cache.
 // Everything is nodes of the render flow: their transforms, opacities and
 // orders live in the node arrays shared with the engine, and every frame is
 // one `flow.render` of the scene.
@@ -380,3 +381,4 @@ globalThis.gameTick = function (ms) {
 require('banner.js');
 require('title.js');
 require('particles.js');
+require('armature.js');

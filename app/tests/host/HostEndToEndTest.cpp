@@ -543,6 +543,10 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     // 132 at (1196.7, 135.8), its orange half over the background, with no
     // other spark within 2 pixels of its middle.
     EXPECT_TRUE(shot.solid(1196, 135, {152, 86, 32}, 2));
+    // The armature in the bottom-left corner, real time and cached: each
+    // copy's shoulder block in its slot's colour (white times 100%, 55%, 0%).
+    EXPECT_TRUE(shot.solid(72, 668, {255, 140, 0}, 3));
+    EXPECT_TRUE(shot.solid(222, 668, {255, 140, 0}, 3));
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }
