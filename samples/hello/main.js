@@ -382,3 +382,4 @@ require('banner.js');
 require('title.js');
 require('particles.js');
 require('armature.js');
+require('skeleton.js');

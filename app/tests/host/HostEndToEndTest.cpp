@@ -547,6 +547,10 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     // copy's shoulder block in its slot's colour (white times 100%, 55%, 0%).
     EXPECT_TRUE(shot.solid(72, 668, {255, 140, 0}, 3));
     EXPECT_TRUE(shot.solid(222, 668, {255, 140, 0}, 3));
+    // The skeleton right of the spinner, real time and cached: each copy's
+    // pink shoulder block, drawn over the arm whatever its pose.
+    EXPECT_TRUE(shot.solid(1080, 330, {255, 60, 123}, 8));
+    EXPECT_TRUE(shot.solid(1250, 330, {255, 60, 123}, 8));
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }
