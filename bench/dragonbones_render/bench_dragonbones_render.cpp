@@ -7,7 +7,7 @@
 // BM_RenderFloor copies the same frame's bytes with memcpy and makes the
 // same uploads. Reported: time per display, displays per 16.7 ms, bytes per
 // frame and heap allocations per frame after warm-up.
-#include "bench/BenchSmoke.h"
+#include "bench/MiddlewareFrames.h"
 #include "bench/OffscreenGL.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
 #include "engine/dragonbones/EngineArmatureCacheDisplay.h"
@@ -37,15 +37,10 @@
 #include <string>
 #include <vector>
 
-size_t allocationCount();
-
 namespace {
 
 using namespace engine;
 using dragonBones::EngineFactory;
-using middleware::MiddlewareManager;
-
-constexpr float kDt = 1.0f / 60;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -162,101 +157,7 @@ private:
     std::vector<dragonBones::EngineArmatureCacheDisplay*> _cached;
 };
 
-void frame() {
-    MiddlewareManager* manager = MiddlewareManager::getInstance();
-    manager->update(kDt);
-    manager->render(kDt);
-    drainAutoreleasePool();
-    gl::Finish();
-}
-
-// The format-5 vertex and index bytes a frame of `count` displays writes:
-// one display's, measured alone (a larger frame spans buffer pairs, whose
-// write positions restart).
-std::pair<size_t, size_t> frameBytes(int count) {
-    Displays one(1, true);
-    for (int i = 0; i < 240; ++i) frame();
-    middleware::MeshBuffer* mesh = MiddlewareManager::getInstance()->getMeshBuffer(5);
-    const auto n = static_cast<size_t>(count);
-    return {mesh->getVertexData().getWritePos() * n, mesh->getIndexData().getWritePos() * n};
-}
-
-void report(benchmark::State& state, int displays, size_t allocations, size_t bytes) {
-    state.counters["displays"] = displays;
-    state.counters["time_per_display"] =
-        benchmark::Counter(displays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["displays_per_16.7ms"] =
-        benchmark::Counter(displays * 0.0167, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_frame"] = static_cast<double>(bytes);
-    state.counters["allocs_per_frame"] =
-        state.iterations() != 0 ? double(allocations) / double(state.iterations()) : 0.0;
-}
-
-void runFrames(benchmark::State& state, bool cached) {
-    if (stage() == nullptr) {
-        state.SkipWithError("no GL context or skeleton");
-        return;
-    }
-    const int count = static_cast<int>(state.range(0));
-    const auto bytes = frameBytes(count);
-    Displays displays(count, cached);
-    // Warm-up: every frame of the cache made, buffers and pools at size.
-    for (int i = 0; i < 240; ++i) frame();
-    const size_t before = allocationCount();
-    for (auto _ : state) frame();
-    report(state, count, allocationCount() - before, bytes.first + bytes.second);
-}
-
-void BM_RealTimeFrame(benchmark::State& state) { runFrames(state, false); }
-void BM_CachedFrame(benchmark::State& state) { runFrames(state, true); }
-
-// The same frame's bytes copied with memcpy and uploaded the same way: one
-// vertex and one index upload (a frame that fits one buffer pair), GL
-// buffers made once.
-void BM_RenderFloor(benchmark::State& state) {
-    if (stage() == nullptr) {
-        state.SkipWithError("no GL context or skeleton");
-        return;
-    }
-    const int count = static_cast<int>(state.range(0));
-    const auto bytes = frameBytes(count);
-    std::vector<uint8_t> vertexSource(bytes.first, 1), vertexStaging(bytes.first), indexSource(bytes.second, 2),
-        indexStaging(bytes.second);
-    GLuint vb = 0, ib = 0;
-    gl::GenBuffers(1, &vb);
-    gl::GenBuffers(1, &ib);
-    gl::BindBuffer(GL_ARRAY_BUFFER, vb);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(65535 * 20), nullptr, GL_DYNAMIC_DRAW);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexStaging.size()), nullptr, GL_DYNAMIC_DRAW);
-    const size_t before = allocationCount();
-    for (auto _ : state) {
-        std::memcpy(vertexStaging.data(), vertexSource.data(), vertexSource.size());
-        std::memcpy(indexStaging.data(), indexSource.data(), indexSource.size());
-        benchmark::ClobberMemory();
-        // Larger frames go up in pair-sized pieces, as the mesh buffer sends them.
-        for (size_t offset = 0; offset < vertexStaging.size(); offset += 65535 * 20) {
-            const size_t size = std::min<size_t>(65535 * 20, vertexStaging.size() - offset);
-            gl::BindBuffer(GL_ARRAY_BUFFER, vb);
-            gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), vertexStaging.data() + offset);
-        }
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-        gl::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexStaging.size()),
-                          indexStaging.data());
-        gl::Finish();
-    }
-    report(state, count, allocationCount() - before, bytes.first + bytes.second);
-    gl::DeleteBuffers(1, &vb);
-    gl::DeleteBuffers(1, &ib);
-}
-
-void sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t displays : benchsmoke::pick<std::vector<int64_t>>({10}, {10, 100, 500})) b->Arg(displays);
-    b->ArgName("displays")->Unit(benchmark::kMicrosecond);
-}
-BENCHMARK(BM_RealTimeFrame)->Apply(sizes);
-BENCHMARK(BM_CachedFrame)->Apply(sizes);
-BENCHMARK(BM_RenderFloor)->Apply(sizes);
+MIDDLEWARE_FRAME_BENCHMARKS(Displays, stage() != nullptr);
 
 } // namespace
 
