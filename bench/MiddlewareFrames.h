@@ -8,7 +8,10 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/Texture2D.h"
 #include "engine/platform/gl/GLDispatch.h"
+#include "engine/renderer/gfx/DeviceGraphics.h"
+#include "engine/renderer/gfx/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,23 @@
 size_t allocationCount();
 
 namespace middlewareframes {
+
+// A page of `pixels` x `pixels` for the atlas over a 64 x 64 GL texture (what
+// it shows does not matter here).
+inline engine::middleware::Texture2D* makePage(int pixels) {
+    auto* page = new engine::middleware::Texture2D();
+    auto* native = new engine::renderer::Texture2D();
+    engine::renderer::Texture::Options options;
+    options.width = 64;
+    options.height = 64;
+    options.glFormat = GL_RGBA;
+    native->init(engine::renderer::DeviceGraphics::getInstance(), options);
+    page->setNativeTexture(native);
+    native->release();
+    page->setPixelsWide(pixels);
+    page->setPixelsHigh(pixels);
+    return page;
+}
 
 inline void frame() {
     constexpr float kDt = 1.0f / 60;

@@ -78,17 +78,7 @@ struct Stage {
         if (!gl.open(64, 64)) return;
         // The pools keep what 500 armatures hold.
         dragonBones::BaseObject::setMaxCount(0, 1u << 20);
-        page = new middleware::Texture2D();
-        auto* native = new renderer::Texture2D();
-        renderer::Texture::Options options;
-        options.width = 64;
-        options.height = 64;
-        options.glFormat = GL_RGBA;
-        native->init(renderer::DeviceGraphics::getInstance(), options);
-        page->setNativeTexture(native);
-        native->release();
-        page->setPixelsWide(64);
-        page->setPixelsHigh(64);
+        page = middlewareframes::makePage(64);
         EngineFactory* factory = EngineFactory::getFactory();
         dragonBones::DragonBonesData* data =
             factory->parseDragonBonesData(readFile(std::string(SKELETON_BASE) + ".json").c_str(), "load");

@@ -66,17 +66,7 @@ struct Stage {
         se::ScriptEngine* engine = benchsupport::startBareScriptEngine();
         engine->evalString(flowtest::nodeUnitScript());
         engine->evalString("var units = [];");
-        page = new middleware::Texture2D();
-        auto* native = new renderer::Texture2D();
-        renderer::Texture::Options options;
-        options.width = 64;
-        options.height = 64;
-        options.glFormat = GL_RGBA;
-        native->init(renderer::DeviceGraphics::getInstance(), options);
-        page->setNativeTexture(native);
-        native->release();
-        page->setPixelsWide(1024);
-        page->setPixelsHigh(1024);
+        page = middlewareframes::makePage(1024);
         const std::string json = readData("generated.json"), atlasText = readData("generated.atlas");
         middleware::Texture2D* pageTexture = page;
         spine::setTextureProvider([pageTexture](const char*) { return pageTexture; });
