@@ -10,24 +10,6 @@
 
 namespace dbtest {
 
-PageTexture::PageTexture(engine::renderer::DeviceGraphics* device, int wide, int high)
-    : texture(new engine::middleware::Texture2D()) {
-    auto* native = new engine::renderer::Texture2D();
-    engine::renderer::Texture::Options options;
-    options.width = 1;
-    options.height = 1;
-    options.glFormat = GL_RGBA;
-    native->init(device, options);
-    texture->setNativeTexture(native);
-    native->release();
-    texture->setPixelsWide(wide);
-    texture->setPixelsHigh(high);
-}
-
-PageTexture::~PageTexture() { texture->release(); }
-
-uint32_t PageTexture::name() const { return texture->getNativeTexture()->getHandle(); }
-
 std::string skeletonJson(const std::vector<SlotSpec>& slots, const std::string& extraSlots,
                          const std::string& extraSkin, const std::string& extraArmatures) {
     std::string bones = R"({"name":"root"})", slotList, skin;
@@ -56,26 +38,9 @@ std::string atlasJson(const char* region) {
            R"({"name":")" + region + R"(","x":0,"y":0,"width":4,"height":4}]})";
 }
 
-engine::renderer::DeviceGraphics* DragonBonesRenderTest::makeDevice() {
-    engine::renderer::DeviceGraphics* process = engine::renderer::DeviceGraphics::getInstance();
-    process->retain();
-    return process;
-}
-
 void DragonBonesRenderTest::SetUp() {
-    ASSERT_TRUE(testsupport::ensureGLContext());
-    ASSERT_NE(engine::renderer::DeviceGraphics::getInstance(), nullptr);
-    BatchTest::SetUp();
+    MiddlewareDrawTest::SetUp();
     if (HasFatalFailure()) return;
-    flow = std::make_unique<engine::renderer::RenderFlow>(device, scene.get(), renderer);
-    effect = variant(7);
-    makeUnit(0, 8);
-    holder = node(0, 0, "armature");
-    assembler = new engine::renderer::CustomAssembler();
-    owned.push_back(assembler);
-    holder->setAssembler(assembler);
-    pageA = std::make_unique<PageTexture>(device, 16, 16);
-    pageB = std::make_unique<PageTexture>(device, 16, 16);
     factory = dragonBones::EngineFactory::getFactory();
 }
 
@@ -93,11 +58,7 @@ void DragonBonesRenderTest::TearDown() {
     dragonBones::EngineFactory::destroyFactory();
     engine::drainAutoreleasePool();
     dragonBones::BaseObject::clearPool();
-    pageA.reset();
-    pageB.reset();
-    flow.reset();
-    engine::middleware::MiddlewareManager::destroyInstance();
-    BatchTest::TearDown();
+    MiddlewareDrawTest::TearDown();
 }
 
 dragonBones::EngineArmatureDisplay* DragonBonesRenderTest::show(const std::string& skeleton,

@@ -8,9 +8,7 @@
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/middleware/Texture2D.h"
-#include "engine/renderer/flow/CustomAssembler.h"
-#include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/support/BatchTestSupport.h"
+#include "engine/middleware/tests/support/MiddlewareDrawTest.h"
 
 #include <memory>
 #include <string>
@@ -19,13 +17,7 @@
 
 namespace dbtest {
 
-// A middleware texture over a 1 x 1 GL texture, reporting the given size.
-struct PageTexture {
-    PageTexture(engine::renderer::DeviceGraphics* device, int wide, int high);
-    ~PageTexture();
-    uint32_t name() const;
-    engine::middleware::Texture2D* texture;
-};
+using middlewaretest::PageTexture;
 
 // One slot of a generated skeleton: on its own bone at x = 10 k, showing the
 // 4 x 4 region "red" (page a) or "blue" (page b).
@@ -55,9 +47,9 @@ struct Vertex {
     uint8_t r, g, b, a;
 };
 
-class DragonBonesRenderTest : public batchtest::BatchTest {
+class DragonBonesRenderTest : public middlewaretest::MiddlewareDrawTest {
 protected:
-    engine::renderer::DeviceGraphics* makeDevice() override;
+    DragonBonesRenderTest() : MiddlewareDrawTest(8, "armature") {}
     void SetUp() override;
     void TearDown() override;
 
@@ -66,8 +58,6 @@ protected:
     dragonBones::EngineArmatureDisplay* show(const std::string& skeleton, const std::string& armature = "main");
     // Disposes the display and empties the factory, for the next show().
     void hide();
-    // One frame of the render flow: the manager's update, then its render.
-    void frame() { flow->render(holder, 0.016f, nullptr); }
 
     engine::middleware::MeshBuffer* mesh() {
         return engine::middleware::MiddlewareManager::getInstance()->getMeshBuffer(5);
@@ -78,11 +68,6 @@ protected:
     // Per input assembler: (start, count).
     std::vector<std::pair<int32_t, int32_t>> ranges();
 
-    std::unique_ptr<engine::renderer::RenderFlow> flow;
-    engine::renderer::EffectVariant* effect = nullptr;
-    engine::renderer::NodeProxy* holder = nullptr;
-    engine::renderer::CustomAssembler* assembler = nullptr;
-    std::unique_ptr<PageTexture> pageA, pageB;
     dragonBones::EngineFactory* factory = nullptr;
     dragonBones::EngineArmatureDisplay* display = nullptr;
 };

@@ -41,43 +41,9 @@ std::string withAnimations(const std::string& json) {
         "long": {"bones": {"root": {"translate": [{"x": 0}, {"time": 200, "x": 1}]}}}}})";
 }
 
-GLPage::GLPage(engine::renderer::DeviceGraphics* device) : texture(new engine::middleware::Texture2D()) {
-    auto* native = new engine::renderer::Texture2D();
-    engine::renderer::Texture::Options options;
-    options.width = 1;
-    options.height = 1;
-    options.glFormat = GL_RGBA;
-    native->init(device, options);
-    texture->setNativeTexture(native);
-    native->release();
-    texture->setPixelsWide(16);
-    texture->setPixelsHigh(16);
-}
-
-GLPage::~GLPage() { texture->release(); }
-
-uint32_t GLPage::name() const { return texture->getNativeTexture()->getHandle(); }
-
-engine::renderer::DeviceGraphics* SpineRenderTest::makeDevice() {
-    engine::renderer::DeviceGraphics* process = engine::renderer::DeviceGraphics::getInstance();
-    process->retain();
-    return process;
-}
-
 void SpineRenderTest::SetUp() {
-    ASSERT_TRUE(testsupport::ensureGLContext());
-    ASSERT_NE(engine::renderer::DeviceGraphics::getInstance(), nullptr);
-    BatchTest::SetUp();
+    MiddlewareDrawTest::SetUp();
     if (HasFatalFailure()) return;
-    flow = std::make_unique<engine::renderer::RenderFlow>(device, scene.get(), renderer);
-    effect = variant(7);
-    makeUnit(0, 1);
-    holder = node(0, 0, "skeleton");
-    assembler = new engine::renderer::CustomAssembler();
-    owned.push_back(assembler);
-    holder->setAssembler(assembler);
-    pageA = std::make_unique<GLPage>(device);
-    pageB = std::make_unique<GLPage>(device);
     spine::setTextureProvider([this](const char* name) -> engine::middleware::Texture2D* {
         if (std::string(name) == "a.png") return pageA->texture;
         if (std::string(name) == "b.png" && !withoutPageB) return pageB->texture;
@@ -91,11 +57,7 @@ void SpineRenderTest::TearDown() {
     delete loader;
     delete atlas;
     spine::setTextureProvider(nullptr);
-    pageA.reset();
-    pageB.reset();
-    flow.reset();
-    MiddlewareManager::destroyInstance();
-    BatchTest::TearDown();
+    MiddlewareDrawTest::TearDown();
 }
 
 spine::SkeletonData* SpineRenderTest::read(const std::string& json) {

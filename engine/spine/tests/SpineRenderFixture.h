@@ -5,9 +5,7 @@
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/middleware/Texture2D.h"
-#include "engine/renderer/flow/CustomAssembler.h"
-#include "engine/renderer/flow/RenderFlow.h"
-#include "engine/renderer/tests/support/BatchTestSupport.h"
+#include "engine/middleware/tests/support/MiddlewareDrawTest.h"
 #include "engine/spine/EngineLoaders.h"
 #include "engine/spine/SkeletonRenderer.h"
 #include "engine/spine/runtime/spine.h"
@@ -35,24 +33,15 @@ void addToSlot(std::string& json, const std::string& attachment, const std::stri
 // 0.25 s, "long" lasts 200 s.
 std::string withAnimations(const std::string& json);
 
-// A middleware texture over a 1 x 1 GL texture.
-struct GLPage {
-    explicit GLPage(engine::renderer::DeviceGraphics* device);
-    ~GLPage();
-    uint32_t name() const;
-    engine::middleware::Texture2D* texture;
-};
-
-class SpineRenderTest : public batchtest::BatchTest {
+class SpineRenderTest : public middlewaretest::MiddlewareDrawTest {
 protected:
-    engine::renderer::DeviceGraphics* makeDevice() override;
+    SpineRenderTest() : MiddlewareDrawTest(1, "skeleton") {}
     void SetUp() override;
     void TearDown() override;
     // The data of that skeleton over the atlas, kept for the test.
     spine::SkeletonData* read(const std::string& json);
     // A display of that skeleton on the node.
     spine::SkeletonRenderer* show(const std::string& json);
-    void frame() { flow->render(holder, 0.016f, nullptr); }
 
     engine::middleware::MeshBuffer* mesh(int format = 5) {
         return engine::middleware::MiddlewareManager::getInstance()->getMeshBuffer(format);
@@ -67,11 +56,6 @@ protected:
     // The frame's debug records up to and with their terminator.
     std::vector<float> debugFloats();
 
-    std::unique_ptr<engine::renderer::RenderFlow> flow;
-    engine::renderer::EffectVariant* effect = nullptr;
-    engine::renderer::NodeProxy* holder = nullptr; // carries the skeleton
-    engine::renderer::CustomAssembler* assembler = nullptr;
-    std::unique_ptr<GLPage> pageA, pageB;
     bool withoutPageB = false;
     spine::EngineTextureLoader textures;
     spine::Atlas* atlas = nullptr;
