@@ -1,7 +1,9 @@
 // The Spine classes of the "spine" namespace, listed once in registration
 // order (see engine/bindings/manual/core/jsb_binding_shape.h for the shape
-// every row gets), their rows, and the module registration that installs
-// them in that order. The functions the rows name for listeners, callbacks
+// every row gets), the rows of the displays, animation state, managers and
+// attach utilities, and the module registration that installs them in that
+// order. The runtime classes' rows live beside their families:
+// jsb_engine_spine_<family>_auto.cpp. The functions the rows name for listeners, callbacks
 // and managers are in engine/bindings/manual/jsb_spine_adapters.
 #include "engine/bindings/auto/jsb_engine_spine_auto.h"
 
@@ -35,72 +37,75 @@ using spine::VertexEffectDelegate;
 JSB_MODULE_ROWS()
 
 // ---- The class list, in registration order.
-JSB_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
+JSB_SHARED_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
 JSB_CLASS(engine_spine, AttachUtilBase, spine::AttachUtilBase, "AttachUtilBase", void)
 JSB_CLASS(engine_spine, RealTimeAttachUtil, spine::RealTimeAttachUtil, "RealTimeAttachUtil", spine::AttachUtilBase)
-JSB_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
-JSB_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
+JSB_SHARED_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
+JSB_SHARED_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
 JSB_CLASS(engine_spine, SkeletonCacheAnimation, spine::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
-JSB_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
-JSB_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
+JSB_SHARED_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
+JSB_SHARED_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
 JSB_CLASS(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void)
-JSB_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
-JSB_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
+JSB_SHARED_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
+JSB_SHARED_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
 JSB_CLASS(engine_spine, SkeletonCacheMgr, spine::SkeletonCacheMgr, "SkeletonCacheMgr", void)
-JSB_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
-JSB_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
-JSB_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
+JSB_SHARED_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
+JSB_SHARED_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline",
+                 spine::CurveTimeline)
 JSB_CLASS(engine_spine, SkeletonRenderer, spine::SkeletonRenderer, "Skeleton", void)
 JSB_CLASS(engine_spine, Animation, spine::Animation, "Animation", void)
-JSB_CLASS(engine_spine, MeshAttachment, spine::MeshAttachment, "MeshAttachment", spine::VertexAttachment)
-JSB_CLASS(engine_spine, TranslateTimeline, spine::TranslateTimeline, "TranslateTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, ShearTimeline, spine::ShearTimeline, "ShearTimeline", spine::TranslateTimeline)
-JSB_CLASS(engine_spine, AttachmentTimeline, spine::AttachmentTimeline, "AttachmentTimeline", spine::Timeline)
-JSB_CLASS(engine_spine, PathConstraintMixTimeline, spine::PathConstraintMixTimeline, "PathConstraintMixTimeline",
-          spine::CurveTimeline)
-JSB_CLASS(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPositionTimeline,
-          "PathConstraintPositionTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
-          "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline)
+JSB_SHARED_CLASS(engine_spine, MeshAttachment, spine::MeshAttachment, "MeshAttachment", spine::VertexAttachment)
+JSB_SHARED_CLASS(engine_spine, TranslateTimeline, spine::TranslateTimeline, "TranslateTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, ShearTimeline, spine::ShearTimeline, "ShearTimeline", spine::TranslateTimeline)
+JSB_SHARED_CLASS(engine_spine, AttachmentTimeline, spine::AttachmentTimeline, "AttachmentTimeline", spine::Timeline)
+JSB_SHARED_CLASS(engine_spine, PathConstraintMixTimeline, spine::PathConstraintMixTimeline, "PathConstraintMixTimeline",
+                 spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPositionTimeline,
+                 "PathConstraintPositionTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
+                 "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline)
 JSB_CLASS(engine_spine, SkeletonAnimation, spine::SkeletonAnimation, "SkeletonAnimation", spine::SkeletonRenderer)
-JSB_CLASS(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData", spine::ConstraintData)
-JSB_CLASS(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect", spine::VertexEffect)
+JSB_SHARED_CLASS(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData", spine::ConstraintData)
+JSB_SHARED_CLASS(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect", spine::VertexEffect)
 JSB_CLASS(engine_spine, AnimationStateData, spine::AnimationStateData, "AnimationStateData", void)
-JSB_CLASS(engine_spine, PointAttachment, spine::PointAttachment, "PointAttachment", spine::Attachment)
+JSB_SHARED_CLASS(engine_spine, PointAttachment, spine::PointAttachment, "PointAttachment", spine::Attachment)
 JSB_CLASS(engine_spine, AnimationState, spine::AnimationState, "AnimationState", void)
 JSB_CLASS(engine_spine, TrackEntry, spine::TrackEntry, "TrackEntry", void)
-JSB_CLASS(engine_spine, BoneData, spine::BoneData, "BoneData", void)
-JSB_CLASS(engine_spine, ScaleTimeline, spine::ScaleTimeline, "ScaleTimeline", spine::TranslateTimeline)
-JSB_CLASS(engine_spine, SkeletonData, spine::SkeletonData, "SkeletonData", void)
-JSB_CLASS(engine_spine, PathAttachment, spine::PathAttachment, "PathAttachment", spine::VertexAttachment)
-JSB_CLASS(engine_spine, TransformConstraint, spine::TransformConstraint, "TransformConstraint", void)
-JSB_CLASS(engine_spine, BoundingBoxAttachment, spine::BoundingBoxAttachment, "BoundingBoxAttachment",
-          spine::VertexAttachment)
-JSB_CLASS(engine_spine, ClippingAttachment, spine::ClippingAttachment, "ClippingAttachment", spine::VertexAttachment)
-JSB_CLASS(engine_spine, DeformTimeline, spine::DeformTimeline, "DeformTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, SkeletonBounds, spine::SkeletonBounds, "SkeletonBounds", void)
-JSB_CLASS(engine_spine, TransformConstraintData, spine::TransformConstraintData, "TransformConstraintData",
-          spine::ConstraintData)
-JSB_CLASS(engine_spine, ColorTimeline, spine::ColorTimeline, "ColorTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, PathConstraint, spine::PathConstraint, "PathConstraint", void)
-JSB_CLASS(engine_spine, TransformConstraintTimeline, spine::TransformConstraintTimeline, "TransformConstraintTimeline",
-          spine::CurveTimeline)
-JSB_CLASS(engine_spine, Bone, spine::Bone, "Bone", void)
-JSB_CLASS(engine_spine, EventTimeline, spine::EventTimeline, "EventTimeline", spine::Timeline)
-JSB_CLASS(engine_spine, Skeleton, spine::Skeleton, "Skeleton", void)
-JSB_CLASS(engine_spine, TwoColorTimeline, spine::TwoColorTimeline, "TwoColorTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, Color, spine::Color, "Color", void)
-JSB_CLASS(engine_spine, DrawOrderTimeline, spine::DrawOrderTimeline, "DrawOrderTimeline", spine::Timeline)
-JSB_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttachment", spine::Attachment)
-JSB_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
-JSB_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
-JSB_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
+JSB_SHARED_CLASS(engine_spine, BoneData, spine::BoneData, "BoneData", void)
+JSB_SHARED_CLASS(engine_spine, ScaleTimeline, spine::ScaleTimeline, "ScaleTimeline", spine::TranslateTimeline)
+JSB_SHARED_CLASS(engine_spine, SkeletonData, spine::SkeletonData, "SkeletonData", void)
+JSB_SHARED_CLASS(engine_spine, PathAttachment, spine::PathAttachment, "PathAttachment", spine::VertexAttachment)
+JSB_SHARED_CLASS(engine_spine, TransformConstraint, spine::TransformConstraint, "TransformConstraint", void)
+JSB_SHARED_CLASS(engine_spine, BoundingBoxAttachment, spine::BoundingBoxAttachment, "BoundingBoxAttachment",
+                 spine::VertexAttachment)
+JSB_SHARED_CLASS(engine_spine, ClippingAttachment, spine::ClippingAttachment, "ClippingAttachment",
+                 spine::VertexAttachment)
+JSB_SHARED_CLASS(engine_spine, DeformTimeline, spine::DeformTimeline, "DeformTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, SkeletonBounds, spine::SkeletonBounds, "SkeletonBounds", void)
+JSB_SHARED_CLASS(engine_spine, TransformConstraintData, spine::TransformConstraintData, "TransformConstraintData",
+                 spine::ConstraintData)
+JSB_SHARED_CLASS(engine_spine, ColorTimeline, spine::ColorTimeline, "ColorTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, PathConstraint, spine::PathConstraint, "PathConstraint", void)
+JSB_SHARED_CLASS(engine_spine, TransformConstraintTimeline, spine::TransformConstraintTimeline,
+                 "TransformConstraintTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, Bone, spine::Bone, "Bone", void)
+JSB_SHARED_CLASS(engine_spine, EventTimeline, spine::EventTimeline, "EventTimeline", spine::Timeline)
+JSB_SHARED_CLASS(engine_spine, Skeleton, spine::Skeleton, "Skeleton", void)
+JSB_SHARED_CLASS(engine_spine, TwoColorTimeline, spine::TwoColorTimeline, "TwoColorTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, Color, spine::Color, "Color", void)
+JSB_SHARED_CLASS(engine_spine, DrawOrderTimeline, spine::DrawOrderTimeline, "DrawOrderTimeline", spine::Timeline)
+JSB_SHARED_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttachment", spine::Attachment)
+JSB_SHARED_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
+JSB_SHARED_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
+JSB_SHARED_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
 JSB_CLASS(engine_spine, CacheModeAttachUtil, spine::CacheModeAttachUtil, "CacheModeAttachUtil", spine::AttachUtilBase)
-JSB_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
+JSB_SHARED_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
 JSB_CLASS(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void)
-JSB_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
-JSB_CLASS(engine_spine, Event, spine::Event, "Event", void)
-JSB_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathConstraintData", spine::ConstraintData)
+JSB_SHARED_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
+JSB_SHARED_CLASS(engine_spine, Event, spine::Event, "Event", void)
+JSB_SHARED_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathConstraintData",
+                 spine::ConstraintData)
 
 // ---- SkeletonDataMgr: a script constructor makes a separate, empty manager;
 // getInstance gives the shared one, which no finalizer deletes.

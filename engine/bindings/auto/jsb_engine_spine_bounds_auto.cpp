@@ -1,0 +1,7 @@
+// Skeleton bounds and their polygons: the rows of their "spine" classes (the class list and
+// registration are in jsb_engine_spine_auto.cpp).
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions_spine.h"
+
+JSB_SHARED_CLASS_ROWS(engine_spine, SkeletonBounds, spine::SkeletonBounds)
+JSB_SHARED_CLASS_ROWS(engine_spine, Polygon, spine::Polygon)

@@ -1,0 +1,7 @@
+// Events and their data: the rows of their "spine" classes (the class list and
+// registration are in jsb_engine_spine_auto.cpp).
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/jsb_conversions_spine.h"
+
+JSB_SHARED_CLASS_ROWS(engine_spine, Event, spine::Event)
+JSB_SHARED_CLASS_ROWS(engine_spine, EventData, spine::EventData)
