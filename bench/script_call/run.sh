@@ -11,7 +11,7 @@ for round in $(seq "$rounds"); do
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.5 2>/dev/null |
     awk '/_median / {
       name = $1; sub("^BM_", "", name); sub("_median$", "", name)
-      v = $NF; sub("per_call=", "", v); unit = v; sub("^[0-9.]+", "", unit); v += 0
+      v = $NF; sub(/^per_[a-z]+=/, "", v); unit = v; sub("^[0-9.]+", "", unit); v += 0
       if (unit == "us") v *= 1e3
       ns[name] = v
     }
