@@ -113,6 +113,21 @@ TEST_F(SpineAttachmentRows, PathsPointsAndClippingEnds) {
               "true,,true");
 }
 
+TEST_F(SpineAttachmentRows, NeverSetTextsAndArraysOfNewAttachments) {
+    spine::RegionAttachment* region = expose("freshRegion", new spine::RegionAttachment(spine::String("fresh")));
+    spine::MeshAttachment* mesh = expose("freshMesh", new spine::MeshAttachment(spine::String("fresh")));
+    expose("freshPath", new spine::PathAttachment(spine::String("fresh")));
+    // The colours are views of the attachments' own.
+    {
+        se::AutoHandleScope scope;
+        EXPECT_EQ(eval("freshRegion.getColor()").toObject()->getPrivateData(), &region->getColor());
+        EXPECT_EQ(eval("freshMesh.getColor()").toObject()->getPrivateData(), &mesh->getColor());
+    }
+    EXPECT_EQ(run("[freshRegion.getPath(), freshPath.getLengths().length, freshPath.getVertices().length,"
+                  " freshRegion.getName()].map(String).join()"),
+              "null,0,0,fresh");
+}
+
 TEST_F(SpineAttachmentRows, AttachmentsOfFreedDataLoseTheirNativeObjectsButScriptCopiesStay) {
     ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy();"));
     freeTheData();
