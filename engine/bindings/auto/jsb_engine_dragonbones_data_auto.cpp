@@ -41,6 +41,16 @@ bool heldBySkeleton(const ArmatureData* armature) {
     return false;
 }
 
+// Whether a live animation state plays the animation: its timeline states
+// read the animation's timelines as long as they live.
+bool played(const AnimationData* animation) {
+    for (BaseObject* object : BaseObject::getAllObjects()) {
+        const auto* state = dynamic_cast<const dragonBones::AnimationState*>(object);
+        if (state != nullptr && !state->isInPool() && state->getAnimationData() == animation) return true;
+    }
+    return false;
+}
+
 // The call runs when `allowed`; otherwise it is refused like an argument
 // that did not convert.
 template <typename F>
@@ -136,6 +146,8 @@ JSB_METHOD(engine_dragonbones, SkinData, "addDisplay", addDisplay, &SkinData::ad
 JSB_METHOD(engine_dragonbones, SkinData, "getDisplay", getDisplay, &SkinData::getDisplay)
 
 // ---- AnimationData. Its parent is the armature data holding it, or none.
+// A timeline given back goes to its pool (and may be freed there), so none is
+// given back while a state plays the animation.
 JSB_DRAGONBONES_FIELD(AnimationData, frameCount)
 JSB_DRAGONBONES_FIELD(AnimationData, playTimes)
 JSB_DRAGONBONES_FIELD(AnimationData, duration)
@@ -145,7 +157,10 @@ JSB_METHOD(engine_dragonbones, AnimationData, "getActionTimeline", getActionTime
 JSB_METHOD(engine_dragonbones, AnimationData, "setParent", setParent, [](AnimationData* a, ArmatureData* parent) {
     return onlyIf(parent == nullptr || holds(parent->animations, a), [&] { a->setParent(parent); });
 })
-JSB_METHOD(engine_dragonbones, AnimationData, "setActionTimeline", setActionTimeline, &AnimationData::setActionTimeline)
+JSB_METHOD(engine_dragonbones, AnimationData, "setActionTimeline", setActionTimeline,
+           [](AnimationData* a, dragonBones::TimelineData* timeline) {
+               return onlyIf(!played(a), [&] { a->setActionTimeline(timeline); });
+           })
 JSB_METHOD(engine_dragonbones, AnimationData, "getSlotCachedFrameIndices", getSlotCachedFrameIndices,
            &AnimationData::getSlotCachedFrameIndices)
 JSB_METHOD(engine_dragonbones, AnimationData, "addConstraintTimeline", addConstraintTimeline,
@@ -154,5 +169,8 @@ JSB_METHOD(engine_dragonbones, AnimationData, "addConstraintTimeline", addConstr
 JSB_METHOD(engine_dragonbones, AnimationData, "getBoneCachedFrameIndices", getBoneCachedFrameIndices,
            &AnimationData::getBoneCachedFrameIndices)
 JSB_METHOD(engine_dragonbones, AnimationData, "getZOrderTimeline", getZOrderTimeline, &AnimationData::getZOrderTimeline)
-JSB_METHOD(engine_dragonbones, AnimationData, "setZOrderTimeline", setZOrderTimeline, &AnimationData::setZOrderTimeline)
+JSB_METHOD(engine_dragonbones, AnimationData, "setZOrderTimeline", setZOrderTimeline,
+           [](AnimationData* a, dragonBones::TimelineData* timeline) {
+               return onlyIf(!played(a), [&] { a->setZOrderTimeline(timeline); });
+           })
 JSB_METHOD(engine_dragonbones, AnimationData, "getParent", getParent, &AnimationData::getParent)

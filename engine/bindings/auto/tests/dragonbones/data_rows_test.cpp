@@ -197,4 +197,33 @@ TEST_F(DataRowsTest, BadCallsReportAndChangeNothing) {
     EXPECT_EQ(body->getDefaultSkin()->displays.at("hand").size(), 2u);
 }
 
+TEST_F(DataRowsTest, TimelinesStayWhileAStatePlaysTheirAnimation) {
+    // The armature plays "wave" as it is built.
+    ASSERT_NE(armature->getAnimation()->getState("wave"), nullptr);
+    const dragonBones::TimelineData* actions = body->getAnimation("wave")->actionTimeline;
+    ASSERT_NE(actions, nullptr);
+    for (const char* script : {"wave.setActionTimeline(null)", "wave.setZOrderTimeline(undefined)"}) {
+        std::string errors;
+        runReporting(script, &errors);
+        EXPECT_NE(errors.find(" : Error processing arguments"), std::string::npos) << script << "\n" << errors;
+    }
+    EXPECT_EQ(body->getAnimation("wave")->actionTimeline, actions);
+    // Emptied pools free nothing the playing state reads.
+    ASSERT_TRUE(evalOk("dragonBones.BaseObject.clearPool();"));
+    for (int i = 0; i < 12; ++i) armature->advanceTime(0.05f);
+
+    // With no state playing it, the animation gives its timelines up.
+    armature->getAnimation()->reset();
+    std::string errors;
+    EXPECT_EQ(runReporting("wave.setActionTimeline(null); wave.setZOrderTimeline(null); idle.setActionTimeline(null);"
+                           "wave.getActionTimeline()",
+                           &errors),
+              "null");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(body->getAnimation("wave")->actionTimeline, nullptr);
+    ASSERT_TRUE(evalOk("armature.getAnimation().play('wave');"));
+    for (int i = 0; i < 12; ++i) armature->advanceTime(0.05f);
+    EXPECT_TRUE(armature->getAnimation()->isPlaying());
+}
+
 } // namespace
