@@ -132,12 +132,16 @@ void EngineArmatureCacheDisplay::render(float) {
     engine::middleware::IOBuffer& ib = mesh.getIndexData();
     const engine::Mat4* world = _nodeProxy->getWorldMatrix();
     const bool batch = _batch && world != nullptr;
+    const engine::middleware::PositionMover mover(world != nullptr ? *world : engine::Mat4::IDENTITY);
     const bool needColor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
                            std::fabs(_nodeColor.b - 1) > 0.0001f || std::fabs(_nodeColor.a - 1) > 0.0001f ||
                            _premultipliedAlpha;
 
     const std::vector<ArmatureCache::ColorRun*>& runs = frame->getColors();
     std::size_t runIndex = 0;
+    // Kept in locals: the vertex loop stores through byte pointers.
+    std::size_t runEnd = runs[0]->runEnd;
+    const std::size_t runCount = runs.size();
     uint8_t packed[4] = {0, 0, 0, 0};
     const auto pack = [&](const ArmatureCache::ColorRun& run) {
         const float a = run.runColour.a * _nodeColor.a;
@@ -172,8 +176,9 @@ void EngineArmatureCacheDisplay::render(float) {
                     if (needColor) {
                         // One run step at most per vertex: runs hold whole vertices.
                         const std::size_t floatIndex = srcVertexBytes / sizeof(float) + v * 5;
-                        if (floatIndex >= runs[runIndex]->runEnd && runIndex + 1 < runs.size()) {
+                        if (floatIndex >= runEnd && runIndex + 1 < runCount) {
                             ++runIndex;
+                            runEnd = runs[runIndex]->runEnd;
                             pack(*runs[runIndex]);
                         }
                         std::memcpy(vertex, captured, 16);
@@ -181,7 +186,7 @@ void EngineArmatureCacheDisplay::render(float) {
                     } else {
                         std::memcpy(vertex, captured, kVertexBytes);
                     }
-                    if (batch) engine::middleware::movePosition(*world, vertex);
+                    if (batch) mover.move(vertex);
                 }
             }
         }

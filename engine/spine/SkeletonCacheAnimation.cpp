@@ -156,6 +156,10 @@ void SkeletonCacheAnimation::render(float) {
     const bool recolor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
                          std::fabs(_nodeColor.b - 1) > 0.0001f || std::fabs(_nodeColor.a - 1) > 0.0001f ||
                          _premultipliedAlpha;
+    // Locals, not members: the vertex loops store through byte pointers.
+    const bool tint = _useTint;
+    const bool batch = _batchEnabled;
+    const engine::middleware::PositionMover mover(*world);
     size_t run = 0;
     RunColors colors = runColors(frame->colorRuns[0], _nodeColor, _premultipliedAlpha);
 
@@ -200,13 +204,13 @@ void SkeletonCacheAnimation::render(float) {
                 const RunColors vertexColors = colorsAt(v);
                 std::memcpy(vertex, captured, 16);
                 std::memcpy(vertex + 16, vertexColors.light, 4);
-                if (_useTint) std::memcpy(vertex + 20, vertexColors.dark, 4);
-            } else if (_useTint) {
+                if (tint) std::memcpy(vertex + 20, vertexColors.dark, 4);
+            } else if (tint) {
                 std::memcpy(vertex, captured, 24); // fixed sizes: a few moves, not a byte loop
             } else {
                 std::memcpy(vertex, captured, 20);
             }
-            if (_batchEnabled) engine::middleware::movePosition(*world, vertex);
+            if (batch) mover.move(vertex);
         }
         vb.advance(outBytes);
 
