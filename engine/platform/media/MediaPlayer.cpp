@@ -2,6 +2,7 @@
 
 #include "engine/foundation/Liveness.h"
 #include "engine/foundation/StringUtils.h"
+#include "engine/platform/ffmpeg/FfmpegLibraries.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/HttpTransfer.h"
 
@@ -193,6 +194,10 @@ ProbeThreads& probeThreads() {
 
 std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bool isURL) {
     probeThreads().join(true);
+    // The libraries load here, not in the worker: a process that exits while
+    // a worker is inside the loader can abort in a library's constructor
+    // (libavcodec pulls in libgomp). Without them the probe fails on its own.
+    platform::ffmpegAvailable();
     std::shared_ptr<MediaPlayer> player(new MediaPlayer());
     players().insert(player.get());
     player->_since = now();
