@@ -9,6 +9,9 @@ the skeleton, the atlas and the page's painted regions the test builds.
 
     pose_reference.py           rewrite the fixture
     pose_reference.py --check   exit 1 when the fixture differs from a fresh run
+    pose_reference.py --sample  where the arm of samples/hello/skeleton.js lies
+                                after the sample's 100 ticks, in screenshot
+                                pixels, real time and cached
 
 Standard library only. The skeleton sits at the view's origin on a node
 with the identity transform; only the normal transform mode, unweighted
@@ -18,13 +21,15 @@ region attachments and linear rotate keys are modelled.
 import json
 import math
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'middleware', 'tests', 'support'))
 import pixel_model as pm  # noqa: E402
 
-FRAME_INTERVAL = 1.0 / 60  # one captured frame of the skeleton cache
+SAMPLE = os.path.join(HERE, '..', '..', '..', 'samples', 'hello', 'skeleton.js')
+SAMPLE_TICKS = 100  # each a frame of 1/60 s
 
 # The page: 16 x 16 texels, each region one solid colour (opaque).
 PAGE = {'width': 16, 'height': 16}
@@ -105,11 +110,11 @@ def rotate_offset(keys, t):
     return keys[-1].get('angle', 0)
 
 
-def pose(animation, t):
+def pose(skeleton, animation, t):
     """World transforms (a, b, c, d, worldX, worldY) of every bone at time t."""
-    timelines = SKELETON['animations'][animation]['bones']
+    timelines = skeleton['animations'][animation]['bones']
     world = {}
-    for bone in SKELETON['bones']:
+    for bone in skeleton['bones']:
         rot = bone.get('rotation', 0)
         if 'rotate' in timelines.get(bone['name'], {}):
             rot += rotate_offset(timelines[bone['name']]['rotate'], t)
@@ -153,30 +158,40 @@ def blend_factors(mode, premultiplied):
     return (pm.ONE if premultiplied else pm.SRC_ALPHA, pm.ONE_MINUS_SRC_ALPHA)
 
 
-def vertex_color(slot, premultiplied):
-    """Light colour bytes of a slot's vertices (skeleton, node and attachment colours white)."""
-    r, g, b, a = color(slot.get('color', 'ffffffff'))
+def vertex_color(slot, premultiplied, tint):
+    """Light colour bytes of a slot's vertices: the skeleton's colour `tint`
+    times the slot's (node and attachment colours white)."""
+    r, g, b, a = [s * t for s, t in zip(color(slot.get('color', 'ffffffff')), tint)]
     alpha = a * 255
     m = alpha if premultiplied else 255
     return tuple(int(v) for v in (m * r, m * g, m * b, alpha))
 
 
-def layers(t, premultiplied):
-    world = pose('turn', t)
-    skin = SKELETON['skins'][0]['attachments']
+def named_layers(skeleton, texels, animation, t, premultiplied, tint=(1, 1, 1, 1)):
+    """(slot name, layer) of every slot showing an attachment, in draw order;
+    `texels` maps an atlas region name to its colour."""
+    world = pose(skeleton, animation, t)
+    skin = skeleton['skins'][0]['attachments']
     out = []
-    for slot in SKELETON['slots']:
+    for slot in skeleton['slots']:
+        if slot.get('attachment') is None:
+            continue
         attachment = skin[slot['name']][slot['attachment']]
-        region = REGIONS[attachment.get('path', slot['attachment'])]
-        out.append(pm.Layer([(region_quad(world[slot['bone']], attachment), region['rgba'])],
-                            vertex_color(slot, premultiplied),
-                            blend_factors(slot.get('blend', 'normal'), premultiplied)))
+        texel = texels[attachment.get('path', slot['attachment'])]
+        out.append((slot['name'], pm.Layer([(region_quad(world[slot['bone']], attachment), texel)],
+                                           vertex_color(slot, premultiplied, tint),
+                                           blend_factors(slot.get('blend', 'normal'), premultiplied))))
     return out
+
+
+def layers(t, premultiplied):
+    texels = {name: r['rgba'] for name, r in REGIONS.items()}
+    return [layer for _, layer in named_layers(SKELETON, texels, 'turn', t, premultiplied)]
 
 
 def pose_time(case):
     if case['display'] == 'cached':
-        return (case['frame'] + 1) * FRAME_INTERVAL
+        return (case['frame'] + 1) * pm.FRAME_INTERVAL
     return case['time']
 
 
@@ -191,7 +206,30 @@ def build():
                                    for case in CASES])
 
 
+def sample():
+    text = open(SAMPLE).read()
+    skeleton = pm.js_object(text, 'JSON.stringify(')
+    if 'return [255, 255, 255, 255]' not in text:
+        raise SystemExit('the sample page is no longer plain white')
+    white = {name: (255, 255, 255, 255) for name in re.findall(r"path: '(\w+)'", text)}
+    animation = re.search(r"live\.setAnimation\(0, '(\w+)'", text).group(1)
+    duration = max(k.get('time', 0) for bone in skeleton['animations'][animation]['bones'].values()
+                   for keys in bone.values() for k in keys)
+    y, scale = re.search(r'height / 2 - (\d+), 0, ([\d.]+)\)', text).groups()
+    live_x, cached_x = [int(x) for x in re.findall(r'holder\((\d+)\)', text)]
+    real_time = math.fmod(pm.clock(SAMPLE_TICKS), duration)
+    frame, cached_time = pm.cached_frame(SAMPLE_TICKS, duration)
+    print('real time: animation time %.4f; cached: frame %d, animation time %.4f' % (real_time, frame, cached_time))
+    pm.print_regions([
+        ('real time', (live_x, int(y), float(scale)), named_layers(skeleton, white, animation, real_time, False)),
+        ('cached', (cached_x, int(y), float(scale)), named_layers(skeleton, white, animation, cached_time, False)),
+    ])
+
+
 def main():
+    if '--sample' in sys.argv[1:]:
+        sample()
+        return 0
     return pm.write_fixture(build, os.path.join(HERE, 'fixtures', 'poses.json'), __file__, sys.argv[1:])
 
 

@@ -14,8 +14,11 @@ there. Standard library only.
 import json
 import math
 import os
+import re
+import struct
 
 VIEW = 32
+FRAME_INTERVAL = 1.0 / 60  # a frame of the samples and of the displays' caches
 MARGIN = 0.3
 
 ONE = 'ONE'
@@ -127,6 +130,71 @@ def quad(transform, left, bottom, right, top):
     a, b, c, d, tx, ty = transform
     return [(a * x + b * y + tx, c * x + d * y + ty)
             for x, y in ((left, bottom), (left, top), (right, top), (right, bottom))]
+
+
+def f32(x):
+    return struct.unpack('<f', struct.pack('<f', x))[0]
+
+
+def clock(steps):
+    """A float clock after that many frame intervals (the runtime keeps its
+    times in single precision)."""
+    t = 0.0
+    for _ in range(steps):
+        t = f32(t + f32(FRAME_INTERVAL))
+    return t
+
+
+def cached_frame(ticks, duration):
+    """The frame a looping cached display (either format) shows after `ticks`
+    updates of one frame interval, and the animation time of that frame's
+    pose. The cache captures a pose after each step until the play
+    completes; the display counts frames from its first update and goes
+    back to frame 0 when it reaches the last one, never showing it."""
+    count = 1
+    while clock(count) < duration:
+        count += 1
+    step = f32(FRAME_INTERVAL)
+    elapsed, frame = 0.0, -1
+    for _ in range(ticks):
+        elapsed = f32(elapsed + step)
+        frame = int(math.floor(f32(elapsed / step)))
+        if frame >= count - 1:
+            frame, elapsed = 0, 0.0
+    return frame, min(clock(frame + 1), duration)
+
+
+def js_object(text, after):
+    """The object literal that follows `after` in a sample script, as data:
+    plain keys and single-quoted strings, as the samples write them."""
+    start = text.index('{', text.index(after))
+    depth = 0
+    for end in range(start, len(text)):
+        depth += {'{': 1, '}': -1}.get(text[end], 0)
+        if depth == 0:
+            break
+    literal = text[start:end + 1].replace("'", '"')
+    return json.loads(re.sub(r'([{,]\s*)([A-Za-z_]\w*)\s*:', r'\1"\2":', literal))
+
+
+def print_regions(copies):
+    """Where each region of each sample copy lies in the screenshot: its
+    middle in pixels (y down), the colour on top there and how far that
+    point is from any edge that could change it. Layers are opaque and of
+    one piece each. `copies` are (name, (x, y, scale) of the node in
+    the screenshot, [(slot name, layer)] in draw order)."""
+    print('copy        slot        pixel x, y      r, g, b    clear of edges')
+    for name, (nx, ny, scale), named in copies:
+        for slot, layer in named:
+            polygon = layer.pieces[0][0]
+            middle = (sum(p[0] for p in polygon) / len(polygon), sum(p[1] for p in polygon) / len(polygon))
+            # Opaque layers: the last one over the point hides those before it.
+            top = [k for k, (_, lay) in enumerate(named) if edge_distance(middle, lay.pieces[0][0]) > 0][-1]
+            texel, vertex = named[top][1].pieces[0][1], named[top][1].vertex_color
+            rgb = tuple(int(round(t * v / 255.0)) for t, v in zip(texel[:3], vertex[:3]))
+            clear = min(abs(edge_distance(middle, lay.pieces[0][0])) for _, lay in named[top:]) * scale
+            print('%-11s %-11s %7.1f %6.1f   %3d %3d %3d   %5.1f' % (
+                name, slot, nx + middle[0] * scale, ny - middle[1] * scale, rgb[0], rgb[1], rgb[2], clear))
 
 
 def fixture_text(scene, cases):
