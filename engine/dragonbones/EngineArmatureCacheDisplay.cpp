@@ -7,6 +7,7 @@
 #include "engine/dragonbones/EngineFactory.h"
 #include "engine/dragonbones/runtime/armature/Armature.h"
 #include "engine/dragonbones/runtime/event/EventObject.h"
+#include "engine/middleware/CachedVertices.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/Texture2D.h"
 #include "engine/renderer/flow/CustomAssembler.h"
@@ -131,12 +132,16 @@ void EngineArmatureCacheDisplay::render(float) {
     engine::middleware::IOBuffer& ib = mesh.getIndexData();
     const engine::Mat4* world = _nodeProxy->getWorldMatrix();
     const bool batch = _batch && world != nullptr;
+    const engine::middleware::PositionMover mover(world != nullptr ? *world : engine::Mat4::IDENTITY);
     const bool needColor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
                            std::fabs(_nodeColor.b - 1) > 0.0001f || std::fabs(_nodeColor.a - 1) > 0.0001f ||
                            _premultipliedAlpha;
 
     const std::vector<ArmatureCache::ColorRun*>& runs = frame->getColors();
     std::size_t runIndex = 0;
+    // Kept in locals: the vertex loop stores through byte pointers.
+    std::size_t runEnd = runs[0]->runEnd;
+    const std::size_t runCount = runs.size();
     uint8_t packed[4] = {0, 0, 0, 0};
     const auto pack = [&](const ArmatureCache::ColorRun& run) {
         const float a = run.runColour.a * _nodeColor.a;
@@ -157,41 +162,47 @@ void EngineArmatureCacheDisplay::render(float) {
         vb.checkSpace(vertexBytes, true);
         const std::size_t dstVertexBytes = vb.getWritePos();
         const auto dstVertexOffset = static_cast<uint16_t>(dstVertexBytes / kVertexBytes);
-        vb.writeBytes(frame->vb.getBuffer() + srcVertexBytes, vertexBytes);
-        uint8_t* out = vb.getBuffer() + dstVertexBytes;
         const std::size_t vertexCount = segment.vertexFloats / 5;
-        if (!vb.isOutOfRange()) {
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float* vertex = reinterpret_cast<float*>(out + v * kVertexBytes);
-                if (batch) {
-                    engine::Vec3 moved;
-                    world->transformVector(vertex[0], vertex[1], 0, 1, &moved);
-                    vertex[0] = moved.x;
-                    vertex[1] = moved.y;
-                }
-                if (needColor) {
-                    // One run step at most per vertex: runs hold whole vertices.
-                    const std::size_t floatIndex = srcVertexBytes / sizeof(float) + v * 5;
-                    if (floatIndex >= runs[runIndex]->runEnd && runIndex + 1 < runs.size()) {
-                        ++runIndex;
-                        pack(*runs[runIndex]);
+        if (dstVertexBytes + vertexBytes <= vb.getCapacity()) {
+            const uint8_t* source = frame->vb.getBuffer() + srcVertexBytes;
+            uint8_t* out = vb.getBuffer() + dstVertexBytes;
+            if (!batch && !needColor) {
+                std::memcpy(out, source, vertexBytes);
+            } else {
+                // One pass per vertex: position (moved when batched), UVs, colour.
+                for (std::size_t v = 0; v < vertexCount; ++v) {
+                    uint8_t* vertex = out + v * kVertexBytes;
+                    const uint8_t* captured = source + v * kVertexBytes;
+                    if (needColor) {
+                        // One run step at most per vertex: runs hold whole vertices.
+                        const std::size_t floatIndex = srcVertexBytes / sizeof(float) + v * 5;
+                        if (floatIndex >= runEnd && runIndex + 1 < runCount) {
+                            ++runIndex;
+                            runEnd = runs[runIndex]->runEnd;
+                            pack(*runs[runIndex]);
+                        }
+                        std::memcpy(vertex, captured, 16);
+                        std::memcpy(vertex + 16, packed, 4);
+                    } else {
+                        std::memcpy(vertex, captured, kVertexBytes);
                     }
-                    std::memcpy(out + v * kVertexBytes + 16, packed, 4);
+                    if (batch) mover.move(vertex);
                 }
             }
         }
+        vb.advance(vertexBytes);
 
         const std::size_t indexBytes = segment.indexTotal * sizeof(uint16_t);
         ib.checkSpace(indexBytes, true);
         const std::size_t dstIndexBytes = ib.getWritePos();
         assembler->updateIARange(i, static_cast<int32_t>(dstIndexBytes / 2), static_cast<int32_t>(segment.indexTotal));
-        ib.writeBytes(frame->ib.getBuffer() + srcIndexBytes, indexBytes);
-        if (!ib.isOutOfRange()) {
-            auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + dstIndexBytes);
-            for (std::size_t k = 0; k < segment.indexTotal; ++k) {
-                indices[k] = static_cast<uint16_t>(indices[k] + dstVertexOffset);
-            }
+        if (dstIndexBytes + indexBytes <= ib.getCapacity()) {
+            engine::middleware::copyIndicesMoved(
+                reinterpret_cast<uint16_t*>(ib.getBuffer() + dstIndexBytes),
+                reinterpret_cast<const uint16_t*>(frame->ib.getBuffer() + srcIndexBytes), segment.indexTotal,
+                dstVertexOffset);
         }
+        ib.advance(indexBytes);
         const std::size_t pair = mesh.getBufferIndex();
         assembler->updateIABuffer(i, mesh.getVertexBuffer(pair), mesh.getIndexBuffer(pair));
         setUpSegmentEffect(*assembler, i, *_effect,

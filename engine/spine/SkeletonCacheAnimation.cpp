@@ -1,5 +1,6 @@
 #include "engine/spine/SkeletonCacheAnimation.h"
 
+#include "engine/middleware/CachedVertices.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/Texture2D.h"
 #include "engine/renderer/core/EffectVariant.h"
@@ -155,6 +156,10 @@ void SkeletonCacheAnimation::render(float) {
     const bool recolor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
                          std::fabs(_nodeColor.b - 1) > 0.0001f || std::fabs(_nodeColor.a - 1) > 0.0001f ||
                          _premultipliedAlpha;
+    // Locals, not members: the vertex loops store through byte pointers.
+    const bool tint = _useTint;
+    const bool batch = _batchEnabled;
+    const engine::middleware::PositionMover mover(*world);
     size_t run = 0;
     RunColors colors = runColors(frame->colorRuns[0], _nodeColor, _premultipliedAlpha);
 
@@ -191,32 +196,21 @@ void SkeletonCacheAnimation::render(float) {
         if (vb.getCapacity() < vb.getWritePos() + outBytes) return;
         const size_t vertexStart = vb.getWritePos();
         uint8_t* out = vb.getBuffer() + vertexStart;
-        if (_useTint) {
-            std::memcpy(out, srcVertices, outBytes);
-        } else {
-            for (size_t v = 0; v < vertexCount; ++v) {
-                std::memcpy(out + v * 20, srcVertices + v * kCapturedVertexBytes, 20);
-            }
-        }
-        if (_batchEnabled) {
-            for (size_t v = 0; v < vertexCount; ++v) {
-                float xy[2];
-                uint8_t* vertex = out + v * outVertexBytes;
-                std::memcpy(xy, vertex, sizeof(xy));
-                engine::Vec3 moved;
-                world->transformVector(xy[0], xy[1], 0, 1, &moved);
-                xy[0] = moved.x;
-                xy[1] = moved.y;
-                std::memcpy(vertex, xy, sizeof(xy));
-            }
-        }
-        if (recolor) {
-            for (size_t v = 0; v < vertexCount; ++v) {
+        // One pass per vertex: position (moved when batched), UVs, colours.
+        for (size_t v = 0; v < vertexCount; ++v) {
+            uint8_t* vertex = out + v * outVertexBytes;
+            const uint8_t* captured = srcVertices + v * kCapturedVertexBytes;
+            if (recolor) {
                 const RunColors vertexColors = colorsAt(v);
-                uint8_t* vertex = out + v * outVertexBytes;
+                std::memcpy(vertex, captured, 16);
                 std::memcpy(vertex + 16, vertexColors.light, 4);
-                if (_useTint) std::memcpy(vertex + 20, vertexColors.dark, 4);
+                if (tint) std::memcpy(vertex + 20, vertexColors.dark, 4);
+            } else if (tint) {
+                std::memcpy(vertex, captured, 24); // fixed sizes: a few moves, not a byte loop
+            } else {
+                std::memcpy(vertex, captured, 20);
             }
+            if (batch) mover.move(vertex);
         }
         vb.advance(outBytes);
 
@@ -225,10 +219,9 @@ void SkeletonCacheAnimation::render(float) {
         if (ib.getCapacity() < ib.getWritePos() + indexBytes) return;
         assembler->updateIARange(segmentIndex, static_cast<int32_t>(ib.getWritePos() / 2),
                                  static_cast<int32_t>(indexCount));
-        auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getWritePos());
-        std::memcpy(indices, srcIndices, indexBytes);
-        const auto base = static_cast<uint16_t>(vertexStart / outVertexBytes);
-        for (size_t k = 0; k < indexCount; ++k) indices[k] = static_cast<uint16_t>(indices[k] + base);
+        engine::middleware::copyIndicesMoved(reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getWritePos()),
+                                             reinterpret_cast<const uint16_t*>(srcIndices), indexCount,
+                                             static_cast<uint16_t>(vertexStart / outVertexBytes));
         ib.advance(indexBytes);
         const size_t pair = mesh.getBufferIndex();
         assembler->updateIABuffer(segmentIndex, mesh.getVertexBuffer(pair), mesh.getIndexBuffer(pair));

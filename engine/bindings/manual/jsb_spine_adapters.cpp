@@ -1,10 +1,13 @@
 #include "engine/bindings/manual/jsb_spine_adapters.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
+#include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/spine/SkeletonDataMgr.h"
+
+#include <vector>
 
 namespace jsb {
 namespace spine_adapters {
@@ -196,6 +199,33 @@ spine::SkeletonDataMgr* newDataMgr() { return new spine::SkeletonDataMgr(); }
 bool keepCacheMgr(se::State&) { return true; }
 
 void extendSkeletonAnimation() { jsb_set_extend_property("spine", "SkeletonAnimation"); }
+
+// ---- attachments
+namespace {
+
+// The start's hold on the attachments its scripts made.
+struct ScriptMadeAttachments final : se::StartState::Piece {
+    std::vector<spine::Attachment*> held;
+    ~ScriptMadeAttachments() override {
+        for (spine::Attachment* attachment : held) attachment->release();
+    }
+};
+
+template <typename T>
+T* holdForTheStart(T* made) {
+    if (made == nullptr) return nullptr;
+    if (auto* start = se::StartState::piece<ScriptMadeAttachments>()) {
+        made->hold();
+        start->held.push_back(made);
+    }
+    return made;
+}
+
+} // namespace
+
+spine::Attachment* copyAttachment(spine::Attachment* attachment) { return holdForTheStart(attachment->copy()); }
+
+spine::MeshAttachment* newLinkedMesh(spine::MeshAttachment* mesh) { return holdForTheStart(mesh->newLinkedMesh()); }
 
 } // namespace spine_adapters
 } // namespace jsb

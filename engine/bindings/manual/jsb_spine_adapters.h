@@ -5,6 +5,7 @@
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonCacheAnimation.h"
+#include "engine/spine/runtime/Attachments.h"
 
 namespace spine {
 class SkeletonDataMgr;
@@ -61,6 +62,13 @@ bool keepCacheMgr(se::State& s);
 
 // Gives "spine.SkeletonAnimation" the scripts' "extend".
 void extendSkeletonAnimation();
+
+// ---- attachments
+// New attachments a script makes (copies, linked meshes) are held by the
+// engine start until its clean-up: one that no skin or slot takes meanwhile
+// is freed then instead of leaking, and one that a skin holds outlives it.
+spine::Attachment* copyAttachment(spine::Attachment* attachment);
+spine::MeshAttachment* newLinkedMesh(spine::MeshAttachment* mesh);
 
 } // namespace spine_adapters
 } // namespace jsb
