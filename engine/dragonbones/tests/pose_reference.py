@@ -65,15 +65,20 @@ SKELETON = {
 ARMATURE = SKELETON['armature'][0]
 
 # Real-time displays stopped at `time`; cached displays showing frame
-# `frame`, the pose after frame + 1 steps of the frame interval.
+# `frame`, the pose after frame + 1 steps of the frame interval. The node
+# stands at (x, y) with a scale; batched displays move their vertices by it,
+# the others leave it to the renderer.
 CASES = [
     {'name': 'realtime_start', 'display': 'realtime', 'time': 0.0},
-    {'name': 'realtime_third', 'display': 'realtime', 'time': 1.0 / 3},
+    {'name': 'realtime_third_batched_on_a_moved_node', 'display': 'realtime', 'time': 1.0 / 3, 'node': [4, 2, 1],
+     'batch': True},
     {'name': 'realtime_end', 'display': 'realtime', 'time': 1.0},
     {'name': 'realtime_past_the_end_wraps', 'display': 'realtime', 'time': 1.5},
-    {'name': 'cached_half', 'display': 'cached', 'frame': 29},
+    {'name': 'cached_half_batched_on_a_smaller_node', 'display': 'cached', 'frame': 29, 'node': [2, -1, 0.9],
+     'batch': True},
     {'name': 'cached_last', 'display': 'cached', 'frame': 59},
 ]
+PLAIN_NODE = {'node': [0, 0, 1], 'batch': False}
 
 
 def atlas():
@@ -254,7 +259,8 @@ def build():
         'page': dict(PAGE, rects=page_rects()),
     }
     names = {'armature': ARMATURE['name'], 'animation': ARMATURE['animation'][0]['name']}
-    return pm.fixture_text(scene, [(dict(case, **names), layers(pose_time(case))) for case in CASES])
+    cases = [dict(PLAIN_NODE, **names, **case) for case in CASES]
+    return pm.fixture_text(scene, [(case, pm.placed(layers(pose_time(case)), case['node'])) for case in cases])
 
 
 def sample():

@@ -61,14 +61,19 @@ SKELETON = {
 }
 
 # Real-time displays after one update of `time`; cached displays showing
-# frame `frame`, the pose after frame + 1 steps of the frame interval.
+# frame `frame`, the pose after frame + 1 steps of the frame interval. The
+# node stands at (x, y) with a scale; batched displays move their vertices
+# by it, the others leave it to the renderer.
 CASES = [
     {'name': 'realtime_quarter', 'display': 'realtime', 'time': 0.25, 'premultiplied': False},
-    {'name': 'realtime_half', 'display': 'realtime', 'time': 0.5, 'premultiplied': True},
+    {'name': 'realtime_half_batched_on_a_moved_node', 'display': 'realtime', 'time': 0.5, 'premultiplied': True,
+     'node': [3, -2, 1], 'batch': True},
     {'name': 'realtime_after_the_end', 'display': 'realtime', 'time': 1.5, 'premultiplied': False},
-    {'name': 'cached_quarter', 'display': 'cached', 'frame': 14, 'premultiplied': True},
-    {'name': 'cached_three_quarters', 'display': 'cached', 'frame': 44, 'premultiplied': False},
+    {'name': 'cached_quarter_batched', 'display': 'cached', 'frame': 14, 'premultiplied': True, 'batch': True},
+    {'name': 'cached_three_quarters_on_a_smaller_node', 'display': 'cached', 'frame': 44, 'premultiplied': False,
+     'node': [-2, 1, 0.8]},
 ]
+PLAIN_NODE = {'node': [0, 0, 1], 'batch': False}
 
 
 def atlas_text():
@@ -202,8 +207,9 @@ def build():
         'page': dict(PAGE, rects=[dict(xy=list(r['xy']), size=list(r['size']), rgba=list(r['rgba']))
                                   for r in REGIONS.values()]),
     }
-    return pm.fixture_text(scene, [(dict(case, animation='turn'), layers(pose_time(case), case['premultiplied']))
-                                   for case in CASES])
+    cases = [dict(PLAIN_NODE, animation='turn', **case) for case in CASES]
+    return pm.fixture_text(scene, [(case, pm.placed(layers(pose_time(case), case['premultiplied']), case['node']))
+                                   for case in cases])
 
 
 def sample():

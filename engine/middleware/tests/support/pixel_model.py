@@ -42,6 +42,14 @@ class Layer:
         self.blend = blend
 
 
+def placed(layers, node):
+    """The layers of a display on a node at (x, y) with a uniform scale:
+    node = [x, y, scale]."""
+    x, y, scale = node
+    return [Layer([([(x + scale * px, y + scale * py) for px, py in polygon], texel) for polygon, texel in lay.pieces],
+                  lay.vertex_color, lay.blend) for lay in layers]
+
+
 def edge_distance(point, polygon):
     """Smallest signed distance from the point to the polygon's edge lines:
     positive inside a convex polygon (either winding), negative outside,
