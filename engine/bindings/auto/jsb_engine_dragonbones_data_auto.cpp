@@ -31,14 +31,41 @@ bool holds(const std::map<std::string, T*>& entries, const T* record) {
     return false;
 }
 
-// Whether a live skeleton data holds the armature data; asked of the data
-// themselves, since scripts may change an armature data's parent field.
-bool heldBySkeleton(const ArmatureData* armature) {
+// The live record holding `record` in its `entries`, or null; asked of the
+// holders themselves, since scripts may change a record's parent field.
+template <typename Holder, typename T>
+const Holder* holderOf(const T* record, std::map<std::string, T*> Holder::*entries) {
     for (BaseObject* object : BaseObject::getAllObjects()) {
-        const auto* data = dynamic_cast<const DragonBonesData*>(object);
-        if (data != nullptr && !data->isInPool() && holds(data->armatures, armature)) return true;
+        const auto* holder = dynamic_cast<const Holder*>(object);
+        if (holder != nullptr && !holder->isInPool() && holds(holder->*entries, record)) return holder;
     }
-    return false;
+    return nullptr;
+}
+
+// A bone or slot data's parent: a bone data of the record's own armature, or
+// none. The armature reads it when it is built, perhaps after another
+// skeleton's records were freed.
+template <typename T>
+bool ownParent(const T* record, std::map<std::string, T*> ArmatureData::*entries, const BoneData* parent) {
+    if (parent == nullptr) return true;
+    const ArmatureData* armature = holderOf(record, entries);
+    return armature != nullptr && holds(armature->bones, parent);
+}
+
+template <typename T>
+bool setOwnParent(se::State& s, const jsb::Site& site, std::map<std::string, T*> ArmatureData::*entries) {
+    T* self = jsb::nativeThis<T>(s);
+    if (self == nullptr) {
+        jsb::reportInvalidNative(site);
+        return false;
+    }
+    BoneData* parent = nullptr;
+    if (s.args().size() != 1 || !seval_to_native_ptr(s.args()[0], &parent) || !ownParent(self, entries, parent)) {
+        se::internal::reportPrecondition(site.file, site.line, site.name, "%s : Error processing new value", site.name);
+        return false;
+    }
+    self->parent = parent;
+    return true;
 }
 
 // Whether a live animation state plays the animation: its timeline states
@@ -61,6 +88,26 @@ jsb::Verdict<se::Value> onlyIf(bool allowed, F call) {
 }
 
 } // namespace
+
+// The property "parent" of Cls (a bone or slot data held in the armature's
+// `entries`): read in place, written only with a bone data of its own
+// armature (or null).
+#define OWN_PARENT_PROPERTY(Cls, entries)                                                                              \
+    static bool js_engine_dragonbones_##Cls##_get_parent(se::State& s) {                                               \
+        return jsb::detail::getterBody<Cls>(s, JSB_DETAIL_SITE(engine_dragonbones, Cls, get_parent),                   \
+                                            [](Cls* record) { return record->parent; });                               \
+    }                                                                                                                  \
+    static bool js_engine_dragonbones_##Cls##_set_parent(se::State& s) {                                               \
+        return setOwnParent(s, JSB_DETAIL_SITE(engine_dragonbones, Cls, set_parent), &ArmatureData::entries);          \
+    }                                                                                                                  \
+    JSB_ACCESSOR_BODY(engine_dragonbones, Cls, "parent", js_engine_dragonbones_##Cls##_get_parent,                     \
+                      js_engine_dragonbones_##Cls##_set_parent)
+
+// The method "setParent" of Cls, with the same check as its "parent".
+#define OWN_PARENT_SETTER(Cls, entries)                                                                                \
+    JSB_METHOD(engine_dragonbones, Cls, "setParent", setParent, [](Cls* record, BoneData* parent) {                    \
+        return onlyIf(ownParent(record, &ArmatureData::entries, parent), [&] { record->setParent(parent); });          \
+    })
 
 // ---- ArmatureData. A record pointing at another takes only records of its
 // own: timelines and meshes hold offsets into their own skeleton's arrays,
@@ -104,8 +151,8 @@ JSB_METHOD(engine_dragonbones, ArmatureData, "sortBones", sortBones, [](Armature
 // ---- BoneData. The runtime's member is spelt "getTransfrom"; its result is
 // the record's own transform, released with the record.
 JSB_DRAGONBONES_FIELD(BoneData, name)
-JSB_DRAGONBONES_FIELD(BoneData, parent)
-JSB_METHOD(engine_dragonbones, BoneData, "setParent", setParent, &BoneData::setParent)
+OWN_PARENT_PROPERTY(BoneData, bones)
+OWN_PARENT_SETTER(BoneData, bones)
 JSB_METHOD(engine_dragonbones, BoneData, "getTransfrom", getTransfrom, &BoneData::getTransfrom)
 JSB_METHOD(engine_dragonbones, BoneData, "setUserData", setUserData, &BoneData::setUserData)
 JSB_METHOD(engine_dragonbones, BoneData, "getUserData", getUserData, &BoneData::getUserData)
@@ -114,14 +161,14 @@ JSB_METHOD(engine_dragonbones, BoneData, "getParent", getParent, &BoneData::getP
 // ---- SlotData. Colour transforms have no script class: "createColor" makes
 // none (nothing would own it), and both colour statics give null.
 JSB_DRAGONBONES_FIELD(SlotData, name)
-JSB_DRAGONBONES_FIELD(SlotData, parent)
+OWN_PARENT_PROPERTY(SlotData, slots)
 JSB_METHOD(engine_dragonbones, SlotData, "setUserData", setUserData, &SlotData::setUserData)
 JSB_METHOD(engine_dragonbones, SlotData, "setColor", setColor, &SlotData::setColor)
 JSB_METHOD(engine_dragonbones, SlotData, "getUserData", getUserData, &SlotData::getUserData)
 JSB_METHOD(engine_dragonbones, SlotData, "getColor", getColor, &SlotData::getColor)
 JSB_METHOD(engine_dragonbones, SlotData, "setBlendMode", setBlendMode, &SlotData::setBlendMode)
 JSB_METHOD(engine_dragonbones, SlotData, "getBlendMode", getBlendMode, &SlotData::getBlendMode)
-JSB_METHOD(engine_dragonbones, SlotData, "setParent", setParent, &SlotData::setParent)
+OWN_PARENT_SETTER(SlotData, slots)
 JSB_METHOD(engine_dragonbones, SlotData, "getParent", getParent, &SlotData::getParent)
 JSB_STATIC(engine_dragonbones, SlotData, "createColor", createColor,
            [] { return static_cast<dragonBones::ColorTransform*>(nullptr); })
@@ -137,7 +184,8 @@ JSB_METHOD(engine_dragonbones, DragonBonesData, "getArmatureNames", getArmatureN
            &DragonBonesData::getArmatureNames)
 JSB_METHOD(engine_dragonbones, DragonBonesData, "addArmature", addArmature,
            [](DragonBonesData* d, jsb::NotNull<ArmatureData> armature) {
-               return onlyIf(!heldBySkeleton(armature), [&] { d->addArmature(armature); });
+               return onlyIf(holderOf(armature.ptr, &DragonBonesData::armatures) == nullptr,
+                             [&] { d->addArmature(armature); });
            })
 
 // ---- SkinData. Display data have no script class: a null one keeps a place.

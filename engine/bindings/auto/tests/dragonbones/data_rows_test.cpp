@@ -105,7 +105,11 @@ TEST_F(DataRowsTest, RecordsPointOnlyAtRecordsOfTheirOwn) {
     EXPECT_EQ(body->getDefaultSkin(), nullptr);
     EXPECT_EQ(body->getAnimation("wave")->parent, nullptr);
     EXPECT_EQ(body->parent, nullptr);
-    ASSERT_TRUE(evalOk("body.setDefaultSkin(body.getSkin('default')); wave.setParent(body); body.setParent(data);"));
+    ASSERT_TRUE(evalOk("hand.setParent(torso); arm.parent = null;"));
+    EXPECT_EQ(body->getSlot("hand")->parent, body->getBone("torso"));
+    EXPECT_EQ(body->getBone("arm")->parent, nullptr);
+    ASSERT_TRUE(evalOk("body.setDefaultSkin(body.getSkin('default')); wave.setParent(body); body.setParent(data);"
+                       " hand.parent = arm; arm.setParent(torso);"));
     EXPECT_EQ(body->getDefaultSkin(), body->getSkin("default"));
     EXPECT_EQ(body->getAnimation("wave")->parent, body);
     EXPECT_EQ(body->parent, data);
@@ -118,12 +122,18 @@ TEST_F(DataRowsTest, RecordsPointOnlyAtRecordsOfTheirOwn) {
         "body.setDefaultAnimation(otherBody.getAnimation('idle'))",
         "otherBody.name = 'second'; data.addArmature(otherBody)",
         "body.name = 'copy'; data.addArmature(body)",
+        "arm.parent = otherBody.getBone('torso')",
+        "arm.setParent(otherBody.getBone('root'))",
+        "hand.parent = otherBody.getBone('arm')",
+        "hand.setParent(otherBody.getBone('torso'))",
     };
     for (const char* script : refused) {
         std::string errors;
-        EXPECT_EQ(runReporting(script, &errors), "undefined") << script;
-        EXPECT_NE(errors.find(" : Error processing arguments"), std::string::npos) << script << "\n" << errors;
+        runReporting(script, &errors);
+        EXPECT_NE(errors.find(" : Error processing "), std::string::npos) << script << "\n" << errors;
     }
+    EXPECT_EQ(body->getBone("arm")->parent, body->getBone("torso"));
+    EXPECT_EQ(body->getSlot("hand")->parent, body->getBone("arm"));
     EXPECT_EQ(body->getAnimation("wave")->parent, body);
     EXPECT_EQ(body->parent, data);
     EXPECT_EQ(body->getDefaultSkin(), body->getSkin("default"));
