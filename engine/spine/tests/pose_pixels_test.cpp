@@ -1,0 +1,81 @@
+// A hand-made skeleton drawn through the render flow, real time and cached,
+// against the view the pose reference computes (pose_reference.py beside
+// this file, which wrote fixtures/poses.json): per case the display, the
+// time or cached frame, premultiplied alpha or not, and the view's rows.
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/SkeletonCacheAnimation.h"
+#include "engine/spine/SkeletonDataMgr.h"
+#include "engine/spine/tests/SpineFixtures.h"
+#include "engine/spine/tests/SpineRenderFixture.h"
+
+#include <string>
+
+using namespace spine;
+
+namespace {
+
+// Shows a display on the node with the case's alpha mode.
+template <typename Display>
+void present(Display* display, bool premultiplied, engine::renderer::NodeProxy* node,
+             engine::renderer::EffectVariant* effect) {
+    display->paused(true);
+    display->setOpacityModifyRGB(premultiplied);
+    display->bindNodeProxy(node);
+    display->setEffect(effect);
+}
+
+class PosePixelsTest : public spinetest::SpineRenderTest {
+protected:
+    void SetUp() override {
+        SpineRenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        fixture = middlewaretest::readJson(SPINE_POSE_FIXTURE);
+        ASSERT_TRUE(fixture.IsObject() && fixture.HasMember("cases")) << SPINE_POSE_FIXTURE;
+        pageA = paintedPage(fixture["page"]);
+        textured = texturedEffect();
+        read(fixture["skeleton"].GetString(), fixture["atlas"].GetString());
+        SkeletonDataMgr::getInstance()->registerData("pose", data, atlas, loader, {});
+        data = nullptr;
+        atlas = nullptr;
+        loader = nullptr;
+    }
+    void TearDown() override {
+        SkeletonCacheMgr::destroyInstance();
+        engine::drainAutoreleasePool();
+        SkeletonDataMgr::getInstance()->releaseData("pose");
+        SpineRenderTest::TearDown();
+    }
+
+    rapidjson::Document fixture;
+    engine::renderer::EffectVariant* textured = nullptr;
+};
+
+TEST_F(PosePixelsTest, RegionsLieWhereTheReferencePosesThemAndTheGlowAdds) {
+    for (const auto& c : fixture["cases"].GetArray()) {
+        SCOPED_TRACE(c["name"].GetString());
+        const std::string animation = c["animation"].GetString();
+        spinetest::RefPtr<SkeletonAnimation> live;
+        spinetest::RefPtr<SkeletonCacheAnimation> cached;
+        const bool premultiplied = c["premultiplied"].GetBool();
+        if (std::string(c["display"].GetString()) == "realtime") {
+            live.reset(new SkeletonAnimation());
+            live->initWithUUID("pose");
+            live->setAnimation(0, animation, false);
+            live->update(static_cast<float>(c["time"].GetDouble()));
+            present(live.get(), premultiplied, holder, textured);
+        } else {
+            cached.reset(new SkeletonCacheAnimation("pose", true));
+            const int frame = c["frame"].GetInt();
+            cached->setAnimation(animation, false);
+            cached->update((static_cast<float>(frame) + 0.5f) * SkeletonCache::FrameInterval);
+            ASSERT_EQ(cached->getFrameIndex(), frame);
+            present(cached.get(), premultiplied, holder, textured);
+        }
+        frame();
+        const std::string differences = viewDiffers(c["rows"], fixture["legend"]);
+        EXPECT_TRUE(differences.empty()) << differences;
+    }
+}
+
+} // namespace
