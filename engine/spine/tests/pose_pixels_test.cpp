@@ -2,7 +2,9 @@
 // against the view the pose reference computes (pose_reference.py beside
 // this file, which wrote fixtures/poses.json): per case the display, the
 // time or cached frame, premultiplied alpha or not, the node's place and
-// scale, batching or not, and the view's rows.
+// scale, batching or not, and the view's rows. The mesh's region has top
+// rows of another colour than its bottom rows, so a mesh drawn upside down
+// shows.
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonCacheAnimation.h"
@@ -53,7 +55,7 @@ protected:
     engine::renderer::EffectVariant* textured = nullptr;
 };
 
-TEST_F(PosePixelsTest, RegionsLieWhereTheReferencePosesThemAndTheGlowAdds) {
+TEST_F(PosePixelsTest, RegionsAndAnUprightMeshLieWhereTheReferencePosesThemAndTheGlowAdds) {
     for (const auto& c : fixture["cases"].GetArray()) {
         SCOPED_TRACE(c["name"].GetString());
         const std::string animation = c["animation"].GetString();

@@ -31,16 +31,21 @@ import pixel_model as pm  # noqa: E402
 SAMPLE = os.path.join(HERE, '..', '..', '..', 'samples', 'hello', 'skeleton.js')
 SAMPLE_TICKS = 100  # each a frame of 1/60 s
 
-# The page: 16 x 16 texels, each region one solid colour (opaque).
+# The page: 16 x 16 texels. Each region has a top colour and a bottom
+# colour, half its rows each (the same but for the flag): a drawing upside
+# down shows them swapped.
 PAGE = {'width': 16, 'height': 16}
+GREEN, RED, PURPLE = (40, 200, 60, 255), (220, 40, 30, 255), (200, 0, 160, 255)
 REGIONS = {
-    'body': {'xy': (0, 0), 'size': (4, 4), 'rgba': (40, 200, 60, 255)},
-    'arm': {'xy': (6, 0), 'size': (4, 4), 'rgba': (220, 40, 30, 255)},
-    'glow': {'xy': (0, 6), 'size': (4, 4), 'rgba': (200, 0, 160, 255)},
+    'body': {'x': 0, 'y': 0, 'width': 4, 'height': 4, 'top': GREEN, 'bottom': GREEN},
+    'arm': {'x': 6, 'y': 0, 'width': 4, 'height': 4, 'top': RED, 'bottom': RED},
+    'glow': {'x': 0, 'y': 6, 'width': 4, 'height': 4, 'top': PURPLE, 'bottom': PURPLE},
+    'flag': {'x': 6, 'y': 6, 'width': 4, 'height': 4, 'top': (250, 230, 40, 255), 'bottom': (40, 60, 230, 255)},
 }
 
-# A body on the root, an arm on a bone that turns a quarter turn in 1 s, and
-# a half transparent additive glow drawn last over both.
+# A body on the root, an arm on a bone that turns a quarter turn in 1 s, a
+# half transparent additive glow drawn over both, and a mesh flag on the
+# root, its region's top rows on top.
 SKELETON = {
     'skeleton': {'spine': '3.8.99'},
     'bones': [
@@ -51,11 +56,14 @@ SKELETON = {
         {'name': 'body', 'bone': 'root', 'attachment': 'body'},
         {'name': 'arm', 'bone': 'arm', 'attachment': 'arm'},
         {'name': 'glow', 'bone': 'root', 'attachment': 'glow', 'color': 'ffffff80', 'blend': 'additive'},
+        {'name': 'flag', 'bone': 'root', 'attachment': 'flag'},
     ],
     'skins': [{'name': 'default', 'attachments': {
         'body': {'body': {'width': 10, 'height': 10}},
         'arm': {'arm': {'x': 11, 'width': 14, 'height': 4}},
         'glow': {'glow': {'x': 5, 'y': -4, 'width': 8, 'height': 8}},
+        'flag': {'flag': {'type': 'mesh', 'vertices': [12, -11, 20, -11, 20, -4, 12, -4],
+                          'uvs': [0, 1, 1, 1, 1, 0, 0, 0], 'triangles': [0, 1, 2, 0, 2, 3], 'hull': 4}},
     }}],
     'animations': {'turn': {'bones': {'arm': {'rotate': [{'angle': 0}, {'time': 1, 'angle': 90}]}}}},
 }
@@ -80,8 +88,9 @@ def atlas_text():
     lines = ['', 'a.png', 'size: %d,%d' % (PAGE['width'], PAGE['height']), 'format: RGBA8888',
              'filter: Nearest,Nearest', 'repeat: none']
     for name, r in REGIONS.items():
-        lines += [name, '  rotate: false', '  xy: %d, %d' % r['xy'], '  size: %d, %d' % r['size'],
-                  '  orig: %d, %d' % r['size'], '  offset: 0, 0', '  index: -1']
+        lines += [name, '  rotate: false', '  xy: %d, %d' % (r['x'], r['y']),
+                  '  size: %d, %d' % (r['width'], r['height']), '  orig: %d, %d' % (r['width'], r['height']),
+                  '  offset: 0, 0', '  index: -1']
     return '\n'.join(lines) + '\n'
 
 
@@ -172,9 +181,20 @@ def vertex_color(slot, premultiplied, tint):
     return tuple(int(v) for v in (m * r, m * g, m * b, alpha))
 
 
-def named_layers(skeleton, texels, animation, t, premultiplied, tint=(1, 1, 1, 1)):
+def outline(bone_world, attachment):
+    """An attachment's world outline and the v texture coordinates of its
+    points (0 at the region's top row): a region's four corners, or an
+    unweighted mesh's vertices (which must go round it)."""
+    if attachment.get('type', 'region') == 'mesh':
+        a, b, c, d, wx, wy = bone_world
+        v = attachment['vertices']
+        return [(a * x + b * y + wx, c * x + d * y + wy) for x, y in zip(v[0::2], v[1::2])], attachment['uvs'][1::2]
+    return region_quad(bone_world, attachment), [1, 0, 0, 1]
+
+
+def named_layers(skeleton, regions, animation, t, premultiplied, tint=(1, 1, 1, 1)):
     """(slot name, layer) of every slot showing an attachment, in draw order;
-    `texels` maps an atlas region name to its colour."""
+    `regions` are the atlas regions by name, with their colours."""
     world = pose(skeleton, animation, t)
     skin = skeleton['skins'][0]['attachments']
     out = []
@@ -182,16 +202,15 @@ def named_layers(skeleton, texels, animation, t, premultiplied, tint=(1, 1, 1, 1
         if slot.get('attachment') is None:
             continue
         attachment = skin[slot['name']][slot['attachment']]
-        texel = texels[attachment.get('path', slot['attachment'])]
-        out.append((slot['name'], pm.Layer([(region_quad(world[slot['bone']], attachment), texel)],
-                                           vertex_color(slot, premultiplied, tint),
+        points, vs = outline(world[slot['bone']], attachment)
+        region = regions[attachment.get('path', slot['attachment'])]
+        out.append((slot['name'], pm.Layer(pm.row_halves(points, vs, region), vertex_color(slot, premultiplied, tint),
                                            blend_factors(slot.get('blend', 'normal'), premultiplied))))
     return out
 
 
 def layers(t, premultiplied):
-    texels = {name: r['rgba'] for name, r in REGIONS.items()}
-    return [layer for _, layer in named_layers(SKELETON, texels, 'turn', t, premultiplied)]
+    return [layer for _, layer in named_layers(SKELETON, REGIONS, 'turn', t, premultiplied)]
 
 
 def pose_time(case):
@@ -204,8 +223,7 @@ def build():
     scene = {
         'skeleton': json.dumps(SKELETON, sort_keys=True),
         'atlas': atlas_text(),
-        'page': dict(PAGE, rects=[dict(xy=list(r['xy']), size=list(r['size']), rgba=list(r['rgba']))
-                                  for r in REGIONS.values()]),
+        'page': dict(PAGE, rects=pm.page_rects(REGIONS.values())),
     }
     cases = [dict(PLAIN_NODE, animation='turn', **case) for case in CASES]
     return pm.fixture_text(scene, [(case, pm.placed(layers(pose_time(case), case['premultiplied']), case['node']))
@@ -217,7 +235,7 @@ def sample():
     skeleton = pm.js_object(text, 'JSON.stringify(')
     if 'return [255, 255, 255, 255]' not in text:
         raise SystemExit('the sample page is no longer plain white')
-    white = {name: (255, 255, 255, 255) for name in re.findall(r"path: '(\w+)'", text)}
+    white = {name: {'top': (255,) * 4, 'bottom': (255,) * 4} for name in re.findall(r"path: '(\w+)'", text)}
     animation = re.search(r"live\.setAnimation\(0, '(\w+)'", text).group(1)
     duration = max(k.get('time', 0) for bone in skeleton['animations'][animation]['bones'].values()
                    for keys in bone.values() for k in keys)
