@@ -573,6 +573,19 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_EQ(shot.count(1030, 310, 1170, 435, tintedYellow), 0);
     EXPECT_GT(shot.count(1200, 310, 1333, 435, cyan), 40);
     EXPECT_GT(shot.count(1200, 310, 1333, 435, yellow), 40);
+    // Their poses after the 100 ticks: the Spine pose model
+    // (engine/spine/tests/pose_reference.py --sample) puts the middle of each
+    // copy's yellow forearm at (1105.0, 403.4) and (1275.0, 403.4), 5.6
+    // pixels clear of any edge (the cache's frame 39 holds the real-time
+    // pose); the real-time copy shows the background there now.
+    EXPECT_TRUE(shot.solid(1105, 403, background, 3));
+    EXPECT_TRUE(shot.solid(1275, 403, {255, 210, 0}, 3));
+    // The DragonBones pose model (engine/dragonbones/tests/pose_reference.py
+    // --sample) puts the real-time copy's cyan forearm mesh at (167.5, 609.5),
+    // 5.6 pixels clear, and the cached copy's upper arm (40 % red, 80 % green)
+    // at (267.7, 644.0), 6.4 clear; that copy's forearm lies under the panel.
+    EXPECT_TRUE(shot.solid(167, 609, {0, 255, 255}, 3));
+    EXPECT_TRUE(shot.solid(267, 644, {102, 204, 255}, 3));
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }

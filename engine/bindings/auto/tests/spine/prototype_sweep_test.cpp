@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ std::string protoOf(const std::string& cls) {
                                      : "spine." + cls + ".prototype";
 }
 
+using ScriptRunner = std::function<std::string(const std::string&)>;
+
 // `err` reports js_engine_spine_<binding> as without native object, and
 // nothing else under that form.
 void expectInvalidNative(const std::string& err, const std::string& binding, const std::string& script) {
@@ -59,42 +63,64 @@ void expectInvalidNative(const std::string& err, const std::string& binding, con
     EXPECT_NE(err.find("Failed to invoke js_engine_spine_" + binding), std::string::npos) << script << "\n" << err;
 }
 
-// Functions are called on their prototype; properties are read and written
-// there, which runs their accessors with the prototype as receiver.
+// The member `name` of class `cls` on `receiver` (a script expression):
+// a function is called on it, a property read and written, which runs its
+// accessors with that receiver. Answers whether it was a function.
+bool expectMemberWithoutNative(ScriptRunner run, const std::string& receiver, const std::string& cls,
+                               const std::string& name) {
+    const std::string expr = receiver + "['" + name + "']";
+    std::string kind, readErr;
+    {
+        testsupport::OutputCapture capture;
+        kind = run("typeof " + expr);
+        readErr = capture.err();
+    }
+    if (kind == "function") {
+        EXPECT_EQ(readErr, "") << expr;
+        const auto renamed = kBindingNames.find(cls + "." + name);
+        const std::string binding = renamed != kBindingNames.end() ? renamed->second : name;
+        testsupport::OutputCapture capture;
+        EXPECT_EQ(run(expr + "()"), "undefined") << expr;
+        expectInvalidNative(capture.err(), cls + "_" + binding, expr + "()");
+        return true;
+    }
+    EXPECT_EQ(kind, "undefined") << expr;
+    expectInvalidNative(readErr, cls + "_get_" + name, expr);
+    testsupport::OutputCapture capture;
+    run(expr + " = 0");
+    expectInvalidNative(capture.err(), cls + "_set_" + name, expr + " = 0");
+    return false;
+}
+
+// Every member, on its prototype and on what `new` makes of a class without
+// script constructor (an object that has no native object either).
 TEST_F(SpinePrototypeSweep, EveryPrototypeMemberReportsItsOwnBindingName) {
     const std::string listed = run(kMembers);
     ASSERT_NE(listed, "<failed>");
+    ScriptRunner runner = [this](const std::string& script) { return run(script); };
+    std::set<std::string> unbound;
     size_t methods = 0, properties = 0;
+    ASSERT_TRUE(evalOk("var made = {};"));
     for (const std::string& member : testsupport::lines(std::regex_replace(listed, std::regex("\\|"), "\n"))) {
         const size_t dot = member.find('.');
         const std::string cls = member.substr(0, dot);
         const std::string name = member.substr(dot + 1);
-        const std::string expr = protoOf(cls) + "['" + name + "']";
-        std::string kind, readErr;
-        {
-            testsupport::OutputCapture capture;
-            kind = run("typeof " + expr);
-            readErr = capture.err();
+        const std::string instance = "made['" + cls + "']";
+        if (cls != "SkeletonRenderer" && run("'" + cls + "' in made") == "false") {
+            testsupport::OutputCapture quiet;
+            run("try { " + instance + " = new spine." + cls + "(); } catch (e) { " + instance + " = null; }");
+            se::AutoHandleScope scope;
+            const se::Value v = eval(instance);
+            if (v.isObject() && v.toObject()->getPrivateData() == nullptr) unbound.insert(cls);
         }
-        if (kind == "function") {
-            EXPECT_EQ(readErr, "") << expr;
-            const auto renamed = kBindingNames.find(cls + "." + name);
-            const std::string binding = renamed != kBindingNames.end() ? renamed->second : name;
-            testsupport::OutputCapture capture;
-            EXPECT_EQ(run(expr + "()"), "undefined") << expr;
-            expectInvalidNative(capture.err(), cls + "_" + binding, expr + "()");
-            ++methods;
-        } else {
-            EXPECT_EQ(kind, "undefined") << expr;
-            expectInvalidNative(readErr, cls + "_get_" + name, expr);
-            testsupport::OutputCapture capture;
-            run(expr + " = 0");
-            expectInvalidNative(capture.err(), cls + "_set_" + name, expr + " = 0");
-            ++properties;
-        }
+        (expectMemberWithoutNative(runner, protoOf(cls), cls, name) ? methods : properties) += 1;
+        if (unbound.count(cls) != 0) expectMemberWithoutNative(runner, instance, cls, name);
     }
-    // The display classes' rows alone are well over a hundred.
+    // The display classes' rows alone are well over a hundred; every
+    // runtime class has no script constructor.
     EXPECT_GT(methods, 100u) << properties;
+    EXPECT_EQ(unbound.count("PointAttachment") + unbound.count("Event") + unbound.count("SkeletonBounds"), 3u);
+    EXPECT_EQ(unbound.count("SkeletonAnimation"), 0u);
 }
 
 TEST_F(SpinePrototypeSweep, APathConstraintPrototypeReportsGetSpacing) {
