@@ -241,11 +241,19 @@ def sample():
                    for keys in bone.values() for k in keys)
     y, scale = re.search(r'height / 2 - (\d+), 0, ([\d.]+)\)', text).groups()
     live_x, cached_x = [int(x) for x in re.findall(r'holder\((\d+)\)', text)]
+    # The real-time copy's skeleton colour, and the slots it empties.
+    tint = [1.0, 1.0, 1.0, 1.0]
+    for channel, value in re.findall(r'tint\.([rgba]) = ([\d.]+);', text):
+        tint['rgba'.index(channel)] = float(value)
+    emptied = re.findall(r"findSlot\('(\w+)'\)\.setAttachment\(null\)", text)
+    live = dict(skeleton, slots=[dict(slot, attachment=None) if slot['name'] in emptied else slot
+                                 for slot in skeleton['slots']])
     real_time = math.fmod(pm.clock(SAMPLE_TICKS), duration)
     frame, cached_time = pm.cached_frame(SAMPLE_TICKS, duration)
-    print('real time: animation time %.4f; cached: frame %d, animation time %.4f' % (real_time, frame, cached_time))
+    print('real time: animation time %.4f, tint %s, emptied %s; cached: frame %d, animation time %.4f' % (
+        real_time, tint, emptied or 'none', frame, cached_time))
     pm.print_regions([
-        ('real time', (live_x, int(y), float(scale)), named_layers(skeleton, white, animation, real_time, False)),
+        ('real time', (live_x, int(y), float(scale)), named_layers(live, white, animation, real_time, False, tint)),
         ('cached', (cached_x, int(y), float(scale)), named_layers(skeleton, white, animation, cached_time, False)),
     ])
 
