@@ -577,8 +577,10 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     // (engine/spine/tests/pose_reference.py --sample) puts the middle of each
     // copy's yellow forearm at (1105.0, 403.4) and (1275.0, 403.4), 5.6
     // pixels clear of any edge (the cache's frame 39 holds the real-time
-    // pose); the real-time copy shows the background there now.
+    // pose); the real-time copy shows the background there now, and its
+    // upper arm, at (1084.9, 357.6) 7.0 pixels clear, the tinted cyan.
     EXPECT_TRUE(shot.solid(1105, 403, background, 3));
+    EXPECT_TRUE(shot.solid(1085, 358, tintedCyan, 3));
     EXPECT_TRUE(shot.solid(1275, 403, {255, 210, 0}, 3));
     // The DragonBones pose model (engine/dragonbones/tests/pose_reference.py
     // --sample) puts the real-time copy's cyan forearm mesh at (167.5, 609.5),
