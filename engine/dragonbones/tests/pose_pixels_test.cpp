@@ -1,8 +1,9 @@
 // A hand-made armature drawn through the render flow, real time and cached,
 // against the view the pose reference computes (pose_reference.py beside
 // this file, which wrote fixtures/poses.json): per case the display, the
-// time or cached frame, and the view's rows. Every region's top texture rows
-// differ from its bottom rows, so an image or mesh drawn upside down shows.
+// time or cached frame, the node's place and scale, batching or not, and
+// the view's rows. Every region's top texture rows differ from its bottom
+// rows, so an image or mesh drawn upside down shows.
 #include "engine/dragonbones/ArmatureCacheMgr.h"
 #include "engine/dragonbones/EngineArmatureCacheDisplay.h"
 #include "engine/dragonbones/runtime/animation/Animation.h"
@@ -44,17 +45,21 @@ TEST_F(PosePixelsTest, ImagesAndMeshesStandUprightWhereTheReferencePosesThem) {
         SCOPED_TRACE(c["name"].GetString());
         const std::string armature = c["armature"].GetString(), animation = c["animation"].GetString();
         EngineArmatureCacheDisplay* cached = nullptr;
+        placeHolder(c["node"]);
+        const bool batch = c["batch"].GetBool();
         if (std::string(c["display"].GetString()) == "realtime") {
             display = factory->buildArmatureDisplay(armature, "pose");
             ASSERT_NE(display, nullptr);
             display->bindNodeProxy(holder);
             display->setEffect(textured);
+            display->setBatchEnabled(batch);
             factory->add(display->getArmature());
             display->getAnimation()->gotoAndStopByTime(animation, static_cast<float>(c["time"].GetDouble()));
         } else {
             cached = new EngineArmatureCacheDisplay(armature, "pose", "pose", true);
             cached->bindNodeProxy(holder);
             cached->setEffect(textured);
+            cached->setBatchEnabled(batch);
             const int index = c["frame"].GetInt();
             cached->playAnimation(animation, 1);
             cached->update((static_cast<float>(index) + 0.5f) * dragonBones::ArmatureCache::CacheFrameInterval);

@@ -65,32 +65,26 @@ SKELETON = {
 ARMATURE = SKELETON['armature'][0]
 
 # Real-time displays stopped at `time`; cached displays showing frame
-# `frame`, the pose after frame + 1 steps of the frame interval.
+# `frame`, the pose after frame + 1 steps of the frame interval. The node
+# stands at (x, y) with a scale; batched displays move their vertices by it,
+# the others leave it to the renderer.
 CASES = [
     {'name': 'realtime_start', 'display': 'realtime', 'time': 0.0},
-    {'name': 'realtime_third', 'display': 'realtime', 'time': 1.0 / 3},
+    {'name': 'realtime_third_batched_on_a_moved_node', 'display': 'realtime', 'time': 1.0 / 3, 'node': [4, 2, 1],
+     'batch': True},
     {'name': 'realtime_end', 'display': 'realtime', 'time': 1.0},
     {'name': 'realtime_past_the_end_wraps', 'display': 'realtime', 'time': 1.5},
-    {'name': 'cached_half', 'display': 'cached', 'frame': 29},
+    {'name': 'cached_half_batched_on_a_smaller_node', 'display': 'cached', 'frame': 29, 'node': [2, -1, 0.9],
+     'batch': True},
     {'name': 'cached_last', 'display': 'cached', 'frame': 59},
 ]
+PLAIN_NODE = {'node': [0, 0, 1], 'batch': False}
 
 
 def atlas():
     return {'name': 'pose', 'imagePath': 'pose.png', 'width': PAGE['width'], 'height': PAGE['height'],
             'SubTexture': [{'name': name, 'x': r['x'], 'y': r['y'], 'width': r['width'], 'height': r['height']}
                            for name, r in REGIONS.items()]}
-
-
-def page_rects():
-    """The regions' texels: the top half of the rows, then the bottom half."""
-    rects = []
-    for r in REGIONS.values():
-        half = r['height'] // 2
-        rects.append({'xy': [r['x'], r['y']], 'size': [r['width'], half], 'rgba': list(r['top'])})
-        rects.append({'xy': [r['x'], r['y'] + half], 'size': [r['width'], r['height'] - half],
-                      'rgba': list(r['bottom'])})
-    return rects
 
 
 def transform_matrix(t):
@@ -156,20 +150,6 @@ def to_view(m, points):
     return [(a * x + c * y + tx, -(b * x + d * y + ty)) for x, y in points]
 
 
-def clip(polygon, side):
-    """The part of a convex polygon where the affine function side() <= 0."""
-    out = []
-    for k, p in enumerate(polygon):
-        q = polygon[(k + 1) % len(polygon)]
-        sp, sq = side(p), side(q)
-        if sp <= 0:
-            out.append(p)
-        if sp * sq < 0:
-            f = sp / (sp - sq)
-            out.append((p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1])))
-    return out
-
-
 def outline(display, region):
     """A display's outline in the slot's data space, and its v texture
     coordinates (0 at the region's top row): a mesh's vertices (which must
@@ -184,26 +164,9 @@ def outline(display, region):
 
 
 def pieces(slot_matrix, display, region):
-    """A display as (view polygon, texel colour): its top half and its bottom
-    half in texture rows, or one piece when they have one colour."""
+    """A display as (view polygon, texel colour) pieces."""
     points, vs = outline(display, region)
-    if region['top'] == region['bottom']:
-        return [(to_view(slot_matrix, points), region['top'])]
-    # v as an affine function of the position, through the first three
-    # points; the texture must lie flat over the whole outline.
-    (x0, y0), (x1, y1), (x2, y2) = points[:3]
-    det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)
-    ga = ((vs[1] - vs[0]) * (y2 - y0) - (vs[2] - vs[0]) * (y1 - y0)) / det
-    gb = ((x1 - x0) * (vs[2] - vs[0]) - (x2 - x0) * (vs[1] - vs[0])) / det
-
-    def v(p):
-        return vs[0] + ga * (p[0] - x0) + gb * (p[1] - y0)
-
-    if any(abs(v(p) - vk) > 1e-9 for p, vk in zip(points, vs)):
-        raise ValueError('only flat texture maps are modelled')
-    top = clip(points, lambda p: v(p) - 0.5)
-    bottom = clip(points, lambda p: 0.5 - v(p))
-    return [(to_view(slot_matrix, top), region['top']), (to_view(slot_matrix, bottom), region['bottom'])]
+    return [(to_view(slot_matrix, polygon), texel) for polygon, texel in pm.row_halves(points, vs, region)]
 
 
 def slot_color(slot):
@@ -251,10 +214,11 @@ def build():
     scene = {
         'skeleton': json.dumps(SKELETON, sort_keys=True),
         'atlas': json.dumps(atlas(), sort_keys=True),
-        'page': dict(PAGE, rects=page_rects()),
+        'page': dict(PAGE, rects=pm.page_rects(REGIONS.values())),
     }
     names = {'armature': ARMATURE['name'], 'animation': ARMATURE['animation'][0]['name']}
-    return pm.fixture_text(scene, [(dict(case, **names), layers(pose_time(case))) for case in CASES])
+    cases = [dict(PLAIN_NODE, **names, **case) for case in CASES]
+    return pm.fixture_text(scene, [(case, pm.placed(layers(pose_time(case)), case['node'])) for case in cases])
 
 
 def sample():

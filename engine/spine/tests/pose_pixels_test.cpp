@@ -1,7 +1,10 @@
 // A hand-made skeleton drawn through the render flow, real time and cached,
 // against the view the pose reference computes (pose_reference.py beside
 // this file, which wrote fixtures/poses.json): per case the display, the
-// time or cached frame, premultiplied alpha or not, and the view's rows.
+// time or cached frame, premultiplied alpha or not, the node's place and
+// scale, batching or not, and the view's rows. The mesh's region has top
+// rows of another colour than its bottom rows, so a mesh drawn upside down
+// shows.
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonCacheAnimation.h"
@@ -15,12 +18,13 @@ using namespace spine;
 
 namespace {
 
-// Shows a display on the node with the case's alpha mode.
+// Shows a display on the node with the case's alpha mode and batching.
 template <typename Display>
-void present(Display* display, bool premultiplied, engine::renderer::NodeProxy* node,
+void present(Display* display, const rapidjson::Value& c, engine::renderer::NodeProxy* node,
              engine::renderer::EffectVariant* effect) {
     display->paused(true);
-    display->setOpacityModifyRGB(premultiplied);
+    display->setOpacityModifyRGB(c["premultiplied"].GetBool());
+    display->setBatchEnabled(c["batch"].GetBool());
     display->bindNodeProxy(node);
     display->setEffect(effect);
 }
@@ -51,26 +55,26 @@ protected:
     engine::renderer::EffectVariant* textured = nullptr;
 };
 
-TEST_F(PosePixelsTest, RegionsLieWhereTheReferencePosesThemAndTheGlowAdds) {
+TEST_F(PosePixelsTest, RegionsAndAnUprightMeshLieWhereTheReferencePosesThemAndTheGlowAdds) {
     for (const auto& c : fixture["cases"].GetArray()) {
         SCOPED_TRACE(c["name"].GetString());
         const std::string animation = c["animation"].GetString();
         spinetest::RefPtr<SkeletonAnimation> live;
         spinetest::RefPtr<SkeletonCacheAnimation> cached;
-        const bool premultiplied = c["premultiplied"].GetBool();
+        placeHolder(c["node"]);
         if (std::string(c["display"].GetString()) == "realtime") {
             live.reset(new SkeletonAnimation());
             live->initWithUUID("pose");
             live->setAnimation(0, animation, false);
             live->update(static_cast<float>(c["time"].GetDouble()));
-            present(live.get(), premultiplied, holder, textured);
+            present(live.get(), c, holder, textured);
         } else {
             cached.reset(new SkeletonCacheAnimation("pose", true));
             const int frame = c["frame"].GetInt();
             cached->setAnimation(animation, false);
             cached->update((static_cast<float>(frame) + 0.5f) * SkeletonCache::FrameInterval);
             ASSERT_EQ(cached->getFrameIndex(), frame);
-            present(cached.get(), premultiplied, holder, textured);
+            present(cached.get(), c, holder, textured);
         }
         frame();
         const std::string differences = viewDiffers(c["rows"], fixture["legend"]);

@@ -31,16 +31,21 @@ import pixel_model as pm  # noqa: E402
 SAMPLE = os.path.join(HERE, '..', '..', '..', 'samples', 'hello', 'skeleton.js')
 SAMPLE_TICKS = 100  # each a frame of 1/60 s
 
-# The page: 16 x 16 texels, each region one solid colour (opaque).
+# The page: 16 x 16 texels. Each region has a top colour and a bottom
+# colour, half its rows each (the same but for the flag): a drawing upside
+# down shows them swapped.
 PAGE = {'width': 16, 'height': 16}
+GREEN, RED, PURPLE = (40, 200, 60, 255), (220, 40, 30, 255), (200, 0, 160, 255)
 REGIONS = {
-    'body': {'xy': (0, 0), 'size': (4, 4), 'rgba': (40, 200, 60, 255)},
-    'arm': {'xy': (6, 0), 'size': (4, 4), 'rgba': (220, 40, 30, 255)},
-    'glow': {'xy': (0, 6), 'size': (4, 4), 'rgba': (200, 0, 160, 255)},
+    'body': {'x': 0, 'y': 0, 'width': 4, 'height': 4, 'top': GREEN, 'bottom': GREEN},
+    'arm': {'x': 6, 'y': 0, 'width': 4, 'height': 4, 'top': RED, 'bottom': RED},
+    'glow': {'x': 0, 'y': 6, 'width': 4, 'height': 4, 'top': PURPLE, 'bottom': PURPLE},
+    'flag': {'x': 6, 'y': 6, 'width': 4, 'height': 4, 'top': (250, 230, 40, 255), 'bottom': (40, 60, 230, 255)},
 }
 
-# A body on the root, an arm on a bone that turns a quarter turn in 1 s, and
-# a half transparent additive glow drawn last over both.
+# A body on the root, an arm on a bone that turns a quarter turn in 1 s, a
+# half transparent additive glow drawn over both, and a mesh flag on the
+# root, its region's top rows on top.
 SKELETON = {
     'skeleton': {'spine': '3.8.99'},
     'bones': [
@@ -51,32 +56,41 @@ SKELETON = {
         {'name': 'body', 'bone': 'root', 'attachment': 'body'},
         {'name': 'arm', 'bone': 'arm', 'attachment': 'arm'},
         {'name': 'glow', 'bone': 'root', 'attachment': 'glow', 'color': 'ffffff80', 'blend': 'additive'},
+        {'name': 'flag', 'bone': 'root', 'attachment': 'flag'},
     ],
     'skins': [{'name': 'default', 'attachments': {
         'body': {'body': {'width': 10, 'height': 10}},
         'arm': {'arm': {'x': 11, 'width': 14, 'height': 4}},
         'glow': {'glow': {'x': 5, 'y': -4, 'width': 8, 'height': 8}},
+        'flag': {'flag': {'type': 'mesh', 'vertices': [12, -11, 20, -11, 20, -4, 12, -4],
+                          'uvs': [0, 1, 1, 1, 1, 0, 0, 0], 'triangles': [0, 1, 2, 0, 2, 3], 'hull': 4}},
     }}],
     'animations': {'turn': {'bones': {'arm': {'rotate': [{'angle': 0}, {'time': 1, 'angle': 90}]}}}},
 }
 
 # Real-time displays after one update of `time`; cached displays showing
-# frame `frame`, the pose after frame + 1 steps of the frame interval.
+# frame `frame`, the pose after frame + 1 steps of the frame interval. The
+# node stands at (x, y) with a scale; batched displays move their vertices
+# by it, the others leave it to the renderer.
 CASES = [
     {'name': 'realtime_quarter', 'display': 'realtime', 'time': 0.25, 'premultiplied': False},
-    {'name': 'realtime_half', 'display': 'realtime', 'time': 0.5, 'premultiplied': True},
+    {'name': 'realtime_half_batched_on_a_moved_node', 'display': 'realtime', 'time': 0.5, 'premultiplied': True,
+     'node': [3, -2, 1], 'batch': True},
     {'name': 'realtime_after_the_end', 'display': 'realtime', 'time': 1.5, 'premultiplied': False},
-    {'name': 'cached_quarter', 'display': 'cached', 'frame': 14, 'premultiplied': True},
-    {'name': 'cached_three_quarters', 'display': 'cached', 'frame': 44, 'premultiplied': False},
+    {'name': 'cached_quarter_batched', 'display': 'cached', 'frame': 14, 'premultiplied': True, 'batch': True},
+    {'name': 'cached_three_quarters_on_a_smaller_node', 'display': 'cached', 'frame': 44, 'premultiplied': False,
+     'node': [-2, 1, 0.8]},
 ]
+PLAIN_NODE = {'node': [0, 0, 1], 'batch': False}
 
 
 def atlas_text():
     lines = ['', 'a.png', 'size: %d,%d' % (PAGE['width'], PAGE['height']), 'format: RGBA8888',
              'filter: Nearest,Nearest', 'repeat: none']
     for name, r in REGIONS.items():
-        lines += [name, '  rotate: false', '  xy: %d, %d' % r['xy'], '  size: %d, %d' % r['size'],
-                  '  orig: %d, %d' % r['size'], '  offset: 0, 0', '  index: -1']
+        lines += [name, '  rotate: false', '  xy: %d, %d' % (r['x'], r['y']),
+                  '  size: %d, %d' % (r['width'], r['height']), '  orig: %d, %d' % (r['width'], r['height']),
+                  '  offset: 0, 0', '  index: -1']
     return '\n'.join(lines) + '\n'
 
 
@@ -167,9 +181,20 @@ def vertex_color(slot, premultiplied, tint):
     return tuple(int(v) for v in (m * r, m * g, m * b, alpha))
 
 
-def named_layers(skeleton, texels, animation, t, premultiplied, tint=(1, 1, 1, 1)):
+def outline(bone_world, attachment):
+    """An attachment's world outline and the v texture coordinates of its
+    points (0 at the region's top row): a region's four corners, or an
+    unweighted mesh's vertices (which must go round it)."""
+    if attachment.get('type', 'region') == 'mesh':
+        a, b, c, d, wx, wy = bone_world
+        v = attachment['vertices']
+        return [(a * x + b * y + wx, c * x + d * y + wy) for x, y in zip(v[0::2], v[1::2])], attachment['uvs'][1::2]
+    return region_quad(bone_world, attachment), [1, 0, 0, 1]
+
+
+def named_layers(skeleton, regions, animation, t, premultiplied, tint=(1, 1, 1, 1)):
     """(slot name, layer) of every slot showing an attachment, in draw order;
-    `texels` maps an atlas region name to its colour."""
+    `regions` are the atlas regions by name, with their colours."""
     world = pose(skeleton, animation, t)
     skin = skeleton['skins'][0]['attachments']
     out = []
@@ -177,16 +202,15 @@ def named_layers(skeleton, texels, animation, t, premultiplied, tint=(1, 1, 1, 1
         if slot.get('attachment') is None:
             continue
         attachment = skin[slot['name']][slot['attachment']]
-        texel = texels[attachment.get('path', slot['attachment'])]
-        out.append((slot['name'], pm.Layer([(region_quad(world[slot['bone']], attachment), texel)],
-                                           vertex_color(slot, premultiplied, tint),
+        points, vs = outline(world[slot['bone']], attachment)
+        region = regions[attachment.get('path', slot['attachment'])]
+        out.append((slot['name'], pm.Layer(pm.row_halves(points, vs, region), vertex_color(slot, premultiplied, tint),
                                            blend_factors(slot.get('blend', 'normal'), premultiplied))))
     return out
 
 
 def layers(t, premultiplied):
-    texels = {name: r['rgba'] for name, r in REGIONS.items()}
-    return [layer for _, layer in named_layers(SKELETON, texels, 'turn', t, premultiplied)]
+    return [layer for _, layer in named_layers(SKELETON, REGIONS, 'turn', t, premultiplied)]
 
 
 def pose_time(case):
@@ -199,11 +223,11 @@ def build():
     scene = {
         'skeleton': json.dumps(SKELETON, sort_keys=True),
         'atlas': atlas_text(),
-        'page': dict(PAGE, rects=[dict(xy=list(r['xy']), size=list(r['size']), rgba=list(r['rgba']))
-                                  for r in REGIONS.values()]),
+        'page': dict(PAGE, rects=pm.page_rects(REGIONS.values())),
     }
-    return pm.fixture_text(scene, [(dict(case, animation='turn'), layers(pose_time(case), case['premultiplied']))
-                                   for case in CASES])
+    cases = [dict(PLAIN_NODE, animation='turn', **case) for case in CASES]
+    return pm.fixture_text(scene, [(case, pm.placed(layers(pose_time(case), case['premultiplied']), case['node']))
+                                   for case in cases])
 
 
 def sample():
@@ -211,17 +235,25 @@ def sample():
     skeleton = pm.js_object(text, 'JSON.stringify(')
     if 'return [255, 255, 255, 255]' not in text:
         raise SystemExit('the sample page is no longer plain white')
-    white = {name: (255, 255, 255, 255) for name in re.findall(r"path: '(\w+)'", text)}
+    white = {name: {'top': (255,) * 4, 'bottom': (255,) * 4} for name in re.findall(r"path: '(\w+)'", text)}
     animation = re.search(r"live\.setAnimation\(0, '(\w+)'", text).group(1)
     duration = max(k.get('time', 0) for bone in skeleton['animations'][animation]['bones'].values()
                    for keys in bone.values() for k in keys)
     y, scale = re.search(r'height / 2 - (\d+), 0, ([\d.]+)\)', text).groups()
     live_x, cached_x = [int(x) for x in re.findall(r'holder\((\d+)\)', text)]
+    # The real-time copy's skeleton colour, and the slots it empties.
+    tint = [1.0, 1.0, 1.0, 1.0]
+    for channel, value in re.findall(r'tint\.([rgba]) = ([\d.]+);', text):
+        tint['rgba'.index(channel)] = float(value)
+    emptied = re.findall(r"findSlot\('(\w+)'\)\.setAttachment\(null\)", text)
+    live = dict(skeleton, slots=[dict(slot, attachment=None) if slot['name'] in emptied else slot
+                                 for slot in skeleton['slots']])
     real_time = math.fmod(pm.clock(SAMPLE_TICKS), duration)
     frame, cached_time = pm.cached_frame(SAMPLE_TICKS, duration)
-    print('real time: animation time %.4f; cached: frame %d, animation time %.4f' % (real_time, frame, cached_time))
+    print('real time: animation time %.4f, tint %s, emptied %s; cached: frame %d, animation time %.4f' % (
+        real_time, tint, emptied or 'none', frame, cached_time))
     pm.print_regions([
-        ('real time', (live_x, int(y), float(scale)), named_layers(skeleton, white, animation, real_time, False)),
+        ('real time', (live_x, int(y), float(scale)), named_layers(live, white, animation, real_time, False, tint)),
         ('cached', (cached_x, int(y), float(scale)), named_layers(skeleton, white, animation, cached_time, False)),
     ])
 

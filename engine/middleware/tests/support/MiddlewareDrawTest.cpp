@@ -114,6 +114,14 @@ std::unique_ptr<PageTexture> MiddlewareDrawTest::paintedPage(const rapidjson::Va
     return std::make_unique<PageTexture>(device, wide, high, std::move(rgba));
 }
 
+void MiddlewareDrawTest::placeHolder(const rapidjson::Value& node) {
+    std::ostringstream script;
+    const double scale = node[2].GetDouble();
+    script << "setTRS(units[0], 0, [" << node[0].GetDouble() << ", " << node[1].GetDouble() << ", 0], [0, 0, 0, 1], ["
+           << scale << ", " << scale << ", 1]);";
+    EXPECT_TRUE(evalOk(script.str()));
+}
+
 std::string MiddlewareDrawTest::viewDiffers(const rapidjson::Value& rows, const rapidjson::Value& legend) {
     const int size = testsupport::kViewSize;
     std::map<char, testsupport::Rgba> colors = {{'.', {0, 0, 0, 255}}};

@@ -48,6 +48,8 @@ protected:
     // rectangles painted in order (y down from the top row) over transparent
     // texels.
     std::unique_ptr<PageTexture> paintedPage(const rapidjson::Value& page);
+    // The holder at (x, y) with a uniform scale, from [x, y, scale].
+    void placeHolder(const rapidjson::Value& node);
     // Where the view differs from `rows` (strings, top row first): a letter
     // of `legend` ({letter: [r, g, b]}) is that colour within 8 a channel,
     // '.' the black background, any other character is not checked. Empty

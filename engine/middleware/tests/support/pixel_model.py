@@ -42,6 +42,63 @@ class Layer:
         self.blend = blend
 
 
+def page_rects(regions):
+    """The texels of regions {x, y, width, height, top, bottom} of a page:
+    the top half of each region's rows in its top colour, then the bottom
+    half in its bottom colour."""
+    rects = []
+    for r in regions:
+        half = r['height'] // 2
+        rects.append({'xy': [r['x'], r['y']], 'size': [r['width'], half], 'rgba': list(r['top'])})
+        rects.append({'xy': [r['x'], r['y'] + half], 'size': [r['width'], r['height'] - half],
+                      'rgba': list(r['bottom'])})
+    return rects
+
+
+def clip(polygon, side):
+    """The part of a convex polygon where the affine function side() <= 0."""
+    out = []
+    for k, p in enumerate(polygon):
+        q = polygon[(k + 1) % len(polygon)]
+        sp, sq = side(p), side(q)
+        if sp <= 0:
+            out.append(p)
+        if sp * sq < 0:
+            f = sp / (sp - sq)
+            out.append((p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1])))
+    return out
+
+
+def row_halves(points, vs, region):
+    """A convex outline textured from a region, as (polygon, texel colour):
+    where its v texture coordinates (0 at the region's top row) are below
+    one half, the region's top colour, else its bottom colour; one piece
+    when the two are the same."""
+    if region['top'] == region['bottom']:
+        return [(points, region['top'])]
+    # v as an affine function of the position, through the first three
+    # points; the texture must lie flat over the whole outline.
+    (x0, y0), (x1, y1), (x2, y2) = points[:3]
+    det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)
+    ga = ((vs[1] - vs[0]) * (y2 - y0) - (vs[2] - vs[0]) * (y1 - y0)) / det
+    gb = ((x1 - x0) * (vs[2] - vs[0]) - (x2 - x0) * (vs[1] - vs[0])) / det
+
+    def v(p):
+        return vs[0] + ga * (p[0] - x0) + gb * (p[1] - y0)
+
+    if any(abs(v(p) - vk) > 1e-9 for p, vk in zip(points, vs)):
+        raise ValueError('only flat texture maps are modelled')
+    return [(clip(points, lambda p: v(p) - 0.5), region['top']), (clip(points, lambda p: 0.5 - v(p)), region['bottom'])]
+
+
+def placed(layers, node):
+    """The layers of a display on a node at (x, y) with a uniform scale:
+    node = [x, y, scale]."""
+    x, y, scale = node
+    return [Layer([([(x + scale * px, y + scale * py) for px, py in polygon], texel) for polygon, texel in lay.pieces],
+                  lay.vertex_color, lay.blend) for lay in layers]
+
+
 def edge_distance(point, polygon):
     """Smallest signed distance from the point to the polygon's edge lines:
     positive inside a convex polygon (either winding), negative outside,
