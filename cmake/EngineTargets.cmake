@@ -47,6 +47,17 @@ function(engine_test name)
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})
 endfunction()
 
+# engine_fixture_check(NAME SCRIPT LABEL): the CTest case NAME passes when
+# the fixture the reference SCRIPT commits is what it writes today (the
+# script's --check), labelled with its area's tests.
+function(engine_fixture_check name script label)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_FOUND)
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${script} --check)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS ${label})
+  endif()
+endfunction()
+
 # engine_benchmark(NAME SOURCES... LIBS...)
 function(engine_benchmark name)
   if(NOT ENGINE_BENCH)

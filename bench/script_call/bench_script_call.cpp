@@ -1,13 +1,20 @@
 // Cost of one call from script into a bound native method (0, 1 and 3 number
 // arguments) and of a property getter, through the se:: binding entries and
-// through raw V8 callbacks doing the same work (the floor).
+// through raw V8 callbacks doing the same work (the floor); and of the Spine
+// rows (a bone's getter and setter, a lookup whose result is already wrapped,
+// a list of 100 bones) against raw callbacks over the same runtime objects.
 #include <benchmark/benchmark.h>
 
+#include "engine/bindings/auto/jsb_engine_spine_auto.h"
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/jsb_conversions_spine.h"
+#include "engine/spine/runtime/spine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -169,13 +176,121 @@ bool registerBench(se::Object* global) {
     return true;
 }
 
+// ---- Spine: a skeleton of kSpineBones bones in a chain, reached through the
+// "spine" rows (spineSkeleton, spineBone) and through raw callbacks that do
+// the same checks and work and keep their own wrapper per runtime object
+// (rawSkeleton, rawBone).
+constexpr int kSpineBones = 100;
+
+spine::SkeletonData* s_spineData = nullptr;
+spine::Skeleton* s_skeleton = nullptr;
+std::unordered_map<void*, v8::Global<v8::Object>> s_rawWrapped;
+v8::Global<v8::FunctionTemplate> s_rawBoneTemplate;
+
+template <typename T>
+T* rawNative(v8::Local<v8::Object> self) {
+    if (self->InternalFieldCount() == 0) return nullptr;
+    return static_cast<T*>(self->GetAlignedPointerFromInternalField(0));
+}
+
+void rawBoneGetX(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    spine::Bone* bone = rawNative<spine::Bone>(info.This());
+    if (bone == nullptr || info.Length() != 0) return;
+    info.GetReturnValue().Set(static_cast<double>(bone->getX()));
+}
+void rawBoneSetX(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    spine::Bone* bone = rawNative<spine::Bone>(info.This());
+    if (bone == nullptr || info.Length() != 1 || !info[0]->IsNumber()) return;
+    const double x = info[0].As<v8::Number>()->Value();
+    if (std::isnan(x)) return;
+    bone->setX(static_cast<float>(x));
+}
+
+// The one raw wrapper of a bone, made on first use.
+v8::Local<v8::Object> rawWrap(v8::Isolate* isolate, spine::Bone* bone) {
+    auto found = s_rawWrapped.find(bone);
+    if (found != s_rawWrapped.end()) return found->second.Get(isolate);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Object> obj =
+        s_rawBoneTemplate.Get(isolate)->InstanceTemplate()->NewInstance(context).ToLocalChecked();
+    obj->SetAlignedPointerInInternalField(0, bone);
+    s_rawWrapped[bone].Reset(isolate, obj);
+    return obj;
+}
+
+void rawSkeletonFindBone(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    spine::Skeleton* skeleton = rawNative<spine::Skeleton>(info.This());
+    if (skeleton == nullptr || info.Length() != 1) return;
+    v8::String::Utf8Value name(info.GetIsolate(), info[0]);
+    spine::Bone* bone = skeleton->findBone(spine::String(*name, static_cast<size_t>(name.length())));
+    if (bone == nullptr) {
+        info.GetReturnValue().SetNull();
+        return;
+    }
+    info.GetReturnValue().Set(rawWrap(info.GetIsolate(), bone));
+}
+void rawSkeletonGetBones(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    spine::Skeleton* skeleton = rawNative<spine::Skeleton>(info.This());
+    if (skeleton == nullptr || info.Length() != 0) return;
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    spine::Vector<spine::Bone*>& bones = skeleton->getBones();
+    v8::Local<v8::Array> arr = v8::Array::New(isolate, static_cast<int>(bones.size()));
+    for (uint32_t i = 0, n = static_cast<uint32_t>(bones.size()); i < n; ++i)
+        arr->Set(context, i, rawWrap(isolate, bones[i])).Check();
+    info.GetReturnValue().Set(arr);
+}
+
+void makeSkeleton() {
+    s_spineData = new spine::SkeletonData();
+    spine::BoneData* parent = nullptr;
+    for (int i = 0; i < kSpineBones; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        parent = new spine::BoneData(i, spine::String(name.c_str(), name.size()), parent);
+        s_spineData->getBones().add(parent);
+    }
+    s_skeleton = new spine::Skeleton(s_spineData);
+}
+
+bool registerSpineBench(se::Object* global) {
+    v8::Isolate* isolate = v8::Isolate::GetCurrent();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    se::Value skeleton, bone;
+    if (!jsb::ResultConverter<spine::Skeleton*>::to(s_skeleton, &skeleton) ||
+        !jsb::ResultConverter<spine::Bone*>::to(s_skeleton->findBone("b50"), &bone))
+        return false;
+    global->setProperty("spineSkeleton", skeleton);
+    global->setProperty("spineBone", bone);
+
+    v8::Local<v8::FunctionTemplate> boneTmpl = v8::FunctionTemplate::New(isolate);
+    boneTmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    boneTmpl->PrototypeTemplate()->Set(isolate, "getX", v8::FunctionTemplate::New(isolate, rawBoneGetX));
+    boneTmpl->PrototypeTemplate()->Set(isolate, "setX", v8::FunctionTemplate::New(isolate, rawBoneSetX));
+    s_rawBoneTemplate.Reset(isolate, boneTmpl);
+    v8::Local<v8::FunctionTemplate> skeletonTmpl = v8::FunctionTemplate::New(isolate);
+    skeletonTmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    skeletonTmpl->PrototypeTemplate()->Set(isolate, "findBone",
+                                           v8::FunctionTemplate::New(isolate, rawSkeletonFindBone));
+    skeletonTmpl->PrototypeTemplate()->Set(isolate, "getBones",
+                                           v8::FunctionTemplate::New(isolate, rawSkeletonGetBones));
+    v8::Local<v8::Object> rawSkeleton = skeletonTmpl->InstanceTemplate()->NewInstance(context).ToLocalChecked();
+    rawSkeleton->SetAlignedPointerInInternalField(0, s_skeleton);
+    v8::Local<v8::Object> js = global->_getJSObject();
+    js->Set(context, v8::String::NewFromUtf8Literal(isolate, "rawSkeleton"), rawSkeleton).Check();
+    js->Set(context, v8::String::NewFromUtf8Literal(isolate, "rawBone"), rawWrap(isolate, s_skeleton->findBone("b50")))
+        .Check();
+    return true;
+}
+
 constexpr int kCallsPerRun = 1000;
 
-// Compiles a loop of kCallsPerRun calls and times one run per iteration.
-void runLoop(benchmark::State& state, const char* ctor, const char* body) {
+// Compiles a loop of kCallsPerRun calls on the object `make` gives and
+// times one run per iteration; a call that hands out `elements` array
+// elements also reports the time per element.
+void runLoop(benchmark::State& state, const char* make, const char* body, int elements = 0) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    std::string script = std::string("(function () { var o = new ") + ctor +
-                         "(); return function () { var r = 0; for (var i = 0; i < " + std::to_string(kCallsPerRun) +
+    std::string script = std::string("(function () { var o = ") + make +
+                         "; return function () { var r = 0; for (var i = 0; i < " + std::to_string(kCallsPerRun) +
                          "; ++i) { " + body + " } return r; }; })()";
     se::Value fn;
     if (!engine->evalString(script.c_str(), -1, &fn) || !fn.isObject()) {
@@ -193,17 +308,20 @@ void runLoop(benchmark::State& state, const char* ctor, const char* body) {
     // Seconds per script-to-native call (printed with an SI prefix, e.g. 25n).
     state.counters["per_call"] =
         benchmark::Counter(kCallsPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (elements > 0)
+        state.counters["per_element"] = benchmark::Counter(
+            kCallsPerRun * elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Loop_Empty(benchmark::State& s) { runLoop(s, "Acc", "r += i;"); }
-void BM_Wrapper_Call0(benchmark::State& s) { runLoop(s, "Acc", "o.tick();"); }
-void BM_Raw_Call0(benchmark::State& s) { runLoop(s, "RawAcc", "o.tick();"); }
-void BM_Wrapper_Call1(benchmark::State& s) { runLoop(s, "Acc", "r = o.add(i);"); }
-void BM_Raw_Call1(benchmark::State& s) { runLoop(s, "RawAcc", "r = o.add(i);"); }
-void BM_Wrapper_Call3(benchmark::State& s) { runLoop(s, "Acc", "r = o.add3(i, 1, 2);"); }
-void BM_Raw_Call3(benchmark::State& s) { runLoop(s, "RawAcc", "r = o.add3(i, 1, 2);"); }
-void BM_Wrapper_Getter(benchmark::State& s) { runLoop(s, "Acc", "r = o.value;"); }
-void BM_Raw_Getter(benchmark::State& s) { runLoop(s, "RawAcc", "r = o.value;"); }
+void BM_Loop_Empty(benchmark::State& s) { runLoop(s, "new Acc()", "r += i;"); }
+void BM_Wrapper_Call0(benchmark::State& s) { runLoop(s, "new Acc()", "o.tick();"); }
+void BM_Raw_Call0(benchmark::State& s) { runLoop(s, "new RawAcc()", "o.tick();"); }
+void BM_Wrapper_Call1(benchmark::State& s) { runLoop(s, "new Acc()", "r = o.add(i);"); }
+void BM_Raw_Call1(benchmark::State& s) { runLoop(s, "new RawAcc()", "r = o.add(i);"); }
+void BM_Wrapper_Call3(benchmark::State& s) { runLoop(s, "new Acc()", "r = o.add3(i, 1, 2);"); }
+void BM_Raw_Call3(benchmark::State& s) { runLoop(s, "new RawAcc()", "r = o.add3(i, 1, 2);"); }
+void BM_Wrapper_Getter(benchmark::State& s) { runLoop(s, "new Acc()", "r = o.value;"); }
+void BM_Raw_Getter(benchmark::State& s) { runLoop(s, "new RawAcc()", "r = o.value;"); }
 
 BENCHMARK(BM_Loop_Empty);
 BENCHMARK(BM_Wrapper_Call0);
@@ -215,16 +333,43 @@ BENCHMARK(BM_Raw_Call3);
 BENCHMARK(BM_Wrapper_Getter);
 BENCHMARK(BM_Raw_Getter);
 
+void BM_Wrapper_SpineGetX(benchmark::State& s) { runLoop(s, "spineBone", "r = o.getX();"); }
+void BM_Raw_SpineGetX(benchmark::State& s) { runLoop(s, "rawBone", "r = o.getX();"); }
+void BM_Wrapper_SpineSetX(benchmark::State& s) { runLoop(s, "spineBone", "o.setX(i);"); }
+void BM_Raw_SpineSetX(benchmark::State& s) { runLoop(s, "rawBone", "o.setX(i);"); }
+void BM_Wrapper_SpineFindBone(benchmark::State& s) { runLoop(s, "spineSkeleton", "r = o.findBone('b50');"); }
+void BM_Raw_SpineFindBone(benchmark::State& s) { runLoop(s, "rawSkeleton", "r = o.findBone('b50');"); }
+void BM_Wrapper_SpineGetBones(benchmark::State& s) { runLoop(s, "spineSkeleton", "r = o.getBones();", kSpineBones); }
+void BM_Raw_SpineGetBones(benchmark::State& s) { runLoop(s, "rawSkeleton", "r = o.getBones();", kSpineBones); }
+
+BENCHMARK(BM_Wrapper_SpineGetX);
+BENCHMARK(BM_Raw_SpineGetX);
+BENCHMARK(BM_Wrapper_SpineSetX);
+BENCHMARK(BM_Raw_SpineSetX);
+BENCHMARK(BM_Wrapper_SpineFindBone);
+BENCHMARK(BM_Raw_SpineFindBone);
+BENCHMARK(BM_Wrapper_SpineGetBones);
+BENCHMARK(BM_Raw_SpineGetBones);
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    makeSkeleton();
+    engine->addBeforeInitHook([] { JSBClassRegistry::init(); });
+    engine->addAfterCleanupHook([] { JSBClassRegistry::destroy(); });
     engine->addRegisterCallback(registerBench);
+    engine->addRegisterCallback(register_all_engine_spine);
+    engine->addRegisterCallback(registerSpineBench);
     if (!engine->start()) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     s_rawTemplate.Reset();
+    s_rawBoneTemplate.Reset();
+    s_rawWrapped.clear();
     se::ScriptEngine::destroyInstance();
+    delete s_skeleton;
+    delete s_spineData;
     return 0;
 }

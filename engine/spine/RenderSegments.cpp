@@ -9,6 +9,7 @@
 #include "engine/spine/runtime/Bone.h"
 #include "engine/spine/runtime/Slot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -76,8 +77,12 @@ void computeWorldPositions(const DrawnAttachment& drawn, Attachment& attachment,
         static_cast<RegionAttachment&>(attachment).computeWorldVertices(slot.getBone(), out, 0, stride);
         return;
     }
+    // `out` has room for the template's vertices, made when the mesh loaded;
+    // a script may since have given the mesh more.
     auto& mesh = static_cast<MeshAttachment&>(attachment);
-    mesh.computeWorldVertices(slot, 0, mesh.getWorldVerticesLength(), out, 0, stride);
+    const size_t floats =
+        std::min(mesh.getWorldVerticesLength(), static_cast<size_t>(drawn.vertices->triangles->vertexCount) * 2);
+    mesh.computeWorldVertices(slot, 0, floats, out, 0, stride);
 }
 
 void boneMatrix(const Bone& bone, engine::Mat4* out) {

@@ -505,7 +505,8 @@ engine::Rect SkeletonRenderer::getBoundingBox() {
             static_cast<RegionAttachment*>(attachment)->computeWorldVertices(slot->getBone(), scratch.data(), 0, 2);
         } else if (typeid(*attachment) == typeid(MeshAttachment)) {
             auto* mesh = static_cast<MeshAttachment*>(attachment);
-            count = mesh->getWorldVerticesLength();
+            // Only the vertices the mesh has, whatever length a script set.
+            count = std::min(mesh->getWorldVerticesLength(), mesh->countWorldFloats(*slot)) & ~size_t(1);
             if (count < 1) continue;
             scratch.resize(std::max(scratch.size(), count));
             mesh->computeWorldVertices(*slot, 0, count, scratch.data(), 0, 2);

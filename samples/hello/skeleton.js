@@ -1,7 +1,7 @@
 // A hand-made Spine skeleton right of the spinner: a two-bone arm, a cyan
 // upper arm and a yellow forearm, swinging from a pink shoulder block drawn
-// over them. Drawn twice: the left copy plays in real time, the right one
-// replays the frames of a shared cache.
+// over them. Drawn twice: the left copy plays in real time, tinted and
+// without its forearm, the right one replays the frames of a shared cache.
 (function () {
     // The atlas page: one white region; the slots' colours tint it.
     var page = new middleware.Texture2D();
@@ -52,6 +52,15 @@
     var live = new spine.SkeletonAnimation();
     spine.initSkeletonRenderer(live, 'hello-arm');
     live.setAnimation(0, 'swing', true);
+    // Through the runtime skeleton: the live copy's colour is a view of the
+    // skeleton's own, so setting it tints every slot; the forearm goes, and
+    // stays gone, as the animation keys no attachment.
+    var body = live.getSkeleton();
+    var tint = body.getColor();
+    tint.r = 1;
+    tint.g = 0.6;
+    tint.b = 0.6;
+    body.findSlot('lower').setAttachment(null);
     show(holder(1080), live);
 
     var replay = new spine.SkeletonCacheAnimation('hello-arm', true);

@@ -486,6 +486,18 @@ public:
             }
         return ::testing::AssertionSuccess();
     }
+    // How many pixels of the box from (x0, y0) to (x1, y1), both included,
+    // are close to `colour`.
+    int count(int x0, int y0, int x1, int y1, Rgb colour) const {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const Rgb c = at(x, y);
+                n += std::abs(c.r - colour.r) <= kTolerance && std::abs(c.g - colour.g) <= kTolerance &&
+                     std::abs(c.b - colour.b) <= kTolerance;
+            }
+        return n;
+    }
 
 private:
     static constexpr int kTolerance = 12;
@@ -548,9 +560,34 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_TRUE(shot.solid(72, 668, {255, 140, 0}, 3));
     EXPECT_TRUE(shot.solid(222, 668, {255, 140, 0}, 3));
     // The skeleton right of the spinner, real time and cached: each copy's
-    // pink shoulder block, drawn over the arm whatever its pose.
-    EXPECT_TRUE(shot.solid(1080, 330, {255, 60, 123}, 8));
+    // pink shoulder block, drawn over the arm whatever its pose. The script
+    // tinted the real-time copy through its runtime skeleton's colour (1, 0.6,
+    // 0.6) and took its yellow forearm off; the cached copy is as it was.
+    EXPECT_TRUE(shot.solid(1080, 330, {255, 36, 74}, 8));
     EXPECT_TRUE(shot.solid(1250, 330, {255, 60, 123}, 8));
+    const Rgb cyan{0, 200, 255}, yellow{255, 210, 0};
+    const Rgb tintedCyan{0, 120, 153}, tintedYellow{255, 126, 0};
+    EXPECT_GT(shot.count(1030, 310, 1170, 435, tintedCyan), 40);
+    EXPECT_EQ(shot.count(1030, 310, 1170, 435, cyan), 0);
+    EXPECT_EQ(shot.count(1030, 310, 1170, 435, yellow), 0);
+    EXPECT_EQ(shot.count(1030, 310, 1170, 435, tintedYellow), 0);
+    EXPECT_GT(shot.count(1200, 310, 1333, 435, cyan), 40);
+    EXPECT_GT(shot.count(1200, 310, 1333, 435, yellow), 40);
+    // Their poses after the 100 ticks: the Spine pose model
+    // (engine/spine/tests/pose_reference.py --sample) puts the middle of each
+    // copy's yellow forearm at (1105.0, 403.4) and (1275.0, 403.4), 5.6
+    // pixels clear of any edge (the cache's frame 39 holds the real-time
+    // pose); the real-time copy shows the background there now, and its
+    // upper arm, at (1084.9, 357.6) 7.0 pixels clear, the tinted cyan.
+    EXPECT_TRUE(shot.solid(1105, 403, background, 3));
+    EXPECT_TRUE(shot.solid(1085, 358, tintedCyan, 3));
+    EXPECT_TRUE(shot.solid(1275, 403, {255, 210, 0}, 3));
+    // The DragonBones pose model (engine/dragonbones/tests/pose_reference.py
+    // --sample) puts the real-time copy's cyan forearm mesh at (167.5, 609.5),
+    // 5.6 pixels clear, and the cached copy's upper arm (40 % red, 80 % green)
+    // at (267.7, 644.0), 6.4 clear; that copy's forearm lies under the panel.
+    EXPECT_TRUE(shot.solid(167, 609, {0, 255, 255}, 3));
+    EXPECT_TRUE(shot.solid(267, 644, {102, 204, 255}, 3));
     // And every other pixel as it was when the frame was last looked at.
     testsupport::expectMatchesGolden(png, "app/tests/host/golden/hello.png", 12);
 }

@@ -4,6 +4,7 @@
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 
 using dragonBones::Animation;
+using dragonBones::AnimationState;
 
 JSB_SHARED_CLASS_ROWS(engine_dragonbones, Animation, dragonBones::Animation)
 JSB_SHARED_CLASS_ROWS(engine_dragonbones, AnimationState, dragonBones::AnimationState)
@@ -44,3 +45,41 @@ JSB_METHOD(engine_dragonbones, Animation, "gotoAndPlayByFrame", gotoAndPlayByFra
            jsb::withDefaults(&Animation::gotoAndPlayByFrame, 0u, -1))
 JSB_METHOD(engine_dragonbones, Animation, "gotoAndStopByFrame", gotoAndStopByFrame,
            jsb::withDefaults(&Animation::gotoAndStopByFrame, 0u))
+
+// ---- AnimationState. Scripts hold no animation configuration, so "init"
+// refuses every value for it, as it does null records.
+JSB_DRAGONBONES_FIELD(AnimationState, additiveBlending)
+JSB_DRAGONBONES_FIELD(AnimationState, displayControl)
+JSB_DRAGONBONES_FIELD(AnimationState, playTimes)
+JSB_DRAGONBONES_FIELD(AnimationState, timeScale)
+JSB_DRAGONBONES_FIELD(AnimationState, weight)
+JSB_DRAGONBONES_FIELD(AnimationState, autoFadeOutTime)
+JSB_DRAGONBONES_FIELD(AnimationState, fadeTotalTime)
+JSB_DRAGONBONES_FIELD(AnimationState, name)
+JSB_METHOD(engine_dragonbones, AnimationState, "isCompleted", isCompleted, &AnimationState::isCompleted)
+JSB_METHOD(engine_dragonbones, AnimationState, "play", play, &AnimationState::play)
+JSB_METHOD(engine_dragonbones, AnimationState, "fadeOut", fadeOut, jsb::withDefaults(&AnimationState::fadeOut, true))
+JSB_METHOD(engine_dragonbones, AnimationState, "getName", getName, &AnimationState::getName)
+JSB_METHOD(engine_dragonbones, AnimationState, "stop", stop, &AnimationState::stop)
+JSB_METHOD(engine_dragonbones, AnimationState, "setCurrentTime", setCurrentTime, &AnimationState::setCurrentTime)
+JSB_METHOD(engine_dragonbones, AnimationState, "getCurrentTime", getCurrentTime, &AnimationState::getCurrentTime)
+JSB_METHOD(engine_dragonbones, AnimationState, "getTotalTime", getTotalTime, &AnimationState::getTotalTime)
+JSB_METHOD(engine_dragonbones, AnimationState, "init", init,
+           [](AnimationState* state, jsb::NotNull<dragonBones::Armature> armature,
+              jsb::NotNull<dragonBones::AnimationData> data,
+              jsb::NotNull<dragonBones::AnimationConfig> config) { state->init(armature, data, config); })
+JSB_METHOD(engine_dragonbones, AnimationState, "isFadeIn", isFadeIn, &AnimationState::isFadeIn)
+JSB_METHOD(engine_dragonbones, AnimationState, "addBoneMask", addBoneMask,
+           jsb::withDefaults(&AnimationState::addBoneMask, true))
+JSB_METHOD(engine_dragonbones, AnimationState, "containsBoneMask", containsBoneMask, &AnimationState::containsBoneMask)
+JSB_METHOD(engine_dragonbones, AnimationState, "removeAllBoneMask", removeAllBoneMask,
+           &AnimationState::removeAllBoneMask)
+JSB_METHOD(engine_dragonbones, AnimationState, "getAnimationData", getAnimationData, &AnimationState::getAnimationData)
+JSB_METHOD(engine_dragonbones, AnimationState, "isFadeComplete", isFadeComplete, &AnimationState::isFadeComplete)
+JSB_METHOD(engine_dragonbones, AnimationState, "advanceTime", advanceTime, &AnimationState::advanceTime)
+JSB_METHOD(engine_dragonbones, AnimationState, "isPlaying", isPlaying, &AnimationState::isPlaying)
+JSB_METHOD(engine_dragonbones, AnimationState, "removeBoneMask", removeBoneMask,
+           jsb::withDefaults(&AnimationState::removeBoneMask, true))
+JSB_METHOD(engine_dragonbones, AnimationState, "getCurrentPlayTimes", getCurrentPlayTimes,
+           &AnimationState::getCurrentPlayTimes)
+JSB_METHOD(engine_dragonbones, AnimationState, "isFadeOut", isFadeOut, &AnimationState::isFadeOut)

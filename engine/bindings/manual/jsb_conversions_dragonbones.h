@@ -165,6 +165,18 @@ struct ArgConverter<NotNull<const std::vector<dragonBones::DisplayData*>>>
     : NoneWillDo<const std::vector<dragonBones::DisplayData*>> {};
 template <>
 struct ArgConverter<dragonBones::Point*> : NoScriptObject<dragonBones::Point> {};
+template <>
+struct ArgConverter<dragonBones::ActionData*> : NoScriptObject<dragonBones::ActionData> {};
+template <>
+struct ArgConverter<dragonBones::UserData*> : NoScriptObject<dragonBones::UserData> {};
+template <>
+struct ArgConverter<dragonBones::ColorTransform*> : NoScriptObject<dragonBones::ColorTransform> {};
+template <>
+struct ArgConverter<dragonBones::TimelineData*> : NoScriptObject<dragonBones::TimelineData> {};
+template <>
+struct ArgConverter<NotNull<dragonBones::ConstraintData>> : NoneWillDo<dragonBones::ConstraintData> {};
+template <>
+struct ArgConverter<NotNull<const dragonBones::ConstraintData>> : NoneWillDo<const dragonBones::ConstraintData> {};
 
 } // namespace jsb
 

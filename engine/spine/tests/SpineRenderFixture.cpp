@@ -60,8 +60,8 @@ void SpineRenderTest::TearDown() {
     MiddlewareDrawTest::TearDown();
 }
 
-spine::SkeletonData* SpineRenderTest::read(const std::string& json) {
-    atlas = new spine::Atlas(kTwoPageAtlas, static_cast<int>(std::strlen(kTwoPageAtlas)), "", &textures, true);
+spine::SkeletonData* SpineRenderTest::read(const std::string& json, const std::string& atlasText) {
+    atlas = new spine::Atlas(atlasText.c_str(), static_cast<int>(atlasText.size()), "", &textures, true);
     EXPECT_TRUE(atlas->getError().isEmpty()) << atlas->getError().buffer();
     loader = new spine::EngineAtlasAttachmentLoader(atlas);
     spine::SkeletonJson reader(loader);

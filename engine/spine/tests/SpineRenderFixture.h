@@ -39,7 +39,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // The data of that skeleton over the atlas, kept for the test.
-    spine::SkeletonData* read(const std::string& json);
+    spine::SkeletonData* read(const std::string& json, const std::string& atlasText = kTwoPageAtlas);
     // A display of that skeleton on the node.
     spine::SkeletonRenderer* show(const std::string& json);
 

@@ -3,6 +3,7 @@
 // vertex effects, a buffer-pair change and the debug records.
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/core/Pass.h"
+#include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/RenderSegments.h"
 #include "engine/spine/VertexEffectDelegate.h"
 #include "engine/spine/tests/SpineRenderFixture.h"
@@ -263,6 +264,30 @@ TEST_F(SpineRenderTest, AVertexEffectMovesEveryVertexAndAnEmptyDelegateDoesNothi
 }
 
 } // namespace
+
+TEST_F(SpineRenderTest, AMeshGivenMoreVerticesThanItsTemplateFillsOnlyTheTemplate) {
+    show(skeletonJson(1, R"(, {"name": "m", "bone": "root", "attachment": "m"})",
+                      R"(, "m": {"m": {"type": "mesh", "path": "red", "uvs": [0, 0, 1, 0, 1, 1],
+                              "triangles": [0, 1, 2], "vertices": [30, 0, 34, 0, 34, 4], "hull": 3}})"));
+    Slot* slot = display->findSlot("m");
+    auto* attachment = static_cast<MeshAttachment*>(slot->getAttachment());
+    // Scripts can copy another attachment's vertices into the mesh; the
+    // mesh then holds that attachment as its deform attachment.
+    auto* wider = new PathAttachment(String("wider"));
+    for (int k = 0; k < 12; ++k) wider->getVertices().add(static_cast<float>(k));
+    wider->setWorldVerticesLength(12);
+    wider->copyTo(attachment);
+    ASSERT_EQ(attachment->countWorldFloats(*slot), 12u);
+    const DrawnAttachment drawn = drawnAttachment(*attachment);
+    ASSERT_NE(drawn.vertices, nullptr);
+    ASSERT_EQ(drawn.vertices->triangles->vertexCount, 3);
+    std::vector<float> out(12, -1.f);
+    computeWorldPositions(drawn, *attachment, *slot, out.data(), 2);
+    EXPECT_EQ(out[5], 5.f);
+    for (size_t k = 6; k < out.size(); ++k) EXPECT_EQ(out[k], -1.f) << k;
+    frame();
+    EXPECT_EQ(mesh()->getVertexData().getWritePos(), (4 + 3) * vertexBytes());
+}
 
 namespace {
 

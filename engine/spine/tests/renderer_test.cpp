@@ -144,6 +144,11 @@ TEST_F(RendererTest, TheBoundingBoxFoldsRegionsAndMeshesOfEverySlot) {
     // The setup pose brings the attachments back.
     renderer->setSlotsToSetupPose();
     expectRect(renderer->getBoundingBox(), -4, -4, 9, 8);
+    // A length past the mesh's vertices (scripts can set one) folds only
+    // the vertices it has.
+    static_cast<VertexAttachment*>(renderer->findSlot("hand")->getAttachment())
+        ->setWorldVerticesLength(size_t(1) << 40);
+    expectRect(renderer->getBoundingBox(), -4, -4, 9, 8);
 }
 
 TEST_F(RendererTest, ScheduleFollowsEnableDisableAndDestruction) {

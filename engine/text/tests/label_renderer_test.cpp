@@ -21,21 +21,6 @@ using renderer::NodeProxy;
 
 namespace {
 
-const char kLabelVert[] = R"(precision highp float;
-attribute vec2 a_position;
-attribute vec2 a_uv0;
-attribute vec4 a_color;
-uniform mat4 engine_matWorld;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    vec4 p = engine_matWorld * vec4(a_position, 0.0, 1.0);
-    gl_Position = vec4(p.xy / 16.0 - 1.0, 0.0, 1.0);
-    v_uv = a_uv0;
-    v_color = a_color;
-}
-)";
-
 const char kLabelFrag[] = R"(precision mediump float;
 uniform sampler2D texture;
 varying vec2 v_uv;
@@ -56,7 +41,7 @@ protected:
         ASSERT_NE(renderer::DeviceGraphics::getInstance(), nullptr);
         BatchTest::SetUp();
         if (HasFatalFailure()) return;
-        renderer->getProgramLib()->define("label", kLabelVert, kLabelFrag, ValueVector());
+        renderer->getProgramLib()->define("label", batchtest::kTexturedVert, kLabelFrag, ValueVector());
         labelEffect = texttest::makeLabelEffect("label");
         owned.push_back(labelEffect);
         effectVariant = variant(7, labelEffect);

@@ -55,6 +55,21 @@ for (var r = 0; r < 3; ++r) for (var c = 0; c < 3; ++c) { var a = r * 4 + c; GRI
 
 } // namespace
 
+const char kTexturedVert[] = R"(precision highp float;
+attribute vec2 a_position;
+attribute vec2 a_uv0;
+attribute vec4 a_color;
+uniform mat4 engine_matWorld;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    vec4 p = engine_matWorld * vec4(a_position, 0.0, 1.0);
+    gl_Position = vec4(p.xy / 16.0 - 1.0, 0.0, 1.0);
+    v_uv = a_uv0;
+    v_color = a_color;
+}
+)";
+
 void BatchTest::SetUp() {
     FlowTest::SetUp();
     if (HasFatalFailure()) return;

@@ -21,6 +21,10 @@ namespace batchtest {
 
 using namespace engine::renderer;
 
+// A vertex shader for BatchTest's view whose fragments also get the uv
+// (v_uv) and colour (v_color) of the 20-byte format.
+extern const char kTexturedVert[];
+
 // Frames drawn the way the render flow draws them: nodes from script arrays,
 // the batcher's begin, the proxies' visit, its end and the forward renderer,
 // into the 32x32 test framebuffer. The vertex shader maps vertex positions

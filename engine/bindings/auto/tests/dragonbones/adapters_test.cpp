@@ -349,4 +349,65 @@ TEST_F(DragonBonesAdaptersTest, ADisplayNativeCodeKeepsLetsGoOfItsScriptFunction
     kept->release();
 }
 
+TEST_F(DragonBonesAdaptersTest, MembersHandedOutGoWithTheirOwner) {
+    ASSERT_TRUE(
+        evalOk("var d = factory.buildArmatureDisplay('main'); var arm = d.armature().getBone('arm');"
+               "var g = arm.getGlobal(), m = arm.getGlobalTransformMatrix(), off = arm.getOffset(),"
+               "    origin = arm.getOrigin(), setup = data.getArmature('main').getBone('arm').getTransfrom();"));
+    EXPECT_EQ(run("[g instanceof dragonBones.Transform, m instanceof dragonBones.Matrix, origin === setup, setup.x,"
+                  " g === arm.getGlobal()].join()"),
+              "true,true,true,5,true");
+    // The bone goes back to its pool: its own transforms and matrix go with
+    // it, the setup transform of its data stays.
+    ASSERT_TRUE(evalOk("d.dispose(); factory.update(0);"));
+    std::string errors = errorsOf("g.x; m.a; off.rotation = 1;");
+    for (const char* report : {"js_engine_dragonbones_Transform_get_x : Invalid Native Object",
+                               "js_engine_dragonbones_Matrix_get_a : Invalid Native Object",
+                               "js_engine_dragonbones_Transform_set_rotation : Invalid Native Object"}) {
+        EXPECT_NE(errors.find(report), std::string::npos) << report << "\n" << errors;
+    }
+    EXPECT_EQ(run("setup.x"), "5");
+    // A bone taken from the pool again hands out new script objects.
+    EXPECT_EQ(
+        run("var again = factory.buildArmatureDisplay('main').armature().getBone('arm');"
+            "[again.getGlobal() !== g, again.getGlobalTransformMatrix() !== m, again.getOrigin() === setup].join()"),
+        "true,true,true");
+    // The data given back takes its bone data's transform along.
+    ASSERT_TRUE(evalOk("again.getArmature().getDisplay().dispose(); factory.update(0);"
+                       "factory.removeDragonBonesDataByUUID('ri');"));
+    EXPECT_NE(errorsOf("setup.x").find("js_engine_dragonbones_Transform_get_x : Invalid Native Object"),
+              std::string::npos);
+    se::Value setup = eval("setup");
+    ASSERT_TRUE(setup.isObject());
+    EXPECT_EQ(setup.toObject()->getPrivateData(), nullptr);
+}
+
+TEST_F(DragonBonesAdaptersTest, EventsArriveByTypeWithTheirStateAndPlayCount) {
+    // Three plays of "idle"; only the types added reach the callback.
+    ASSERT_TRUE(evalOk("var got = [];"
+                       "function record(d) {"
+                       "  d.setDBEventCallback(function(e) {"
+                       "    got.push(e.type + ':' + (this === d) + ':' + e.animationState.name + ':' +"
+                       "             e.animationState.getCurrentPlayTimes());"
+                       "  });"
+                       "}"
+                       "var d = factory.buildArmatureDisplay('main'); record(d);"
+                       "function noop() {}"
+                       "d.addDBEventListener('loopComplete', noop); d.addDBEventListener('complete', noop);"
+                       "d.armature().getAnimation().play('idle', 3); factory.add(d.armature()); ticks(30);"));
+    EXPECT_EQ(run("got.join()"), "loopComplete:true:idle:1,loopComplete:true:idle:2,loopComplete:true:idle:3,"
+                                 "complete:true:idle:3");
+    EXPECT_EQ(run("got = []; d.removeDBEventListener('loopComplete', noop); d.addDBEventListener('start', noop);"
+                  "d.armature().getAnimation().play('idle', 2); ticks(30); got.join()"),
+              "start:true:idle:0,complete:true:idle:2");
+
+    // The cached display raises "complete" before "loopComplete" at the end
+    // of each play.
+    ASSERT_TRUE(evalOk("got = []; var c = new dragonBones.EngineArmatureCacheDisplay('main', 'rig', 'rig', false);"
+                       "c.setDBEventCallback(function(e) { got.push(e.type + ':' + (this === c)); });"
+                       "['start', 'loopComplete', 'complete'].forEach(function(t) { c.addDBEventListener(t); });"
+                       "c.playAnimation('idle', 2); for (var i = 0; i < 30; ++i) c.update(1 / 60);"));
+    EXPECT_EQ(run("got.join()"), "start:true,complete:true,loopComplete:true,complete:true,loopComplete:true");
+}
+
 } // namespace

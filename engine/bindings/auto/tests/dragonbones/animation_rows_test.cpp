@@ -1,5 +1,7 @@
-// Animation through script: playing by name with the defaults of each count,
-// the states it hands out once each, and the reports of bad calls.
+// Animation and its states through script: playing by name with the defaults
+// of each count, the states it hands out once each, what a state tells and
+// takes (times, plays, fades, weights, bone masks), and the reports of bad
+// calls.
 #include "DragonBonesScriptTest.h"
 
 #include "engine/dragonbones/runtime/animation/AnimationState.h"
@@ -96,6 +98,177 @@ TEST_F(AnimationRowsTest, BadCallsReportAndStartNothing) {
               std::string::npos)
         << errors;
     EXPECT_FLOAT_EQ(animation->timeScale, 1.f);
+}
+
+class AnimationStateRowsTest : public AnimationRowsTest {
+protected:
+    void SetUp() override {
+        AnimationRowsTest::SetUp();
+        animation->reset();
+    }
+    // The state's script object as the global `name`, made by script.
+    dragonBones::AnimationState* scriptState(const char* name, const std::string& play) {
+        EXPECT_TRUE(evalOk(std::string("var ") + name + " = " + play + ";"));
+        return animation->getLastAnimationState();
+    }
+};
+
+TEST_F(AnimationStateRowsTest, AStatePlaysStopsAndCountsItsPlays) {
+    dragonBones::AnimationState* idle = scriptState("idle", "animation.play('idle')");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(
+        run("[idle.getName(), idle.name, idle.getTotalTime().toFixed(4), idle.playTimes, idle.isPlaying(),"
+            " idle.isCompleted(), idle.getCurrentPlayTimes(), idle.getAnimationData() === idle.getAnimationData(),"
+            " idle.getAnimationData() === armature.getArmatureData().getAnimation('idle'),"
+            " idle instanceof dragonBones.BaseObject].join()"),
+        "idle,idle,0.6667,2,true,false,0,true,true,true");
+    armature->advanceTime(0.25f);
+    EXPECT_EQ(
+        run("[idle.getCurrentTime().toFixed(2), idle.isFadeComplete(), idle.isFadeIn(), idle.isFadeOut()].join()"),
+        "0.25,true,false,false");
+
+    // Stopped, the playhead holds; played again, it moves on.
+    ASSERT_TRUE(evalOk("idle.stop();"));
+    armature->advanceTime(0.1f);
+    EXPECT_EQ(run("[idle.isPlaying(), idle.getCurrentTime().toFixed(2)].join()"), "false,0.25");
+    ASSERT_TRUE(evalOk("idle.play();"));
+    armature->advanceTime(0.1f);
+    EXPECT_EQ(run("[idle.isPlaying(), idle.getCurrentTime().toFixed(2)].join()"), "true,0.35");
+    ASSERT_TRUE(evalOk("idle.setCurrentTime(0.5);"));
+    armature->advanceTime(0.f);
+    EXPECT_EQ(run("idle.getCurrentTime().toFixed(2)"), "0.50");
+
+    // Two plays of two thirds of a second complete it.
+    for (int i = 0; i < 4; ++i) armature->advanceTime(0.3f);
+    EXPECT_EQ(run("[idle.getCurrentPlayTimes(), idle.isCompleted(), idle.isPlaying()].join()"), "2,true,false");
+    EXPECT_TRUE(idle->isCompleted());
+}
+
+TEST_F(AnimationStateRowsTest, FadesWeightsAndTimeScalesReachTheState) {
+    dragonBones::AnimationState* wave = scriptState("wave", "animation.play('wave')");
+    // Another layer and group, so the wave keeps playing beside it.
+    dragonBones::AnimationState* idle = scriptState("idle", "animation.fadeIn('idle', 0.3, -1, 1, 'other')");
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(wave, idle);
+    armature->advanceTime(0.1f);
+    EXPECT_EQ(run("[idle.isFadeIn(), idle.isFadeComplete(), idle.fadeTotalTime.toFixed(2), wave.isFadeIn()].join()"),
+              "true,false,0.30,false");
+
+    ASSERT_TRUE(evalOk("wave.weight = 0.5; wave.timeScale = 2; wave.autoFadeOutTime = 0.4;"));
+    EXPECT_FLOAT_EQ(wave->weight, 0.5f);
+    EXPECT_FLOAT_EQ(wave->timeScale, 2.f);
+    EXPECT_FLOAT_EQ(wave->autoFadeOutTime, 0.4f);
+    EXPECT_EQ(run("[wave.weight, wave.timeScale, wave.autoFadeOutTime.toFixed(1)].join()"), "0.5,2,0.4");
+
+    // One argument pauses the playhead as the fade starts; false keeps it going.
+    armature->advanceTime(0.3f);
+    ASSERT_EQ(run("[idle.isFadeComplete(), wave.isFadeComplete(), idle.isPlaying(), wave.isPlaying()].join()"),
+              "true,true,true,true");
+    ASSERT_TRUE(evalOk("wave.fadeOut(0.2); idle.fadeOut(0.2, false);"));
+    EXPECT_EQ(run("[wave.isFadeOut(), idle.isFadeOut(), wave.displayControl].join()"), "true,true,false");
+    EXPECT_EQ(wave->_playheadState & 1, 0);
+    EXPECT_EQ(idle->_playheadState & 1, 1);
+}
+
+TEST_F(AnimationStateRowsTest, BoneMasksTakeABoneAndWhatHangsFromIt) {
+    scriptState("wave", "animation.play('wave')");
+    struct Case {
+        const char* script;
+        const char* masked; // root, torso, arm
+    };
+    const Case cases[] = {
+        {"wave.addBoneMask('torso')", "false,true,true"},
+        {"wave.addBoneMask('torso', false)", "false,true,false"},
+        {"wave.addBoneMask('none')", "false,false,false"},
+        {"wave.addBoneMask('root'); wave.removeBoneMask('torso')", "true,false,false"},
+        {"wave.addBoneMask('root'); wave.removeBoneMask('torso', false)", "true,false,true"},
+        {"wave.addBoneMask('root'); wave.removeAllBoneMask()", "false,false,false"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(evalOk(std::string("wave.removeAllBoneMask(); ") + c.script + ";")) << c.script;
+        EXPECT_EQ(run("['root', 'torso', 'arm'].map(function (b) { return wave.containsBoneMask(b); }).join()"),
+                  c.masked)
+            << c.script;
+    }
+}
+
+TEST_F(AnimationStateRowsTest, FieldsConvertWhatTheyAreGiven) {
+    dragonBones::AnimationState* wave = scriptState("wave", "animation.play('wave')");
+    ASSERT_NE(wave, nullptr);
+    struct Case {
+        const char* assign;
+        const char* read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"wave.playTimes = -1", "wave.playTimes", "0"},
+        {"wave.playTimes = 5e9", "wave.playTimes", "4294967295"},
+        {"wave.playTimes = 2.7", "wave.playTimes", "2"},
+        {"wave.playTimes = true", "wave.playTimes", "1"},
+        {"wave.name = 5", "wave.getName() + typeof wave.getName()", "5string"},
+        {"wave.additiveBlending = ''", "wave.additiveBlending", "false"},
+        {"wave.additiveBlending = {}", "wave.additiveBlending", "true"},
+        {"wave.displayControl = 0.5", "wave.displayControl", "false"},
+        {"wave.timeScale = 2", "wave.timeScale", "2"},
+        {"wave.fadeTotalTime = -0.25", "wave.fadeTotalTime", "-0.25"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(evalOk(std::string(c.assign) + ";")) << c.assign;
+        EXPECT_EQ(run(c.read), c.expected) << c.assign;
+    }
+    EXPECT_EQ(wave->name, "5");
+    EXPECT_TRUE(wave->additiveBlending);
+}
+
+TEST_F(AnimationStateRowsTest, BadCallsReportAndChangeNothing) {
+    dragonBones::AnimationState* wave = scriptState("wave", "animation.play('wave')");
+    ASSERT_NE(wave, nullptr);
+    armature->advanceTime(0.1f);
+    struct Case {
+        const char* script;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"wave.fadeOut()", "wrong number of arguments: 0, was expecting 2"},
+        {"wave.fadeOut(0.1, true, 3)", "wrong number of arguments: 3, was expecting 2"},
+        {"wave.fadeOut('soon')", "js_engine_dragonbones_AnimationState_fadeOut : Error processing arguments"},
+        {"wave.fadeOut(NaN, false)", "js_engine_dragonbones_AnimationState_fadeOut : Error processing arguments"},
+        {"wave.addBoneMask('arm', true, 1)", "wrong number of arguments: 3, was expecting 2"},
+        {"wave.removeBoneMask()", "wrong number of arguments: 0, was expecting 2"},
+        {"wave.advanceTime(1)", "wrong number of arguments: 1, was expecting 2"},
+        {"wave.isPlaying(1)", "wrong number of arguments: 1, was expecting 0"},
+        {"wave.advanceTime('x', 0)", "js_engine_dragonbones_AnimationState_advanceTime : Error processing arguments"},
+        {"wave.setCurrentTime('x')",
+         "js_engine_dragonbones_AnimationState_setCurrentTime : Error processing arguments"},
+        {"wave.init(armature, wave.getAnimationData(), null)",
+         "js_engine_dragonbones_AnimationState_init : Error processing arguments"},
+        {"wave.init(armature, wave.getAnimationData(), {})",
+         "js_engine_dragonbones_AnimationState_init : Error processing arguments"},
+        {"wave.init(null, null, null)", "js_engine_dragonbones_AnimationState_init : Error processing arguments"},
+        {"wave.init(5, wave.getAnimationData(), null)",
+         "js_engine_dragonbones_AnimationState_init : Error processing arguments"},
+        {"wave.timeScale = 'fast'", "js_engine_dragonbones_AnimationState_set_timeScale : Error processing new value"},
+        {"wave.weight = NaN", "js_engine_dragonbones_AnimationState_set_weight : Error processing new value"},
+        {"wave.playTimes = 'twice'", "js_engine_dragonbones_AnimationState_set_playTimes : Error processing new value"},
+        {"dragonBones.AnimationState.prototype.weight",
+         "js_engine_dragonbones_AnimationState_get_weight : Invalid Native Object"},
+        {"dragonBones.AnimationState.prototype.weight = 1",
+         "js_engine_dragonbones_AnimationState_set_weight : Invalid Native Object"},
+        {"dragonBones.AnimationState.prototype.isFadeOut.call(animation)",
+         "js_engine_dragonbones_AnimationState_isFadeOut : Invalid Native Object"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        runReporting(c.script, &errors);
+        EXPECT_NE(errors.find(c.report), std::string::npos) << c.script << "\n" << errors;
+    }
+    EXPECT_TRUE(wave->isFadeComplete());
+    EXPECT_FLOAT_EQ(wave->timeScale, 1.f);
+    EXPECT_FLOAT_EQ(wave->weight, 1.f);
+    EXPECT_EQ(wave->playTimes, 0u);
+    EXPECT_EQ(wave->getArmature(), armature);
+    EXPECT_TRUE(wave->getBoneMask().empty());
 }
 
 } // namespace

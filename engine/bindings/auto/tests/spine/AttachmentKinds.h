@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace spinetest {
 
@@ -70,9 +71,10 @@ class AttachmentKindsTest : public SpineScriptTest {
 protected:
     AttachmentKindsTest() : SpineScriptTest(kAttachmentKinds, "kinds") {}
 
+    // Objects the test made itself outlive the engine, as the runtime's do.
     void TearDown() override {
         SpineScriptTest::TearDown();
-        bounds.reset();
+        made.clear();
     }
 
     // What a call writes to standard error; its result must be undefined.
@@ -99,14 +101,22 @@ protected:
         ASSERT_TRUE(skeleton.isObject());
         auto* native = static_cast<spine::Skeleton*>(skeleton.toObject()->getPrivateData());
         ASSERT_NE(native, nullptr);
-        bounds = std::make_unique<spine::SkeletonBounds>();
-        bounds->update(*native, true);
-        se::Value v;
-        ASSERT_TRUE(jsb::ResultConverter<spine::SkeletonBounds*>::to(bounds.get(), &v));
-        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty("bounds", v);
+        expose("bounds", new spine::SkeletonBounds())->update(*native, true);
     }
 
-    std::unique_ptr<spine::SkeletonBounds> bounds;
+    // The global `name` set to the script object of `native`, which the
+    // test owns.
+    template <typename T>
+    T* expose(const char* name, T* native) {
+        made.emplace_back(native);
+        se::AutoHandleScope scope;
+        se::Value v;
+        EXPECT_TRUE(jsb::ResultConverter<T*>::to(native, &v));
+        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty(name, v);
+        return native;
+    }
+
+    std::vector<std::unique_ptr<spine::SpineObject>> made;
 };
 
 } // namespace spinetest

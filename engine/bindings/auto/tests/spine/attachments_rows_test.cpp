@@ -2,6 +2,7 @@
 // vertex, region, mesh, path, point and clipping rows, live colours,
 // snapshots, and attachments of freed data losing their native objects.
 #include "engine/bindings/auto/tests/spine/AttachmentKinds.h"
+#include "engine/spine/AttachmentVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,40 @@ TEST_F(SpineAttachmentRows, PathsPointsAndClippingEnds) {
               "true,,true");
 }
 
+TEST_F(SpineAttachmentRows, NeverSetTextsAndArraysOfNewAttachments) {
+    spine::RegionAttachment* region = expose("freshRegion", new spine::RegionAttachment(spine::String("fresh")));
+    spine::MeshAttachment* mesh = expose("freshMesh", new spine::MeshAttachment(spine::String("fresh")));
+    expose("freshPath", new spine::PathAttachment(spine::String("fresh")));
+    // The colours are views of the attachments' own.
+    {
+        se::AutoHandleScope scope;
+        EXPECT_EQ(eval("freshRegion.getColor()").toObject()->getPrivateData(), &region->getColor());
+        EXPECT_EQ(eval("freshMesh.getColor()").toObject()->getPrivateData(), &mesh->getColor());
+    }
+    EXPECT_EQ(run("[freshRegion.getPath(), freshPath.getLengths().length, freshPath.getVertices().length,"
+                  " freshRegion.getName()].map(String).join()"),
+              "null,0,0,fresh");
+}
+
 TEST_F(SpineAttachmentRows, AttachmentsOfFreedDataLoseTheirNativeObjectsButScriptCopiesStay) {
-    ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy();"));
+    ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy(),"
+                       " regionCopy = kinds.RegionAttachment.copy(), meshCopy = kinds.MeshAttachment.copy();"));
+    // Drawn copies have vertex templates of their own: the originals' go
+    // with them.
+    auto templateOf = [this](const char* name) {
+        se::AutoHandleScope scope;
+        auto* drawn = dynamic_cast<spine::HasRendererObject*>(
+            static_cast<spine::Attachment*>(eval(name).toObject()->getPrivateData()));
+        return drawn != nullptr ? static_cast<spine::AttachmentVertices*>(drawn->getRendererObject()) : nullptr;
+    };
+    EXPECT_NE(templateOf("regionCopy"), templateOf("kinds.RegionAttachment"));
+    EXPECT_NE(templateOf("meshCopy"), templateOf("kinds.MeshAttachment"));
     freeTheData();
+    ASSERT_NE(templateOf("regionCopy"), nullptr);
+    ASSERT_NE(templateOf("meshCopy"), nullptr);
+    EXPECT_EQ(templateOf("regionCopy")->triangles->vertexCount, 4);
+    EXPECT_EQ(templateOf("meshCopy")->triangles->indices[5], 0);
+    EXPECT_FLOAT_EQ(templateOf("meshCopy")->triangles->vertices[2].u, 1.f);
     EXPECT_NE(errorsOf("point.getX()").find("js_engine_spine_PointAttachment_getX : Invalid Native Object"),
               std::string::npos);
     EXPECT_EQ(run("[copy.getX(), copy.getName()].join()"), "3,point");

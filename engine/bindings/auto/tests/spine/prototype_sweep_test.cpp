@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,16 @@ const std::map<std::string, std::string> kBindingNames = {
     {"SkeletonAnimation.setCompleteListenerNative", "setCompleteListener"},
 };
 
-// "Class.member" of every prototype function (calls) and accessor (reads),
-// the display renderer's prototype under its native name; "ctor" makes an
-// object and checks nothing, so it is left out.
+// "Class.name" of every own property of every class's prototype, the
+// display renderer's prototype under its native name. The names alone: a
+// property's descriptor would run its getter. "ctor" makes an object and
+// checks nothing, so it is left out.
 const char kMembers[] = R"JS(
 (function () {
   var out = [];
   function sweep(name, proto) {
     Object.getOwnPropertyNames(proto).forEach(function (key) {
-      if (key === 'constructor' || key === 'ctor') return;
-      var d = Object.getOwnPropertyDescriptor(proto, key);
-      if (typeof d.value === 'function') out.push(name + '.' + key);
-      else if (d.get) out.push(name + '.get ' + key);
+      if (key !== 'constructor' && key !== 'ctor') out.push(name + '.' + key);
     });
   }
   Object.keys(spine).forEach(function (k) {
@@ -45,42 +45,82 @@ const char kMembers[] = R"JS(
 })()
 )JS";
 
-// The script that reaches `member` ("Class.name" or "Class.get name") on
-// its class's prototype, with that prototype as receiver.
+// The prototype of the class `cls` names.
 std::string protoOf(const std::string& cls) {
     return cls == "SkeletonRenderer" ? "Object.getPrototypeOf(spine.SkeletonAnimation.prototype)"
                                      : "spine." + cls + ".prototype";
 }
 
+using ScriptRunner = std::function<std::string(const std::string&)>;
+
+// `err` reports js_engine_spine_<binding> as without native object, and
+// nothing else under that form.
+void expectInvalidNative(const std::string& err, const std::string& binding, const std::string& script) {
+    static const std::regex report("js_engine_spine_(\\w+) : Invalid Native Object");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(err, found, report)) << script << "\n" << err;
+    EXPECT_EQ(found[1].str(), binding) << script;
+    EXPECT_NE(err.find("Failed to invoke js_engine_spine_" + binding), std::string::npos) << script << "\n" << err;
+}
+
+// The member `name` of class `cls` on `receiver` (a script expression):
+// a function is called on it, a property read and written, which runs its
+// accessors with that receiver. Answers whether it was a function.
+bool expectMemberWithoutNative(ScriptRunner run, const std::string& receiver, const std::string& cls,
+                               const std::string& name) {
+    const std::string expr = receiver + "['" + name + "']";
+    std::string kind, readErr;
+    {
+        testsupport::OutputCapture capture;
+        kind = run("typeof " + expr);
+        readErr = capture.err();
+    }
+    if (kind == "function") {
+        EXPECT_EQ(readErr, "") << expr;
+        const auto renamed = kBindingNames.find(cls + "." + name);
+        const std::string binding = renamed != kBindingNames.end() ? renamed->second : name;
+        testsupport::OutputCapture capture;
+        EXPECT_EQ(run(expr + "()"), "undefined") << expr;
+        expectInvalidNative(capture.err(), cls + "_" + binding, expr + "()");
+        return true;
+    }
+    EXPECT_EQ(kind, "undefined") << expr;
+    expectInvalidNative(readErr, cls + "_get_" + name, expr);
+    testsupport::OutputCapture capture;
+    run(expr + " = 0");
+    expectInvalidNative(capture.err(), cls + "_set_" + name, expr + " = 0");
+    return false;
+}
+
+// Every member, on its prototype and on what `new` makes of a class without
+// script constructor (an object that has no native object either).
 TEST_F(SpinePrototypeSweep, EveryPrototypeMemberReportsItsOwnBindingName) {
     const std::string listed = run(kMembers);
     ASSERT_NE(listed, "<failed>");
-    const std::regex report("js_engine_spine_(\\w+) : Invalid Native Object");
-    size_t swept = 0;
+    ScriptRunner runner = [this](const std::string& script) { return run(script); };
+    std::set<std::string> unbound;
+    size_t methods = 0, properties = 0;
+    ASSERT_TRUE(evalOk("var made = {};"));
     for (const std::string& member : testsupport::lines(std::regex_replace(listed, std::regex("\\|"), "\n"))) {
         const size_t dot = member.find('.');
         const std::string cls = member.substr(0, dot);
-        std::string name = member.substr(dot + 1);
-        const bool accessor = name.rfind("get ", 0) == 0;
-        if (accessor) name = name.substr(4);
-        std::string binding = accessor ? "get_" + name : name;
-        const auto renamed = kBindingNames.find(cls + "." + name);
-        if (renamed != kBindingNames.end()) binding = renamed->second;
-        const std::string script = accessor ? protoOf(cls) + "['" + name + "']" : protoOf(cls) + "['" + name + "']()";
-
-        testsupport::OutputCapture capture;
-        EXPECT_EQ(run(script), "undefined") << script;
-        const std::string err = capture.err();
-        std::smatch found;
-        ASSERT_TRUE(std::regex_search(err, found, report)) << script << "\n" << err;
-        EXPECT_EQ(found[1].str(), cls + "_" + binding) << script;
-        EXPECT_NE(err.find("Failed to invoke js_engine_spine_" + cls + "_" + binding), std::string::npos)
-            << script << "\n"
-            << err;
-        ++swept;
+        const std::string name = member.substr(dot + 1);
+        const std::string instance = "made['" + cls + "']";
+        if (cls != "SkeletonRenderer" && run("'" + cls + "' in made") == "false") {
+            testsupport::OutputCapture quiet;
+            run("try { " + instance + " = new spine." + cls + "(); } catch (e) { " + instance + " = null; }");
+            se::AutoHandleScope scope;
+            const se::Value v = eval(instance);
+            if (v.isObject() && v.toObject()->getPrivateData() == nullptr) unbound.insert(cls);
+        }
+        (expectMemberWithoutNative(runner, protoOf(cls), cls, name) ? methods : properties) += 1;
+        if (unbound.count(cls) != 0) expectMemberWithoutNative(runner, instance, cls, name);
     }
-    // The display classes' rows alone are well over a hundred.
-    EXPECT_GT(swept, 100u);
+    // The display classes' rows alone are well over a hundred; every
+    // runtime class has no script constructor.
+    EXPECT_GT(methods, 100u) << properties;
+    EXPECT_EQ(unbound.count("PointAttachment") + unbound.count("Event") + unbound.count("SkeletonBounds"), 3u);
+    EXPECT_EQ(unbound.count("SkeletonAnimation"), 0u);
 }
 
 TEST_F(SpinePrototypeSweep, APathConstraintPrototypeReportsGetSpacing) {
