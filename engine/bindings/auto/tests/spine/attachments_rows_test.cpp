@@ -83,6 +83,15 @@ TEST_F(SpineAttachmentRows, RegionsPlaceUVsPathsAndTheirLiveColour) {
               "true,true,true");
 }
 
+TEST_F(SpineAttachmentRows, ColoursAreLiveViewsOfTheirAttachments) {
+    EXPECT_EQ(run("var r = kinds.RegionAttachment, m = kinds.MeshAttachment, c = r.getColor();"
+                  "c.a = 0.25; m.getColor().r = 2; var clamped = m.getColor().clamp() === m.getColor();"
+                  "var copy = r.copy();"
+                  "[r.getColor().a, m.getColor().r, clamped, copy.getColor() !== c, copy.getColor().a].join()"),
+              "0.25,1,true,true,0.25");
+    EXPECT_EQ(run("copy.getColor().a = 1; c.a"), "0.25");
+}
+
 TEST_F(SpineAttachmentRows, MeshesShowTheirArraysRegionAndParent) {
     EXPECT_EQ(run("var m = kinds.MeshAttachment;"
                   "[m.getTriangles().join(), m.getEdges().join(), m.getHullLength(), m.getRegionUVs().join(),"
@@ -131,7 +140,8 @@ TEST_F(SpineAttachmentRows, NeverSetTextsAndArraysOfNewAttachments) {
 
 TEST_F(SpineAttachmentRows, AttachmentsOfFreedDataLoseTheirNativeObjectsButScriptCopiesStay) {
     ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy(),"
-                       " regionCopy = kinds.RegionAttachment.copy(), meshCopy = kinds.MeshAttachment.copy();"));
+                       " regionCopy = kinds.RegionAttachment.copy(), meshCopy = kinds.MeshAttachment.copy(),"
+                       " meshColour = kinds.MeshAttachment.getColor();"));
     // Drawn copies have vertex templates of their own: the originals' go
     // with them.
     auto templateOf = [this](const char* name) {
@@ -151,6 +161,8 @@ TEST_F(SpineAttachmentRows, AttachmentsOfFreedDataLoseTheirNativeObjectsButScrip
     EXPECT_NE(errorsOf("point.getX()").find("js_engine_spine_PointAttachment_getX : Invalid Native Object"),
               std::string::npos);
     EXPECT_EQ(run("[copy.getX(), copy.getName()].join()"), "3,point");
+    // A colour goes with its attachment.
+    EXPECT_NE(errorsOf("meshColour.a").find("js_engine_spine_Color_get_a : Invalid Native Object"), std::string::npos);
 }
 
 } // namespace
