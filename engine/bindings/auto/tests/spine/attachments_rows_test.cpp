@@ -2,6 +2,7 @@
 // vertex, region, mesh, path, point and clipping rows, live colours,
 // snapshots, and attachments of freed data losing their native objects.
 #include "engine/bindings/auto/tests/spine/AttachmentKinds.h"
+#include "engine/spine/AttachmentVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,15 @@ TEST_F(SpineAttachmentRows, RegionsPlaceUVsPathsAndTheirLiveColour) {
               "true,true,true");
 }
 
+TEST_F(SpineAttachmentRows, ColoursAreLiveViewsOfTheirAttachments) {
+    EXPECT_EQ(run("var r = kinds.RegionAttachment, m = kinds.MeshAttachment, c = r.getColor();"
+                  "c.a = 0.25; m.getColor().r = 2; var clamped = m.getColor().clamp() === m.getColor();"
+                  "var copy = r.copy();"
+                  "[r.getColor().a, m.getColor().r, clamped, copy.getColor() !== c, copy.getColor().a].join()"),
+              "0.25,1,true,true,0.25");
+    EXPECT_EQ(run("copy.getColor().a = 1; c.a"), "0.25");
+}
+
 TEST_F(SpineAttachmentRows, MeshesShowTheirArraysRegionAndParent) {
     EXPECT_EQ(run("var m = kinds.MeshAttachment;"
                   "[m.getTriangles().join(), m.getEdges().join(), m.getHullLength(), m.getRegionUVs().join(),"
@@ -129,11 +139,30 @@ TEST_F(SpineAttachmentRows, NeverSetTextsAndArraysOfNewAttachments) {
 }
 
 TEST_F(SpineAttachmentRows, AttachmentsOfFreedDataLoseTheirNativeObjectsButScriptCopiesStay) {
-    ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy();"));
+    ASSERT_TRUE(evalOk("var point = kinds.PointAttachment, copy = point.copy(),"
+                       " regionCopy = kinds.RegionAttachment.copy(), meshCopy = kinds.MeshAttachment.copy(),"
+                       " meshColour = kinds.MeshAttachment.getColor();"));
+    // Drawn copies have vertex templates of their own: the originals' go
+    // with them.
+    auto templateOf = [this](const char* name) {
+        se::AutoHandleScope scope;
+        auto* drawn = dynamic_cast<spine::HasRendererObject*>(
+            static_cast<spine::Attachment*>(eval(name).toObject()->getPrivateData()));
+        return drawn != nullptr ? static_cast<spine::AttachmentVertices*>(drawn->getRendererObject()) : nullptr;
+    };
+    EXPECT_NE(templateOf("regionCopy"), templateOf("kinds.RegionAttachment"));
+    EXPECT_NE(templateOf("meshCopy"), templateOf("kinds.MeshAttachment"));
     freeTheData();
+    ASSERT_NE(templateOf("regionCopy"), nullptr);
+    ASSERT_NE(templateOf("meshCopy"), nullptr);
+    EXPECT_EQ(templateOf("regionCopy")->triangles->vertexCount, 4);
+    EXPECT_EQ(templateOf("meshCopy")->triangles->indices[5], 0);
+    EXPECT_FLOAT_EQ(templateOf("meshCopy")->triangles->vertices[2].u, 1.f);
     EXPECT_NE(errorsOf("point.getX()").find("js_engine_spine_PointAttachment_getX : Invalid Native Object"),
               std::string::npos);
     EXPECT_EQ(run("[copy.getX(), copy.getName()].join()"), "3,point");
+    // A colour goes with its attachment.
+    EXPECT_NE(errorsOf("meshColour.a").find("js_engine_spine_Color_get_a : Invalid Native Object"), std::string::npos);
 }
 
 } // namespace
