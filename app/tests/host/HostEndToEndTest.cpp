@@ -574,11 +574,13 @@ TEST(HostSample, HelloDrawsItsSceneAndAMarkWhereFingersTouched) {
     EXPECT_GT(shot.count(1200, 310, 1333, 435, cyan), 40);
     EXPECT_GT(shot.count(1200, 310, 1333, 435, yellow), 40);
     // Their poses after the 100 ticks: the Spine pose model
-    // (engine/spine/tests/pose_reference.py --sample) puts the middle of each
-    // copy's yellow forearm at (1105.0, 403.4) and (1275.0, 403.4), 5.6
-    // pixels clear of any edge (the cache's frame 39 holds the real-time
-    // pose); the real-time copy shows the background there now, and its
-    // upper arm, at (1084.9, 357.6) 7.0 pixels clear, the tinted cyan.
+    // (engine/spine/tests/pose_reference.py --sample, which reads the tint
+    // and the emptied slot from the script) puts the middle of the cached
+    // copy's yellow forearm at (1275.0, 403.4), 5.6 pixels clear of any edge
+    // (the cache's frame 39 holds the real-time pose), and the real-time
+    // copy's tinted cyan upper arm at (1084.9, 357.6), 7.0 clear; where that
+    // copy's forearm would be, 170 pixels left of the cached one, the
+    // background shows.
     EXPECT_TRUE(shot.solid(1105, 403, background, 3));
     EXPECT_TRUE(shot.solid(1085, 358, tintedCyan, 3));
     EXPECT_TRUE(shot.solid(1275, 403, {255, 210, 0}, 3));
