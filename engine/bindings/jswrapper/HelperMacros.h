@@ -41,7 +41,7 @@ SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& in
     ScopedArguments args;
     jsToSeArgs(info, args.get());
     void* nativeThis = getPrivate(isolate, info.This());
-    State state(nativeThis, args.get());
+    State state(nativeThis, info.This(), args.get());
     if (!body(state)) reportFailedInvoke(name, file, line);
     setReturnValue(state.rval(), info);
 }
@@ -50,7 +50,7 @@ SE_ENTRY_INLINE void getterEntry(const v8::PropertyCallbackInfo<v8::Value>& info
                                  const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
     void* nativeThis = getPrivate(isolate, info.This());
-    State state(nativeThis);
+    State state(nativeThis, info.This());
     if (!body(state)) reportFailedInvoke(name, file, line);
     setReturnValue(state.rval(), info);
 }
@@ -62,7 +62,7 @@ SE_ENTRY_INLINE void setterEntry(v8::Local<v8::Value> value, const v8::PropertyC
     ScopedArguments args;
     args.get().emplace_back();
     jsToSeValue(isolate, value, &args.get().back());
-    State state(nativeThis, args.get());
+    State state(nativeThis, info.This(), args.get());
     if (!body(state)) reportFailedInvoke(name, file, line);
 }
 

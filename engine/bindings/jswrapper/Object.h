@@ -75,6 +75,8 @@ public:
     void setFinalizeCallback(V8FinalizeFunc cb) { _finalizeCb = cb; }
     Class* _getClass() const { return _cls; }
     v8::Local<v8::Object> _getJSObject() const;
+    // Whether `handle` is this object's script object (no handle is made).
+    bool _isJSObject(v8::Local<v8::Object> handle) const { return _obj.persistent() == handle; }
     PersistentWrapper* _getWrap() { return &_obj; }
 
     static void setIsolate(v8::Isolate* isolate);

@@ -2,6 +2,8 @@
 
 #include "engine/bindings/jswrapper/Value.h"
 
+#include <v8.h>
+
 namespace se {
 
 class Object;
@@ -11,12 +13,19 @@ class State final {
 public:
     explicit State(void* nativeThisObject) : _nativeThisObject(nativeThisObject) {}
     State(void* nativeThisObject, const ValueArray& args) : _nativeThisObject(nativeThisObject), _args(&args) {}
+    // A call on `receiver`, whose native pointer is `nativeThisObject`.
+    State(void* nativeThisObject, v8::Local<v8::Object> receiver, const ValueArray& args)
+        : _nativeThisObject(nativeThisObject), _receiver(receiver), _args(&args) {}
+    State(void* nativeThisObject, v8::Local<v8::Object> receiver)
+        : _nativeThisObject(nativeThisObject), _receiver(receiver) {}
     State(Object* thisObject, const ValueArray& args);
     ~State() {
         if (_thisObject != nullptr) releaseThis();
     }
 
     void* nativeThisObject() const { return _nativeThisObject; }
+    // The script object bound to the native pointer; null when there is none
+    // or, in a script call, when it is not the receiver.
     Object* thisObject();
     const ValueArray& args() const { return _args != nullptr ? *_args : EmptyValueArray; }
     Value& rval() { return _retVal; }
@@ -28,6 +37,8 @@ private:
     State& operator=(const State&) = delete;
 
     void* _nativeThisObject = nullptr;
+    // Empty when the frame was not made for a script call.
+    v8::Local<v8::Object> _receiver;
     Object* _thisObject = nullptr;
     const ValueArray* _args = nullptr;
     Value _retVal;

@@ -17,6 +17,7 @@ public:
     v8::Local<v8::Object> handle();
     v8::Local<v8::Object> handle(v8::Isolate* isolate);
     v8::Global<v8::Object>& persistent() { return _handle; }
+    const v8::Global<v8::Object>& persistent() const { return _handle; }
 
     void wrap(void* nativeObj);
     static void* unwrap(v8::Local<v8::Object> handle);

@@ -540,6 +540,16 @@ TEST_F(RowsTest, AnObjectWhosePointerLeftTheMapHasNoNativeObject) {
     ASSERT_EQ(stale->getPrivateData(), &sharedKeeper);
     EXPECT_EQ(run("k.id()"), "undefined");
     EXPECT_NE(reportsOf("k.id()").find("js_rows_Keeper_id : Invalid Native Object"), std::string::npos);
+    // Its address comes back bound to a new script object before the stale
+    // one is let go of: the stale one still reaches nothing.
+    EXPECT_EQ(run("var fresh = rows.Keeper.shared(); fresh === k"), "false");
+    EXPECT_EQ(run("fresh.id()"), "7");
+    EXPECT_EQ(run("k.id()"), "undefined");
+    EXPECT_NE(reportsOf("k.id()").find("js_rows_Keeper_id : Invalid Native Object"), std::string::npos);
+    auto fresh = se::NativePtrToObjectMap::find(&sharedKeeper);
+    ASSERT_NE(fresh, se::NativePtrToObjectMap::end());
+    fresh->second->unroot();
+    jsb::unbindScriptObject(&sharedKeeper);
     stale->clearPrivateData(false);
     stale->unroot();
     stale->decRef();
