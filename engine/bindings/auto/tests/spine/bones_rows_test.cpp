@@ -34,6 +34,14 @@ TEST_F(SpineBonesRowsTest, WorldTransformsFromTheAppliedPose) {
                   "[hand.getAX(), hand.getAY(), hand.getAppliedRotation(), hand.isAppliedValid()].join()"),
               "1,2,30,true");
     EXPECT_EQ(run("hand.rotateWorld(10); hand.isAppliedValid()"), "false");
+    // A root's world-to-local rotations are its applied rotation; a child's
+    // are its world axes seen from its parent (a bone turned 30 degrees by
+    // itself, with nothing else turning it, reads 30 and 120).
+    EXPECT_EQ(run("var root = sk.getRootBone(); root.updateWorldTransform(0, 0, 25, 1, 1, 0, 0);"
+                  "var hip = sk.findBone('hip'); hip.updateWorldTransform(5, 2, 30, 1, 1, 0, 0);"
+                  "[root.getWorldToLocalRotationX(), root.getWorldToLocalRotationY(),"
+                  " Math.round(hip.getWorldToLocalRotationX()), Math.round(hip.getWorldToLocalRotationY())].join()"),
+              "25,25,30,120");
     // Setting a value recomputes nothing until the bone updates.
     ASSERT_TRUE(evalOk("hand.updateWorldTransform(); wx = hand.getWorldX(); hand.setX(hand.getX() + 4);"));
     EXPECT_EQ(run("hand.getWorldX() === wx"), "true");
