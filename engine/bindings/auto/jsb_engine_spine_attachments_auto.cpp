@@ -58,7 +58,7 @@ JSB_ATTACHMENT_COPY(ClippingAttachment)
 JSB_METHOD(engine_spine, ClippingAttachment, "getEndSlot", getEndSlot, &ClippingAttachment::getEndSlot)
 
 // ---- MeshAttachment: its colour is a live view; a linked mesh is held like
-// a copy.
+// a copy; a new parent mesh gives it a vertex template that fits.
 #define JSB_MESH_METHOD(name) JSB_METHOD(engine_spine, MeshAttachment, #name, name, &MeshAttachment::name)
 JSB_MESH_METHOD(setRegionOriginalHeight)
 JSB_MESH_METHOD(setRegionOffsetY)
@@ -66,7 +66,7 @@ JSB_MESH_METHOD(setRegionOffsetX)
 JSB_ATTACHMENT_COPY(MeshAttachment)
 JSB_MESH_METHOD(getRegionOriginalWidth)
 JSB_MESH_METHOD(getWidth)
-JSB_MESH_METHOD(setParentMesh)
+JSB_METHOD(engine_spine, MeshAttachment, "setParentMesh", setParentMesh, &jsb::spine_adapters::setParentMesh)
 JSB_MESH_METHOD(setWidth)
 JSB_MESH_METHOD(setRegionRotate)
 JSB_MESH_METHOD(setRegionDegrees)

@@ -109,6 +109,25 @@ TEST_F(SpineAttachmentRows, MeshesShowTheirArraysRegionAndParent) {
               ",true");
 }
 
+TEST_F(SpineAttachmentRows, ANewParentMeshGivesTheMeshATemplateThatFits) {
+    // A parent of nine triangles: the mesh's triangles move to a bigger buffer.
+    ASSERT_TRUE(evalOk("var m = kinds.MeshAttachment, big = m.copy();"));
+    se::AutoHandleScope scope;
+    auto* mesh = static_cast<spine::MeshAttachment*>(eval("m").toObject()->getPrivateData());
+    auto* big = static_cast<spine::MeshAttachment*>(eval("big").toObject()->getPrivateData());
+    for (int k = 0; k < 7; ++k)
+        for (unsigned short v : {0, 1, 2}) big->getTriangles().add(v);
+    EXPECT_EQ(run("m.setParentMesh(big); m.getParentMesh() === big"), "true");
+    const auto* vertices = static_cast<spine::AttachmentVertices*>(mesh->getRendererObject());
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices->triangles->indices, mesh->getTriangles().buffer());
+    EXPECT_EQ(vertices->triangles->indexCount, 27);
+    EXPECT_EQ(vertices->triangles->vertexCount, 4);
+    // A parent refused by the runtime (one whose chain leads back) changes nothing.
+    EXPECT_EQ(run("big.setParentMesh(m); big.getParentMesh()"), "null");
+    EXPECT_EQ(static_cast<spine::AttachmentVertices*>(mesh->getRendererObject()), vertices);
+}
+
 TEST_F(SpineAttachmentRows, PathsPointsAndClippingEnds) {
     EXPECT_EQ(run("var path = kinds.PathAttachment;"
                   "[path.getLengths().join(), path.isClosed(), path.isConstantSpeed(), path.getVertices().length]"
