@@ -138,6 +138,62 @@ TEST_F(LoadingTest, RegionAndMeshAttachmentsCarryVertexTemplates) {
     EXPECT_EQ(texture.texture->getReferenceCount(), 2u);
 }
 
+TEST_F(LoadingTest, CopiesTakeVertexTemplatesOfTheirOwnThatOutliveTheOriginals) {
+    TestTexture texture(16, 16, 2);
+    provide(texture);
+    EngineTextureLoader textures;
+    std::unique_ptr<Atlas> atlas(spinetest::makeAtlas(spinetest::kTinyAtlas, &textures));
+    setTextureProvider(nullptr);
+    EngineAtlasAttachmentLoader loader(atlas.get());
+    std::string error;
+    std::unique_ptr<SkeletonData> data(spinetest::readJson(spinetest::kTinySkeleton, loader, 1, &error));
+    ASSERT_NE(data, nullptr) << error;
+    Skin* skin = data->getDefaultSkin();
+    auto* region = static_cast<RegionAttachment*>(skin->getAttachment(0, "red"));
+    auto* mesh = static_cast<MeshAttachment*>(skin->getAttachment(1, "blue"));
+    const void* originals[] = {region->getRendererObject(), mesh->getRendererObject()};
+    const std::vector<V2F_T2F_C4B> regionVertices(
+        static_cast<AttachmentVertices*>(region->getRendererObject())->triangles->vertices,
+        static_cast<AttachmentVertices*>(region->getRendererObject())->triangles->vertices + 4);
+
+    // Every way the runtime copies, and a skin copied whole: each copy is
+    // held past the data that made the originals.
+    Skin copiedSkin("copied");
+    copiedSkin.copySkin(skin);
+    std::vector<Attachment*> copies = {region->copy(), mesh->copy(), mesh->newLinkedMesh(),
+                                       copiedSkin.getAttachment(0, "red"), copiedSkin.getAttachment(1, "blue")};
+    for (Attachment* copy : copies) {
+        ASSERT_NE(copy, nullptr);
+        copy->hold();
+    }
+    data.reset();
+
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* drawn = dynamic_cast<HasRendererObject*>(copies[i]);
+        ASSERT_NE(drawn, nullptr);
+        const auto* own = static_cast<AttachmentVertices*>(drawn->getRendererObject());
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, originals[0]);
+        EXPECT_NE(own, originals[1]);
+        EXPECT_EQ(own->texture, texture.texture);
+        if (auto* meshCopy = dynamic_cast<MeshAttachment*>(copies[i])) {
+            ASSERT_EQ(own->triangles->vertexCount, 6);
+            EXPECT_EQ(own->triangles->indices, meshCopy->getTriangles().buffer());
+            EXPECT_EQ(own->triangles->indexCount, 12);
+            for (int k = 0; k < own->triangles->indexCount; ++k) EXPECT_LT(own->triangles->indices[k], 6);
+        } else {
+            ASSERT_EQ(own->triangles->vertexCount, 4);
+            EXPECT_EQ(own->triangles->indices, quadTriangles);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(own->triangles->vertices[k].u, regionVertices[k].u);
+                EXPECT_EQ(own->triangles->vertices[k].v, regionVertices[k].v);
+            }
+        }
+    }
+    for (Attachment* copy : copies) copy->release();
+}
+
 // The extension replaces the runtime's plain one for the whole process.
 class ExtensionTest : public ::testing::Test {
 protected:
