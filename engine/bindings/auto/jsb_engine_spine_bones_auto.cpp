@@ -22,7 +22,7 @@ JSB_SHARED_CLASS_ROWS(engine_spine, Color, spine::Color)
 JSB_SPINE_ENUM(spine::TransformMode)
 JSB_SPINE_ENUM(spine::BlendMode)
 
-namespace jsb {
+namespace {
 
 // The array a script passes for the runtime to append to: read into a
 // runtime vector (an array whose every element converts, else a failed
@@ -33,6 +33,13 @@ struct AppendedArray {
     spine::Vector<T> items;
 };
 
+// A call whose result is undefined, refused (" : Error processing
+// arguments") when `ok` is false.
+jsb::Verdict<se::Value> doneUnless(bool ok) { return {se::Value(), ok ? 0u : 1u}; }
+
+} // namespace
+
+namespace jsb {
 template <typename T>
 struct ArgConverter<AppendedArray<T>> {
     static bool from(const se::Value& v, AppendedArray<T>* out) {
@@ -43,11 +50,6 @@ struct ArgConverter<AppendedArray<T>> {
         return true;
     }
 };
-
-// A call whose result is undefined, refused (" : Error processing
-// arguments") when `ok` is false.
-inline Verdict<se::Value> doneUnless(bool ok) { return {se::Value(), ok ? 0u : 1u}; }
-
 } // namespace jsb
 
 namespace {
@@ -55,7 +57,7 @@ namespace {
 // Runs `find` on the runtime vector and puts what it appended after the
 // script array's elements.
 template <typename T, typename Find>
-jsb::Verdict<se::Value> appendFound(jsb::AppendedArray<T>& found, Find&& find) {
+jsb::Verdict<se::Value> appendFound(AppendedArray<T>& found, Find&& find) {
     const size_t before = found.items.size();
     find(found.items);
     uint32_t length = 0;
@@ -63,7 +65,7 @@ jsb::Verdict<se::Value> appendFound(jsb::AppendedArray<T>& found, Find&& find) {
     se::Value element;
     for (size_t i = before; ok && i < found.items.size(); ++i, ++length)
         ok = jsb::ResultConverter<T>::to(found.items[i], &element) && found.array->setArrayElement(length, element);
-    return jsb::doneUnless(ok);
+    return doneUnless(ok);
 }
 
 } // namespace
@@ -201,7 +203,7 @@ JSB_METHOD(engine_spine, SlotData, "getBoneData", getBoneData, [](SlotData* d) {
 // use a missing attachment or skin unchecked, and the found names and
 // attachments go onto the script's own array.
 JSB_METHOD(engine_spine, Skin, "findNamesForSlot", findNamesForSlot,
-           [](Skin* s, SpineSize slot, jsb::AppendedArray<spine::String>& names) {
+           [](Skin* s, SpineSize slot, AppendedArray<spine::String>& names) {
                return appendFound(names, [&](spine::Vector<spine::String>& v) { s->findNamesForSlot(slot, v); });
            })
 JSB_METHOD(engine_spine, Skin, "getConstraints", getConstraints, &Skin::getConstraints)
@@ -214,13 +216,13 @@ JSB_METHOD(engine_spine, Skin, "getAttachment", getAttachment,
 JSB_METHOD(engine_spine, Skin, "addSkin", addSkin, [](Skin* s, NotNull<Skin> other) { s->addSkin(other); })
 JSB_METHOD(engine_spine, Skin, "setAttachment", setAttachment,
            [](Skin* s, SpineSize slot, spine::String name, NotNull<Attachment> attachment) {
-               if (slot >= s->getSlotLimit()) return jsb::doneUnless(false);
+               if (slot >= s->getSlotLimit()) return doneUnless(false);
                s->setAttachment(slot, name, attachment);
-               return jsb::doneUnless(true);
+               return doneUnless(true);
            })
 JSB_METHOD(engine_spine, Skin, "copySkin", copySkin, [](Skin* s, NotNull<Skin> other) { s->copySkin(other); })
 JSB_METHOD(engine_spine, Skin, "findAttachmentsForSlot", findAttachmentsForSlot,
-           [](Skin* s, SpineSize slot, jsb::AppendedArray<Attachment*>& attachments) {
+           [](Skin* s, SpineSize slot, AppendedArray<Attachment*>& attachments) {
                return appendFound(attachments,
                                   [&](spine::Vector<Attachment*>& v) { s->findAttachmentsForSlot(slot, v); });
            })

@@ -1,6 +1,7 @@
 // The runtime skeleton and its data from script: the overloaded forms,
 // finders and lists, the skeleton's clock and colour, the update cache by
 // dynamic class, and what a skeleton without native object answers.
+#include "engine/bindings/auto/tests/spine/ConstrainedRig.h"
 #include "engine/bindings/auto/tests/spine/FigureTest.h"
 #include "tests/support/OutputCapture.h"
 
@@ -11,6 +12,7 @@
 namespace {
 
 using SpineSkeletonRowsTest = spinetest::FigureTest;
+using SpineSkeletonPathRowsTest = spinetest::ConstrainedRigTest;
 
 TEST_F(SpineSkeletonRowsTest, GetAttachmentTakesASlotIndexBeforeASlotName) {
     // Each call's attachment by slot and name, or null.
@@ -103,8 +105,30 @@ TEST_F(SpineSkeletonRowsTest, TheUpdateCacheMixesBonesAndConstraintsByTheirOwnCl
     EXPECT_EQ(run("sk.findBone('hip').setX(50); sk.setBonesToSetupPose(); sk.setSlotsToSetupPose(); sk.updateCache();"
                   "sk.setToSetupPose(); sk.updateWorldTransform(); sk.findBone('hip').getX()"),
               "5");
-    testsupport::OutputCapture capture;
-    EXPECT_EQ(run("sk.printUpdateCache()"), "undefined");
+    std::string printed;
+    {
+        testsupport::OutputCapture capture;
+        printed = run("sk.printUpdateCache()");
+    }
+    EXPECT_EQ(printed, "undefined");
+}
+
+TEST_F(SpineSkeletonPathRowsTest, PathConstraintsThroughTheSkeletonAndItsData) {
+    ASSERT_TRUE(evalOk("var sk = shown.getSkeleton(), pc = sk.findPathConstraint('rail');"
+                       "var pcData = data.findPathConstraint('rail');"));
+    EXPECT_EQ(run("[pc instanceof spine.PathConstraint, sk.getPathConstraints()[0] === pc,"
+                  " sk.getPathConstraints().length, pcData instanceof spine.PathConstraintData,"
+                  " data.getPathConstraints()[0] === pcData, data.findPathConstraintIndex('rail'),"
+                  " data.findPathConstraintIndex('reach'), sk.findPathConstraint('reach')].join()"),
+              "true,true,1,true,true,0,-1,");
+    // Every kind of update cache entry in its own class (the bones that a
+    // two-bone IK or a local transform constraint poses are not listed).
+    EXPECT_EQ(run("var list = sk.getUpdateCacheList(); list.map(function (u) {"
+                  " return u instanceof spine.Bone ? u.getData().getName() : u.constructor.name; }).join()"),
+              "root,goal,upper,IkConstraint,TransformConstraint,rider,PathConstraint,other");
+    EXPECT_EQ(run("[list[3] === sk.findIkConstraint('reach'), list[4] === sk.findTransformConstraint('follow'),"
+                  " list[6] === pc, list[2] === sk.findBone('upper')].join()"),
+              "true,true,true,true");
 }
 
 TEST_F(SpineSkeletonRowsTest, SetAttachmentByNames) {
