@@ -1,6 +1,9 @@
 #include "engine/spine/AttachmentVertices.h"
 
 #include "engine/middleware/Texture2D.h"
+#include "engine/spine/runtime/Attachments.h"
+
+#include <algorithm>
 
 namespace spine {
 
@@ -23,5 +26,23 @@ AttachmentVertices::~AttachmentVertices() {
 }
 
 void deleteAttachmentVertices(void* vertices) { delete static_cast<AttachmentVertices*>(vertices); }
+
+void* copyAttachmentVertices(void* vertices, HasRendererObject& copy) {
+    const TriangleSet& from = *static_cast<const AttachmentVertices*>(vertices)->triangles;
+    uint16_t* indices = quadTriangles;
+    int indexCount = 6;
+    if (auto* mesh = dynamic_cast<MeshAttachment*>(&copy)) {
+        indices = mesh->getTriangles().buffer();
+        indexCount = static_cast<int>(mesh->getTriangles().size());
+    }
+    auto* own = new AttachmentVertices(static_cast<const AttachmentVertices*>(vertices)->texture, from.vertexCount,
+                                       indices, indexCount);
+    std::copy(from.vertices, from.vertices + from.vertexCount, own->triangles->vertices);
+    return own;
+}
+
+void setAttachmentVertices(HasRendererObject& attachment, AttachmentVertices* vertices) {
+    attachment.setRendererObject(vertices, deleteAttachmentVertices, copyAttachmentVertices);
+}
 
 } // namespace spine

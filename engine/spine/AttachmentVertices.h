@@ -5,6 +5,8 @@
 // The per-attachment vertex template that renderers copy from every frame:
 // format-5 vertices whose u and v the attachment loader fills, the triangle
 // indices (the attachment's own, or the shared quad list) and the page texture.
+#include "engine/spine/runtime/HasRendererObject.h"
+
 #include <cstdint>
 
 namespace engine {
@@ -41,5 +43,13 @@ public:
 
 // The attachments' dispose function for their AttachmentVertices; nothing for null.
 void deleteAttachmentVertices(void* vertices);
+
+// The attachments' copy function: a runtime copy gets a template of its own,
+// over its own triangles (the original's template goes with the original,
+// and the copy may outlive it).
+void* copyAttachmentVertices(void* vertices, HasRendererObject& copy);
+
+// Sets the template as the attachment's renderer object, with both functions.
+void setAttachmentVertices(HasRendererObject& attachment, AttachmentVertices* vertices);
 
 } // namespace spine

@@ -45,7 +45,7 @@ void attachVertices(T& attachment, int vertexCount, uint16_t* indices, int index
         vertices->triangles->vertices[i].u = uvs[2 * i];
         vertices->triangles->vertices[i].v = uvs[2 * i + 1];
     }
-    attachment.setRendererObject(vertices, deleteAttachmentVertices);
+    setAttachmentVertices(attachment, vertices);
 }
 
 } // namespace

@@ -197,20 +197,27 @@ void SkeletonCacheAnimation::render(float) {
         const size_t vertexStart = vb.getWritePos();
         uint8_t* out = vb.getBuffer() + vertexStart;
         // One pass per vertex: position (moved when batched), UVs, colours.
-        for (size_t v = 0; v < vertexCount; ++v) {
-            uint8_t* vertex = out + v * outVertexBytes;
-            const uint8_t* captured = srcVertices + v * kCapturedVertexBytes;
-            if (recolor) {
-                const RunColors vertexColors = colorsAt(v);
-                std::memcpy(vertex, captured, 16);
-                std::memcpy(vertex + 16, vertexColors.light, 4);
-                if (tint) std::memcpy(vertex + 20, vertexColors.dark, 4);
-            } else if (tint) {
-                std::memcpy(vertex, captured, 24); // fixed sizes: a few moves, not a byte loop
-            } else {
-                std::memcpy(vertex, captured, 20);
+        // The plain copy of a frame drawn as captured gets a loop of its own.
+        if (!recolor && !tint && !batch) {
+            for (size_t v = 0; v < vertexCount; ++v) {
+                std::memcpy(out + v * 20, srcVertices + v * kCapturedVertexBytes, 20);
             }
-            if (batch) mover.move(vertex);
+        } else {
+            for (size_t v = 0; v < vertexCount; ++v) {
+                uint8_t* vertex = out + v * outVertexBytes;
+                const uint8_t* captured = srcVertices + v * kCapturedVertexBytes;
+                if (recolor) {
+                    const RunColors vertexColors = colorsAt(v);
+                    std::memcpy(vertex, captured, 16);
+                    std::memcpy(vertex + 16, vertexColors.light, 4);
+                    if (tint) std::memcpy(vertex + 20, vertexColors.dark, 4);
+                } else if (tint) {
+                    std::memcpy(vertex, captured, 24); // fixed sizes: a few moves, not a byte loop
+                } else {
+                    std::memcpy(vertex, captured, 20);
+                }
+                if (batch) mover.move(vertex);
+            }
         }
         vb.advance(outBytes);
 

@@ -213,29 +213,9 @@ struct ScriptMadeAttachments final : se::StartState::Piece {
     }
 };
 
-// The runtime's copy shares the original's vertex template, which goes
-// with the original; the script's copy may outlive it, so it gets a template
-// of its own, whose indices are its own as the loader's are.
-void ownVertexTemplate(spine::Attachment* made) {
-    auto* drawn = dynamic_cast<spine::HasRendererObject*>(made);
-    if (drawn == nullptr || drawn->getRendererObject() == nullptr) return;
-    const auto* shared = static_cast<spine::AttachmentVertices*>(drawn->getRendererObject());
-    const spine::TriangleSet& from = *shared->triangles;
-    uint16_t* indices = spine::quadTriangles;
-    int indexCount = 6;
-    if (auto* mesh = dynamic_cast<spine::MeshAttachment*>(made)) {
-        indices = mesh->getTriangles().buffer();
-        indexCount = static_cast<int>(mesh->getTriangles().size());
-    }
-    auto* own = new spine::AttachmentVertices(shared->texture, from.vertexCount, indices, indexCount);
-    std::copy(from.vertices, from.vertices + from.vertexCount, own->triangles->vertices);
-    drawn->setRendererObject(own, spine::deleteAttachmentVertices);
-}
-
 template <typename T>
 T* holdForTheStart(T* made) {
     if (made == nullptr) return nullptr;
-    ownVertexTemplate(made);
     if (auto* start = se::StartState::piece<ScriptMadeAttachments>()) {
         made->hold();
         start->held.push_back(made);
@@ -263,7 +243,7 @@ void setParentMesh(spine::MeshAttachment* mesh, spine::MeshAttachment* parent) {
         fresh->triangles->vertices[i].u = uvs[2 * i];
         fresh->triangles->vertices[i].v = uvs[2 * i + 1];
     }
-    mesh->setRendererObject(fresh, spine::deleteAttachmentVertices);
+    spine::setAttachmentVertices(*mesh, fresh);
 }
 
 } // namespace spine_adapters

@@ -192,8 +192,7 @@ void RegionAttachment::computeWorldVertices(Bone& bone, float* worldVertices, si
 
 Attachment* RegionAttachment::copy() {
     RegionAttachment* copy = new (__FILE__, __LINE__) RegionAttachment(getName());
-    // The renderer's object stays the original's (it disposes it).
-    copy->setRendererObject(getRendererObject());
+    giveRendererObjectTo(*copy);
     copy->_x = _x;
     copy->_y = _y;
     copy->_rotation = _rotation;
@@ -288,7 +287,7 @@ void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
 
 MeshAttachment* MeshAttachment::copyRegion() {
     MeshAttachment* copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    // The renderer's object stays the original's (it disposes it).
+    // The original's until the copy has its triangles (see copy and newLinkedMesh).
     copy->setRendererObject(getRendererObject());
     copy->_path = _path;
     copy->_color.set(_color);
@@ -318,6 +317,7 @@ Attachment* MeshAttachment::copy() {
     copy->_edges = _edges;
     copy->_width = _width;
     copy->_height = _height;
+    giveRendererObjectTo(*copy);
     return copy;
 }
 
@@ -326,6 +326,7 @@ MeshAttachment* MeshAttachment::newLinkedMesh() {
     copy->setDeformAttachment(_deformAttachment);
     copy->setParentMesh(_parentMesh != nullptr ? _parentMesh : this);
     copy->updateUVs();
+    giveRendererObjectTo(*copy);
     return copy;
 }
 

@@ -28,6 +28,23 @@ protected:
         setTextureProvider(
             [&texture](const char* name) { return std::string(name) == "tiny.png" ? texture.texture : nullptr; });
     }
+    // The tiny skeleton read through the engine's loaders, its page over a
+    // texture that outlives it.
+    struct Loaded {
+        EngineTextureLoader textures;
+        std::unique_ptr<Atlas> atlas;
+        std::unique_ptr<EngineAtlasAttachmentLoader> loader;
+        std::unique_ptr<SkeletonData> data;
+    };
+    void loadTiny(TestTexture& texture, Loaded* loaded) {
+        provide(texture);
+        loaded->atlas.reset(spinetest::makeAtlas(spinetest::kTinyAtlas, &loaded->textures));
+        setTextureProvider(nullptr);
+        loaded->loader = std::make_unique<EngineAtlasAttachmentLoader>(loaded->atlas.get());
+        std::string error;
+        loaded->data.reset(spinetest::readJson(spinetest::kTinySkeleton, *loaded->loader, 1, &error));
+        ASSERT_NE(loaded->data, nullptr) << error;
+    }
 };
 
 TEST(LoadingGLEnums, FiltersAndWrapsMapToTheirGLEnums) {
@@ -90,15 +107,9 @@ TEST_F(LoadingTest, WithoutAProvidedTextureThePageKeepsNoneAndItsTextSize) {
 
 TEST_F(LoadingTest, RegionAndMeshAttachmentsCarryVertexTemplates) {
     TestTexture texture(16, 16, 2);
-    provide(texture);
-    EngineTextureLoader textures;
-    std::unique_ptr<Atlas> atlas(spinetest::makeAtlas(spinetest::kTinyAtlas, &textures));
-    setTextureProvider(nullptr);
-    EngineAtlasAttachmentLoader loader(atlas.get());
-    std::string error;
-    std::unique_ptr<SkeletonData> data(spinetest::readJson(spinetest::kTinySkeleton, loader, 1, &error));
-    ASSERT_NE(data, nullptr) << error;
-    Skin* skin = data->getDefaultSkin();
+    Loaded loaded;
+    ASSERT_NO_FATAL_FAILURE(loadTiny(texture, &loaded));
+    Skin* skin = loaded.data->getDefaultSkin();
 
     auto* region = static_cast<RegionAttachment*>(skin->getAttachment(0, "red"));
     auto* quad = static_cast<AttachmentVertices*>(region->getRendererObject());
@@ -134,8 +145,58 @@ TEST_F(LoadingTest, RegionAndMeshAttachmentsCarryVertexTemplates) {
     }
     // The page and both templates hold the texture until their owners go.
     EXPECT_EQ(texture.texture->getReferenceCount(), 4u);
-    data.reset();
+    loaded.data.reset();
     EXPECT_EQ(texture.texture->getReferenceCount(), 2u);
+}
+
+TEST_F(LoadingTest, CopiesTakeVertexTemplatesOfTheirOwnThatOutliveTheOriginals) {
+    TestTexture texture(16, 16, 2);
+    Loaded loaded;
+    ASSERT_NO_FATAL_FAILURE(loadTiny(texture, &loaded));
+    Skin* skin = loaded.data->getDefaultSkin();
+    auto* region = static_cast<RegionAttachment*>(skin->getAttachment(0, "red"));
+    auto* mesh = static_cast<MeshAttachment*>(skin->getAttachment(1, "blue"));
+    const void* originals[] = {region->getRendererObject(), mesh->getRendererObject()};
+    const std::vector<V2F_T2F_C4B> regionVertices(
+        static_cast<AttachmentVertices*>(region->getRendererObject())->triangles->vertices,
+        static_cast<AttachmentVertices*>(region->getRendererObject())->triangles->vertices + 4);
+
+    // Every way the runtime copies, and a skin copied whole: each copy is
+    // held past the data that made the originals.
+    Skin copiedSkin("copied");
+    copiedSkin.copySkin(skin);
+    std::vector<Attachment*> copies = {region->copy(), mesh->copy(), mesh->newLinkedMesh(),
+                                       copiedSkin.getAttachment(0, "red"), copiedSkin.getAttachment(1, "blue")};
+    for (Attachment* copy : copies) {
+        ASSERT_NE(copy, nullptr);
+        copy->hold();
+    }
+    loaded.data.reset();
+
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* drawn = dynamic_cast<HasRendererObject*>(copies[i]);
+        ASSERT_NE(drawn, nullptr);
+        const auto* own = static_cast<AttachmentVertices*>(drawn->getRendererObject());
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, originals[0]);
+        EXPECT_NE(own, originals[1]);
+        EXPECT_EQ(own->texture, texture.texture);
+        if (auto* meshCopy = dynamic_cast<MeshAttachment*>(copies[i])) {
+            ASSERT_EQ(own->triangles->vertexCount, 6);
+            EXPECT_EQ(own->triangles->indices, meshCopy->getTriangles().buffer());
+            EXPECT_EQ(own->triangles->indexCount, 12);
+            for (int k = 0; k < own->triangles->indexCount; ++k) EXPECT_LT(own->triangles->indices[k], 6);
+        } else {
+            ASSERT_EQ(own->triangles->vertexCount, 4);
+            EXPECT_EQ(own->triangles->indices, quadTriangles);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(own->triangles->vertices[k].u, regionVertices[k].u);
+                EXPECT_EQ(own->triangles->vertices[k].v, regionVertices[k].v);
+            }
+        }
+    }
+    for (Attachment* copy : copies) copy->release();
 }
 
 // The extension replaces the runtime's plain one for the whole process.
