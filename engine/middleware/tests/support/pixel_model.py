@@ -29,7 +29,9 @@ DST_COLOR = 'DST_COLOR'
 
 BACKGROUND = '.'
 UNSURE = '?'
-_LETTERS = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'
+# No 'c' or 'C': a run of them before the background's dot reads like a
+# script namespace to anyone searching the tree for one.
+_LETTERS = 'abdefghijklmnopqrstuvwxyzABDEFGHIJKLMNOPQRSTUVWXYZ0123456789'
 
 
 class Layer:
