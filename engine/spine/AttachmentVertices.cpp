@@ -27,18 +27,29 @@ AttachmentVertices::~AttachmentVertices() {
 
 void deleteAttachmentVertices(void* vertices) { delete static_cast<AttachmentVertices*>(vertices); }
 
-void* copyAttachmentVertices(void* vertices, HasRendererObject& copy) {
-    const TriangleSet& from = *static_cast<const AttachmentVertices*>(vertices)->triangles;
-    uint16_t* indices = quadTriangles;
-    int indexCount = 6;
-    if (auto* mesh = dynamic_cast<MeshAttachment*>(&copy)) {
-        indices = mesh->getTriangles().buffer();
-        indexCount = static_cast<int>(mesh->getTriangles().size());
+AttachmentVertices* newAttachmentVertices(engine::middleware::Texture2D* texture, int vertexCount, uint16_t* indices,
+                                          int indexCount, const Vector<float>& uvs) {
+    auto* vertices = new AttachmentVertices(texture, vertexCount, indices, indexCount);
+    for (int i = 0; i < vertexCount && static_cast<size_t>(2 * i + 1) < uvs.size(); ++i) {
+        vertices->triangles->vertices[i].u = uvs[2 * i];
+        vertices->triangles->vertices[i].v = uvs[2 * i + 1];
     }
-    auto* own = new AttachmentVertices(static_cast<const AttachmentVertices*>(vertices)->texture, from.vertexCount,
-                                       indices, indexCount);
-    std::copy(from.vertices, from.vertices + from.vertexCount, own->triangles->vertices);
-    return own;
+    return vertices;
+}
+
+void* copyAttachmentVertices(void* vertices, HasRendererObject& copy) {
+    engine::middleware::Texture2D* texture = static_cast<const AttachmentVertices*>(vertices)->texture;
+    // The region UVs, not the world-vertices length scripts may set, count
+    // the vertices (a new parent's, before the mesh's UVs are updated).
+    if (auto* mesh = dynamic_cast<MeshAttachment*>(&copy)) {
+        Vector<unsigned short>& triangles = mesh->getTriangles();
+        return newAttachmentVertices(texture, static_cast<int>(mesh->getRegionUVs().size() / 2), triangles.buffer(),
+                                     static_cast<int>(triangles.size()), mesh->getUVs());
+    }
+    if (auto* region = dynamic_cast<RegionAttachment*>(&copy)) {
+        return newAttachmentVertices(texture, 4, quadTriangles, 6, region->getUVs());
+    }
+    return nullptr;
 }
 
 void setAttachmentVertices(HasRendererObject& attachment, AttachmentVertices* vertices) {

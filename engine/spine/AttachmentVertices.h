@@ -6,6 +6,7 @@
 // format-5 vertices whose u and v the attachment loader fills, the triangle
 // indices (the attachment's own, or the shared quad list) and the page texture.
 #include "engine/spine/runtime/HasRendererObject.h"
+#include "engine/spine/runtime/Vector.h"
 
 #include <cstdint>
 
@@ -44,9 +45,15 @@ public:
 // The attachments' dispose function for their AttachmentVertices; nothing for null.
 void deleteAttachmentVertices(void* vertices);
 
-// The attachments' copy function: a runtime copy gets a template of its own,
-// over its own triangles (the original's template goes with the original,
-// and the copy may outlive it).
+// A template of `vertexCount` vertices over `indices`, u and v from `uvs`
+// (positions and colours wait for a renderer).
+AttachmentVertices* newAttachmentVertices(engine::middleware::Texture2D* texture, int vertexCount, uint16_t* indices,
+                                          int indexCount, const Vector<float>& uvs);
+
+// The attachments' copy function: a runtime copy, or a mesh whose triangles
+// a new parent replaced, gets a template of its own over its own triangles
+// and as many vertices as its region UVs give (the original's template goes with
+// the original, and the copy may outlive it).
 void* copyAttachmentVertices(void* vertices, HasRendererObject& copy);
 
 // Sets the template as the attachment's renderer object, with both functions.

@@ -39,13 +39,8 @@ void attachVertices(T& attachment, int vertexCount, uint16_t* indices, int index
     if (region != nullptr && region->page != nullptr) {
         texture = static_cast<engine::middleware::Texture2D*>(region->page->getRendererObject());
     }
-    auto* vertices = new AttachmentVertices(texture, vertexCount, indices, indexCount);
-    const Vector<float>& uvs = attachment.getUVs();
-    for (int i = 0; i < vertexCount && static_cast<size_t>(2 * i + 1) < uvs.size(); ++i) {
-        vertices->triangles->vertices[i].u = uvs[2 * i];
-        vertices->triangles->vertices[i].v = uvs[2 * i + 1];
-    }
-    setAttachmentVertices(attachment, vertices);
+    setAttachmentVertices(attachment,
+                          newAttachmentVertices(texture, vertexCount, indices, indexCount, attachment.getUVs()));
 }
 
 } // namespace

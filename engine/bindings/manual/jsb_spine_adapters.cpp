@@ -229,22 +229,5 @@ spine::Attachment* copyAttachment(spine::Attachment* attachment) { return holdFo
 
 spine::MeshAttachment* newLinkedMesh(spine::MeshAttachment* mesh) { return holdForTheStart(mesh->newLinkedMesh()); }
 
-void setParentMesh(spine::MeshAttachment* mesh, spine::MeshAttachment* parent) {
-    void* before = mesh->getRendererObject();
-    mesh->setParentMesh(parent);
-    if (before == nullptr || mesh->getParentMesh() != parent) return;
-    const auto* old = static_cast<spine::AttachmentVertices*>(before);
-    spine::Vector<unsigned short>& triangles = mesh->getTriangles();
-    const int vertexCount = static_cast<int>(mesh->getWorldVerticesLength() / 2);
-    auto* fresh = new spine::AttachmentVertices(old->texture, vertexCount, triangles.buffer(),
-                                                static_cast<int>(triangles.size()));
-    const spine::Vector<float>& uvs = mesh->getUVs();
-    for (int i = 0; i < vertexCount && static_cast<size_t>(2 * i + 1) < uvs.size(); ++i) {
-        fresh->triangles->vertices[i].u = uvs[2 * i];
-        fresh->triangles->vertices[i].v = uvs[2 * i + 1];
-    }
-    spine::setAttachmentVertices(*mesh, fresh);
-}
-
 } // namespace spine_adapters
 } // namespace jsb

@@ -69,9 +69,6 @@ void extendSkeletonAnimation();
 // is freed then instead of leaking, and one that a skin holds outlives it.
 spine::Attachment* copyAttachment(spine::Attachment* attachment);
 spine::MeshAttachment* newLinkedMesh(spine::MeshAttachment* mesh);
-// The mesh takes the parent's vertices and triangles; its vertex template
-// is made again from them, since the old one was made for its own.
-void setParentMesh(spine::MeshAttachment* mesh, spine::MeshAttachment* parent);
 
 } // namespace spine_adapters
 } // namespace jsb

@@ -192,7 +192,6 @@ void RegionAttachment::computeWorldVertices(Bone& bone, float* worldVertices, si
 
 Attachment* RegionAttachment::copy() {
     RegionAttachment* copy = new (__FILE__, __LINE__) RegionAttachment(getName());
-    giveRendererObjectTo(*copy);
     copy->_x = _x;
     copy->_y = _y;
     copy->_rotation = _rotation;
@@ -210,6 +209,7 @@ Attachment* RegionAttachment::copy() {
     copy->_uvs = _uvs;
     copy->_path = _path;
     copy->_color.set(_color);
+    giveRendererObjectTo(*copy);
     return copy;
 }
 
@@ -281,6 +281,8 @@ void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
         _edges = parentMesh->_edges;
         _width = parentMesh->_width;
         _height = parentMesh->_height;
+        // A renderer's object over the old triangles is made anew over these.
+        giveRendererObjectTo(*this);
     }
     if (previous != nullptr) previous->release();
 }

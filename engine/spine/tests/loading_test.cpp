@@ -196,6 +196,18 @@ TEST_F(LoadingTest, CopiesTakeVertexTemplatesOfTheirOwnThatOutliveTheOriginals) 
             }
         }
     }
+    // A new parent's triangles replace the mesh's own: its template is made
+    // anew over them.
+    auto* meshCopy = static_cast<MeshAttachment*>(copies[1]);
+    MeshAttachment* parent = static_cast<MeshAttachment*>(copies[2])->getParentMesh();
+    ASSERT_NE(parent, nullptr);
+    const void* before = meshCopy->getRendererObject();
+    meshCopy->setParentMesh(parent);
+    const auto* remade = static_cast<AttachmentVertices*>(meshCopy->getRendererObject());
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(remade, before);
+    EXPECT_EQ(remade->triangles->indices, meshCopy->getTriangles().buffer());
+    EXPECT_EQ(remade->triangles->vertexCount, 6);
     for (Attachment* copy : copies) copy->release();
 }
 
