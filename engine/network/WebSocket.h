@@ -22,11 +22,13 @@ public:
     enum class ErrorCode : int32_t { TIME_OUT = 0, CONNECTION_FAILURE = 1, UNKNOWN = 2 };
 
     // One message, valid during the delegate call only. Text carries its
-    // terminating NUL, counted in `len`.
+    // terminating NUL, counted in `len`. `buffer` holds the bytes that
+    // `bytes` points into: a delegate that keeps it keeps them, uncopied.
     struct Data {
         char* bytes = nullptr;
         int64_t len = 0;
         bool isBinary = false;
+        std::shared_ptr<std::vector<uint8_t>> buffer;
     };
 
     class Delegate {
