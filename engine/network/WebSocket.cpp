@@ -58,9 +58,9 @@ public:
                 impl._delegate->onClose(impl._ownerWs);
             });
         };
-        // The service thread posts to the main run loop, so the loop is made
-        // before the service: statics go in reverse order, and at exit the
-        // service joins its thread before the loop is destroyed.
+        // The connections' context polls through the main run loop, so the
+        // loop is made first: statics go in reverse order, and at exit the
+        // context leaves the loop before the loop is destroyed.
         platform::RunLoop::main();
         _connection = platform::WebSocketConnection::open(_url, protocols, std::move(events));
     }
@@ -90,8 +90,8 @@ private:
         size_t bytes = 0;
     };
 
-    // Service thread: queues the event; the first in an empty inbox asks
-    // the main run loop for a drain.
+    // Inside the library's poll: queues the event; the first in an empty
+    // inbox asks the main run loop for a drain.
     static void deliver(const std::weak_ptr<WebSocketImpl>& weak, std::function<void(WebSocketImpl&)> fn,
                         size_t messageBytes = SIZE_MAX) {
         std::shared_ptr<WebSocketImpl> impl = weak.lock();

@@ -1,8 +1,8 @@
 #pragma once
 // The engine's WebSocket connection: open, send text and binary messages,
 // close, and report open, message, close and error to a delegate on the main
-// run loop. The adapter keeps the ready state on the main thread; the
-// connection itself lives on the platform's service thread.
+// run loop. The adapter keeps the ready state; the connection itself is
+// polled by the main run loop.
 
 #include "engine/foundation/Ref.h"
 
