@@ -28,6 +28,7 @@ def run(argv, env=None):
 
 
 PHASE = re.compile(r"^startup: (.+?) ([0-9.]+) ms", re.M)
+RESIDENT = re.compile(r"^startup: (.+?) [0-9.]+ ms \(resident after it ([0-9.]+) MiB\)", re.M)
 FAULTS = re.compile(r"^startup: page faults ([0-9]+)", re.M)
 AT_MAIN = re.compile(r"^startup: before main [0-9.]+ ms \(on a CPU ([0-9.]+), waiting for one ([0-9.]+)\)", re.M)
 
@@ -55,6 +56,8 @@ def main():
                 sides["host"].append((wall, cpu, rss))
                 for name, value in PHASE.findall(err):
                     phases.setdefault(name, []).append(float(value))
+                for name, value in RESIDENT.findall(err):
+                    phases.setdefault(f"resident after {name}", []).append(float(value))
                 faults = FAULTS.search(err)
                 if faults:
                     phases.setdefault("page faults", []).append(float(faults.group(1)))
@@ -79,7 +82,7 @@ def main():
                 h, n = medians["host"], medians["node"]
                 print(f"ratio host/node: wall {h[0] / n[0]:.2f} cpu {h[1] / n[1]:.2f} peak {h[2] / n[2]:.2f}")
             for name, values in phases.items():
-                unit = "" if name == "page faults" else " ms"
+                unit = "" if name == "page faults" else " MiB" if name.startswith("resident") else " ms"
                 print(f"phase {name}: {statistics.median(values):.1f}{unit}")
     finally:
         shutil.rmtree(writable, ignore_errors=True)
