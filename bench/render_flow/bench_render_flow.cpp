@@ -416,11 +416,25 @@ public:
         eval("game = null;");
     }
 
-    // One frame: the script's tick, the render and the finish.
-    void frame() {
+    // One frame: the script's tick, the render and the finish. With `steps`,
+    // their times in seconds: the tick, the flow's passes, walk, upload and
+    // draw calls, and the finish (the rasteriser's fill).
+    struct Steps {
+        RenderFlow::StepTimes flow;
+        double tick = 0;
+        double finish = 0;
+    };
+    void frame(Steps* steps = nullptr) {
+        const auto start = std::chrono::steady_clock::now();
         EventDispatcher::dispatchTickEvent(1.0f / 60);
+        const auto ticked = std::chrono::steady_clock::now();
+        flow()->setStepTimes(steps ? &steps->flow : nullptr);
         flow()->render(root(), 1.0f / 60, nullptr);
+        const auto rendered = std::chrono::steady_clock::now();
         gl::Finish();
+        if (steps == nullptr) return;
+        steps->tick = std::chrono::duration<double>(ticked - start).count();
+        steps->finish = std::chrono::duration<double>(std::chrono::steady_clock::now() - rendered).count();
     }
 };
 
@@ -428,6 +442,20 @@ double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// Times of a frame's steps in seconds, under their counter names.
+struct StepSeries {
+    const char* name;
+    const std::vector<double>* values;
+};
+
+// Each step's median as "<name>_p50_ms" and, with `p99`, its 99th percentile.
+void reportSteps(benchmark::State& state, std::initializer_list<StepSeries> steps, bool p99) {
+    for (const StepSeries& step : steps) {
+        state.counters[std::string(step.name) + "_p50_ms"] = percentile(*step.values, 0.5) * 1e3;
+        if (p99) state.counters[std::string(step.name) + "_p99_ms"] = percentile(*step.values, 0.99) * 1e3;
+    }
 }
 
 void BM_RenderFlowFrame(benchmark::State& state) {
@@ -473,14 +501,8 @@ void BM_RenderFlowFrame(benchmark::State& state) {
     auto ms = [](double seconds) { return seconds * 1e3; };
     state.counters["p50_ms"] = ms(percentile(total, 0.5));
     state.counters["p99_ms"] = ms(percentile(total, 0.99));
-    const struct {
-        const char* name;
-        const std::vector<double>* values;
-    } steps[] = {{"local", &local}, {"world", &world}, {"walk", &walk}, {"upload", &upload}, {"gl", &draw}};
-    for (const auto& step : steps) {
-        state.counters[std::string(step.name) + "_p50_ms"] = ms(percentile(*step.values, 0.5));
-        state.counters[std::string(step.name) + "_p99_ms"] = ms(percentile(*step.values, 0.99));
-    }
+    reportSteps(state, {{"local", &local}, {"world", &world}, {"walk", &walk}, {"upload", &upload}, {"gl", &draw}},
+                true);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations);
     state.counters["our_allocs_per_frame"] = static_cast<double>(ours);
     state.counters["allocs_before_gl"] = static_cast<double>(tree.allocationsWithoutDraw());
@@ -495,11 +517,25 @@ long pageFaults(int who) {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+// Processor time of every thread of the process so far, in milliseconds:
+// the frame's work whatever else runs on the machine.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 constexpr int kGameWarmFrames = 20;
 constexpr double kFrameBudgetMs = 16.7;
 
 // Frames of a game of N sprites after warm-up (300 of them): the median and
-// 99th percentile of a frame, page faults per frame of the process, of the
+// 99th percentile of a frame, the medians of its steps (the tick, the flow's
+// passes, walk, upload and draw calls, and the finish: the rasteriser filling
+// the frame), the processor time of all threads per frame (the rasteriser's
+// threads included), page faults per frame of the process, of the
 // main thread and of the script engine's collections on it, and heap
 // allocations per frame: ours, the script engine's
 // collector's (the tick's numbers are boxed, so collections come every few
@@ -511,18 +547,37 @@ void BM_GameFrame(benchmark::State& state) {
     }
     Game game(static_cast<int>(state.range(0)));
     for (int i = 0; i < kGameWarmFrames; ++i) game.frame();
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(state.max_iterations));
+    std::vector<double> times, tick, passes, walk, upload, draw, finish;
+    for (std::vector<double>* series : {&times, &tick, &passes, &walk, &upload, &draw, &finish})
+        series->reserve(static_cast<size_t>(state.max_iterations));
     const long faultsBefore = pageFaults(RUSAGE_SELF), mainFaultsBefore = pageFaults(RUSAGE_THREAD);
     const long collectorFaultsBefore = heapcount::collectorFaults();
     const heapcount::Counts allocsBefore = heapcount::counts();
+    const double cpuBefore = processCpuMs();
+    Game::Steps steps;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        game.frame();
+        game.frame(&steps);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        tick.push_back(steps.tick);
+        passes.push_back(steps.flow.local + steps.flow.world);
+        walk.push_back(steps.flow.walk);
+        upload.push_back(steps.flow.upload);
+        draw.push_back(steps.flow.draw);
+        finish.push_back(steps.finish);
     }
+    const double cpuMs = processCpuMs() - cpuBefore;
     const heapcount::Counts allocs = heapcount::counts();
     const auto frames = static_cast<double>(times.size());
+    state.counters["cpu_ms_per_frame"] = cpuMs / frames;
+    reportSteps(state,
+                {{"tick", &tick},
+                 {"passes", &passes},
+                 {"walk", &walk},
+                 {"upload", &upload},
+                 {"draw", &draw},
+                 {"finish", &finish}},
+                false);
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p99_ms"] = percentile(times, 0.99);
     state.counters["faults_per_frame"] = static_cast<double>(pageFaults(RUSAGE_SELF) - faultsBefore) / frames;

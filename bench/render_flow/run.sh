@@ -5,7 +5,8 @@
 # load beside each round. Per round: the most sprites whose median frame fits
 # in 16.7 ms (each side searches three times and gives its median) and their
 # ratio; then the median frame of both at 2,000 sprites and the peer's over
-# the host's, and the host's page faults and allocations per frame.
+# the host's, the host's processor time per frame (all threads) and the
+# medians of its steps, and its page faults and allocations per frame.
 #   bench/render_flow/run.sh [build dir] [rounds, default 3] [LP_NUM_THREADS values, default "4 8"]
 here=$(cd "$(dirname "$0")" && pwd); build=${1:-$here/../../build}; rounds=${2:-3}; threads=${3:-4 8}
 bench=$build/bin/bench_render_flow
@@ -15,12 +16,13 @@ if ! command -v chromium >/dev/null 2>&1; then
   echo "peer: skipped, chromium is not installed (scripts/setup --with-chromium installs it)"
   havePeer=false
 fi
-counter() { sed -n "s/.*[ ]$1=\([0-9.]*[kM]\?\).*/\1/p" | head -1; }
+# A counter of the benchmark's JSON output, in plain digits.
+counter() { sed -n "s/.*\"$1\": \([-0-9.e+]*\).*/\1/p" | head -1 | awk '{ printf "%g\n", $1 }'; }
 for lp in $threads; do
   export LP_NUM_THREADS=$lp
   for round in $(seq "$rounds"); do
     echo "LP_NUM_THREADS=$lp round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
-    hostMax=$("$bench" --benchmark_filter='BM_GameSpritesPerFrame' 2>/dev/null | counter max_sprites)
+    hostMax=$("$bench" --benchmark_filter='BM_GameSpritesPerFrame' --benchmark_format=json 2>/dev/null | counter max_sprites)
     echo "host max_sprites_per_16.7ms=$hostMax"
     if $havePeer; then
       peerOut=$("$peer" llvmpipe "w=960&h=640" 2>/dev/null)
@@ -29,9 +31,12 @@ for lp in $threads; do
       [ -n "$hostMax" ] && [ -n "$peerMax" ] && awk -v h="$hostMax" -v p="$peerMax" \
         'BEGIN { printf "ratio sprites host/peer: %.2f\n", h / p }'
     fi
-    hostFrame=$("$bench" --benchmark_filter='BM_GameFrame/sprites:2000/' 2>/dev/null | grep '^BM_GameFrame')
+    hostFrame=$("$bench" --benchmark_filter='BM_GameFrame/sprites:2000/' --benchmark_format=json 2>/dev/null)
     hostMs=$(printf '%s\n' "$hostFrame" | counter p50_ms)
-    echo "host n=2000 median_ms=$hostMs faults_per_frame=$(printf '%s\n' "$hostFrame" | counter faults_per_frame)" \
+    echo "host n=2000 median_ms=$hostMs cpu_ms_per_frame=$(printf '%s\n' "$hostFrame" | counter cpu_ms_per_frame)" \
+      "steps_ms tick=$(printf '%s\n' "$hostFrame" | counter tick_p50_ms) walk=$(printf '%s\n' "$hostFrame" | counter walk_p50_ms)" \
+      "draw=$(printf '%s\n' "$hostFrame" | counter draw_p50_ms) finish=$(printf '%s\n' "$hostFrame" | counter finish_p50_ms)"
+    echo "host n=2000 faults_per_frame=$(printf '%s\n' "$hostFrame" | counter faults_per_frame)" \
       "our_allocs_per_frame=$(printf '%s\n' "$hostFrame" | counter our_allocs_per_frame)" \
       "collector_allocs_per_frame=$(printf '%s\n' "$hostFrame" | counter collector_allocs_per_frame)" \
       "driver_allocs_per_frame=$(printf '%s\n' "$hostFrame" | counter driver_allocs_per_frame)"
