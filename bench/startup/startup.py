@@ -28,6 +28,7 @@ def run(argv, env=None):
 
 
 PHASE = re.compile(r"^startup: (.+?) ([0-9.]+) ms", re.M)
+RESIDENT = re.compile(r"^startup: (.+?) [0-9.]+ ms \(resident after it ([0-9.]+) MiB\)", re.M)
 FAULTS = re.compile(r"^startup: page faults ([0-9]+)", re.M)
 AT_MAIN = re.compile(r"^startup: before main [0-9.]+ ms \(on a CPU ([0-9.]+), waiting for one ([0-9.]+)\)", re.M)
 
@@ -35,6 +36,12 @@ AT_MAIN = re.compile(r"^startup: before main [0-9.]+ ms \(on a CPU ([0-9.]+), wa
 def main():
     host, rounds, runs, game = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     node = shutil.which("node")
+    # The GL driver started as the host starts it and nothing else: the floor
+    # of the host's figures that is not ours.
+    floor = os.path.join(os.path.dirname(host), "startup_driver_floor")
+    if not os.access(floor, os.X_OK):
+        print(f"no {floor}: the driver's floor is left out (build the benchmarks)")
+        floor = None
     if not os.access(host, os.X_OK):
         sys.exit(f"no host at {host}: build it first")
     if node is None:
@@ -46,7 +53,7 @@ def main():
         for r in range(1, rounds + 1):
             load = " ".join(open("/proc/loadavg").read().split()[:3])
             print(f"round {r}, load {load}")
-            sides = {"host": [], "node": [], "host exec alone": []}
+            sides = {"host": [], "node": [], "host exec alone": [], "GL driver alone": []}
             phases = {}
             for _ in range(runs):
                 wall, cpu, rss, status, err = run(command, env)
@@ -55,6 +62,8 @@ def main():
                 sides["host"].append((wall, cpu, rss))
                 for name, value in PHASE.findall(err):
                     phases.setdefault(name, []).append(float(value))
+                for name, value in RESIDENT.findall(err):
+                    phases.setdefault(f"resident after {name}", []).append(float(value))
                 faults = FAULTS.search(err)
                 if faults:
                     phases.setdefault("page faults", []).append(float(faults.group(1)))
@@ -66,6 +75,11 @@ def main():
                 sides["host exec alone"].append(run([host, "--help"])[:3])
                 if node:
                     sides["node"].append(run([node, "-e", "0"])[:3])
+                if floor:
+                    wall, cpu, rss, status, err = run([floor])
+                    if status != 0:
+                        sys.exit(f"{floor} exited {status}:\n{err}")
+                    sides["GL driver alone"].append((wall, cpu, rss))
             medians = {}
             for side, figures in sides.items():
                 if not figures:
@@ -79,7 +93,7 @@ def main():
                 h, n = medians["host"], medians["node"]
                 print(f"ratio host/node: wall {h[0] / n[0]:.2f} cpu {h[1] / n[1]:.2f} peak {h[2] / n[2]:.2f}")
             for name, values in phases.items():
-                unit = "" if name == "page faults" else " ms"
+                unit = "" if name == "page faults" else " MiB" if name.startswith("resident") else " ms"
                 print(f"phase {name}: {statistics.median(values):.1f}{unit}")
     finally:
         shutil.rmtree(writable, ignore_errors=True)

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace engine {
@@ -19,6 +21,8 @@ struct State {
     double beforeMainWaitMs = -1.0;
     Clock::time_point mainStart;
     Clock::duration phases[static_cast<int>(Phase::Count)] = {};
+    // Resident MiB when each phase last ended.
+    double residentMiB[static_cast<int>(Phase::Count)] = {};
     Clock::duration toFirstFrame{};
     unsigned frames = 0;
 };
@@ -33,6 +37,15 @@ const char* const kPhaseNames[] = {"script engine start",   "EGL context",     "
 static_assert(sizeof(kPhaseNames) / sizeof(kPhaseNames[0]) == static_cast<size_t>(Phase::Count), "a name per phase");
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double residentMiB() {
+    unsigned long long size = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0.0;
+    const bool ok = std::fscanf(f, "%llu %llu", &size, &resident) == 2;
+    std::fclose(f);
+    return ok ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
+}
 } // namespace
 
 bool enabled() { return state().on; }
@@ -59,6 +72,7 @@ void add(Phase phase, Clock::duration time) {
     State& s = state();
     if (!s.on || phase >= Phase::Count) return;
     s.phases[static_cast<int>(phase)] += time;
+    s.residentMiB[static_cast<int>(phase)] = residentMiB();
 }
 
 void frameDone(Clock::time_point frameStart) {
@@ -66,6 +80,7 @@ void frameDone(Clock::time_point frameStart) {
     if (!s.on || ++s.frames != 1) return;
     const Clock::time_point now = Clock::now();
     s.phases[static_cast<int>(Phase::FirstFrame)] = now - frameStart;
+    s.residentMiB[static_cast<int>(Phase::FirstFrame)] = residentMiB();
     s.toFirstFrame = now - s.mainStart;
 }
 
@@ -76,7 +91,8 @@ void report(std::FILE* out) {
         std::fprintf(out, "startup: before main %.1f ms (on a CPU %.1f, waiting for one %.1f)\n",
                      s.beforeMainRunMs + s.beforeMainWaitMs, s.beforeMainRunMs, s.beforeMainWaitMs);
     for (int i = 0; i < static_cast<int>(Phase::Count); ++i)
-        std::fprintf(out, "startup: %s %.1f ms\n", kPhaseNames[i], ms(s.phases[i]));
+        std::fprintf(out, "startup: %s %.1f ms (resident after it %.1f MiB)\n", kPhaseNames[i], ms(s.phases[i]),
+                     s.residentMiB[i]);
     if (s.frames > 0) std::fprintf(out, "startup: main to first frame %.1f ms\n", ms(s.toFirstFrame));
     std::fprintf(out, "startup: main to exit %.1f ms\n", ms(Clock::now() - s.mainStart));
     rusage usage{};

@@ -5,6 +5,8 @@
 #include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/renderer/gfx/VertexFormat.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace middleware {
 
@@ -21,10 +23,18 @@ VertexFormat* MeshBuffer::deviceFormat(int vertexFormat) {
     }
 }
 
-MeshBuffer::MeshBuffer(int vertexFormat)
-    : _vertexData(static_cast<std::size_t>(vertexFormat > 0 ? vertexFormat : 0) * kMaxVertices * 4),
-      _indexData(kIndexDataBytes), _vertexFormat(vertexFormat) {
-    _vertexData.setMaxSize(_vertexData.getCapacity());
+namespace {
+std::size_t pairVertexBytes(int vertexFormat) {
+    return static_cast<std::size_t>(vertexFormat > 0 ? vertexFormat : 0) * MeshBuffer::kMaxVertices * 4;
+}
+} // namespace
+
+MeshBuffer::MeshBuffer(int vertexFormat) : MeshBuffer(vertexFormat, pairVertexBytes(vertexFormat), kIndexDataBytes) {}
+
+MeshBuffer::MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes)
+    : _vertexData(std::min(vertexBytes, pairVertexBytes(vertexFormat))), _indexData(indexBytes),
+      _vertexFormat(vertexFormat) {
+    _vertexData.setMaxSize(pairVertexBytes(vertexFormat));
     _vertexData.setFullCallback([this] { switchPair(); });
     addIndexBuffer();
     addVertexBuffer();

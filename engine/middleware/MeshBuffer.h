@@ -34,6 +34,10 @@ public:
     static constexpr std::size_t kIndexDataBytes = 1024000;
 
     explicit MeshBuffer(int vertexFormat);
+    // Starts with room for `vertexBytes` and `indexBytes` only (GL buffers
+    // included) and grows with the need, still switching pairs only past a
+    // full pair: for producers that mostly write a few quads.
+    MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes);
     virtual ~MeshBuffer();
     MeshBuffer(const MeshBuffer&) = delete;
     MeshBuffer& operator=(const MeshBuffer&) = delete;

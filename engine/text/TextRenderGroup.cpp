@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kQuadVertexBytes = 80; // four vertices of 20 bytes
 constexpr size_t kQuadIndexBytes = 12;  // six 16-bit indices
 constexpr int kVertexFormat = 5;
+// Most labels are a few words: an item starts with room for this many quads
+// and grows with its text, instead of staging and GL storage for a full pair.
+constexpr size_t kFirstQuads = 16;
 
 struct LabelVertex {
     float x, y, u, v;
@@ -32,17 +35,23 @@ uint64_t firstPassDefinesHash(const renderer::EffectVariant* effect) {
 } // namespace
 
 TextRenderGroupItem::TextRenderGroupItem(renderer::Texture2D* tex)
-    : meshBuffer(new middleware::MeshBuffer(kVertexFormat)), texture(tex) {}
+    : meshBuffer(
+          new middleware::MeshBuffer(kVertexFormat, kQuadVertexBytes * kFirstQuads, kQuadIndexBytes * kFirstQuads)),
+      texture(tex) {}
 
 TextRenderGroupItem::~TextRenderGroupItem() { delete meshBuffer; }
 
 bool TextRenderGroupItem::addQuad(const Rect& area, const Rect& texCoords, const Color4B& color, bool italic) {
     middleware::IOBuffer& vertices = meshBuffer->getVertexData();
     const size_t k = static_cast<size_t>(quadCount);
-    // Quads sit at fixed places and the pair holds 65,535 vertices, so the
-    // buffer made with the item is never grown: a quad that does not fit
-    // whole is dropped.
-    if (quadCount >= kMaxQuads || vertices.getCapacity() < kQuadVertexBytes * (k + 1)) return false;
+    if (quadCount >= kMaxQuads) return false;
+    // Quads sit at fixed places, so the storage grows (keeping what is
+    // written) to four times the quads so far, never past the pair, which
+    // holds every quad an item takes.
+    if (vertices.getCapacity() < kQuadVertexBytes * (k + 1))
+        vertices.resize(std::min(kQuadVertexBytes * std::max<size_t>(4 * k, kFirstQuads), vertices.getMaxSize()), true);
+    // Out of memory: the quad is dropped.
+    if (vertices.getCapacity() < kQuadVertexBytes * (k + 1)) return false;
 
     const float slant = italic ? area.size.height * 0.21255f : 0.0f;
     const float uMin = texCoords.getMinX(), uMax = texCoords.getMaxX();

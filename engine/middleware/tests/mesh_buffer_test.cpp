@@ -69,6 +69,29 @@ TEST_F(MeshBufferTest, StagingAndGLBuffersAreSizedForOneFullPair) {
     }
 }
 
+TEST_F(MeshBufferTest, AStartSizedBufferGrowsWithItsWritesAndSwitchesOnlyPastAFullPair) {
+    MeshBuffer mb(5, 1280, 192);
+    EXPECT_EQ(mb.getVertexData().getCapacity(), 1280u);
+    EXPECT_EQ(mb.getVertexData().getMaxSize(), 1310700u);
+    EXPECT_EQ(mb.getIndexData().getCapacity(), 192u);
+    EXPECT_EQ(mb.getVertexBuffer(0)->getCount(), 64u);
+    EXPECT_EQ(mb.getIndexBuffer(0)->getCount(), 96u);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 1280);
+
+    writeVertices(mb, 100);
+    mb.uploadVB();
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 2000);
+    writeVertices(mb, 65535 - 100);
+    EXPECT_EQ(mb.getBufferIndex(), 0u);
+    EXPECT_FALSE(mb.getVertexData().isOutOfRange());
+    writeVertices(mb, 1);
+    EXPECT_EQ(mb.getBufferIndex(), 1u);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 1310700);
+    // A larger start than a pair is held to the pair.
+    MeshBuffer big(5, 4u << 20, 0);
+    EXPECT_EQ(big.getVertexData().getCapacity(), 1310700u);
+}
+
 TEST_F(MeshBufferTest, OneVertexPastAFullPairUploadsItAndContinuesInTheNext) {
     MeshBuffer mb(5);
     writeVertices(mb, 65535);

@@ -9,9 +9,12 @@
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/CustomAssembler.h"
+#include "engine/renderer/gfx/IndexBuffer.h"
 #include "engine/renderer/gfx/Texture2D.h"
+#include "engine/renderer/gfx/VertexBuffer.h"
 #include "engine/text/LabelLayout.h"
 #include "engine/text/TextRenderGroup.h"
+#include "tests/support/GLTestContext.h"
 #include "tests/support/OutputCapture.h"
 
 #include <algorithm>
@@ -166,6 +169,35 @@ TEST_F(RenderDataTest, AnItemHoldsAtMost16383QuadsWithinThePair) {
     const std::vector<Vertex> got = vertices(&item);
     EXPECT_FLOAT_EQ(got[4 * 16382].x, 16382);
     EXPECT_EQ(got[4 * 16382 + 3].a, 9);
+}
+
+TEST_F(RenderDataTest, AnItemStartsWithRoomForAFewQuadsAndGrowsKeepingThem) {
+    TextRenderGroupItem item(nullptr);
+    middleware::MeshBuffer* mesh = item.getMeshBuffer();
+    middleware::IOBuffer& v = mesh->getVertexData();
+    EXPECT_EQ(v.getCapacity(), 16u * 80);
+    EXPECT_EQ(v.getMaxSize(), 1310700u); // growing never switches pairs
+    EXPECT_EQ(mesh->getIndexData().getCapacity(), 16u * 12);
+    EXPECT_EQ(testsupport::bufferSize(GL_ARRAY_BUFFER, mesh->getVertexBuffer(0)->getHandle()), 16 * 80);
+
+    struct Step {
+        int quads;
+        size_t capacity; // four times the quads before the one that did not fit
+    } steps[] = {{16, 16 * 80}, {17, 64 * 80}, {64, 64 * 80}, {65, 256 * 80}, {300, 1024 * 80}};
+    int added = 0;
+    for (const Step& step : steps) {
+        for (; added < step.quads; ++added)
+            ASSERT_TRUE(item.addQuad(Rect(added, 0, 1, 1), Rect(0, 0, 1, 1), Color4B(3, 3, 3, 3), false));
+        EXPECT_EQ(v.getCapacity(), step.capacity) << step.quads;
+    }
+    item.upload();
+    EXPECT_FALSE(v.isOutOfRange());
+    EXPECT_EQ(mesh->getBufferIndex(), 0u);
+    EXPECT_EQ(testsupport::bufferSize(GL_ARRAY_BUFFER, mesh->getVertexBuffer(0)->getHandle()), 300 * 80);
+    EXPECT_EQ(testsupport::bufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh->getIndexBuffer(0)->getHandle()), 300 * 12);
+    const std::vector<Vertex> got = vertices(&item);
+    for (int q = 0; q < 300; ++q) ASSERT_FLOAT_EQ(got[4 * q + 1].x, q + 1) << q;
+    EXPECT_EQ(indices(&item)[6 * 299 + 4], 4 * 299 + 3);
 }
 
 TEST_F(RenderDataTest, CommitGivesEachTextureAnInputAssemblerAndAnEffectInstance) {
