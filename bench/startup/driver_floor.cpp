@@ -31,8 +31,8 @@ GLuint compile(GLenum type, const char* source) {
 
 int main(int argc, char** argv) {
     int width = 1334, height = 750;
-    if (argc > 2 || (argc == 2 && (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width <= 0 ||
-                                   height <= 0 || width > 16384 || height > 16384))) {
+    if (argc > 2 || (argc == 2 && (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 ||
+                                   width > 16384 || height > 16384))) {
         std::fprintf(stderr, "usage: startup_driver_floor [WIDTHxHEIGHT]\n");
         return 2;
     }
