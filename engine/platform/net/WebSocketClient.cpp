@@ -368,25 +368,33 @@ int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_
             return 0;
         }
         case LWS_CALLBACK_CLIENT_WRITEABLE: {
-            Outgoing next;
-            bool have = false, more = false, closing = false;
-            {
-                std::lock_guard<std::mutex> lock(_mutex);
-                if (_stopRequested) return -1;
-                if (!_outgoing.empty()) {
-                    next = std::move(_outgoing.front());
-                    _outgoing.erase(_outgoing.begin());
-                    have = true;
+            bool closing = false;
+            for (;;) {
+                Outgoing next;
+                bool have = false, more = false;
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    if (_stopRequested) return -1;
+                    if (!_outgoing.empty()) {
+                        next = std::move(_outgoing.front());
+                        _outgoing.pop_front();
+                        have = true;
+                    }
+                    more = !_outgoing.empty();
+                    closing = _closeRequested;
                 }
-                more = !_outgoing.empty();
-                closing = _closeRequested;
-            }
-            if (have) {
+                if (!have) break;
                 if (lws_write(wsi, next.bytes.data() + LWS_PRE, next.bytes.size() - LWS_PRE,
                               next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
                     return -1;
-                if (more || closing) lws_callback_on_writable(wsi);
-                return 0;
+                if (!more && !closing) return 0;
+                // Queued messages go on while the socket takes them whole,
+                // without a poll turn each; the rest (or the close) on the
+                // next writable turn.
+                if (!more || lws_send_pipe_choked(wsi)) {
+                    lws_callback_on_writable(wsi);
+                    return 0;
+                }
             }
             // A close frame without status (the peer sees 1005), then the
             // connection ends.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,7 @@ private:
     WebSocketEvents _events;
 
     std::mutex _mutex;
-    std::vector<Outgoing> _outgoing;
+    std::deque<Outgoing> _outgoing;
     bool _closeRequested = false;
     bool _stopRequested = false;
     size_t _heldMessages = 0;
