@@ -10,6 +10,7 @@
 #include "engine/bindings/manual/jsb_websocket.h"
 #include "engine/host/Application.h"
 #include "engine/network/WebSocket.h"
+#include "engine/platform/loop/MemoryTuning.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TestServer.h"
@@ -193,4 +194,12 @@ BENCHMARK(BM_NodeClient)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the host does at start-up: received messages come and go every round trip.
+    engine::platform::tuneAllocatorForFrames();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/WebSocketClient.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,7 +42,7 @@ public:
             const size_t size = bytes.size();
             auto message = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
             deliver(
-                self, [message, binary](WebSocketImpl& impl) { impl.message(*message, binary); }, size);
+                self, [message, binary](WebSocketImpl& impl) { impl.message(message, binary); }, size);
         };
         events.onFailed = [self](const std::string& error) {
             deliver(self, [error](WebSocketImpl& impl) {
@@ -57,9 +58,9 @@ public:
                 impl._delegate->onClose(impl._ownerWs);
             });
         };
-        // The service thread posts to the main run loop, so the loop is made
-        // before the service: statics go in reverse order, and at exit the
-        // service joins its thread before the loop is destroyed.
+        // The connections' context polls through the main run loop, so the
+        // loop is made first: statics go in reverse order, and at exit the
+        // context leaves the loop before the loop is destroyed.
         platform::RunLoop::main();
         _connection = platform::WebSocketConnection::open(_url, protocols, std::move(events));
     }
@@ -89,8 +90,8 @@ private:
         size_t bytes = 0;
     };
 
-    // Service thread: queues the event; the first in an empty inbox asks
-    // the main run loop for a drain.
+    // Inside the library's poll: queues the event; the first in an empty
+    // inbox asks the main run loop for a drain.
     static void deliver(const std::weak_ptr<WebSocketImpl>& weak, std::function<void(WebSocketImpl&)> fn,
                         size_t messageBytes = SIZE_MAX) {
         std::shared_ptr<WebSocketImpl> impl = weak.lock();
@@ -129,20 +130,23 @@ private:
         platform::RunLoop::main().performLater([weak] { drain(weak); });
     }
 
-    void message(std::vector<uint8_t>& bytes, bool binary) {
+    void message(const std::shared_ptr<std::vector<uint8_t>>& bytes, bool binary) {
         WebSocket::Data data;
-        std::string text;
-        if (binary) {
-            data.bytes = reinterpret_cast<char*>(bytes.data());
-            data.len = static_cast<int64_t>(bytes.size());
-            data.isBinary = true;
+        data.isBinary = binary;
+        data.buffer = bytes;
+        if (!binary) {
+            // Text ends at its first NUL, which is counted.
+            const auto nul = std::find(bytes->begin(), bytes->end(), uint8_t(0));
+            if (nul == bytes->end()) {
+                bytes->push_back(0);
+                data.len = static_cast<int64_t>(bytes->size());
+            } else {
+                data.len = static_cast<int64_t>(nul - bytes->begin()) + 1;
+            }
         } else {
-            // Text ends at its first NUL; the NUL is counted.
-            text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            text.resize(std::char_traits<char>::length(text.c_str()));
-            data.bytes = &text[0];
-            data.len = static_cast<int64_t>(text.size()) + 1;
+            data.len = static_cast<int64_t>(bytes->size());
         }
+        data.bytes = reinterpret_cast<char*>(bytes->data());
         _delegate->onMessage(_ownerWs, data);
     }
 

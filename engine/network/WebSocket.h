@@ -1,8 +1,8 @@
 #pragma once
 // The engine's WebSocket connection: open, send text and binary messages,
 // close, and report open, message, close and error to a delegate on the main
-// run loop. The adapter keeps the ready state on the main thread; the
-// connection itself lives on the platform's service thread.
+// run loop. The adapter keeps the ready state; the connection itself is
+// polled by the main run loop.
 
 #include "engine/foundation/Ref.h"
 
@@ -22,11 +22,13 @@ public:
     enum class ErrorCode : int32_t { TIME_OUT = 0, CONNECTION_FAILURE = 1, UNKNOWN = 2 };
 
     // One message, valid during the delegate call only. Text carries its
-    // terminating NUL, counted in `len`.
+    // terminating NUL, counted in `len`. `buffer` holds the bytes that
+    // `bytes` points into: a delegate that keeps it keeps them, uncopied.
     struct Data {
         char* bytes = nullptr;
         int64_t len = 0;
         bool isBinary = false;
+        std::shared_ptr<std::vector<uint8_t>> buffer;
     };
 
     class Delegate {

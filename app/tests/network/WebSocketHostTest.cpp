@@ -235,8 +235,28 @@ test('collected', function (done) {
     })();
     var open = new WeakRef(new WebSocket(WS + '/echo/kept'));
 });
+// A received buffer outlives its event, its socket and collections, and is the script's to write.
+test('buffers', function (done) {
+    var ws = new WebSocket(WS + '/echo/buffers'), kept = [];
+    var sent = new Uint8Array(65536).map(function (_, i) { return (i * 7) & 255; });
+    ws.onopen = function () { ws.send(sent.buffer); ws.send(new Uint8Array([9]).buffer); };
+    ws.onmessage = function (e) { kept.push(e.data); if (kept.length === 2) ws.close(); };
+    ws.onclose = function () {
+        ws = null;
+        __jsb_gc__();
+        later(2, function () {
+            __jsb_gc__();
+            var big = new Uint8Array(kept[0]), same = big.length === sent.length;
+            for (var i = 0; same && i < big.length; i++) same = big[i] === sent[i];
+            big[0] = 255;
+            log(kept[0].byteLength + ' ' + same + ' ' + new Uint8Array(kept[0])[0] + ' ' + new Uint8Array(kept[1]));
+            done();
+        });
+    };
+});
 )JS");
     const auto lines = byCase(run);
+    EXPECT_EQ(lines.at("buffers"), Lines{"65536 true 255 9"});
     EXPECT_EQ(lines.at("unreferenced"), (Lines{"still here", "closed"}));
     EXPECT_EQ(lines.at("collected"), (Lines{"open one kept true", "closed one collected true"}));
     EXPECT_EQ(run.status, 0) << run.err;

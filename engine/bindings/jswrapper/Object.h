@@ -33,6 +33,11 @@ public:
     static Object* createObjectWithClass(Class* cls);
     static Object* createArrayObject(size_t length);
     static Object* createArrayBufferObject(const void* data, size_t byteLength);
+    // A buffer over `data` itself, no copy: `release(data, byteLength, hint)`
+    // is called once the script engine is done with it, on any thread.
+    static Object* createExternalArrayBufferObject(void* data, size_t byteLength,
+                                                   void (*release)(void* data, size_t byteLength, void* hint),
+                                                   void* hint);
     static Object* createTypedArray(TypedArrayType type, const void* data, size_t byteLength);
     static Object* createJSONObject(const std::string& jsonStr);
     static Object* _createJSObject(Class* cls, v8::Local<v8::Object> obj);

@@ -12,6 +12,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/network/WebSocket.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
         if (object == nullptr) return;
         se::ScopedObjectRoot event(eventObject("message", object));
         if (data.isBinary) {
-            se::ScopedObjectRoot buffer(se::Object::createArrayBufferObject(data.bytes, static_cast<size_t>(data.len)));
+            se::ScopedObjectRoot buffer(arrayBuffer(data));
             event->setProperty("data", se::Value(buffer.get()));
         } else {
             // Text ends at its first NUL (an empty message is "").
@@ -91,6 +92,16 @@ private:
         se::ScriptEngine::getInstance()->clearException();
         if (!engine::MainThread::scheduler()) return nullptr;
         return scriptObject(ws);
+    }
+
+    // The script's buffer is the received bytes themselves: it keeps them
+    // alive instead of copying them.
+    static se::Object* arrayBuffer(const WebSocket::Data& data) {
+        if (data.len == 0 || !data.buffer) return se::Object::createArrayBufferObject(data.bytes, 0);
+        auto* held = new std::shared_ptr<std::vector<uint8_t>>(data.buffer);
+        return se::Object::createExternalArrayBufferObject(
+            data.bytes, static_cast<size_t>(data.len),
+            [](void*, size_t, void* hint) { delete static_cast<std::shared_ptr<std::vector<uint8_t>>*>(hint); }, held);
     }
 
     static se::Object* eventObject(const char* type, se::Object* target) {

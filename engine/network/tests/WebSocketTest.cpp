@@ -252,14 +252,16 @@ long floodField(const std::string& floods, const std::string& path, const std::s
     return value == std::string::npos ? -1 : std::strtol(floods.c_str() + value + field.size() + 3, nullptr, 10);
 }
 
-// A peer floods 1 KiB texts. While the main thread takes nothing, reading
-// pauses and the peer's sends stall long before the end; then every pass of
+// A peer floods 1 KiB texts. While the main thread takes nothing, nothing is
+// read and the peer's sends stall long before the end; then every pass of
 // the run loop delivers a bounded batch, and every message arrives in order.
 TEST_F(WebSocketTest, AFloodIsReadWithPausesAndDeliveredInBatches) {
     const long total = 50000;
     const std::string path = "/flood/" + std::to_string(total) + "/1024?paused";
     FloodReader reader;
     ASSERT_TRUE(ws->init(reader, wsServer().url(path)));
+    // The handshake needs the main thread: the flood starts once it is done.
+    ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return floodField(wsServer().floods(), path, "sent") >= 0; }));
     long sent = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -72,8 +72,31 @@ void RunLoop::performLater(const std::function<void()>& fn) {
     {
         std::lock_guard<std::mutex> lock(_postedMutex);
         _posted.push_back(fn);
+        // Under the lock: the poller cannot go meanwhile.
+        if (_polling) _poller->wake();
     }
     _postedChanged.notify_all();
+}
+
+void RunLoop::setPoller(Poller* poller) {
+    std::lock_guard<std::mutex> lock(_postedMutex);
+    _poller = poller;
+}
+
+void RunLoop::idle(std::chrono::nanoseconds wait) {
+    std::unique_lock<std::mutex> lock(_postedMutex);
+    if (_poller == nullptr) {
+        if (wait.count() > 0) _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
+        return;
+    }
+    // Sockets are serviced on every pass, even a busy one.
+    if (!_posted.empty()) wait = std::chrono::nanoseconds(0);
+    Poller* poller = _poller;
+    _polling = wait.count() > 0;
+    lock.unlock();
+    poller->poll(wait);
+    lock.lock();
+    _polling = false;
 }
 
 void RunLoop::stop(int status) {
@@ -157,10 +180,7 @@ bool RunLoop::runPosted() {
 }
 
 bool RunLoop::runPostedFor(std::chrono::nanoseconds wait) {
-    {
-        std::unique_lock<std::mutex> lock(_postedMutex);
-        _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
-    }
+    idle(wait);
     return runPosted();
 }
 
@@ -215,20 +235,18 @@ int RunLoop::run() {
         if (signalled()) break;
         const bool fired = fireTimers();
         if (_stopping) break;
-        if (ranPosted || fired) continue;
         // Idle until the next frame is due; short steps keep signals prompt.
         auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
-        if (!_timers.empty()) {
+        if (ranPosted || fired) {
+            wait = std::chrono::nanoseconds(0);
+        } else if (!_timers.empty()) {
             auto due = _timers.front()->_due;
             for (FrameTimer* t : _timers) due = std::min(due, t->_due);
             const auto left = due - std::chrono::steady_clock::now();
             wait =
                 std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds(0), std::chrono::milliseconds(10));
         }
-        if (wait.count() > 0) {
-            std::unique_lock<std::mutex> lock(_postedMutex);
-            _postedChanged.wait_for(lock, wait, [this] { return !_posted.empty(); });
-        }
+        idle(wait);
     }
     return _status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main thread's run loop: functions performed on a later turn, and the
 // frame timer that stands in for the display link. Each turn runs the
-// functions posted before it began, then fires the frame timer when it is due.
+// functions posted before it began, then fires the frame timer when it is due,
+// then services the poller's sockets (waiting on them when the loop is idle).
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +20,22 @@ class FrameTimer;
 
 class RunLoop {
 public:
+    // Sockets served on the loop's thread: a library's own poll takes the
+    // place of the loop's idle wait, so their events need no other thread.
+    class Poller {
+    public:
+        virtual ~Poller() = default;
+        // Services what is ready, waiting up to `timeout` (none: 0) for
+        // something to be, or for wake().
+        virtual void poll(std::chrono::nanoseconds timeout) = 0;
+        // Any thread: a poll in progress, or else the next one, returns soon.
+        virtual void wake() = 0;
+    };
+
     static RunLoop& main();
+
+    // On the loop's thread; null for none. Kept across reset().
+    void setPoller(Poller* poller);
 
     // Runs fn on a later turn of the loop, after everything posted before it.
     // Safe from any thread; ends the loop's idle wait.
@@ -55,8 +71,9 @@ public:
     // A termination signal came since the last reset.
     static bool signalReceived();
 
-    // Waits up to `wait` for posted functions and runs those posted so far,
-    // without timers (callers that pump the loop themselves); true if any ran.
+    // Waits up to `wait` for posted functions (servicing the poller's sockets
+    // meanwhile) and runs those posted so far, without timers (callers that
+    // pump the loop themselves); true if any ran.
     bool runPostedFor(std::chrono::nanoseconds wait);
 
     // Forgets everything (tests run several hosts in one process).
@@ -68,10 +85,15 @@ private:
     void removeTimer(FrameTimer* timer);
     bool runPosted();
     bool fireTimers();
+    // Waits up to `wait` for posted functions or the poller's sockets.
+    void idle(std::chrono::nanoseconds wait);
 
     std::mutex _postedMutex;
     std::condition_variable _postedChanged;
     std::vector<std::function<void()>> _posted;
+    // Both under _postedMutex: a poster wakes the poller while it waits.
+    Poller* _poller = nullptr;
+    bool _polling = false;
     std::vector<FrameTimer*> _timers;
     // Storage for the snapshot of _timers each firing walks.
     std::vector<FrameTimer*> _firing;

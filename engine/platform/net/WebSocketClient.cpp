@@ -1,11 +1,13 @@
 #include "engine/platform/net/WebSocketClient.h"
 
+#include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/net/HttpTransfer.h"
 
 #include <libwebsockets.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -21,15 +23,19 @@ int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void* use
 // no connection.
 std::atomic<bool> g_shuttingDown{false};
 
+constexpr unsigned kReadBufferBytes = 128 * 1024;
+
 const struct lws_protocols kProtocols[] = {
     // Large reads: a 64 KiB message arrives in one or two pieces.
     {"game-host-ws", serviceCallback, 0, 65536, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-// The one context and its service thread, made on first use. Connections
-// stay listed here from their start to their last library callback.
-class Service {
+// The one context, made on first use on the main run loop's thread, whose
+// idle wait becomes the library's poll: sockets are read and written on that
+// thread, and a round trip needs no hand-off between threads. Connections stay
+// listed here from their start to their last library callback.
+class Service : public RunLoop::Poller {
 public:
     static Service& get() {
         static Service service;
@@ -37,6 +43,11 @@ public:
     }
 
     void post(const std::shared_ptr<WebSocketConnection>& connection) {
+        if (std::this_thread::get_id() == _owner) {
+            _live[connection.get()] = connection;
+            connection->service();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _pending.push_back(connection);
@@ -44,7 +55,7 @@ public:
         lws_cancel_service(_context);
     }
 
-    // Service thread.
+    // Owner thread.
     void drain() {
         std::vector<std::shared_ptr<WebSocketConnection>> pending;
         {
@@ -65,6 +76,22 @@ public:
         return _context;
     }
 
+    void poll(std::chrono::nanoseconds timeout) override {
+        if (timeout.count() <= 0) {
+            // A negative wait: service what is ready, do not sleep.
+            lws_service(_context, -1);
+            return;
+        }
+        // The library sleeps until its next scheduled event, in whole
+        // milliseconds rounded down: one more keeps a short wait from spinning.
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count() + 999;
+        lws_sul_schedule(
+            _context, 0, &_deadline, [](lws_sorted_usec_list_t*) {}, us);
+        lws_service(_context, 0);
+        lws_sul_cancel(&_deadline);
+    }
+    void wake() override { lws_cancel_service(_context); }
+
     // The vhost whose client TLS trusts `bundle`, made on first use.
     struct lws_vhost* vhostFor(const std::string& bundle) {
         auto it = _vhosts.find(bundle);
@@ -79,21 +106,20 @@ public:
     }
 
 private:
-    Service() {
+    Service() : _owner(std::this_thread::get_id()) {
         lws_set_log_level(LLL_ERR, nullptr);
         struct lws_context_creation_info info = baseInfo();
         info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+        // Reads go through this buffer: at the default 4 KiB a 64 KiB message
+        // takes sixteen polls.
+        info.pt_serv_buf_size = kReadBufferBytes;
         _context = lws_create_context(&info);
         // A vhost from the start, so the wake-up reaches our callback.
         vhostFor(httpTrustBundle());
-        _thread = std::thread([this] {
-            while (!_stopping) lws_service(_context, 0);
-        });
+        RunLoop::main().setPoller(this);
     }
     ~Service() {
-        _stopping = true;
-        lws_cancel_service(_context);
-        if (_thread.joinable()) _thread.join();
+        RunLoop::main().setPoller(nullptr);
         g_shuttingDown = true;
         lws_context_destroy(_context);
     }
@@ -108,9 +134,9 @@ private:
         return info;
     }
 
+    const std::thread::id _owner;
     struct lws_context* _context = nullptr;
-    std::thread _thread;
-    std::atomic<bool> _stopping{false};
+    lws_sorted_usec_list_t _deadline{};
     std::mutex _mutex;
     std::vector<std::shared_ptr<WebSocketConnection>> _pending;
     std::map<WebSocketConnection*, std::shared_ptr<WebSocketConnection>> _live;

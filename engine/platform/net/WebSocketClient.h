@@ -1,8 +1,10 @@
 #pragma once
-// WebSocket connections over libwebsockets. One context and one service
-// thread serve every connection; only that thread calls the library. Connect,
-// send, close and stop reach it through a locked queue. Events are called on
-// the service thread: the owner moves them where it needs them.
+// WebSocket connections over libwebsockets. One context serves every
+// connection, polled by the main run loop (its idle wait is the library's
+// poll), so sockets are read and written on the main thread and only that
+// thread calls the library. Connect, send, close and stop made on that thread
+// act at once; from another, they reach it through a locked queue. Events are
+// called on the main thread, inside the loop's poll: the owner queues them.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +56,7 @@ public:
     // Any thread: the owner is done with a message of `bytes` bytes.
     void delivered(size_t bytes);
 
-    // Library side, on the service thread only.
+    // Library side, on the main thread only.
     struct Outgoing {
         // The message after LWS_PRE bytes of header room.
         std::vector<uint8_t> bytes;
@@ -82,7 +84,7 @@ private:
     size_t _heldBytes = 0;
     bool _readingWanted = true;
 
-    // Service thread only.
+    // Main thread only.
     struct lws* _wsi = nullptr;
     bool _started = false;
     bool _open = false;

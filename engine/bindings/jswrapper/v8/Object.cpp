@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace se {
 
@@ -94,6 +96,13 @@ Object* Object::createArrayObject(size_t length) {
 
 Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
     return _createJSObject(nullptr, newArrayBuffer(data, byteLength));
+}
+
+Object* Object::createExternalArrayBufferObject(void* data, size_t byteLength,
+                                                void (*release)(void* data, size_t byteLength, void* hint),
+                                                void* hint) {
+    std::shared_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(data, byteLength, release, hint);
+    return _createJSObject(nullptr, v8::ArrayBuffer::New(s_isolate, std::move(store)));
 }
 
 Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t byteLength) {

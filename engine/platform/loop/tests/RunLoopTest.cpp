@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,6 +154,83 @@ TEST(RunLoop, TheSignalWatchdogIsJoinedAndStartsAgain) {
     RunLoop::setSignalInterrupt(nullptr);
     RunLoop::endSignalWatchdog();
     EXPECT_TRUE(threadCountBecomes(before));
+    RunLoop::main().reset();
+}
+
+// A socket library's stand-in: one "socket" pipe whose bytes it services,
+// and a wake pipe.
+struct PipePoller : RunLoop::Poller {
+    PipePoller() {
+        EXPECT_EQ(pipe(socket), 0);
+        EXPECT_EQ(pipe(wakePipe), 0);
+        RunLoop::main().setPoller(this);
+    }
+    ~PipePoller() override {
+        RunLoop::main().setPoller(nullptr);
+        for (int fd : {socket[0], socket[1], wakePipe[0], wakePipe[1]}) close(fd);
+    }
+    void poll(std::chrono::nanoseconds timeout) override {
+        if (std::this_thread::get_id() != loopThread) ++offThread;
+        pollfd fds[2] = {{socket[0], POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        polling = timeout.count() > 0;
+        ::poll(fds, 2, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
+        polling = false;
+        char byte;
+        if ((fds[1].revents & POLLIN) != 0) {
+            EXPECT_EQ(read(wakePipe[0], &byte, 1), 1);
+        }
+        if ((fds[0].revents & POLLIN) != 0 && read(socket[0], &byte, 1) == 1) onSocket(byte);
+    }
+    void wake() override { EXPECT_EQ(write(wakePipe[1], "w", 1), 1); }
+
+    int socket[2] = {-1, -1};
+    int wakePipe[2] = {-1, -1};
+    std::function<void(char)> onSocket = [](char) {};
+    const std::thread::id loopThread = std::this_thread::get_id();
+    std::atomic<int> offThread{0};
+    std::atomic<bool> polling{false};
+};
+
+// A loop that never idles (each function posts the next) still services the
+// poller's socket on its own thread.
+TEST(RunLoop, ThePollersSocketsAreServicedOnTheLoopThreadWhileTheLoopIsBusy) {
+    RunLoop::main().reset();
+    PipePoller poller;
+    poller.onSocket = [](char byte) { RunLoop::main().stop(byte); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::function<void()> busy = [&] {
+        if (std::chrono::steady_clock::now() > deadline) RunLoop::main().stop(9);
+        RunLoop::main().performLater(busy);
+    };
+    RunLoop::main().performLater(busy);
+    std::thread peer([&] { EXPECT_EQ(write(poller.socket[1], "\5", 1), 1); });
+    EXPECT_EQ(RunLoop::main().run(), 5);
+    peer.join();
+    EXPECT_EQ(poller.offThread, 0);
+    RunLoop::main().reset();
+}
+
+// Waiting loops wait in the poller, and a function posted from another
+// thread meanwhile ends the wait; callers that pump the loop service the
+// sockets too.
+TEST(RunLoop, APostFromAnotherThreadEndsThePollersWait) {
+    RunLoop::main().reset();
+    PipePoller poller;
+    std::vector<std::string> ran;
+    poller.onSocket = [&](char) { RunLoop::main().performLater([&] { ran.push_back("socket"); }); };
+    std::thread poster([&] {
+        while (!poller.polling) std::this_thread::yield();
+        RunLoop::main().performLater([&] { ran.push_back("posted"); });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RunLoop::main().runPostedFor(std::chrono::seconds(120)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    poster.join();
+    EXPECT_EQ(ran, std::vector<std::string>{"posted"});
+    ASSERT_EQ(write(poller.socket[1], "s", 1), 1);
+    EXPECT_TRUE(RunLoop::main().runPostedFor(std::chrono::seconds(120)));
+    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "socket"}));
+    EXPECT_EQ(poller.offThread, 0);
     RunLoop::main().reset();
 }
 
