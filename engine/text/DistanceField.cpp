@@ -35,10 +35,9 @@ void computeGradient(const double* img, int w, int h, double* gx, double* gy) {
 }
 
 // Distance from a pixel centre to the edge through it, from its coverage and
-// the edge direction.
-double edgeDistance(double gx, double gy, double a) {
+// the edge direction, whose length is given.
+double edgeDistance(double gx, double gy, double length, double a) {
     if (gx == 0.0 || gy == 0.0) return 0.5 - a;
-    double length = std::sqrt(gx * gx + gy * gy);
     if (length > 0.0) {
         gx /= length;
         gy /= length;
@@ -52,6 +51,15 @@ double edgeDistance(double gx, double gy, double a) {
     return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
 }
 
+double edgeDistance(double gx, double gy, double a) {
+    if (gx == 0.0 || gy == 0.0) return 0.5 - a;
+    return edgeDistance(gx, gy, std::sqrt(gx * gx + gy * gy), a);
+}
+
+// An edge distance is never below -(|gx| + |gy|) / 2 of a unit direction,
+// -0.7072 at worst; this bound keeps a margin over that and rounding.
+constexpr double kEdgeDistanceFloor = -0.75;
+
 struct Transform {
     const double* img;
     const double* gx;
@@ -62,15 +70,16 @@ struct Transform {
     double* dist;
     bool changed = false;
 
-    // Distance of pixel `c`'s nearest edge pixel as seen from offset (xi, yi).
-    double candidate(int c, int xc, int yc, int xi, int yi) const {
+    // Distance of pixel `c`'s nearest edge pixel as seen from offset (xi, yi),
+    // whose squared length is given.
+    double candidate(int c, int xc, int yc, int xi, int yi, double lengthSquared) const {
         const int closest = c - xc - yc * w;
         double a = img[closest];
         if (a < 0.0) a = 0.0;
         if (a > 1.0) a = 1.0;
         if (a == 0.0) return kFar;
-        const double di = std::sqrt(double(xi) * xi + double(yi) * yi);
-        const double df = di == 0.0 ? edgeDistance(gx[closest], gy[closest], a) : edgeDistance(xi, yi, a);
+        const double di = std::sqrt(lengthSquared);
+        const double df = di == 0.0 ? edgeDistance(gx[closest], gy[closest], a) : edgeDistance(xi, yi, di, a);
         return di + df;
     }
 
@@ -79,7 +88,13 @@ struct Transform {
         const int c = i + offset;
         const int cx = distX[c], cy = distY[c];
         const int nx = cx + dx, ny = cy + dy;
-        const double d = candidate(c, cx, cy, nx, ny);
+        const double lengthSquared = double(nx) * nx + double(ny) * ny;
+        // A candidate is its offset's length plus an edge distance of at
+        // least kEdgeDistanceFloor: when even that cannot beat `old`, it is
+        // not computed (the sweeps come out the same).
+        const double reach = old - kEpsilon - kEdgeDistanceFloor;
+        if (reach > 0.0 && lengthSquared >= reach * reach) return;
+        const double d = candidate(c, cx, cy, nx, ny, lengthSquared);
         if (d < old - kEpsilon) {
             distX[i] = static_cast<int16_t>(nx);
             distY[i] = static_cast<int16_t>(ny);

@@ -662,6 +662,16 @@ TEST(HostStartup, StartupTimesAreReportedOnlyWhenAsked) {
         }
         for (const char* spent : {"EGL context", "first start's scripts", "shader compiles", "first frame"})
             EXPECT_GT(ms[spent], 0.0) << spent;
+        // Each phase also tells what was resident when it ended; the first
+        // frame holds at least what the context held.
+        std::map<std::string, double> resident;
+        for (size_t i = 1; i <= 6; ++i) {
+            const size_t at = lines[i].find("(resident after it ");
+            ASSERT_NE(at, std::string::npos) << lines[i];
+            resident[phases[i]] = std::strtod(lines[i].c_str() + at + 19, nullptr);
+        }
+        EXPECT_GT(resident["EGL context"], 0.0);
+        EXPECT_GE(resident["first frame"], resident["EGL context"]);
         EXPECT_LE(ms["first frame"], ms["main to first frame"]);
         EXPECT_LE(ms["main to first frame"], ms["main to exit"]);
         EXPECT_EQ(lines.back().compare(0, 12, "page faults "), 0) << lines.back();
