@@ -95,9 +95,10 @@ private:
     }
 
     // The script's buffer is the received bytes themselves: it keeps them
-    // alive instead of copying them.
+    // alive instead of copying them. Bytes nobody holds are copied.
     static se::Object* arrayBuffer(const WebSocket::Data& data) {
-        if (data.len == 0 || !data.buffer) return se::Object::createArrayBufferObject(data.bytes, 0);
+        if (data.len <= 0 || !data.buffer)
+            return se::Object::createArrayBufferObject(data.bytes, data.len > 0 ? static_cast<size_t>(data.len) : 0);
         auto* held = new std::shared_ptr<std::vector<uint8_t>>(data.buffer);
         return se::Object::createExternalArrayBufferObject(
             data.bytes, static_cast<size_t>(data.len),
