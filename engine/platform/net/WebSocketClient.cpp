@@ -354,7 +354,7 @@ int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_
             lws_callback_on_writable(wsi);
             return 0;
         case LWS_CALLBACK_RAW_RX:
-            if (_done || _dropping || (_open && _readingPaused)) return 0;
+            if (_done || _dropping) return 0;
             return fromSocket(static_cast<const uint8_t*>(in), len) ? 0 : -1;
         case LWS_CALLBACK_RAW_WRITEABLE: return writable(wsi);
         case LWS_CALLBACK_RAW_CLOSE:
@@ -393,6 +393,11 @@ bool WebSocketConnection::fromSocket(const uint8_t* data, size_t length) {
         length = _plain.size();
     }
     if (!_open) return readAnswer(data, length);
+    if (_readingPaused) {
+        // Read before the pause took hold: kept for when reading goes on.
+        _backlog.insert(_backlog.end(), data, data + length);
+        return true;
+    }
     received(data, length);
     return true;
 }

@@ -104,12 +104,16 @@ void appendFrame(std::vector<uint8_t>& out, uint8_t opcode, const uint8_t* paylo
     uint8_t* mask = head + headLength;
     randomBytes(mask, 4);
     headLength += 4;
-    const size_t at = out.size();
-    // No zero-fill of the payload room: it is written once, masked.
-    out.reserve(at + headLength + length);
+    out.reserve(out.size() + headLength + length);
     out.insert(out.end(), head, head + headLength);
-    out.resize(at + headLength + length);
-    if (length > 0) maskInto(out.data() + at + headLength, payload, length, mask);
+    // Masked through a block that stays in cache, so the payload's room is
+    // never zero-filled first; the block is a whole number of mask lengths.
+    uint8_t block[4096];
+    for (size_t i = 0; i < length; i += sizeof block) {
+        const size_t n = std::min(sizeof block, length - i);
+        maskInto(block, payload + i, n, mask);
+        out.insert(out.end(), block, block + n);
+    }
 }
 
 void appendCloseFrame(std::vector<uint8_t>& out, int code, const std::string& reason) {
