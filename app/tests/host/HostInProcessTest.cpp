@@ -88,16 +88,20 @@ bool mapped(const char* library) {
     return text.find(library) != std::string::npos;
 }
 
-TEST(HostInProcess, AGameThatPlaysNoMediaNeverLoadsFfmpeg) {
-    // FFmpeg and the hundred libraries it needs are opened at the first
-    // decode or probe, not with the program.
-    if (mapped("libavformat.so")) GTEST_SKIP() << "an earlier test in this process used FFmpeg";
+TEST(HostInProcess, AGameThatPlaysNoMediaAndGoesNowhereLoadsNeitherMediaSoundNorHttpLibraries) {
+    // FFmpeg, OpenAL Soft, libsndfile and libcurl, with the hundred and more
+    // libraries they need, are opened at their first call, not with the
+    // program. One an earlier test of this process opened is not checked.
+    std::vector<const char*> unloaded;
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libavutil.so", "libopenal.so",
+                                "libsndfile.so", "libcurl.so"})
+        if (!mapped(library)) unloaded.push_back(library);
+    if (unloaded.empty()) GTEST_SKIP() << "earlier tests in this process opened them all";
     GameFolder game;
     game.write("jsb-adapter/jsb-builtin.js", "");
     game.write("main.js", "globalThis.gameTick = function () {};");
     EXPECT_EQ(runInProcess(game, {"--frames", "2", "--fast"}), 0);
-    for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libavutil.so"})
-        EXPECT_FALSE(mapped(library)) << library;
+    for (const char* library : unloaded) EXPECT_FALSE(mapped(library)) << library;
 }
 
 TEST(HostInProcess, PauseAndResumeReachNativeListenersBeforeScripts) {
