@@ -198,14 +198,12 @@ WebSocketConnection::Frame WebSocketConnection::frame(uint8_t opcode, const uint
 }
 
 void WebSocketConnection::sendText(const std::string& text) {
-    sendBinary(reinterpret_cast<const uint8_t*>(text.data()), text.size(), websocket::kText);
+    queue(websocket::kText, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-void WebSocketConnection::sendBinary(const uint8_t* data, size_t length) {
-    sendBinary(data, length, websocket::kBinary);
-}
+void WebSocketConnection::sendBinary(const uint8_t* data, size_t length) { queue(websocket::kBinary, data, length); }
 
-void WebSocketConnection::sendBinary(const uint8_t* data, size_t length, uint8_t opcode) {
+void WebSocketConnection::queue(uint8_t opcode, const uint8_t* data, size_t length) {
     Frame out = frame(opcode, data, length);
     {
         std::lock_guard<std::mutex> lock(_mutex);

@@ -72,7 +72,7 @@ private:
     // A frame after the library's header room, masked when it was queued.
     using Frame = std::vector<uint8_t>;
     Frame frame(uint8_t opcode, const uint8_t* data, size_t length) const;
-    void sendBinary(const uint8_t* data, size_t length, uint8_t opcode);
+    void queue(uint8_t opcode, const uint8_t* data, size_t length);
 
     void connect();
     // Bytes from the socket, through TLS when there is one.
