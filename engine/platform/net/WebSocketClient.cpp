@@ -26,8 +26,8 @@ std::atomic<bool> g_shuttingDown{false};
 constexpr unsigned kReadBufferBytes = 128 * 1024;
 
 const struct lws_protocols kProtocols[] = {
-    // Large reads: a 64 KiB message arrives in one or two pieces.
-    {"game-host-ws", serviceCallback, 0, 65536, 0, nullptr, 0},
+    // The raw stream the WebSocket protocol runs over.
+    {"game-host-ws", serviceCallback, 0, kReadBufferBytes, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
@@ -157,25 +157,24 @@ int serviceCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, vo
     return connection->onCallback(wsi, static_cast<int>(reason), in, len);
 }
 
-// The library's own close-frame kind, which its header leaves unnamed.
-constexpr auto kWriteClose = static_cast<enum lws_write_protocol>(4);
-
-// A message with the library's header room in front, so it is written from
-// where it was queued: one copy on the way out.
-WebSocketConnection::Outgoing framed(const uint8_t* data, size_t length, bool binary) {
-    WebSocketConnection::Outgoing out;
-    out.binary = binary;
-    out.bytes.reserve(LWS_PRE + length);
-    out.bytes.resize(LWS_PRE);
-    out.bytes.insert(out.bytes.end(), data, data + length);
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& protocols) {
     std::string list;
     for (const std::string& p : protocols) list += (list.empty() ? "" : ", ") + p;
     return list;
 }
+
+// The code a server's close is answered with: one that may not be sent back
+// is answered as a protocol error.
+int echoCode(int code) {
+    if (code == websocket::kCloseNoStatus) return code;
+    const bool reserved = code == 1004 || code == 1005 || code == 1006 || code == 1015;
+    return code >= 1000 && code < 5000 && !reserved ? code : websocket::kCloseProtocolError;
+}
+
+// Seconds a closing connection waits for its peer before it is dropped.
+constexpr int kCloseWaitSeconds = 5;
+// Seconds from connected to the end of the handshake.
+constexpr int kHandshakeSeconds = 30;
 
 } // namespace
 
@@ -190,18 +189,25 @@ WebSocketConnection::open(const std::string& url, const std::vector<std::string>
     return connection;
 }
 
-void WebSocketConnection::sendText(const std::string& text) {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _outgoing.push_back(framed(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false));
-    }
-    Service::get().post(shared_from_this());
+WebSocketConnection::Frame WebSocketConnection::frame(uint8_t opcode, const uint8_t* data, size_t length) const {
+    Frame out;
+    out.reserve(LWS_PRE + 14 + length);
+    out.resize(LWS_PRE);
+    websocket::appendFrame(out, opcode, data, length);
+    return out;
 }
 
-void WebSocketConnection::sendBinary(const uint8_t* data, size_t length) {
+void WebSocketConnection::sendText(const std::string& text) {
+    queue(websocket::kText, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void WebSocketConnection::sendBinary(const uint8_t* data, size_t length) { queue(websocket::kBinary, data, length); }
+
+void WebSocketConnection::queue(uint8_t opcode, const uint8_t* data, size_t length) {
+    Frame out = frame(opcode, data, length);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _outgoing.push_back(framed(data, length, true));
+        _outgoing.push_back(std::move(out));
     }
     Service::get().post(shared_from_this());
 }
@@ -245,14 +251,14 @@ void WebSocketConnection::service() {
         sendNow = !_outgoing.empty();
         readNow = _readingWanted;
     }
-    if (_done) {
+    if (_done && !_alive) {
         Service::get().forget(this);
         return;
     }
     if (stopNow) {
         _events = WebSocketEvents();
-        if (_wsi != nullptr) {
-            lws_set_timeout(_wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        if (_alive) {
+            if (_wsi != nullptr) lws_set_timeout(_wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
         } else {
             finish();
         }
@@ -263,13 +269,19 @@ void WebSocketConnection::service() {
         connect();
         return;
     }
-    if (_wsi != nullptr && _open && readNow && _readingPaused) {
+    if (_wsi == nullptr || !_open || _dropping) return;
+    if (readNow && _readingPaused) {
         _readingPaused = false;
+        _pauseWanted = false;
+        std::vector<uint8_t> backlog;
+        backlog.swap(_backlog);
+        if (!backlog.empty()) received(backlog.data(), backlog.size());
         // Outside the connection's own callback: applied now, not deferred.
-        lws_rx_flow_control(_wsi, LWS_RXFLOW_REASON_APPLIES_ENABLE | LWS_RXFLOW_REASON_USER_BOOL |
-                                      LWS_RXFLOW_REASON_FLAG_PROCESS_NOW);
+        if (!_readingPaused && !_dropping)
+            lws_rx_flow_control(_wsi, LWS_RXFLOW_REASON_APPLIES_ENABLE | LWS_RXFLOW_REASON_USER_BOOL |
+                                          LWS_RXFLOW_REASON_FLAG_PROCESS_NOW);
     }
-    if (_wsi != nullptr && _open && (closeNow || sendNow)) lws_callback_on_writable(_wsi);
+    if (closeNow || sendNow) lws_callback_on_writable(_wsi);
 }
 
 void WebSocketConnection::connect() {
@@ -288,28 +300,43 @@ void WebSocketConnection::connect() {
         fail(std::string("unsupported scheme ") + scheme);
         return;
     }
-    const std::string fullPath = std::string("/") + path;
     struct lws_vhost* vhost = Service::get().vhostFor(httpTrustBundle());
     if (vhost == nullptr) {
         fail("cannot load the trust bundle " + httpTrustBundle());
         return;
     }
+    if (secure) {
+        // TLS is ours too: the library's raw client streams cannot start it.
+        _tls.reset(new TlsStream());
+        if (!_tls->start(address, httpTrustBundle())) {
+            fail(_tls->error());
+            return;
+        }
+    }
+    std::string host = std::strchr(address, ':') != nullptr ? "[" + std::string(address) + "]" : address;
+    if (port != (secure ? 443 : 80)) host += ":" + std::to_string(port);
+    _handshake =
+        websocket::makeHandshake(std::string("/") + path, host, (secure ? "https://" : "http://") + host, _protocols);
+
     struct lws_client_connect_info info;
     std::memset(&info, 0, sizeof info);
     info.context = Service::get().context();
     info.vhost = vhost;
     info.address = address;
     info.port = port;
-    info.ssl_connection = secure ? LCCSCF_USE_SSL : 0;
-    info.path = fullPath.c_str();
     info.host = address;
-    info.origin = address;
-    info.protocol = _protocols.empty() ? nullptr : _protocols.c_str();
+    // A raw stream: the WebSocket protocol over it is ours.
+    info.method = "RAW";
     info.local_protocol_name = kProtocols[0].name;
-    info.ietf_version_or_minus_one = -1;
     info.opaque_user_data = this;
     info.pwsi = &_wsi;
-    if (lws_client_connect_via_info(&info) == nullptr && !_done) fail("cannot connect to " + _url);
+    _alive = true;
+    if (lws_client_connect_via_info(&info) == nullptr) {
+        _alive = false;
+        _wsi = nullptr;
+        fail("cannot connect to " + _url);
+        finish();
+    }
 }
 
 int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_t len) {
@@ -319,126 +346,229 @@ int WebSocketConnection::onCallback(struct lws* wsi, int reason, void* in, size_
                      ? std::string(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), len ? len : 256))
                      : std::string("connection failed"));
             return 0;
-        case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH: {
-            // The response headers are gone by the time the connection is open.
-            char protocol[256] = {0};
-            if (lws_hdr_total_length(wsi, WSI_TOKEN_PROTOCOL) > 0)
-                lws_hdr_copy(wsi, protocol, sizeof protocol, WSI_TOKEN_PROTOCOL);
-            _acceptedProtocol = protocol;
-            return 0;
-        }
-        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+        case LWS_CALLBACK_RAW_CONNECTED:
             _wsi = wsi;
-            _open = true;
-            if (_events.onOpen) _events.onOpen(_acceptedProtocol);
+            lws_set_timeout(wsi, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, kHandshakeSeconds);
             lws_callback_on_writable(wsi);
             return 0;
-        }
-        case LWS_CALLBACK_CLIENT_RECEIVE: {
-            if (!_inMessage) {
-                _incoming.clear();
-                _incomingBinary = lws_frame_is_binary(wsi) != 0;
-                _inMessage = true;
+        case LWS_CALLBACK_RAW_RX:
+            if (_done || _dropping) return 0;
+            return fromSocket(static_cast<const uint8_t*>(in), len) ? 0 : -1;
+        case LWS_CALLBACK_RAW_WRITEABLE: return writable(wsi);
+        case LWS_CALLBACK_RAW_CLOSE:
+            if (_open) {
+                closed();
+            } else {
+                fail("connection closed during the handshake");
             }
-            if (_incoming.size() + len > kMaxMessageBytes) {
-                fail("message larger than " + std::to_string(kMaxMessageBytes) + " bytes");
-                return -1;
-            }
-            const uint8_t* bytes = static_cast<const uint8_t*>(in);
-            _incoming.insert(_incoming.end(), bytes, bytes + len);
-            if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-                _inMessage = false;
-                std::vector<uint8_t> message;
-                message.swap(_incoming);
-                bool pause = false;
-                {
-                    std::lock_guard<std::mutex> lock(_mutex);
-                    ++_heldMessages;
-                    _heldBytes += message.size();
-                    if (_heldMessages > kPauseMessages || _heldBytes > kPauseBytes) _readingWanted = false;
-                    pause = !_readingWanted;
-                }
-                if (_events.onMessage) _events.onMessage(std::move(message), _incomingBinary);
-                // The owner is behind: nothing more is read until it catches up.
-                if (pause && !_readingPaused) {
-                    _readingPaused = true;
-                    lws_rx_flow_control(wsi, 0);
-                }
-            }
-            return 0;
-        }
-        case LWS_CALLBACK_CLIENT_WRITEABLE: {
-            bool closing = false;
-            for (;;) {
-                Outgoing next;
-                bool have = false, more = false;
-                {
-                    std::lock_guard<std::mutex> lock(_mutex);
-                    if (_stopRequested) return -1;
-                    if (!_outgoing.empty()) {
-                        next = std::move(_outgoing.front());
-                        _outgoing.pop_front();
-                        have = true;
-                    }
-                    more = !_outgoing.empty();
-                    closing = _closeRequested;
-                }
-                if (!have) break;
-                if (lws_write(wsi, next.bytes.data() + LWS_PRE, next.bytes.size() - LWS_PRE,
-                              next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
-                    return -1;
-                if (!more && !closing) return 0;
-                // Queued messages go on while the socket takes them whole,
-                // without a poll turn each; the rest (or the close) on the
-                // next writable turn.
-                if (!more || lws_send_pipe_choked(wsi)) {
-                    lws_callback_on_writable(wsi);
-                    return 0;
-                }
-            }
-            // A close frame without status (the peer sees 1005), then the
-            // connection ends.
-            if (closing) {
-                uint8_t frame[LWS_PRE + 1];
-                lws_write(wsi, frame + LWS_PRE, 0, kWriteClose);
-                return -1;
-            }
-            return 0;
-        }
-        case LWS_CALLBACK_CLIENT_CLOSED:
-            if (!_done) {
-                _done = true;
-                if (_events.onClosed) _events.onClosed();
-            }
-            finish();
             return 0;
         case LWS_CALLBACK_WSI_DESTROY:
-            if (!_done) {
-                if (_open) {
-                    _done = true;
-                    if (_events.onClosed) _events.onClosed();
-                } else {
-                    fail("connection closed");
-                }
+            if (_open) {
+                closed();
+            } else {
+                fail("connection closed");
             }
+            _wsi = nullptr;
+            _alive = false;
             finish();
             return 0;
         default: return 0;
     }
 }
 
+bool WebSocketConnection::fromSocket(const uint8_t* data, size_t length) {
+    if (_tls) {
+        _plain.clear();
+        const bool wasEstablished = _tls->established();
+        if (!_tls->receive(data, length, _plain)) {
+            fail(_tls->error());
+            return false;
+        }
+        // Handshake records to answer, or the upgrade request to send.
+        if (!wasEstablished) lws_callback_on_writable(_wsi);
+        if (_plain.empty()) return true;
+        data = _plain.data();
+        length = _plain.size();
+    }
+    if (!_open) return readAnswer(data, length);
+    if (_readingPaused) {
+        // Read before the pause took hold: kept for when reading goes on.
+        _backlog.insert(_backlog.end(), data, data + length);
+        return true;
+    }
+    received(data, length);
+    return true;
+}
+
+bool WebSocketConnection::readAnswer(const uint8_t* data, size_t length) {
+    _answer.append(reinterpret_cast<const char*>(data), length);
+    const websocket::HandshakeAnswer answer = websocket::readHandshakeAnswer(_answer, _handshake.key, _protocols);
+    if (answer.state == websocket::HandshakeAnswer::State::Incomplete) return true;
+    if (answer.state == websocket::HandshakeAnswer::State::Refused) {
+        fail(answer.error);
+        return false;
+    }
+    _open = true;
+    lws_set_timeout(_wsi, NO_PENDING_TIMEOUT, 0);
+    if (_events.onOpen) _events.onOpen(answer.protocol);
+    // Frames that came in the same read as the answer's head.
+    const std::string rest = _answer.substr(answer.headLength);
+    _answer.clear();
+    _answer.shrink_to_fit();
+    if (!rest.empty()) received(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+    lws_callback_on_writable(_wsi);
+    return true;
+}
+
+void WebSocketConnection::received(const uint8_t* data, size_t length) {
+    const size_t used = _reader.feed(data, length, *this);
+    if (_reader.failed()) {
+        fail(_reader.failReason());
+        Frame close(LWS_PRE);
+        websocket::appendCloseFrame(close, _reader.failCode());
+        dropAfter(std::move(close));
+        return;
+    }
+    if (_reader.closed()) return;
+    if (used < length) _backlog.assign(data + used, data + length);
+    // The owner is behind: nothing more is read until it catches up.
+    if (_pauseWanted && !_readingPaused) {
+        _readingPaused = true;
+        lws_rx_flow_control(_wsi, 0);
+    }
+}
+
+bool WebSocketConnection::onMessage(std::vector<uint8_t>&& data, bool binary) {
+    bool pause = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_heldMessages;
+        _heldBytes += data.size();
+        if (_heldMessages > kPauseMessages || _heldBytes > kPauseBytes) _readingWanted = false;
+        pause = !_readingWanted;
+    }
+    if (_events.onMessage) _events.onMessage(std::move(data), binary);
+    _pauseWanted = pause;
+    return !pause;
+}
+
+void WebSocketConnection::onPing(const uint8_t* payload, size_t length) {
+    _control.push_back(frame(websocket::kPong, payload, length));
+    lws_callback_on_writable(_wsi);
+}
+
+void WebSocketConnection::onClose(int code, const std::string&) {
+    // Our close went first: the peer has answered it, and the connection ends.
+    if (_closeSent) {
+        dropAfter(Frame(LWS_PRE));
+        return;
+    }
+    Frame echo(LWS_PRE);
+    websocket::appendCloseFrame(echo, echoCode(code));
+    dropAfter(std::move(echo));
+}
+
+void WebSocketConnection::dropAfter(Frame last) {
+    _last = std::move(last);
+    _dropping = true;
+    _control.clear();
+    if (_wsi == nullptr) return;
+    lws_set_timeout(_wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseWaitSeconds);
+    lws_callback_on_writable(_wsi);
+}
+
+bool WebSocketConnection::flushTls(struct lws* wsi) {
+    Frame out(LWS_PRE);
+    if (!_tls->takeOutput(out)) return true;
+    return lws_write(wsi, out.data() + LWS_PRE, out.size() - LWS_PRE, LWS_WRITE_RAW) >= 0;
+}
+
+bool WebSocketConnection::write(struct lws* wsi, Frame& frame) {
+    if (frame.size() == LWS_PRE) return true;
+    if (!_tls) return lws_write(wsi, frame.data() + LWS_PRE, frame.size() - LWS_PRE, LWS_WRITE_RAW) >= 0;
+    if (!_tls->send(frame.data() + LWS_PRE, frame.size() - LWS_PRE)) {
+        fail(_tls->error());
+        return false;
+    }
+    return flushTls(wsi);
+}
+
+int WebSocketConnection::writable(struct lws* wsi) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stopRequested) return -1;
+    }
+    if (_tls && (!flushTls(wsi) || !_tls->established())) return _done ? -1 : 0;
+    if (!_requestSent) {
+        _requestSent = true;
+        Frame request(LWS_PRE + _handshake.request.size());
+        std::memcpy(request.data() + LWS_PRE, _handshake.request.data(), _handshake.request.size());
+        return write(wsi, request) ? 0 : -1;
+    }
+    if (!_open) return 0;
+    if (_dropping) {
+        write(wsi, _last);
+        return -1;
+    }
+    while (!_control.empty()) {
+        if (!write(wsi, _control.front())) return -1;
+        _control.pop_front();
+    }
+    if (_closeSent) return 0;
+    bool closing = false;
+    for (;;) {
+        Frame next;
+        bool have = false, more = false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (!_outgoing.empty()) {
+                next = std::move(_outgoing.front());
+                _outgoing.pop_front();
+                have = true;
+            }
+            more = !_outgoing.empty();
+            closing = _closeRequested;
+        }
+        if (!have) break;
+        if (!write(wsi, next)) return -1;
+        if (!more && !closing) return 0;
+        // Queued messages go on while the socket takes them whole, without a
+        // poll turn each; the rest (or the close) on the next writable turn.
+        if (!more || lws_send_pipe_choked(wsi)) {
+            lws_callback_on_writable(wsi);
+            return 0;
+        }
+    }
+    if (closing) {
+        // A close frame without status (the peer sees 1005); the connection
+        // ends once the peer answers it, or after a wait.
+        Frame close(LWS_PRE);
+        websocket::appendCloseFrame(close, websocket::kCloseNoStatus);
+        if (!write(wsi, close)) return -1;
+        _closeSent = true;
+        lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseWaitSeconds);
+    }
+    return 0;
+}
+
 void WebSocketConnection::fail(const std::string& error) {
     if (_done) return;
     _done = true;
     if (_events.onFailed) _events.onFailed(error);
-    finish();
+    _events = WebSocketEvents();
+}
+
+void WebSocketConnection::closed() {
+    if (_done) return;
+    _done = true;
+    if (_events.onClosed) _events.onClosed();
+    _events = WebSocketEvents();
 }
 
 void WebSocketConnection::finish() {
     _done = true;
-    _wsi = nullptr;
     _events = WebSocketEvents();
-    Service::get().forget(this);
+    if (!_alive) Service::get().forget(this);
 }
 
 } // namespace platform

@@ -1,10 +1,15 @@
 #pragma once
-// WebSocket connections over libwebsockets. One context serves every
+// WebSocket connections: libwebsockets makes the connection (name lookup,
+// TLS) and polls its socket as a raw stream; the upgrade handshake and the
+// frames over it are ours (WebSocketFrames.h). One context serves every
 // connection, polled by the main run loop (its idle wait is the library's
 // poll), so sockets are read and written on the main thread and only that
 // thread calls the library. Connect, send, close and stop made on that thread
 // act at once; from another, they reach it through a locked queue. Events are
 // called on the main thread, inside the loop's poll: the owner queues them.
+
+#include "engine/platform/net/TlsStream.h"
+#include "engine/platform/net/WebSocketFrames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +37,7 @@ struct WebSocketEvents {
     std::function<void()> onClosed;
 };
 
-class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
+class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection>, private websocket::FrameSink {
 public:
     // Largest message that is joined from fragments; a longer one fails the
     // connection instead of growing without bound.
@@ -58,27 +63,41 @@ public:
     void delivered(size_t bytes);
 
     // Library side, on the main thread only.
-    struct Outgoing {
-        // The message after LWS_PRE bytes of header room.
-        std::vector<uint8_t> bytes;
-        bool binary = false;
-    };
     int onCallback(struct lws* wsi, int reason, void* in, size_t len);
     void service();
 
     WebSocketConnection(const std::string& url, const std::vector<std::string>& protocols, WebSocketEvents events);
 
 private:
+    // A frame after the library's header room, masked when it was queued.
+    using Frame = std::vector<uint8_t>;
+    Frame frame(uint8_t opcode, const uint8_t* data, size_t length) const;
+    void queue(uint8_t opcode, const uint8_t* data, size_t length);
+
     void connect();
+    // Bytes from the socket, through TLS when there is one.
+    bool fromSocket(const uint8_t* data, size_t length);
+    bool write(struct lws* wsi, Frame& frame);
+    bool flushTls(struct lws* wsi);
+    void received(const uint8_t* data, size_t length);
+    bool readAnswer(const uint8_t* data, size_t length);
+    int writable(struct lws* wsi);
+    // Ends the connection after `last` (a close frame) is written.
+    void dropAfter(Frame last);
     void fail(const std::string& error);
+    void closed();
     void finish();
+
+    bool onMessage(std::vector<uint8_t>&& data, bool binary) override;
+    void onPing(const uint8_t* payload, size_t length) override;
+    void onClose(int code, const std::string& reason) override;
 
     const std::string _url;
     const std::string _protocols;
     WebSocketEvents _events;
 
     std::mutex _mutex;
-    std::deque<Outgoing> _outgoing;
+    std::deque<Frame> _outgoing;
     bool _closeRequested = false;
     bool _stopRequested = false;
     size_t _heldMessages = 0;
@@ -87,14 +106,26 @@ private:
 
     // Main thread only.
     struct lws* _wsi = nullptr;
+    // From a connection's start to the library's last callback for it.
+    bool _alive = false;
     bool _started = false;
     bool _open = false;
     bool _done = false;
     bool _readingPaused = false;
-    std::vector<uint8_t> _incoming;
-    bool _incomingBinary = false;
-    bool _inMessage = false;
-    std::string _acceptedProtocol;
+    bool _pauseWanted = false;
+    std::unique_ptr<TlsStream> _tls;
+    std::vector<uint8_t> _plain;
+    websocket::Handshake _handshake;
+    bool _requestSent = false;
+    std::string _answer;
+    websocket::FrameReader _reader{kMaxMessageBytes};
+    // Bytes read but not parsed while reading is paused.
+    std::vector<uint8_t> _backlog;
+    // Pongs, written before queued messages.
+    std::deque<Frame> _control;
+    bool _closeSent = false;
+    bool _dropping = false;
+    Frame _last;
 };
 
 } // namespace platform
