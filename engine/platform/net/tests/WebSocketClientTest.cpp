@@ -176,6 +176,52 @@ TEST(WebSocketClient, FramesBehindTheAnswerArriveAndPingsAndTheServersCloseAreAn
     connection->stop();
 }
 
+// A fault in the server's frames fails the connection at once with its
+// reason, and the server is told why in a close frame before the socket ends.
+TEST(WebSocketClient, AProtocolFaultFailsTheConnectionAndSendsItsCloseCode) {
+    struct Row {
+        const char* name;
+        std::string frames;
+        std::string error;
+        int code;
+    };
+    const std::vector<Row> rows = {
+        {"reserved bit", std::string("\xc1\x01x"), "frame with reserved bits set", ws::kCloseProtocolError},
+        {"ping over 125 bytes", std::string("\x89\x7e\x00\x7e", 4) + std::string(126, 'p'),
+         "control frame of 126 bytes", ws::kCloseProtocolError},
+        {"message over the cap", std::string("\x82\x7f\x00\x00\x00\x00\x04\x00\x00\x01", 10),
+         "message larger than 67108864 bytes", ws::kCloseTooBig},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex mutex;
+        std::string fromClient;
+        ScriptedServer server([&](const std::string&, const std::string& key) { return accepted(key) + row.frames; },
+                              [&](int fd) {
+                                  uint8_t opcode = 0;
+                                  const std::string payload = readClientFrame(fd, opcode);
+                                  std::lock_guard<std::mutex> lock(mutex);
+                                  fromClient = std::to_string(opcode) + ":" +
+                                               (payload.size() >= 2
+                                                    ? std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1]))
+                                                    : "none");
+                              });
+        ASSERT_NE(server.port, 0);
+        Seen seen;
+        auto connection = WebSocketConnection::open(server.url(), {}, seen.callbacks());
+        ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return seen.events.size() >= 2; }, 120.0));
+        ASSERT_TRUE(testsupport::runMainThreadUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !fromClient.empty();
+            },
+            120.0));
+        testsupport::runMainThreadFor(0.1);
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"open:", "failed:" + row.error}));
+        EXPECT_EQ(fromClient, "8:" + std::to_string(row.code));
+    }
+}
+
 TEST(WebSocketClient, ABadAnswerFailsWithItsReasonAndNothingOpens) {
     struct Row {
         const char* name;
