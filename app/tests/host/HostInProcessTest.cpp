@@ -88,13 +88,14 @@ bool mapped(const char* library) {
     return text.find(library) != std::string::npos;
 }
 
-TEST(HostInProcess, AGameThatPlaysNoMediaAndGoesNowhereLoadsNeitherMediaSoundNorHttpLibraries) {
-    // FFmpeg, OpenAL Soft, libsndfile and libcurl, with the hundred and more
-    // libraries they need, are opened at their first call, not with the
-    // program. One an earlier test of this process opened is not checked.
+TEST(HostInProcess, AGameThatCallsNoMediaSoundHttpOrImageDecoderLoadsNoneOfTheirLibraries) {
+    // FFmpeg, OpenAL Soft, libsndfile, libcurl and the JPEG, TIFF and WebP
+    // decoders, with the hundred and more libraries they need, are opened at
+    // their first call, not with the program. One an earlier test of this
+    // process opened is not checked.
     std::vector<const char*> unloaded;
     for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libavutil.so", "libopenal.so",
-                                "libsndfile.so", "libcurl.so"})
+                                "libsndfile.so", "libcurl.so", "libjpeg.so", "libtiff.so", "libwebp.so"})
         if (!mapped(library)) unloaded.push_back(library);
     if (unloaded.empty()) GTEST_SKIP() << "earlier tests in this process opened them all";
     GameFolder game;
