@@ -53,6 +53,11 @@ std::string readClientFrame(int fd, uint8_t& opcode) {
     return payload;
 }
 
+// The status code of a close frame's payload, or "none".
+std::string closeCode(const std::string& payload) {
+    return payload.size() >= 2 ? std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) : "none";
+}
+
 // Accepts one connection, reads the upgrade request, writes what `answer`
 // makes of it in one write, then runs `after` on the socket.
 class ScriptedServer {
@@ -154,8 +159,7 @@ TEST(WebSocketClient, FramesBehindTheAnswerArriveAndPingsAndTheServersCloseAreAn
             if (write(fd, close.data(), close.size()) != static_cast<ssize_t>(close.size())) return;
             std::string echo = readClientFrame(fd, opcode);
             std::lock_guard<std::mutex> lock(mutex);
-            fromClient.push_back(std::to_string(opcode) + ":" +
-                                 std::to_string((uint8_t(echo[0]) << 8) | uint8_t(echo[1])));
+            fromClient.push_back(std::to_string(opcode) + ":" + closeCode(echo));
         });
     ASSERT_NE(server.port, 0);
     Seen seen;
@@ -201,10 +205,7 @@ TEST(WebSocketClient, AProtocolFaultFailsTheConnectionAndSendsItsCloseCode) {
                                   uint8_t opcode = 0;
                                   const std::string payload = readClientFrame(fd, opcode);
                                   std::lock_guard<std::mutex> lock(mutex);
-                                  fromClient = std::to_string(opcode) + ":" +
-                                               (payload.size() >= 2
-                                                    ? std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1]))
-                                                    : "none");
+                                  fromClient = std::to_string(opcode) + ":" + closeCode(payload);
                               });
         ASSERT_NE(server.port, 0);
         Seen seen;
