@@ -53,6 +53,11 @@ std::string readClientFrame(int fd, uint8_t& opcode) {
     return payload;
 }
 
+// The status code of a close frame's payload, or "none".
+std::string closeCode(const std::string& payload) {
+    return payload.size() >= 2 ? std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) : "none";
+}
+
 // Accepts one connection, reads the upgrade request, writes what `answer`
 // makes of it in one write, then runs `after` on the socket.
 class ScriptedServer {
@@ -154,8 +159,7 @@ TEST(WebSocketClient, FramesBehindTheAnswerArriveAndPingsAndTheServersCloseAreAn
             if (write(fd, close.data(), close.size()) != static_cast<ssize_t>(close.size())) return;
             std::string echo = readClientFrame(fd, opcode);
             std::lock_guard<std::mutex> lock(mutex);
-            fromClient.push_back(std::to_string(opcode) + ":" +
-                                 std::to_string((uint8_t(echo[0]) << 8) | uint8_t(echo[1])));
+            fromClient.push_back(std::to_string(opcode) + ":" + closeCode(echo));
         });
     ASSERT_NE(server.port, 0);
     Seen seen;
@@ -174,6 +178,49 @@ TEST(WebSocketClient, FramesBehindTheAnswerArriveAndPingsAndTheServersCloseAreAn
     EXPECT_NE(request.find("\r\nHost: 127.0.0.1:" + std::to_string(server.port) + "\r\n"), std::string::npos);
     EXPECT_NE(request.find("\r\nSec-WebSocket-Protocol: a, b\r\n"), std::string::npos);
     connection->stop();
+}
+
+// A fault in the server's frames fails the connection at once with its
+// reason, and the server is told why in a close frame before the socket ends.
+TEST(WebSocketClient, AProtocolFaultFailsTheConnectionAndSendsItsCloseCode) {
+    struct Row {
+        const char* name;
+        std::string frames;
+        std::string error;
+        int code;
+    };
+    const std::vector<Row> rows = {
+        {"reserved bit", std::string("\xc1\x01x"), "frame with reserved bits set", ws::kCloseProtocolError},
+        {"ping over 125 bytes", std::string("\x89\x7e\x00\x7e", 4) + std::string(126, 'p'),
+         "control frame of 126 bytes", ws::kCloseProtocolError},
+        {"message over the cap", std::string("\x82\x7f\x00\x00\x00\x00\x04\x00\x00\x01", 10),
+         "message larger than 67108864 bytes", ws::kCloseTooBig},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex mutex;
+        std::string fromClient;
+        ScriptedServer server([&](const std::string&, const std::string& key) { return accepted(key) + row.frames; },
+                              [&](int fd) {
+                                  uint8_t opcode = 0;
+                                  const std::string payload = readClientFrame(fd, opcode);
+                                  std::lock_guard<std::mutex> lock(mutex);
+                                  fromClient = std::to_string(opcode) + ":" + closeCode(payload);
+                              });
+        ASSERT_NE(server.port, 0);
+        Seen seen;
+        auto connection = WebSocketConnection::open(server.url(), {}, seen.callbacks());
+        ASSERT_TRUE(testsupport::runMainThreadUntil([&] { return seen.events.size() >= 2; }, 120.0));
+        ASSERT_TRUE(testsupport::runMainThreadUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !fromClient.empty();
+            },
+            120.0));
+        testsupport::runMainThreadFor(0.1);
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"open:", "failed:" + row.error}));
+        EXPECT_EQ(fromClient, "8:" + std::to_string(row.code));
+    }
 }
 
 TEST(WebSocketClient, ABadAnswerFailsWithItsReasonAndNothingOpens) {
