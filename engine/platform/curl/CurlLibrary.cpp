@@ -52,6 +52,12 @@ auto forwardOption(int option, va_list args, const Set& set) {
 
 using engine::platform::curlSymbol;
 
+// The last named parameters below are libcurl's enums, as its own definitions
+// have them; they are int-sized, so va_start finds the arguments after them.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 LAZY_FORWARD(curlSymbol, CURLcode, curl_global_init, (long flags), (flags), CURLE_FAILED_INIT)
 
 LAZY_FORWARD(curlSymbol, CURL*, curl_easy_init, (void), (), nullptr)
