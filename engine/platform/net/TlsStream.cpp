@@ -109,7 +109,12 @@ bool TlsStream::receive(const uint8_t* data, size_t length, std::vector<uint8_t>
         plain.resize(at + 16384);
         const int n = SSL_read(_ssl, plain.data() + at, 16384);
         plain.resize(at + static_cast<size_t>(n > 0 ? n : 0));
-        if (n <= 0) return failWith(n);
+        if (n > 0) continue;
+        // The server ended TLS cleanly, often in the same read as its last
+        // records: what came before still counts, and the socket's own close
+        // ends the connection.
+        if (SSL_get_error(_ssl, n) == SSL_ERROR_ZERO_RETURN) return true;
+        return failWith(n);
     }
 }
 

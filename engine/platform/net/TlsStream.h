@@ -25,7 +25,8 @@ public:
     // when the trust bundle cannot be loaded.
     bool start(const std::string& host, const std::string& trustBundle);
     // Socket bytes in; what they decrypt to is appended to `plain`. False
-    // (with error()) when the handshake or the stream fails.
+    // (with error()) when the handshake or the stream fails; the server's
+    // clean end of TLS is not a failure.
     bool receive(const uint8_t* data, size_t length, std::vector<uint8_t>& plain);
     // Encrypts `length` bytes; they come out through takeOutput.
     bool send(const uint8_t* data, size_t length);
