@@ -24,12 +24,13 @@ constexpr int kUnavailable = AVERROR(ENOSYS);
 
 // The sonames of the headers built against, in dependency order.
 const LazyLibraries& libraries() {
-    static const LazyLibraries loaded("FFmpeg", {
-                                                    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-                                                    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
-                                                    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-                                                    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                                                });
+    static const LazyLibraries& loaded =
+        *new LazyLibraries("FFmpeg", {
+                                         "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                                         "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+                                         "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                                         "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                                     });
     return loaded;
 }
 

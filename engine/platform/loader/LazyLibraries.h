@@ -11,7 +11,8 @@ namespace platform {
 // than at start-up: linked directly, they and their dependencies would be
 // loaded and relocated before main at every start, though a game may never
 // call them. Opened in the order given (a library before those needing it),
-// never closed (their threads may run until the process ends).
+// never closed, and a set is never destroyed: threads may call into it until
+// the process ends, after the static objects are gone.
 class LazyLibraries {
 public:
     // `what` names the set in the one line printed when it cannot be opened.
@@ -44,7 +45,7 @@ private:
 // of either.
 #define LAZY_LIBRARY(lookup, opened, what, soname)                                                                     \
     const ::engine::platform::LazyLibraries& lookup##Library() {                                                       \
-        static const ::engine::platform::LazyLibraries loaded(what, {soname});                                         \
+        static const auto& loaded = *new ::engine::platform::LazyLibraries(what, {soname});                            \
         return loaded;                                                                                                 \
     }                                                                                                                  \
     void* lookup(const char* name) { return lookup##Library().symbol(0, name); }                                       \

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -32,6 +33,29 @@ TEST(LazyLibraries, AMissingLibraryFailsTheWholeSetWithOneLine) {
     // Even the library that opened gives nothing: callers see one state.
     EXPECT_EQ(set.symbol(0, "cos"), nullptr);
     EXPECT_EQ(set.symbol(1, "anything"), nullptr);
+}
+
+// A set defined the way the entry-point files define theirs.
+LAZY_LIBRARY(mathsSymbol, mathsAvailable, "maths", "libm.so.6")
+
+// Stands for a thread that ends with the process, after the static objects
+// made later than it are gone.
+struct CallsAtItsEnd {
+    ~CallsAtItsEnd() {
+        const auto cosine = reinterpret_cast<double (*)(double)>(mathsSymbol("cos"));
+        if (cosine == nullptr || cosine(0.0) != 1.0) std::_Exit(3);
+    }
+};
+
+TEST(LazyLibraries, ASetStillAnswersAfterTheStaticObjectsAreDestroyed) {
+    EXPECT_EXIT(
+        {
+            static CallsAtItsEnd caller;
+            (void)caller;
+            ASSERT_TRUE(mathsAvailable(nullptr));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
