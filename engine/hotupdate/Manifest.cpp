@@ -284,8 +284,15 @@ void Manifest::markAssetState(const std::string& key, int state) {
     if (!_document.IsObject()) return;
     auto assets = _document.FindMember("assets");
     if (assets == _document.MemberEnd() || !assets->value.IsObject()) return;
-    auto entry = assets->value.FindMember(key.c_str());
-    if (entry == assets->value.MemberEnd() || !entry->value.IsObject()) return;
+    // The entry the asset was read from: the first object under its name (a
+    // repeated name may come first with a value that is no asset).
+    auto entry = assets->value.MemberBegin();
+    for (; entry != assets->value.MemberEnd(); ++entry) {
+        if (entry->value.IsObject() &&
+            key.compare(0, std::string::npos, entry->name.GetString(), entry->name.GetStringLength()) == 0)
+            break;
+    }
+    if (entry == assets->value.MemberEnd()) return;
     auto stateMember = entry->value.FindMember("downloadState");
     if (stateMember != entry->value.MemberEnd()) {
         stateMember->value.SetInt(state);

@@ -251,6 +251,19 @@ TEST_F(ManifestTest, SearchPathsThatLeaveTheStorageAreSkippedWithALogLine) {
     }
 }
 
+TEST_F(ManifestTest, AStateIsSavedInTheEntryTheAssetWasReadFrom) {
+    const std::string path = dir + "project.manifest";
+    testsupport::writeFile(path, R"({"version":"1.0","assets":{"e":"str","e":{"md5":"1"},"e":{"md5":"2"}}})");
+    Held m(new Manifest(path));
+    ASSERT_TRUE(m->isLoaded());
+    ASSERT_EQ(m->getAssets().at("e").md5, "1");
+    m->markAssetState("e", 2);
+    m->saveJson(path);
+    Held back(new Manifest(path));
+    EXPECT_EQ(back->getAssets().at("e").md5, "1");
+    EXPECT_EQ(back->getAssets().at("e").downloadState, 2);
+}
+
 TEST_F(ManifestTest, SaveKeepsUnknownKeysAndWritesStates) {
     const std::string path = dir + "project.manifest";
     testsupport::writeFile(path, R"({"version":"1.0","custom":{"keep":[1,2]},"assets":{)"
