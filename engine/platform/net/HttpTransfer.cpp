@@ -76,13 +76,6 @@ void withCookieHandle(const Fn& fn) {
     curl_easy_cleanup(curl);
 }
 
-std::string trimmed(const std::string& text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return std::string();
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 struct Transfer {
     uint64_t id = 0;
     HttpTransferRequest request;
@@ -195,6 +188,13 @@ curl_slist* headerList(const std::vector<std::string>& lines) {
 }
 
 } // namespace
+
+std::string trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return std::string();
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);

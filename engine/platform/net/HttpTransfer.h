@@ -98,6 +98,8 @@ struct HeaderLine {
 };
 HeaderLine parseHeaderLine(const char* data, size_t length);
 bool equalsIgnoringCase(const std::string& a, const char* b);
+// `text` without the spaces, tabs and line ends around it.
+std::string trimmed(const std::string& text);
 
 // What every easy handle of ours shares (a CURL*): the process-wide caches,
 // http and https only, redirects, and trust in the bundle below.

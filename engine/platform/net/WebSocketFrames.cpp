@@ -1,11 +1,11 @@
 #include "engine/platform/net/WebSocketFrames.h"
+#include "engine/platform/net/HttpTransfer.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -39,18 +39,6 @@ std::string base64(const uint8_t* data, size_t length) {
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data, static_cast<int>(length));
     out.resize(static_cast<size_t>(n));
     return out;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t begin = 0, end = s.size();
-    while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) ++begin;
-    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
-    return s.substr(begin, end - begin);
 }
 
 // The comma-separated tokens of a header value.
@@ -177,28 +165,26 @@ HandshakeAnswer readHandshakeAnswer(const std::string& received, const std::stri
     size_t at = lineEnd + 2;
     while (at < end) {
         lineEnd = received.find("\r\n", at);
-        const std::string line = received.substr(at, lineEnd - at);
+        const HeaderLine line = parseHeaderLine(received.data() + at, lineEnd - at);
         at = lineEnd + 2;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string name = lower(trimmed(line.substr(0, colon)));
-        const std::string value = trimmed(line.substr(colon + 1));
-        if (name == "upgrade") {
+        if (line.kind != HeaderLine::Kind::Field) continue;
+        const std::string& value = line.value;
+        if (equalsIgnoringCase(line.name, "upgrade")) {
             upgrade = value;
-        } else if (name == "connection") {
+        } else if (equalsIgnoringCase(line.name, "connection")) {
             connection = value;
-        } else if (name == "sec-websocket-accept") {
+        } else if (equalsIgnoringCase(line.name, "sec-websocket-accept")) {
             accept = value;
-        } else if (name == "sec-websocket-protocol") {
+        } else if (equalsIgnoringCase(line.name, "sec-websocket-protocol")) {
             protocol = value;
             sawProtocol = true;
-        } else if (name == "sec-websocket-extensions") {
+        } else if (equalsIgnoringCase(line.name, "sec-websocket-extensions")) {
             extensions = value;
         }
     }
-    if (lower(upgrade) != "websocket") return refuse("handshake answer without Upgrade: websocket");
+    if (!equalsIgnoringCase(upgrade, "websocket")) return refuse("handshake answer without Upgrade: websocket");
     bool connectionUpgrade = false;
-    for (const std::string& t : tokens(connection)) connectionUpgrade |= lower(t) == "upgrade";
+    for (const std::string& t : tokens(connection)) connectionUpgrade |= equalsIgnoringCase(t, "upgrade");
     if (!connectionUpgrade) return refuse("handshake answer without Connection: Upgrade");
     if (accept != acceptFor(key)) return refuse("handshake answer with a wrong Sec-WebSocket-Accept");
     if (sawProtocol) {
