@@ -1,13 +1,20 @@
 // The GL driver alone, started as the host starts it: the surfaceless
 // context, a framebuffer of the view's size and formats, one program and one
 // draw, and nothing else. bench/startup/run.sh runs it beside the host to
-// tell the driver's share of a start from ours.
-// Usage: startup_driver_floor [WIDTHxHEIGHT, default 1334x750]
+// tell the driver's share of a start from ours. With --script-engine it then
+// starts V8 the least a script host can (platform, isolate, context, one
+// expression), so the pair is the floor of any host that draws through this
+// driver and runs scripts.
+// Usage: startup_driver_floor [--script-engine] [WIDTHxHEIGHT, default 1334x750]
 #include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/gl/GLDispatch.h"
 #include "engine/platform/gl/HostFramebuffer.h"
 
+#include <libplatform/libplatform.h>
+#include <v8.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace gl = engine::gl;
 using engine::platform::EGLContext;
@@ -27,13 +34,46 @@ GLuint compile(GLenum type, const char* source) {
     gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     return ok == GL_TRUE ? shader : 0;
 }
+
+// Runs "0" in a fresh context; false when V8 did not give 0 back.
+bool startScriptEngine() {
+    std::unique_ptr<v8::Platform> platform = v8::platform::NewDefaultPlatform();
+    v8::V8::InitializePlatform(platform.get());
+    v8::V8::Initialize();
+    v8::Isolate::CreateParams params;
+    std::unique_ptr<v8::ArrayBuffer::Allocator> allocator(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
+    params.array_buffer_allocator = allocator.get();
+    v8::Isolate* isolate = v8::Isolate::New(params);
+    bool ok = false;
+    {
+        v8::Isolate::Scope isolateScope(isolate);
+        v8::HandleScope handles(isolate);
+        v8::Local<v8::Context> context = v8::Context::New(isolate);
+        v8::Context::Scope contextScope(context);
+        v8::Local<v8::String> source = v8::String::NewFromUtf8Literal(isolate, "0");
+        v8::Local<v8::Script> script;
+        v8::Local<v8::Value> result;
+        ok = v8::Script::Compile(context, source).ToLocal(&script) && script->Run(context).ToLocal(&result) &&
+             result->IsNumber() && result.As<v8::Number>()->Value() == 0;
+    }
+    isolate->Dispose();
+    v8::V8::Dispose();
+    v8::V8::DisposePlatform();
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     int width = 1334, height = 750;
+    bool withScriptEngine = false;
+    if (argc > 1 && std::strcmp(argv[1], "--script-engine") == 0) {
+        withScriptEngine = true;
+        --argc;
+        ++argv;
+    }
     if (argc > 2 || (argc == 2 && (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 ||
                                    width > 16384 || height > 16384))) {
-        std::fprintf(stderr, "usage: startup_driver_floor [WIDTHxHEIGHT]\n");
+        std::fprintf(stderr, "usage: startup_driver_floor [--script-engine] [WIDTHxHEIGHT]\n");
         return 2;
     }
     std::unique_ptr<EGLContext> context = EGLContext::create(3);
@@ -75,6 +115,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_driver_floor: the draw did not land\n");
         return 1;
     }
-    std::printf("startup_driver_floor: drew %dx%d\n", width, height);
+    if (withScriptEngine && !startScriptEngine()) {
+        std::fprintf(stderr, "startup_driver_floor: the script engine did not run\n");
+        return 1;
+    }
+    std::printf("startup_driver_floor: drew %dx%d%s\n", width, height, withScriptEngine ? " and ran a script" : "");
     return 0;
 }

@@ -53,7 +53,8 @@ def main():
         for r in range(1, rounds + 1):
             load = " ".join(open("/proc/loadavg").read().split()[:3])
             print(f"round {r}, load {load}")
-            sides = {"host": [], "node": [], "host exec alone": [], "GL driver alone": []}
+            sides = {"host": [], "node": [], "host exec alone": [], "GL driver alone": [],
+                     "GL driver and script engine alone": []}
             phases = {}
             for _ in range(runs):
                 wall, cpu, rss, status, err = run(command, env)
@@ -76,10 +77,12 @@ def main():
                 if node:
                     sides["node"].append(run([node, "-e", "0"])[:3])
                 if floor:
-                    wall, cpu, rss, status, err = run([floor])
-                    if status != 0:
-                        sys.exit(f"{floor} exited {status}:\n{err}")
-                    sides["GL driver alone"].append((wall, cpu, rss))
+                    for side, argv in (("GL driver alone", [floor]),
+                                       ("GL driver and script engine alone", [floor, "--script-engine"])):
+                        wall, cpu, rss, status, err = run(argv)
+                        if status != 0:
+                            sys.exit(f"{' '.join(argv)} exited {status}:\n{err}")
+                        sides[side].append((wall, cpu, rss))
             medians = {}
             for side, figures in sides.items():
                 if not figures:
@@ -90,8 +93,11 @@ def main():
                 print(f"{side}: wall_ms={wall:.0f} (runs {','.join(f'{w:.0f}' for w in walls)}) cpu_ms={cpu:.0f} "
                       f"peak_mib={peak:.1f}")
             if "node" in medians:
-                h, n = medians["host"], medians["node"]
-                print(f"ratio host/node: wall {h[0] / n[0]:.2f} cpu {h[1] / n[1]:.2f} peak {h[2] / n[2]:.2f}")
+                n = medians["node"]
+                for side in ("host", "GL driver alone", "GL driver and script engine alone"):
+                    if side in medians:
+                        h = medians[side]
+                        print(f"ratio {side}/node: wall {h[0] / n[0]:.2f} cpu {h[1] / n[1]:.2f} peak {h[2] / n[2]:.2f}")
             for name, values in phases.items():
                 unit = "" if name == "page faults" else " MiB" if name.startswith("resident") else " ms"
                 print(f"phase {name}: {statistics.median(values):.1f}{unit}")
