@@ -5,6 +5,7 @@
 // of the format-5 buffers, then glFinish. The floor copies the same frame's
 // bytes with memcpy and makes the same uploads.
 #include "bench/BenchSmoke.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
@@ -20,8 +21,6 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-
-size_t allocationCount();
 
 namespace middlewareframes {
 

@@ -10,6 +10,7 @@
 #include "bench/BareScriptEngine.h"
 #include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"
@@ -34,8 +35,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-size_t allocationCount();
 
 namespace {
 

@@ -5,6 +5,7 @@
 // local matrices and parent products (a followed by b) as a flat loop over a
 // contiguous array.
 #include "bench/BenchSmoke.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/dragonbones/runtime/animation/Animation.h"
 #include "engine/dragonbones/runtime/animation/WorldClock.h"
 #include "engine/dragonbones/runtime/armature/Armature.h"
@@ -23,8 +24,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-size_t allocationCount();
 
 namespace {
 

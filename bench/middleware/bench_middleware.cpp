@@ -5,6 +5,7 @@
 // against making and releasing a typed array each time.
 
 #include "bench/OffscreenGL.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
@@ -23,9 +24,6 @@
 
 using namespace engine;
 using namespace engine::middleware;
-
-// C++ heap allocations of the program so far (AllocationCounter.cpp).
-size_t allocationCount();
 
 namespace {
 

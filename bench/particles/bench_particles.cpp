@@ -15,6 +15,7 @@
 #include "bench/BareScriptEngine.h"
 #include "bench/BenchSmoke.h"
 #include "bench/OffscreenGL.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/particle/ParticleSimulator.h"
@@ -39,8 +40,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-size_t allocationCount();
 
 namespace {
 

@@ -5,6 +5,7 @@
 // the same bones' local-to-world products as a flat loop over a contiguous
 // array (the floor). Allocations per frame are counted after warm-up, both
 // the C++ heap's and the runtime extension's.
+#include "bench/support/AllocationCounter.h"
 #include "engine/spine/runtime/spine.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-size_t allocationCount();
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "bench/support/AllocationCounter.h"
+
 // Replaces the global allocation functions to count every C++ heap
 // allocation; kept apart so that no caller inlines them.
 #include <cstddef>
