@@ -9,7 +9,6 @@
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
-#include "engine/foundation/Scheduler.h"
 #include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/Presenter.h"
@@ -108,10 +107,8 @@ int AppController::supportedInterfaceOrientationsForWindow() const {
 }
 
 void AppController::evaluateScriptText(const std::string& text) {
-    auto scheduler = engine::MainThread::scheduler();
-    if (!scheduler) return;
     std::string copy = text;
-    scheduler->performFunctionInMainThread([copy] {
+    engine::MainThread::perform([copy] {
         // With its length: a NUL inside the text cannot cut it short.
         if (!se::ScriptEngine::getInstance()->evalString(copy.data(), static_cast<ssize_t>(copy.size())))
             engine::log("%s", kEvaluationFailureLine);

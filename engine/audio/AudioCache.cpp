@@ -3,7 +3,6 @@
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioSupport.h"
 #include "engine/foundation/MainThread.h"
-#include "engine/foundation/Scheduler.h"
 
 #include <AL/al.h>
 
@@ -217,10 +216,7 @@ void AudioCache::invokingPlayCallbacks() {
 
 void AudioCache::invokingLoadCallbacks() {
     if (!_liveness.alive()) return;
-    std::shared_ptr<Scheduler> scheduler = MainThread::scheduler();
-    if (!scheduler) return;
-    scheduler->performFunctionInMainThread([this, alive = _liveness.token()] {
-        if (!alive.alive()) return;
+    MainThread::perform(_liveness.token(), [this] {
         // A callback may preload again.
         std::vector<std::function<void(bool)>> callbacks;
         callbacks.swap(_loadCallbacks);

@@ -224,11 +224,8 @@ void AudioEngineImpl::_play2d(AudioCache* cache, int audioId) {
     }
     std::lock_guard<std::mutex> lock(_threadMutex);
     auto it = _audioPlayers.find(audioId);
-    if (it != _audioPlayers.end() && it->second->play2d()) {
-        if (auto scheduler = _scheduler.lock()) {
-            scheduler->performFunctionInMainThread([audioId] { AudioEngine::markStarted(audioId); });
-        }
-    }
+    if (it != _audioPlayers.end() && it->second->play2d())
+        MainThread::perform([audioId] { AudioEngine::markStarted(audioId); });
 }
 
 AudioPlayer* AudioEngineImpl::playerOf(int audioId) {
@@ -389,9 +386,9 @@ void AudioEngineImpl::update(float /*dt*/) {
                 std::lock_guard<std::mutex> lock(_threadMutex);
                 it = _audioPlayers.erase(it);
             }
-            if (scheduler && player->_finishCallback) {
+            if (player->_finishCallback) {
                 AudioFinishCallback callback = player->_finishCallback;
-                scheduler->performFunctionInMainThread([audioId, callback, filePath] { callback(audioId, filePath); });
+                MainThread::perform([audioId, callback, filePath] { callback(audioId, filePath); });
             }
             const uint32_t source = player->_alSource;
             delete player;

@@ -39,6 +39,12 @@ bool MainThread::perform(std::function<void()> fn) {
     return true;
 }
 
+bool MainThread::perform(Liveness::Token alive, std::function<void()> fn) {
+    return perform([alive = std::move(alive), fn = std::move(fn)] {
+        if (alive.alive()) fn();
+    });
+}
+
 void MainThread::setScheduler(const std::shared_ptr<Scheduler>& scheduler) {
     std::shared_ptr<Scheduler> previous;
     State& s = state();

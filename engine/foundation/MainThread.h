@@ -7,6 +7,8 @@
 // application sets it once; tests that run no application put their own in
 // with MainThread::Override.
 
+#include "engine/foundation/Liveness.h"
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,9 @@ public:
     // Without a scheduler fn is dropped (destroyed here) and false comes
     // back. Any thread.
     static bool perform(std::function<void()> fn);
+    // The same for work that reports to an object: fn runs only if the
+    // object's liveness still holds on the main thread, right before.
+    static bool perform(Liveness::Token alive, std::function<void()> fn);
 
     // The application's: its scheduler from now on (null: none).
     static void setScheduler(const std::shared_ptr<Scheduler>& scheduler);

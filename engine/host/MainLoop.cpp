@@ -51,8 +51,7 @@ int32_t MainLoop::rotationFromOrientation(int orientation) {
 MainLoop::MainLoop(Application* application)
     : _fps(60), _systemVersion(std::strtof(platform::Platform::systemVersion().c_str(), nullptr)),
       _isAppActive(platform::Platform::applicationState() == platform::ApplicationState::Active),
-      _lastRotation(Device::getDeviceRotation()), _application(application), _scheduler(MainThread::scheduler()),
-      _alive(std::make_shared<bool>(true)) {
+      _lastRotation(Device::getDeviceRotation()), _application(application), _scheduler(MainThread::scheduler()) {
     platform::Platform::addObserver(platform::DidBecomeActiveNotification, this, [this] { appDidBecomeActive(); });
     platform::Platform::addObserver(platform::WillResignActiveNotification, this, [this] { appDidBecomeInactive(); });
     platform::Platform::addObserver(platform::DidChangeStatusBarOrientationNotification, this,
@@ -60,7 +59,7 @@ MainLoop::MainLoop(Application* application)
 }
 
 MainLoop::~MainLoop() {
-    *_alive = false;
+    _liveness.end();
     platform::Platform::removeObserver(this);
     stopMainLoop();
 }
@@ -70,10 +69,8 @@ void MainLoop::performFirstStart(EngineEAGLView* view) {
     // two restarts in a frame gets one.
     if (_startPending) return;
     _startPending = true;
-    std::weak_ptr<bool> alive = _alive;
-    platform::RunLoop::main().performLater([this, alive, view] {
-        auto flag = alive.lock();
-        if (!flag || !*flag) return;
+    platform::RunLoop::main().performLater([this, alive = _liveness.token(), view] {
+        if (!alive.alive()) return;
         _startPending = false;
         firstStart(view);
     });

@@ -2,6 +2,8 @@
 // Drives the application: the first start of the scripts once the view is
 // ready, one frame per tick of the frame timer, and orientation changes.
 
+#include "engine/foundation/Liveness.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -63,8 +65,8 @@ private:
     int _firstStartAttempts = 0;
     // A start is posted and has not run yet.
     bool _startPending = false;
-    // Cleared when the loop goes away, so pending first starts do nothing.
-    std::shared_ptr<bool> _alive;
+    // Ends when the loop goes away, so pending first starts do nothing.
+    Liveness _liveness;
 };
 
 } // namespace engine

@@ -41,12 +41,10 @@ EventAssetsManagerEx::EventAssetsManagerEx(const std::string& /*eventName*/, Ass
                                            int curlmCode)
     : _code(code), _manager(manager), _message(message), _assetId(assetId), _curleCode(curleCode),
       _curlmCode(curlmCode) {
-    if (manager != nullptr) _managerAlive = manager->_alive;
+    if (manager != nullptr) _managerAlive = manager->_liveness.token();
 }
 
-AssetsManagerEx* EventAssetsManagerEx::getAssetsManagerEx() const {
-    return _managerAlive.expired() ? nullptr : _manager;
-}
+AssetsManagerEx* EventAssetsManagerEx::getAssetsManagerEx() const { return _managerAlive.alive() ? _manager : nullptr; }
 
 double EventAssetsManagerEx::getDownloadedBytes() const {
     const AssetsManagerEx* m = getAssetsManagerEx();

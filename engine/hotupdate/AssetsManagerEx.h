@@ -4,6 +4,7 @@
 // staging directory (resumable across runs), unpacks zips on a worker,
 // installs the files into storage and puts the new search paths in front.
 
+#include "engine/foundation/Liveness.h"
 #include "engine/foundation/Ref.h"
 #include "engine/hotupdate/Manifest.h"
 
@@ -56,8 +57,8 @@ private:
     std::string _assetId;
     int _curleCode;
     int _curlmCode;
-    // Expires with the manager, which the event does not keep alive.
-    std::weak_ptr<void> _managerAlive;
+    // Ends with the manager, which the event does not keep alive.
+    Liveness::Token _managerAlive;
 };
 
 class AssetsManagerEx : public Ref {
@@ -140,9 +141,6 @@ public:
     // check sum) and when the entries would write more than maxUnpackedBytes.
     static bool unpackZip(const std::string& zipPath, uint64_t maxUnpackedBytes = MAX_UNPACKED_BYTES);
 
-    // A token that lives exactly as long as this manager.
-    std::weak_ptr<void> aliveToken() const { return _alive; }
-
 protected:
     virtual void handleDownloadError(const network::DownloadTask& task, int errorCode, int errorCodeInternal,
                                      const std::string& errorStr);
@@ -218,7 +216,7 @@ private:
     bool _initialised = false;
     // False for an empty or root storage path: the manager then refuses to work.
     bool _storageUsable = false;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Liveness _liveness;
 };
 
 } // namespace extension

@@ -221,12 +221,11 @@ void AssetsManagerEx::decompressDownloadedZip(const std::string& customId, const
     job->customId = customId;
     job->zipPath = zipPath;
     job->maxUnpackedBytes = unpackedBytesBound(declaredSize);
-    std::weak_ptr<void> alive = _alive;
     AssetsManagerEx* self = this;
     pool->enqueue(
         UNPACK_QUEUE,
-        [job, alive, self](void*) {
-            if (alive.expired()) return;
+        [job, alive = _liveness.token(), self](void*) {
+            if (!alive.alive()) return;
             if (job->succeeded) {
                 self->recordAssetSuccess(job->customId);
                 return;

@@ -7,7 +7,6 @@
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Data.h"
-#include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
 #include "engine/host/FileUtils.h"
 #include "engine/host/Image.h"
@@ -282,8 +281,7 @@ ImageLoader makeLoader(const std::string& path, uint64_t id) {
     return [path, id](const std::string& fullPath, unsigned char* rawData, int dataLen, const std::string& errorMsg) {
         std::shared_ptr<unsigned char> data(rawData, [](unsigned char* p) { std::free(p); });
         engine::ThreadPool* pool = jsb_get_image_thread_pool();
-        std::shared_ptr<engine::Scheduler> scheduler = engine::MainThread::scheduler();
-        if (pool == nullptr || !scheduler) {
+        if (pool == nullptr || !engine::MainThread::scheduler()) {
             takeCallback(id);
             return;
         }
@@ -291,7 +289,7 @@ ImageLoader makeLoader(const std::string& path, uint64_t id) {
             engine::Image* raw = new (std::nothrow) engine::Image();
             if (raw == nullptr) {
                 // Still answer the request, so its callback is let go.
-                scheduler->performFunctionInMainThread(
+                engine::MainThread::perform(
                     [id, path, errorMsg] { deliverResult(id, false, nullptr, nullptr, path, errorMsg); });
                 return;
             }
@@ -310,7 +308,7 @@ ImageLoader makeLoader(const std::string& path, uint64_t id) {
                 info = makeImageInfo(*image);
                 ok = info != nullptr;
             }
-            scheduler->performFunctionInMainThread(
+            engine::MainThread::perform(
                 [id, ok, info, image, path, errorMsg] { deliverResult(id, ok, info, image, path, errorMsg); });
         });
     };

@@ -1,3 +1,5 @@
+#include "engine/foundation/Liveness.h"
+#include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +303,29 @@ TEST_F(SchedulerQueue, ConcurrentProducersAndUpdates) {
             EXPECT_EQ(seen[p][i], i);
         }
     }
+}
+
+// The liveness form runs its work only while the object it reports to is
+// there when the main thread gets to it; without a scheduler nothing is kept.
+TEST(MainThreadPerform, WorkForAnObjectRunsOnlyWhileItsLivenessHolds) {
+    std::vector<std::string> log;
+    {
+        engine::MainThread::Override main;
+        auto kept = std::make_unique<engine::Liveness>();
+        auto gone = std::make_unique<engine::Liveness>();
+        EXPECT_TRUE(engine::MainThread::perform(kept->token(), [&log] { log.push_back("kept"); }));
+        EXPECT_TRUE(engine::MainThread::perform(gone->token(), [&log] { log.push_back("gone"); }));
+        EXPECT_TRUE(engine::MainThread::perform([&log] { log.push_back("plain"); }));
+        gone.reset();
+        EXPECT_TRUE(log.empty());
+        main.scheduler().update(0.0f);
+        EXPECT_EQ(log, (std::vector<std::string>{"kept", "plain"}));
+    }
+    ASSERT_EQ(engine::MainThread::scheduler(), nullptr);
+    auto owned = std::make_shared<int>(0);
+    engine::Liveness liveness;
+    EXPECT_FALSE(engine::MainThread::perform(liveness.token(), [owned] {}));
+    EXPECT_EQ(owned.use_count(), 1);
 }
 
 } // namespace
