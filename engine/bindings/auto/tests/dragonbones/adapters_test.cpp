@@ -106,9 +106,27 @@ TEST_F(DragonBonesAdaptersTest, ABuiltDisplayHandsOutItsArmatureSlotsAndBones) {
                   "var shown = s.getDisplay(); s.displayIndex = 0; a.advanceTime(0);"
                   "[off, shown, s.displayIndex, s.getDisplay() === s].join()"),
               "-1,,0,true");
-    EXPECT_EQ(run("a.setReplacedTexture(atlas); var r = a.getReplacedTexture() === atlas;"
+    // The replaced texture is a middleware texture, handed back as the same
+    // object; an atlas record (or anything else) is refused and changes nothing.
+    EXPECT_EQ(run("a.setReplacedTexture(tex); var r = a.getReplacedTexture() === tex;"
                   "a.setReplacedTexture(null); [r, a.getReplacedTexture()].join()"),
               "true,");
+    for (const char* other : {"atlas", "a", "5", "{}"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(errorsOf(std::string("a.setReplacedTexture(tex); a.setReplacedTexture(") + other + ")")
+                      .find("js_engine_dragonbones_Armature_setReplacedTexture : Error processing arguments"),
+                  std::string::npos);
+        EXPECT_EQ(run("a.getReplacedTexture() === tex"), "true");
+    }
+    // The armature keeps the texture it was given alive for scripts.
+    ASSERT_TRUE(evalOk("a.setReplacedTexture(new middleware.Texture2D());"));
+    collectGarbage();
+    engine::drainAutoreleasePool();
+    EXPECT_EQ(run("var kept = a.getReplacedTexture(); kept.setPixelsWide(8);"
+                  "[kept instanceof middleware.Texture2D, kept !== tex, kept === a.getReplacedTexture(),"
+                  " kept.getPixelsWide()].join()"),
+              "true,true,true,8");
+    ASSERT_TRUE(evalOk("a.setReplacedTexture(null);"));
     EXPECT_EQ(run("var ad = a.getArmatureData();"
                   "[Object.keys(ad.animations).join(), Object.keys(ad.bones).join(), Object.keys(ad.slots).join(),"
                   " ad.animations.idle instanceof dragonBones.AnimationData, ad.bones.arm === ad.bones.arm,"
