@@ -428,4 +428,29 @@ TEST_F(DragonBonesAdaptersTest, EventsArriveByTypeWithTheirStateAndPlayCount) {
     EXPECT_EQ(run("got.join()"), "start:true,complete:true,loopComplete:true,complete:true,loopComplete:true");
 }
 
+TEST_F(DragonBonesAdaptersTest, HugeTimesAndColoursStayInRange) {
+    // Colour multipliers past 100 % in data are kept to a byte.
+    ASSERT_TRUE(evalOk("var bright = JSON.parse(skeleton); bright.name = 'bright';"
+                       "bright.armature[0].slot[0].color = {rM: 400, gM: 150, aM: 1e6};"
+                       "factory.parseDragonBonesDataByPath(JSON.stringify(bright));"
+                       "var b = factory.buildArmatureDisplay('main', 'bright', '', 'rig'); factory.add(b.armature());"
+                       "ticks(2);"));
+    // A looping animation driven by a huge time counts as many plays as it can.
+    EXPECT_EQ(run("var d = factory.buildArmatureDisplay('main'); factory.add(d.armature());"
+                  "var state = d.armature().getAnimation().play('idle', 0);"
+                  "d.armature().getClock().advanceTime(1e30); state.getCurrentPlayTimes()"),
+              "4294967295");
+    // A cached display with an infinite or huge time scale plays on; the time
+    // scale 0 after Infinity makes a NaN step.
+    ASSERT_TRUE(evalOk("var c = new dragonBones.EngineArmatureCacheDisplay('main', 'rig', 'rig', false); var got = [];"
+                       "c.setDBEventCallback(function(e) { got.push(e.type); }); c.addDBEventListener('complete');"
+                       "c.playAnimation('idle', 0);"
+                       "[Infinity, -Infinity, 1e38, -1e38].forEach(function(scale) {"
+                       "  c.setTimeScale(scale); c.update(1 / 60); c.update(0); c.update(1 / 60);"
+                       "});"));
+    EXPECT_EQ(run("got = []; c.setTimeScale(1); c.playAnimation('idle', 1);"
+                  "for (var i = 0; i < 10; ++i) c.update(1 / 60); got.join()"),
+              "complete");
+}
+
 } // namespace
