@@ -114,6 +114,10 @@ void EngineArmatureCacheDisplay::update(float dt) {
         fire("complete");
         fire("loopComplete");
     }
+    // Caching stopped at the cache's byte bound: the last cached frame stays.
+    if (_animationData != nullptr && _animationData->isCutShort() && frameIndex >= frameCount) {
+        frameIndex = frameCount - 1;
+    }
     _curFrameIndex = frameIndex;
 }
 

@@ -132,6 +132,8 @@ void SkeletonCacheAnimation::update(float dt) {
         call(_completeListener);
         return;
     }
+    // Capturing stopped at the cache's byte bound: the last captured frame stays.
+    if (_animationFrames->isCutShort() && frame >= frameCount) frame = frameCount - 1;
     _frameIndex = frame;
 }
 
