@@ -56,6 +56,13 @@ ArmatureCache::BoneMatrix* ArmatureCache::FrameData::obtainBoneMatrix(std::size_
     return obtain(_bones, index);
 }
 
+std::size_t ArmatureCache::FrameData::byteCount() const {
+    return sizeof(FrameData) + engine::middleware::FrameCacheBudget::bufferBytes(ib, vb) +
+           _bones.size() * (sizeof(BoneMatrix*) + sizeof(BoneMatrix)) +
+           _colors.size() * (sizeof(ColorRun*) + sizeof(ColorRun)) +
+           _segments.size() * (sizeof(DrawSegment*) + sizeof(DrawSegment));
+}
+
 ArmatureCache::ColorRun* ArmatureCache::FrameData::obtainColorRun(std::size_t index) { return obtain(_colors, index); }
 
 ArmatureCache::DrawSegment* ArmatureCache::FrameData::obtainSegment(std::size_t index) {
@@ -73,14 +80,16 @@ ArmatureCache::FrameData* ArmatureCache::AnimationData::frameAt(std::size_t inde
 }
 
 bool ArmatureCache::AnimationData::wantsMoreFrames(int frameIndex) const {
-    if (_isComplete || _totalTime > CacheTimeLimit) return false;
+    if (_isComplete || _isCutShort || _totalTime > CacheTimeLimit) return false;
     return frameIndex == -1 || _frames.size() < static_cast<std::size_t>(frameIndex) + 1;
 }
 
 void ArmatureCache::AnimationData::reset() {
     deleteAll(_frames);
     _isComplete = false;
+    _isCutShort = false;
     _totalTime = 0;
+    _byteCount = 0;
 }
 
 // Writes one frame: the armature tree's bones, then its drawn slots.
@@ -182,7 +191,8 @@ private:
 };
 
 ArmatureCache::ArmatureCache(const std::string& armatureName, const std::string& armatureKey,
-                             const std::string& atlasUUID) {
+                             const std::string& atlasUUID)
+    : _armatureName(armatureName) {
     _armatureDisplay = EngineFactory::getFactory()->buildArmatureDisplay(armatureName, armatureKey, "", atlasUUID);
     if (_armatureDisplay != nullptr) _armatureDisplay->retain();
 }
@@ -226,6 +236,10 @@ void ArmatureCache::cacheUntilFrame(const std::string& animationName, int frameI
     Animation* animation = armature->getAnimation();
     if (data->getFrameCount() == 0) animation->play(animationName, 1);
     do {
+        if (_budget.stopsCaching(getCachedBytes(), "DragonBones", _armatureName, animationName)) {
+            data->_isCutShort = true;
+            return;
+        }
         armature->advanceTime(CacheFrameInterval);
         captureFrame(*data);
         data->_totalTime += CacheFrameInterval;
@@ -237,12 +251,21 @@ void ArmatureCache::captureFrame(AnimationData& animationData) {
     FrameData* frame = animationData.obtainFrame(animationData.getFrameCount());
     if (frame == nullptr || _armatureDisplay == nullptr || _armatureDisplay->getArmature() == nullptr) return;
     Capture(*frame).run(*_armatureDisplay->getArmature());
+    animationData._byteCount += frame->byteCount();
 }
 
 void ArmatureCache::clearAllAnimationFrames() {
     for (auto& entry : _animationCaches) {
         if (entry.second != nullptr) entry.second->reset();
     }
+}
+
+std::size_t ArmatureCache::getCachedBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& entry : _animationCaches) {
+        if (entry.second != nullptr) bytes += entry.second->getByteCount();
+    }
+    return bytes;
 }
 
 void ArmatureCache::clearAnimationFrames(const std::string& animationName) {

@@ -9,6 +9,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Mat4.h"
+#include "engine/middleware/FrameCacheBudget.h"
 #include "engine/middleware/IOBuffer.h"
 
 #include <cstddef>
@@ -75,6 +76,8 @@ public:
         std::size_t boneMatrixCount() const { return _bones.size(); }
         std::size_t colorRunCount() const { return _colors.size(); }
         std::size_t segmentCount() const { return _segments.size(); }
+        // What the frame holds, as counted against the cache's byte bound.
+        std::size_t byteCount() const;
         const std::vector<BoneMatrix*>& getBones() const { return _bones; }
         const std::vector<ColorRun*>& getColors() const { return _colors; }
         const std::vector<DrawSegment*>& getSegments() const { return _segments; }
@@ -100,6 +103,10 @@ public:
         FrameData* frameAt(std::size_t index) const;
         std::size_t getFrameCount() const { return _frames.size(); }
         bool isComplete() const { return _isComplete; }
+        // Caching stopped at the cache's byte bound: no more frames come
+        // until a reset, and displays hold the last one.
+        bool isCutShort() const { return _isCutShort; }
+        std::size_t getByteCount() const { return _byteCount; }
         // Whether caching up to frameIndex (-1: to the end) needs more frames.
         bool wantsMoreFrames(int frameIndex) const;
         void reset();
@@ -110,7 +117,9 @@ public:
         friend class ArmatureCache;
         std::string _animationName;
         bool _isComplete = false;
+        bool _isCutShort = false;
         float _totalTime = 0;
+        std::size_t _byteCount = 0;
         std::vector<FrameData*> _frames;
     };
 
@@ -130,10 +139,15 @@ public:
     void captureFrame(AnimationData& animationData);
     void clearAllAnimationFrames();
     void clearAnimationFrames(const std::string& animationName);
+    // The bytes of every animation's frames.
+    std::size_t getCachedBytes() const;
+    engine::middleware::FrameCacheBudget& getBudget() { return _budget; }
 
 private:
     class Capture;
 
+    std::string _armatureName;
+    engine::middleware::FrameCacheBudget _budget;
     EngineArmatureDisplay* _armatureDisplay = nullptr;
     std::string _curAnimationName;
     std::map<std::string, AnimationData*> _animationCaches;

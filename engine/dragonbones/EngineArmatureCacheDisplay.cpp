@@ -7,6 +7,7 @@
 #include "engine/dragonbones/EngineFactory.h"
 #include "engine/dragonbones/runtime/armature/Armature.h"
 #include "engine/dragonbones/runtime/event/EventObject.h"
+#include "engine/foundation/math/MathBase.h"
 #include "engine/middleware/CachedVertices.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/Texture2D.h"
@@ -96,7 +97,8 @@ void EngineArmatureCacheDisplay::update(float dt) {
         if (_animationData == nullptr) return; // a listener disposed the display
     }
     _accTime += dt;
-    int frameIndex = static_cast<int>(std::floor(_accTime / ArmatureCache::CacheFrameInterval));
+    // An infinite or NaN time scale must not reach an undefined conversion.
+    int frameIndex = engine::truncToInt32(std::floor(_accTime / ArmatureCache::CacheFrameInterval));
     if (!_animationData->isComplete()) _armatureCache->cacheUntilFrame(_animationName, frameIndex);
     const int frameCount = static_cast<int>(_animationData->getFrameCount());
     if (_animationData->isComplete() && frameIndex >= frameCount - 1) {
@@ -111,6 +113,10 @@ void EngineArmatureCacheDisplay::update(float dt) {
         // Kept in this order, the last play included.
         fire("complete");
         fire("loopComplete");
+    }
+    // Caching stopped at the cache's byte bound: the last cached frame stays.
+    if (_animationData != nullptr && _animationData->isCutShort() && frameIndex >= frameCount) {
+        frameIndex = frameCount - 1;
     }
     _curFrameIndex = frameIndex;
 }

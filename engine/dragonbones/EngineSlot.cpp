@@ -1,5 +1,6 @@
 #include "engine/dragonbones/EngineSlot.h"
 
+#include "engine/dragonbones/DrawSegments.h"
 #include "engine/dragonbones/EngineTextureAtlasData.h"
 #include "engine/dragonbones/runtime/armature/Armature.h"
 #include "engine/dragonbones/runtime/armature/Bone.h"
@@ -79,10 +80,11 @@ void EngineSlot::_updateBlendMode() {
 }
 
 void EngineSlot::_updateColor() {
-    _color.r = static_cast<uint8_t>(_colorTransform.redMultiplier * 255.0f);
-    _color.g = static_cast<uint8_t>(_colorTransform.greenMultiplier * 255.0f);
-    _color.b = static_cast<uint8_t>(_colorTransform.blueMultiplier * 255.0f);
-    _color.a = static_cast<uint8_t>(_colorTransform.alphaMultiplier * 255.0f);
+    // Data may give multipliers past 100 %: kept to a byte.
+    _color.r = colorByte(_colorTransform.redMultiplier * 255.0f);
+    _color.g = colorByte(_colorTransform.greenMultiplier * 255.0f);
+    _color.b = colorByte(_colorTransform.blueMultiplier * 255.0f);
+    _color.a = colorByte(_colorTransform.alphaMultiplier * 255.0f);
 }
 
 void EngineSlot::_updateFrame() {

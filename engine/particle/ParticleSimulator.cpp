@@ -1,5 +1,6 @@
 #include "engine/particle/ParticleSimulator.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/foundation/math/Mat4.h"
 #include "engine/foundation/math/Quaternion.h"
 #include "engine/middleware/MeshBuffer.h"
@@ -156,7 +157,19 @@ void ParticleSimulator::call(const std::function<void()>& callback) {
     running();
 }
 
+bool ParticleSimulator::atLiveBound() {
+    if (_particles.size() < kMaxLiveParticles) return false;
+    if (!_liveBoundReported) {
+        _liveBoundReported = true;
+        engine::log("ParticleSimulator: %zu live particles, the most one simulator keeps: no more are emitted "
+                    "until some die",
+                    kMaxLiveParticles);
+    }
+    return true;
+}
+
 void ParticleSimulator::emitParticle(const Vec3& emitterPosition) {
+    if (atLiveBound()) return;
     Particle* p = takeParticle();
     _particles.push_back(p);
 
@@ -236,7 +249,8 @@ Vec3 ParticleSimulator::placeEmitter(CustomAssembler* assembler) {
 }
 
 void ParticleSimulator::emitDue(float dt, const Vec3& emitterPosition) {
-    if (_particles.size() >= totalParticles) return; // the accumulator waits for room
+    // The accumulator waits for room.
+    if (_particles.size() >= totalParticles || atLiveBound()) return;
     const float interval = 1.0f / emissionRate;
     _emissionAccumulator += dt;
     std::size_t emitted = 0;
@@ -248,7 +262,7 @@ void ParticleSimulator::emitDue(float dt, const Vec3& emitterPosition) {
         emitParticle(emitterPosition);
         ++emitted;
         _emissionAccumulator -= interval;
-        if (_particles.size() >= totalParticles) break;
+        if (_particles.size() >= totalParticles || atLiveBound()) break;
     }
 }
 

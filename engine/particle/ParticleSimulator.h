@@ -73,6 +73,10 @@ public:
     // The most particles one simulator emits in a frame; what is due beyond
     // that is dropped (an infinite or huge rate would never end the loop).
     static constexpr std::size_t kMaxEmittedPerFrame = 16383;
+    // The most particles one simulator keeps alive, from any source: four
+    // input assemblers' worth. Settings such as an unlimited totalParticles
+    // with a huge rate and life would otherwise grow without end.
+    static constexpr std::size_t kMaxLiveParticles = 4 * kMaxParticlesPerChunk;
     // Frame times are clamped to this, in single precision.
     static constexpr float kMaxFrameTime = 0.0333f;
 
@@ -114,7 +118,8 @@ public:
     bool active() const { return _active; }
     bool isFinished() const { return _finished; }
     std::size_t getParticleCount() const { return _particles.size(); }
-    // One particle now, born at `emitterPosition`, whatever the state or limit.
+    // One particle now, born at `emitterPosition`, whatever the state or
+    // totalParticles; nothing at kMaxLiveParticles.
     void emitParticle(const Vec3& emitterPosition);
 
     void update(float dt) override;
@@ -136,6 +141,8 @@ private:
     // flag and world matrix to match the position type.
     Vec3 placeEmitter(renderer::CustomAssembler* assembler);
     void emitDue(float dt, const Vec3& emitterPosition);
+    // True at kMaxLiveParticles; says so once in the log.
+    bool atLiveBound();
     // Ages, moves and writes every particle, in chunks of one input
     // assembler each.
     void writeParticles(float dt, middleware::MeshBuffer* buffer, renderer::CustomAssembler* assembler);
@@ -149,6 +156,7 @@ private:
     bool _active = false;
     bool _finishBlocked = true;
     bool _finished = false;
+    bool _liveBoundReported = false;
     float _elapsed = 0;
     float _emissionAccumulator = 0;
     float _emitterAngle = 0;

@@ -203,10 +203,18 @@ SkeletonCache::CacheSegment::~CacheSegment() {
     if (_texture != nullptr) _texture->release();
 }
 
+size_t SkeletonCache::CacheFrame::byteCount() const {
+    return sizeof(CacheFrame) + engine::middleware::FrameCacheBudget::bufferBytes(indices, vertices) +
+           bones.size() * sizeof(engine::Mat4) + colorRuns.size() * sizeof(ColorRun) +
+           segments.size() * (sizeof(std::unique_ptr<CacheSegment>) + sizeof(CacheSegment));
+}
+
 void SkeletonCache::AnimationFrames::reset() {
     frames.clear();
     complete = false;
+    cutShort = false;
     totalTime = 0;
+    byteCount = 0;
 }
 
 SkeletonCache::SkeletonCache() = default;
@@ -244,7 +252,7 @@ void SkeletonCache::advanceToFrame(const std::string& animationName, int frameIn
     if (it == _animations.end()) return;
     AnimationFrames& record = *it->second;
     auto done = [&]() {
-        return record.complete || record.totalTime > CacheTimeLimit ||
+        return record.complete || record.cutShort || record.totalTime > CacheTimeLimit ||
                (frameIndex != -1 && record.getFrameCount() > frameIndex);
     };
     if (done()) return;
@@ -255,6 +263,10 @@ void SkeletonCache::advanceToFrame(const std::string& animationName, int frameIn
     }
     if (record.frames.empty()) setAnimation(0, animationName, false);
     do {
+        if (_budget.stopsCaching(getCachedBytes(), "Spine", getUUID(), animationName)) {
+            record.cutShort = true;
+            return;
+        }
         update(FrameInterval);
         captureFrame(record);
         record.totalTime += FrameInterval;
@@ -264,8 +276,10 @@ void SkeletonCache::advanceToFrame(const std::string& animationName, int frameIn
 void SkeletonCache::captureFrame(AnimationFrames& animationFrames) {
     animationFrames.frames.emplace_back(new CacheFrame());
     CacheFrame& frame = *animationFrames.frames.back();
-    if (_skeleton == nullptr || _clipper == nullptr || _skeleton->getColor().a == 0) return;
-    FrameCapture(*_skeleton, *_clipper, frame).run();
+    if (_skeleton != nullptr && _clipper != nullptr && _skeleton->getColor().a != 0) {
+        FrameCapture(*_skeleton, *_clipper, frame).run();
+    }
+    animationFrames.byteCount += frame.byteCount();
 }
 
 void SkeletonCache::resetAnimationFrames(const std::string& animationName) {
@@ -279,6 +293,12 @@ void SkeletonCache::resetAnimationFrames(const std::string& animationName) {
 
 void SkeletonCache::resetAllAnimationFrames() {
     for (auto& entry : _animations) entry.second->reset();
+}
+
+size_t SkeletonCache::getCachedBytes() const {
+    size_t bytes = 0;
+    for (const auto& entry : _animations) bytes += entry.second->byteCount;
+    return bytes;
 }
 
 } // namespace spine

@@ -7,6 +7,7 @@
 // never drawn and never scheduled itself.
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Mat4.h"
+#include "engine/middleware/FrameCacheBudget.h"
 #include "engine/middleware/IOBuffer.h"
 #include "engine/spine/SkeletonAnimation.h"
 
@@ -57,6 +58,8 @@ public:
     struct CacheFrame {
         CacheFrame() : indices(0), vertices(0) {}
         size_t getBoneCount() const { return bones.size(); }
+        // What the frame holds, as counted against the cache's byte bound.
+        size_t byteCount() const;
 
         std::vector<engine::Mat4> bones; // m0 a, m1 c, m4 b, m5 d, m12 x, m13 y
         std::vector<ColorRun> colorRuns;
@@ -74,12 +77,17 @@ public:
         }
         int getFrameCount() const { return static_cast<int>(frames.size()); }
         bool isComplete() const { return complete; }
+        // Capturing stopped at the cache's byte bound: no more frames come
+        // until a reset, and displays hold the last one.
+        bool isCutShort() const { return cutShort; }
         // Empty again, to be captured anew from the animation's start.
         void reset();
 
         std::string name;
         bool complete = false;
+        bool cutShort = false;
         float totalTime = 0;
+        size_t byteCount = 0;
         std::vector<std::unique_ptr<CacheFrame>> frames; // frame i: the pose after step i + 1
     };
 
@@ -102,10 +110,14 @@ public:
     void advanceToFrame(const std::string& animationName, int frameIndex = -1);
     void resetAnimationFrames(const std::string& animationName);
     void resetAllAnimationFrames();
+    // The bytes of every animation's frames.
+    size_t getCachedBytes() const;
+    engine::middleware::FrameCacheBudget& getBudget() { return _budget; }
 
 private:
     void captureFrame(AnimationFrames& animationFrames);
 
+    engine::middleware::FrameCacheBudget _budget;
     std::string _building;
     std::map<std::string, std::unique_ptr<AnimationFrames>> _animations;
 };

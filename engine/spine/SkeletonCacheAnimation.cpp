@@ -1,5 +1,6 @@
 #include "engine/spine/SkeletonCacheAnimation.h"
 
+#include "engine/foundation/math/MathBase.h"
 #include "engine/middleware/CachedVertices.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/Texture2D.h"
@@ -111,7 +112,8 @@ void SkeletonCacheAnimation::update(float dt) {
     if (_animationFrames == nullptr) return;
     if (static_cast<double>(_elapsed) <= 0.00001 && _playCount == 0) call(_startListener);
     _elapsed += step;
-    int frame = static_cast<int>(std::floor(_elapsed / SkeletonCache::FrameInterval));
+    // An infinite or NaN time scale must not reach an undefined conversion.
+    int frame = engine::truncToInt32(std::floor(_elapsed / SkeletonCache::FrameInterval));
     // A listener may have set another animation: read the record afresh.
     if (_animationFrames == nullptr) return;
     if (!_animationFrames->isComplete()) _skeletonCache->advanceToFrame(_animationName, frame);
@@ -130,6 +132,8 @@ void SkeletonCacheAnimation::update(float dt) {
         call(_completeListener);
         return;
     }
+    // Capturing stopped at the cache's byte bound: the last captured frame stays.
+    if (_animationFrames->isCutShort() && frame >= frameCount) frame = frameCount - 1;
     _frameIndex = frame;
 }
 

@@ -7,6 +7,29 @@ using dragonBones::Bone;
 using dragonBones::Slot;
 using dragonBones::WorldClock;
 
+namespace {
+
+// What a clock may run: a clock as itself, or an armature's animatable part.
+struct Animatable {
+    dragonBones::IAnimatable* ptr = nullptr;
+};
+
+bool seval_to_Animatable(const se::Value& v, Animatable* out) {
+    WorldClock* clock = nullptr;
+    if (seval_to_native_ptr(v, &clock)) {
+        out->ptr = clock;
+        return true;
+    }
+    dragonBones::Armature* armature = nullptr;
+    if (!seval_to_native_ptr(v, &armature)) return false;
+    out->ptr = armature;
+    return true;
+}
+
+} // namespace
+
+JSB_ARG_CONVERTER(Animatable, seval_to_Animatable)
+
 JSB_SHARED_CLASS_ROWS(engine_dragonbones, Bone, dragonBones::Bone)
 JSB_SHARED_CLASS_ROWS(engine_dragonbones, Slot, dragonBones::Slot)
 JSB_SHARED_CLASS_ROWS(engine_dragonbones, WorldClock, dragonBones::WorldClock)
@@ -66,13 +89,12 @@ JSB_METHOD(engine_dragonbones, Slot, "replaceDisplayData", replaceDisplayData,
 JSB_METHOD(engine_dragonbones, Slot, "containsPoint", containsPoint, &Slot::containsPoint)
 JSB_METHOD(engine_dragonbones, Slot, "setVisible", setVisible, &Slot::setVisible)
 
-// ---- WorldClock. "contains" takes an armature and asks about its animatable
-// part (the armature's own address is not that part's).
+// ---- WorldClock. "contains" takes a clock as itself, or an armature and asks
+// about its animatable part (the armature's own address is not that part's).
 JSB_METHOD(engine_dragonbones, WorldClock, "render", render, &WorldClock::render)
 JSB_METHOD(engine_dragonbones, WorldClock, "clear", clear, &WorldClock::clear)
-JSB_METHOD(engine_dragonbones, WorldClock, "contains", contains, [](WorldClock* c, dragonBones::Armature* armature) {
-    return c->contains(static_cast<dragonBones::IAnimatable*>(armature));
-})
+JSB_METHOD(engine_dragonbones, WorldClock, "contains", contains,
+           [](WorldClock* c, Animatable value) { return c->contains(value.ptr); })
 JSB_METHOD(engine_dragonbones, WorldClock, "getClock", getClock, &WorldClock::getClock)
 JSB_METHOD(engine_dragonbones, WorldClock, "advanceTime", advanceTime, &WorldClock::advanceTime)
 JSB_METHOD(engine_dragonbones, WorldClock, "setClock", setClock, &WorldClock::setClock)

@@ -185,6 +185,27 @@ bool getBones(se::State& s, const jsb::Site& site) {
     return armatureObjects<dragonBones::Bone, &Armature::getBones>(s, site, "Convert getBones to se::Value failed!");
 }
 
+// Only a middleware texture or null: the runtime keeps the pointer untyped.
+// The armature's script object holds the texture's (whose reference keeps
+// the texture), so the pointer handed back later is still alive.
+bool setReplacedTexture(se::State& s, const jsb::Site& site) {
+    Armature* armature = nativeOrReport<Armature>(s, site);
+    if (armature == nullptr) return false;
+    const auto& args = s.args();
+    if (args.size() != 1) {
+        jsb::Reports::wrongCount(s, site, 1);
+        return false;
+    }
+    engine::middleware::Texture2D* texture = nullptr;
+    if (!seval_to_native_ptr(args[0], &texture)) {
+        jsb::reportNotConverted(site);
+        return false;
+    }
+    jsb::setHiddenProperty(s.thisObject(), "__replacedTexture", texture != nullptr ? args[0] : se::Value::Null);
+    armature->setReplacedTexture(texture);
+    return true;
+}
+
 // The slot's display: the slot itself for its own images and meshes (its
 // script object), a child armature's display, or null.
 bool getSlotDisplay(se::State& s, const jsb::Site& site) {
@@ -327,8 +348,9 @@ JSB_METHOD(engine_dragonbones, Armature, "getBoneByDisplay", getBoneByDisplay,
            [](Armature* a, AnyNative display) { return a->getBoneByDisplay(display.ptr); })
 JSB_METHOD(engine_dragonbones, Armature, "getSlotByDisplay", getSlotByDisplay,
            [](Armature* a, AnyNative display) { return a->getSlotByDisplay(display.ptr); })
-JSB_METHOD(engine_dragonbones, Armature, "setReplacedTexture", setReplacedTexture, &Armature::setReplacedTexture)
-JSB_METHOD(engine_dragonbones, Armature, "getReplacedTexture", getReplacedTexture, &Armature::getReplacedTexture)
+JSB_CUSTOM(engine_dragonbones, Armature, "setReplacedTexture", setReplacedTexture, setReplacedTexture)
+JSB_METHOD(engine_dragonbones, Armature, "getReplacedTexture", getReplacedTexture,
+           [](Armature* a) { return static_cast<Texture2D*>(a->getReplacedTexture()); })
 JSB_CLASS_ROWS(engine_dragonbones, ArmatureData, dragonBones::ArmatureData)
 JSB_GETTER(engine_dragonbones, ArmatureData, "animations", get_animations,
            [](ArmatureData* d) { return d->animations; })

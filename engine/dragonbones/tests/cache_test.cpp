@@ -10,7 +10,9 @@
 #include "engine/dragonbones/runtime/event/EventObject.h"
 #include "engine/dragonbones/tests/RenderFixture.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/middleware/FrameCacheBudget.h"
 #include "engine/renderer/core/InputAssembler.h"
+#include "tests/support/OutputCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,50 @@ TEST_F(CacheTest, CachingProceedsFrameByFrameAndFinishesTheOtherAnimationFirst) 
     cache->cacheUntilFrame("walk", 0);
     EXPECT_NEAR(frameVertices(*walk->frameAt(0))[0].x, -2 + 1, 1e-3);
     cache->release();
+}
+
+TEST_F(CacheTest, CachingStopsAtTheByteBoundAndTheDisplayHoldsTheLastFrame) {
+    using engine::middleware::FrameCacheBudget;
+    static_assert(FrameCacheBudget::kByteLimit < (std::size_t{1} << 30), "well under a gigabyte");
+    load(walkingSkeleton({{}, {}}));
+    // The bytes of the first three frames of "walk".
+    auto* probe = new ArmatureCache("main", "rig", "rig");
+    EXPECT_EQ(probe->getBudget().getLimit(), FrameCacheBudget::kByteLimit);
+    probe->prepareAnimationData("walk");
+    probe->cacheUntilFrame("walk", 2);
+    const std::size_t bound = probe->getCachedBytes();
+    EXPECT_GE(bound, 3u * 8u * 20u);
+    probe->release();
+
+    EngineArmatureCacheDisplay* cached = cachedDisplay(false);
+    ArmatureCache* cache = cached->getArmatureCache();
+    cache->getBudget().setLimit(bound);
+    cached->playAnimation("walk", 1);
+    testsupport::OutputCapture capture;
+    for (int k = 0; k < 10; ++k) cached->update(ArmatureCache::CacheFrameInterval);
+    ArmatureCache::AnimationData* walk = cache->getAnimationData("walk");
+    EXPECT_EQ(walk->getFrameCount(), 3u);
+    EXPECT_EQ(cache->getCachedBytes(), bound);
+    EXPECT_TRUE(walk->isCutShort());
+    EXPECT_FALSE(walk->isComplete());
+    // The last cached frame is held and drawn.
+    EXPECT_EQ(cached->getCurrentFrameIndex(), 2);
+    frame();
+    EXPECT_FALSE(ranges().empty());
+    // Another animation of the cache gets nothing either; one line said so.
+    cached->playAnimation("idle", 1);
+    for (int k = 0; k < 3; ++k) cached->update(ArmatureCache::CacheFrameInterval);
+    EXPECT_EQ(cache->getAnimationData("idle")->getFrameCount(), 0u);
+    const std::string out = capture.out();
+    const std::string line = "DragonBones: the frame cache of \"main\" reached " + std::to_string(bound) +
+                             " bytes (bound " + std::to_string(bound) +
+                             ") at animation \"walk\": caching stops and the last cached frame is held\n";
+    EXPECT_EQ(out, line);
+    // Frames given back make room again.
+    cache->clearAllAnimationFrames();
+    EXPECT_FALSE(walk->isCutShort());
+    cache->cacheUntilFrame("idle", 0);
+    EXPECT_EQ(cache->getAnimationData("idle")->getFrameCount(), 1u);
 }
 
 TEST_F(CacheTest, FramesRecordSegmentsColourRunsAndBones) {

@@ -6,6 +6,7 @@
 #include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/flow/Assembler.h"
+#include "tests/support/OutputCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -210,6 +211,25 @@ TEST_F(LifecycleTest, DirectEmissionIgnoresStateAndLimit) {
     EXPECT_EQ(s->getParticleCount(), 2u); // over the limit
     EXPECT_EQ(s->getParticles().back()->birthPosition.x, 10.0f);
     EXPECT_EQ(s->getParticles().back()->birthPosition.y, 20.0f);
+}
+
+TEST_F(LifecycleTest, LiveParticlesStopAtTheBoundWithOneLogLine) {
+    ParticleSimulator* s = simulator(0);
+    s->totalParticles = 4294967295u;
+    s->emissionRate = 1e9f;
+    s->life = 1e9f;
+    s->reset();
+    testsupport::OutputCapture capture;
+    frames(6);
+    EXPECT_EQ(s->getParticleCount(), ParticleSimulator::kMaxLiveParticles);
+    s->emitParticle(engine::Vec3(10, 20, 0));
+    EXPECT_EQ(s->getParticleCount(), ParticleSimulator::kMaxLiveParticles);
+    EXPECT_EQ(capture.out(), "ParticleSimulator: 65532 live particles, the most one simulator keeps: no more are "
+                             "emitted until some die\n");
+    // Every live particle is still drawn, one input assembler per 16,383.
+    const CustomAssembler* a = assemblers[0];
+    ASSERT_EQ(a->getIACount(), 4u);
+    for (size_t ia = 0; ia < 4; ++ia) EXPECT_EQ(a->getIA(ia)->getCount(), 6 * 16383);
 }
 
 TEST_F(LifecycleTest, RecordsComeBackThroughTheSharedPool) {

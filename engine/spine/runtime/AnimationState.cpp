@@ -511,8 +511,19 @@ void AnimationState::setCurrent(size_t index, TrackEntry* current, bool interrup
             current->_interruptAlpha *= MathUtil::min(1.0f, from->_mixTime / from->_mixDuration);
         // Rotation directions start afresh for mixing out.
         from->_timelinesRotation.clear();
+        trimMixingChain(current);
     }
     enqueue(EventType_Start, current);
+}
+
+void AnimationState::trimMixingChain(TrackEntry* current) {
+    TrackEntry* last = current;
+    for (size_t n = 0; n < MaxMixingChain && last->_mixingFrom != nullptr; ++n) last = last->_mixingFrom;
+    TrackEntry* from = last->_mixingFrom;
+    if (from == nullptr) return;
+    last->_mixingFrom = nullptr;
+    from->_mixingTo = nullptr;
+    for (; from != nullptr; from = from->_mixingFrom) enqueue(EventType_End, from);
 }
 
 TrackEntry* AnimationState::setAnimation(size_t trackIndex, const String& animationName, bool loop) {

@@ -144,6 +144,10 @@ class AnimationState : public SpineObject, public HasRendererObject {
 public:
     // Track indices from 0 to MaxTracks - 1; others are refused.
     static constexpr size_t MaxTracks = 1024;
+    // The most entries mixing out under one track's current entry. A long mix
+    // interrupted every frame would chain without end; the oldest entries,
+    // whose weight is already negligible, end at once past this.
+    static constexpr size_t MaxMixingChain = 64;
 
     explicit AnimationState(AnimationStateData* data);
     // Frees every entry without raising events.
@@ -200,6 +204,8 @@ private:
     TrackEntry* newEntry(size_t trackIndex, Animation* animation, bool loop, TrackEntry* last);
     TrackEntry* expandToIndex(size_t index);
     void setCurrent(size_t index, TrackEntry* current, bool interrupt);
+    // Ends the entries mixing out beyond MaxMixingChain under `current`.
+    void trimMixingChain(TrackEntry* current);
     void disposeNext(TrackEntry* entry);
     bool updateMixingFrom(TrackEntry* to, float delta);
     float applyMixingFrom(TrackEntry* to, Skeleton& skeleton, MixBlend blend);

@@ -2,6 +2,7 @@
 // pause and time scales), shared and private caches, and the replay, whose
 // bytes match what the real-time display draws for the same pose.
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/middleware/FrameCacheBudget.h"
 #include "engine/renderer/core/InputAssembler.h"
 #include "engine/renderer/core/Pass.h"
 #include "engine/spine/SkeletonAnimation.h"
@@ -9,6 +10,7 @@
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/tests/SpineFixtures.h"
 #include "engine/spine/tests/SpineRenderFixture.h"
+#include "tests/support/OutputCapture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,47 @@ TEST_F(CachedAnimationTest, APlayStartsOnceAndEndsAtItsLastFrame) {
         for (int plays = loop ? 3 : 1; plays > 0; --plays) expected.insert(expected.end(), play.begin(), play.end());
         EXPECT_EQ(heard, expected);
     }
+}
+
+TEST_F(CachedAnimationTest, CapturingStopsAtTheByteBoundAndTheLastFrameIsHeld) {
+    using engine::middleware::FrameCacheBudget;
+    static_assert(FrameCacheBudget::kByteLimit < (size_t{1} << 30), "well under a gigabyte");
+    registerSkeleton("hero", skeletonJson(1));
+    // The bytes of the first three frames of "move".
+    SkeletonCache* probe = cached("hero", false)->getSkeletonCache();
+    EXPECT_EQ(probe->getBudget().getLimit(), FrameCacheBudget::kByteLimit);
+    probe->buildAnimationFrames("move");
+    probe->advanceToFrame("move", 2);
+    const size_t bound = probe->getCachedBytes();
+    EXPECT_GE(bound, 3u * 4u * 24u);
+
+    SkeletonCacheAnimation* display = cached("hero", false);
+    SkeletonCache* cache = display->getSkeletonCache();
+    cache->getBudget().setLimit(bound);
+    listen(display);
+    testsupport::OutputCapture capture;
+    display->setAnimation("move", false);
+    for (int n = 0; n < 10; ++n) display->update(kInterval);
+    SkeletonCache::AnimationFrames* move = cache->buildAnimationFrames("move");
+    EXPECT_EQ(move->getFrameCount(), 3);
+    EXPECT_EQ(cache->getCachedBytes(), bound);
+    EXPECT_TRUE(move->isCutShort());
+    EXPECT_FALSE(move->isComplete());
+    // The last captured frame is held; the play never ends.
+    EXPECT_EQ(display->getFrameIndex(), 2);
+    EXPECT_EQ(heard, std::vector<std::string>{"start move"});
+    // Another animation of the cache gets nothing either; one line said so.
+    display->setAnimation("spin", false);
+    for (int n = 0; n < 3; ++n) display->update(kInterval);
+    EXPECT_EQ(cache->buildAnimationFrames("spin")->getFrameCount(), 0);
+    EXPECT_EQ(capture.out(), "Spine: the frame cache of \"hero\" reached " + std::to_string(bound) + " bytes (bound " +
+                                 std::to_string(bound) +
+                                 ") at animation \"move\": caching stops and the last cached frame is held\n");
+    // Frames given back make room again.
+    cache->resetAllAnimationFrames();
+    EXPECT_FALSE(move->isCutShort());
+    cache->advanceToFrame("spin", 0);
+    EXPECT_EQ(cache->buildAnimationFrames("spin")->getFrameCount(), 1);
 }
 
 TEST_F(CachedAnimationTest, QueuedAnimationsPauseAndTimeScales) {

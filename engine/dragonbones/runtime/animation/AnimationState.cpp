@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dragonBones {
 
@@ -407,7 +408,11 @@ void AnimationState::_updatePlayhead() {
     } else {
         _completed = false;
         const float elapsed = std::fabs(_time);
-        _currentPlayTimes = unsigned(elapsed / duration);
+        // A huge or infinite time saturates: past the range the cast is undefined.
+        const float plays = elapsed / duration;
+        _currentPlayTimes = plays >= 4294967295.0f ? std::numeric_limits<unsigned>::max()
+                            : plays > 0.0f         ? unsigned(plays)
+                                                   : 0u;
         float local = std::fmod(elapsed, duration);
         if (_time < 0.0f) local = duration - local;
         _currentTime = _position + local;

@@ -298,7 +298,7 @@ void Armature::_onClear() {
     _animation = nullptr;
     _proxy = nullptr;
     _display = nullptr;
-    _replaceTextureAtlasData = nullptr;
+    _replacedTexture = nullptr;
     _dragonBones = nullptr;
     _clock = nullptr;
     // Last: the data may go back to its pool with the last armature using it.

@@ -75,8 +75,9 @@ public:
     // The slot showing this armature; null for a top-level armature.
     Slot* getParent() const { return _parent; }
     DragonBones* getDragonBones() const { return _dragonBones; }
-    TextureAtlasData* getReplacedTexture() const { return _replaceTextureAtlasData; }
-    void setReplacedTexture(TextureAtlasData* value) { _replaceTextureAtlasData = value; }
+    // The engine's texture, kept untyped: the runtime only holds it for the engine.
+    void* getReplacedTexture() const { return _replacedTexture; }
+    void setReplacedTexture(void* value) { _replacedTexture = value; }
 
     // Queued for this armature's next update, at the end (append) or the
     // front; an action already queued stays where it is; null is refused.
@@ -118,7 +119,7 @@ private:
     Animation* _animation = nullptr;
     IArmatureProxy* _proxy = nullptr;
     void* _display = nullptr;
-    TextureAtlasData* _replaceTextureAtlasData = nullptr;
+    void* _replacedTexture = nullptr;
     DragonBones* _dragonBones = nullptr;
     WorldClock* _clock = nullptr;
 };

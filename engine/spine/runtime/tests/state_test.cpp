@@ -133,6 +133,30 @@ TEST_F(StateTest, InterruptMixesOutThenEndsAndDisposes) {
     }
 }
 
+// A long mix interrupted every frame: the oldest entries mixing out end once
+// the chain is at its bound, so it stays there.
+TEST_F(StateTest, AMixInterruptedEveryFrameKeepsABoundedChain) {
+    stateData->setMix("walk", "jump", 10);
+    stateData->setMix("jump", "walk", 10);
+    set(0, "walk", true);
+    step(0);
+    size_t ends = 0;
+    for (int n = 0; n < 300; ++n) {
+        Log heardNow = heard([&] { state->setAnimation(0, n % 2 == 0 ? "jump" : "walk", true); });
+        const Log stepped = step(1.0f / 60);
+        heardNow.insert(heardNow.end(), stepped.begin(), stepped.end());
+        for (const std::string& line : heardNow) ends += line == "state end walk" || line == "state end jump";
+    }
+    size_t chain = 0;
+    for (TrackEntry* e = state->getCurrent(0); e->getMixingFrom() != nullptr; e = e->getMixingFrom()) {
+        EXPECT_EQ(e->getMixingFrom()->getMixingTo(), e);
+        ++chain;
+    }
+    EXPECT_EQ(chain, AnimationState::MaxMixingChain);
+    // Of the 301 entries, the current one and the chain remain.
+    EXPECT_EQ(ends, 300 - AnimationState::MaxMixingChain);
+}
+
 TEST_F(StateTest, QueuedEntryStartsAfterItsDelay) {
     TrackEntry* jump = set(0, "jump", false);
     TrackEntry* walk = add(0, "walk", true, 0);

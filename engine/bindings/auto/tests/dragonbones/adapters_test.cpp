@@ -106,9 +106,27 @@ TEST_F(DragonBonesAdaptersTest, ABuiltDisplayHandsOutItsArmatureSlotsAndBones) {
                   "var shown = s.getDisplay(); s.displayIndex = 0; a.advanceTime(0);"
                   "[off, shown, s.displayIndex, s.getDisplay() === s].join()"),
               "-1,,0,true");
-    EXPECT_EQ(run("a.setReplacedTexture(atlas); var r = a.getReplacedTexture() === atlas;"
+    // The replaced texture is a middleware texture, handed back as the same
+    // object; an atlas record (or anything else) is refused and changes nothing.
+    EXPECT_EQ(run("a.setReplacedTexture(tex); var r = a.getReplacedTexture() === tex;"
                   "a.setReplacedTexture(null); [r, a.getReplacedTexture()].join()"),
               "true,");
+    for (const char* other : {"atlas", "a", "5", "{}"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(errorsOf(std::string("a.setReplacedTexture(tex); a.setReplacedTexture(") + other + ")")
+                      .find("js_engine_dragonbones_Armature_setReplacedTexture : Error processing arguments"),
+                  std::string::npos);
+        EXPECT_EQ(run("a.getReplacedTexture() === tex"), "true");
+    }
+    // The armature keeps the texture it was given alive for scripts.
+    ASSERT_TRUE(evalOk("a.setReplacedTexture(new middleware.Texture2D());"));
+    collectGarbage();
+    engine::drainAutoreleasePool();
+    EXPECT_EQ(run("var kept = a.getReplacedTexture(); kept.setPixelsWide(8);"
+                  "[kept instanceof middleware.Texture2D, kept !== tex, kept === a.getReplacedTexture(),"
+                  " kept.getPixelsWide()].join()"),
+              "true,true,true,8");
+    ASSERT_TRUE(evalOk("a.setReplacedTexture(null);"));
     EXPECT_EQ(run("var ad = a.getArmatureData();"
                   "[Object.keys(ad.animations).join(), Object.keys(ad.bones).join(), Object.keys(ad.slots).join(),"
                   " ad.animations.idle instanceof dragonBones.AnimationData, ad.bones.arm === ad.bones.arm,"
@@ -408,6 +426,31 @@ TEST_F(DragonBonesAdaptersTest, EventsArriveByTypeWithTheirStateAndPlayCount) {
                        "['start', 'loopComplete', 'complete'].forEach(function(t) { c.addDBEventListener(t); });"
                        "c.playAnimation('idle', 2); for (var i = 0; i < 30; ++i) c.update(1 / 60);"));
     EXPECT_EQ(run("got.join()"), "start:true,complete:true,loopComplete:true,complete:true,loopComplete:true");
+}
+
+TEST_F(DragonBonesAdaptersTest, HugeTimesAndColoursStayInRange) {
+    // Colour multipliers past 100 % in data are kept to a byte.
+    ASSERT_TRUE(evalOk("var bright = JSON.parse(skeleton); bright.name = 'bright';"
+                       "bright.armature[0].slot[0].color = {rM: 400, gM: 150, aM: 1e6};"
+                       "factory.parseDragonBonesDataByPath(JSON.stringify(bright));"
+                       "var b = factory.buildArmatureDisplay('main', 'bright', '', 'rig'); factory.add(b.armature());"
+                       "ticks(2);"));
+    // A looping animation driven by a huge time counts as many plays as it can.
+    EXPECT_EQ(run("var d = factory.buildArmatureDisplay('main'); factory.add(d.armature());"
+                  "var state = d.armature().getAnimation().play('idle', 0);"
+                  "d.armature().getClock().advanceTime(1e30); state.getCurrentPlayTimes()"),
+              "4294967295");
+    // A cached display with an infinite or huge time scale plays on; the time
+    // scale 0 after Infinity makes a NaN step.
+    ASSERT_TRUE(evalOk("var c = new dragonBones.EngineArmatureCacheDisplay('main', 'rig', 'rig', false); var got = [];"
+                       "c.setDBEventCallback(function(e) { got.push(e.type); }); c.addDBEventListener('complete');"
+                       "c.playAnimation('idle', 0);"
+                       "[Infinity, -Infinity, 1e38, -1e38].forEach(function(scale) {"
+                       "  c.setTimeScale(scale); c.update(1 / 60); c.update(0); c.update(1 / 60);"
+                       "});"));
+    EXPECT_EQ(run("got = []; c.setTimeScale(1); c.playAnimation('idle', 1);"
+                  "for (var i = 0; i < 10; ++i) c.update(1 / 60); got.join()"),
+              "complete");
 }
 
 } // namespace

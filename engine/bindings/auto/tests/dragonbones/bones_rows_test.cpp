@@ -80,6 +80,18 @@ TEST_F(BonesRowsTest, ClocksTakeArmaturesAndTheStaticClockIsOne) {
     ASSERT_TRUE(evalOk("clock.setClock(shared);"));
     EXPECT_EQ(factory.getClock()->getClock(), dragonBones::WorldClock::getStaticClock());
     EXPECT_EQ(run("[clock.getClock() === shared, shared.contains(armature)].join()"), "true,true");
+    // A clock is passed as itself: it runs on the clock it joined, never on itself.
+    EXPECT_EQ(run("[shared.contains(clock), clock.contains(shared), clock.contains(clock),"
+                  " shared.contains(shared)].join()"),
+              "true,false,false,false");
+    for (const char* other : {"clock.contains(5)", "clock.contains(armature.getAnimation())"}) {
+        std::string errors;
+        EXPECT_EQ(runReporting(other, &errors), "undefined") << other;
+        EXPECT_NE(errors.find("js_engine_dragonbones_WorldClock_contains : Error processing arguments"),
+                  std::string::npos)
+            << other << "\n"
+            << errors;
+    }
     ASSERT_TRUE(evalOk("clock.setClock(null); clock.clear();"));
     EXPECT_EQ(factory.getClock()->getClock(), nullptr);
     EXPECT_EQ(armature->getClock(), nullptr);
