@@ -1,10 +1,12 @@
 #include "engine/spine/SkeletonAnimation.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/spine/RuntimeKeepers.h"
 #include "engine/spine/runtime/Skeleton.h"
 #include "engine/spine/runtime/SkeletonData.h"
 #include "engine/spine/runtime/Timelines.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace spine {
@@ -13,9 +15,11 @@ namespace {
 
 float globalTimeScale = 1.0f;
 
+// A state with the retained keepers of its data and of that data's skeleton data.
 struct RetiredState {
     AnimationState* state;
-    bool ownsData;
+    engine::Ref* stateDataKeeper;
+    engine::Ref* skeletonDataKeeper;
 };
 
 // States released while they were still delivering events: the runtime is
@@ -25,10 +29,19 @@ std::vector<RetiredState>& retiredStates() {
     return states;
 }
 
-void deleteState(AnimationState* state, bool ownsData) {
-    AnimationStateData* data = state->getData();
-    delete state;
-    if (ownsData) delete data;
+void deleteState(RetiredState& retired) {
+    delete retired.state;
+    holdKeeper(&retired.stateDataKeeper, nullptr);
+    holdKeeper(&retired.skeletonDataKeeper, nullptr);
+}
+
+std::unordered_set<SkeletonAnimation*>& liveAnimations() {
+    static auto* displays = new std::unordered_set<SkeletonAnimation*>();
+    return *displays;
+}
+
+bool hasAnimation(SkeletonData* data, Animation* animation) {
+    return data != nullptr && data->getAnimations().contains(animation);
 }
 
 void deleteFinishedStates() {
@@ -38,9 +51,9 @@ void deleteFinishedStates() {
             ++i;
             continue;
         }
-        const RetiredState retired = states[i];
+        RetiredState retired = states[i];
         states.erase(states.begin() + static_cast<std::ptrdiff_t>(i));
-        deleteState(retired.state, retired.ownsData);
+        deleteState(retired);
     }
 }
 
@@ -83,9 +96,10 @@ void SkeletonAnimation::setGlobalTimeScale(float scale) { globalTimeScale = scal
 
 float SkeletonAnimation::getGlobalTimeScale() { return globalTimeScale; }
 
-SkeletonAnimation::SkeletonAnimation() = default;
+SkeletonAnimation::SkeletonAnimation() { liveAnimations().insert(this); }
 
 SkeletonAnimation::~SkeletonAnimation() {
+    liveAnimations().erase(this);
     _listeners = TrackListenerSet();
     // Entries still on the tracks end: their own end and dispose listeners run.
     if (_state != nullptr) _state->clearTracks();
@@ -108,18 +122,57 @@ void SkeletonAnimation::initialize() {
     releaseState();
     // No skeleton, no state: every animation operation then does nothing.
     if (_skeleton == nullptr) return;
-    _ownsStateData = true;
     auto* data = new (__FILE__, __LINE__) AnimationStateData(_skeleton->getData());
+    // Its skeleton data is the display's.
+    _stateDataKeeper = keepObject(data);
     _state = new (__FILE__, __LINE__) AnimationState(data);
     wireState();
 }
 
 void SkeletonAnimation::setAnimationStateData(AnimationStateData* stateData) {
     if (stateData == nullptr) return;
+    // Held before the old state lets go: it may be that state's own data.
+    engine::Ref* keeper = nullptr;
+    engine::Ref* skeletonDataKeeper = nullptr;
+    holdKeeper(&keeper, keeperOf(stateData));
+    holdKeeper(&skeletonDataKeeper, keeperOf(stateData->getSkeletonData()));
     releaseState();
-    _ownsStateData = false;
+    _stateDataKeeper = keeper;
+    _stateSkeletonDataKeeper = skeletonDataKeeper;
     _state = new (__FILE__, __LINE__) AnimationState(stateData);
     wireState();
+}
+
+bool SkeletonAnimation::keepsAnimation(AnimationState* state, Animation* animation) {
+    if (animation == nullptr || hasAnimation(state->getData()->getSkeletonData(), animation)) return true;
+    auto* display = static_cast<SkeletonAnimation*>(state->getRendererObject());
+    return display != nullptr && display->_skeleton != nullptr &&
+           hasAnimation(display->_skeleton->getData(), animation);
+}
+
+void SkeletonAnimation::detachEveryListener() {
+    // Let go of only after the walk: a function's end may end its display.
+    std::vector<TrackListenerSet> detached;
+    auto detachEntries = [&detached](AnimationState& state) {
+        Vector<TrackEntry*>& tracks = state.getTracks();
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            for (TrackEntry* entry = tracks[i]; entry != nullptr; entry = entry->getMixingFrom()) {
+                for (TrackEntry* e = entry; e != nullptr; e = e->getNext()) {
+                    auto* listeners = static_cast<TrackListenerSet*>(e->getRendererObject());
+                    if (listeners == nullptr) continue;
+                    detached.push_back(std::move(*listeners));
+                    *listeners = TrackListenerSet();
+                }
+            }
+        }
+    };
+    for (SkeletonAnimation* display : liveAnimations()) {
+        detached.push_back(std::move(display->_listeners));
+        display->_listeners = TrackListenerSet();
+        if (display->_state != nullptr) detachEntries(*display->_state);
+    }
+    for (RetiredState& retired : retiredStates()) detachEntries(*retired.state);
+    detached.clear();
 }
 
 void SkeletonAnimation::wireState() {
@@ -128,18 +181,23 @@ void SkeletonAnimation::wireState() {
 }
 
 void SkeletonAnimation::releaseState() {
-    AnimationState* state = _state;
-    const bool ownsData = _ownsStateData;
+    RetiredState retired{_state, _stateDataKeeper, _stateSkeletonDataKeeper};
     _state = nullptr;
-    _ownsStateData = false;
+    _stateDataKeeper = nullptr;
+    _stateSkeletonDataKeeper = nullptr;
+    AnimationState* state = retired.state;
     if (state == nullptr) return;
     // Whatever the state still delivers reaches only its entries' own listeners.
     state->setListener(nullptr);
     state->setRendererObject(nullptr);
     if (state->isDraining()) {
-        retiredStates().push_back({state, ownsData});
+        // The runtime is still inside its animations.
+        if (retired.skeletonDataKeeper == nullptr) {
+            holdKeeper(&retired.skeletonDataKeeper, keeperOf(state->getData()->getSkeletonData()));
+        }
+        retiredStates().push_back(retired);
     } else {
-        deleteState(state, ownsData);
+        deleteState(retired);
     }
 }
 

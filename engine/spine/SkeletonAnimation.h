@@ -57,9 +57,16 @@ public:
     void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
 
     AnimationState* getState() const { return _state; }
-    // A new state over data that stays the caller's; null is refused. The
+    // A new state over the given data, which stays its maker's (another
+    // display's is held while this display uses it); null is refused. The
     // old state's entries get no events.
     void setAnimationStateData(AnimationStateData* stateData);
+    // Whether `animation` (null allowed) belongs to skeleton data that lives
+    // as long as `state`: its state data's, or its display's.
+    static bool keepsAnimation(AnimationState* state, Animation* animation);
+    // Clears the listeners of every display and of every entry of their
+    // states: for when the functions behind them are about to go.
+    static void detachEveryListener();
 
     // Listeners of the whole animation; an empty function clears one.
     void setStartListener(const EntryListener& listener) { _listeners.start = listener; }
@@ -90,12 +97,15 @@ protected:
     static void deliver(const TrackListenerSet& listeners, EventType type, TrackEntry* entry, Event* event);
 
     void wireState();
-    // Detaches the state from this display and deletes it (with its data
-    // when owned); a state still delivering events goes once it is done.
+    // Detaches the state from this display and deletes it (letting go of its
+    // data); a state still delivering events goes once it is done.
     void releaseState();
 
     AnimationState* _state = nullptr;
-    bool _ownsStateData = false;
+    // Retained keepers of the state's data, null for data its caller keeps,
+    // and of its skeleton data when that is not the display's.
+    engine::Ref* _stateDataKeeper = nullptr;
+    engine::Ref* _stateSkeletonDataKeeper = nullptr;
 
 private:
     static void forwardStateEvent(AnimationState* state, EventType type, TrackEntry* entry, Event* event);

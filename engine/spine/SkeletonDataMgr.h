@@ -3,7 +3,8 @@
 // Skeleton data shared by asset uuid: each entry holds the data with the atlas
 // and loader it was read with, and the script-side texture indices its atlas
 // uses. The last release erases the entry, reports each index to the destroy
-// callback and then frees data, atlas and loader.
+// callback and then frees data, atlas and loader. An entry is its data's
+// keeper: a display that uses the data retains the entry.
 #include "engine/foundation/Ref.h"
 
 #include <functional>
@@ -17,6 +18,8 @@ class Atlas;
 class AttachmentLoader;
 class SkeletonData;
 
+class SkeletonDataMgr;
+
 class SkeletonDataInfo : public engine::Ref {
 public:
     SkeletonDataInfo(SkeletonData* inData, Atlas* inAtlas, AttachmentLoader* inLoader, std::vector<int> indices);
@@ -26,6 +29,15 @@ public:
     Atlas* atlas = nullptr;
     AttachmentLoader* attachmentLoader = nullptr;
     std::vector<int> textureIndices;
+
+private:
+    friend class SkeletonDataMgr;
+    // The manager that maps the entry, under `uuid`; null for data a display
+    // read from files itself.
+    SkeletonDataMgr* _manager = nullptr;
+    std::string _uuid;
+    // The references that scripts hold (the loader's included).
+    unsigned int _scriptReferences = 0;
 };
 
 class SkeletonDataMgr {
@@ -50,6 +62,11 @@ public:
     SkeletonData* acquireData(const std::string& uuid);
     // One reference less; nothing for an unknown uuid.
     void releaseData(const std::string& uuid);
+    // The same for scripts, which can give back only the references they
+    // took this way and the one the loader's registration gave them: one
+    // more release finds nothing to give back and does nothing.
+    SkeletonData* acquireScriptData(const std::string& uuid);
+    void releaseScriptData(const std::string& uuid);
     // An empty function clears the callback.
     void setDestroyCallback(const DestroyCallback& callback) { _destroyCallback = callback; }
 
@@ -57,6 +74,10 @@ public:
     unsigned int getReferenceCount(const std::string& uuid) const;
 
 private:
+    friend class SkeletonDataInfo;
+    // An entry at its end: erased and reported while it is still the one mapped.
+    void forgetEntry(SkeletonDataInfo* info);
+
     DestroyCallback _destroyCallback;
     std::map<std::string, SkeletonDataInfo*> _dataMap;
 };

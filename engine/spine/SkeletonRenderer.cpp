@@ -12,6 +12,7 @@
 #include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/EngineLoaders.h"
 #include "engine/spine/RenderSegments.h"
+#include "engine/spine/RuntimeKeepers.h"
 #include "engine/spine/SkeletonDataMgr.h"
 #include "engine/spine/VertexEffectDelegate.h"
 #include "engine/spine/runtime/Attachments.h"
@@ -47,10 +48,22 @@ EngineTextureLoader& fileTextureLoader() {
     return loader;
 }
 
+Atlas* readAtlasFile(const std::string& atlasFile) { return new Atlas(atlasFile.c_str(), &fileTextureLoader(), true); }
+
 template <typename T>
 void dropRetained(T*& field) {
     if (field != nullptr) field->release();
     field = nullptr;
+}
+
+// A retained keeper of `data`: the one it has, else, when the caller hands
+// the data over, a new one; null for data the caller keeps alive itself.
+engine::Ref* holdData(SkeletonData* data, bool ownsSkeletonData) {
+    if (data == nullptr) return nullptr;
+    engine::Ref* keeper = nullptr;
+    holdKeeper(&keeper, keeperOf(data));
+    if (keeper == nullptr && ownsSkeletonData) keeper = new SkeletonDataInfo(data, nullptr, nullptr, {});
+    return keeper;
 }
 
 } // namespace
@@ -327,9 +340,7 @@ SkeletonRenderer::SkeletonRenderer(Skeleton* skeleton, bool ownsSkeleton, bool o
 }
 
 SkeletonRenderer::SkeletonRenderer(SkeletonData* skeletonData, bool ownsSkeletonData) {
-    _ownsSkeleton = true;
-    createSkeletonFromData(skeletonData, ownsSkeletonData);
-    initialize();
+    adoptSkeletonOf(skeletonData, holdData(skeletonData, ownsSkeletonData));
 }
 
 SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
@@ -342,13 +353,10 @@ SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const st
 
 SkeletonRenderer::~SkeletonRenderer() {
     dropRetained(_effectDelegate);
-    // A borrowed skeleton may have gone with its owner: it is not touched.
-    // The data's attachments go before the skeleton's slots let go of theirs.
-    if (_skeleton != nullptr && _ownsSkeletonData) delete _skeleton->getData();
-    if (_skeleton != nullptr && _ownsSkeleton) delete _skeleton;
-    if (_ownsAtlas) delete _atlas;
-    delete _attachmentLoader;
-    if (!_uuid.empty()) SkeletonDataMgr::getInstance()->releaseData(_uuid);
+    // The skeleton goes before its data, the data with the atlas and loader
+    // it was read with; a uuid's entry gets its reference back.
+    dropRetained(_skeletonKeeper);
+    dropRetained(_dataKeeper);
     delete _clipper;
     _clipper = nullptr;
     delete _debugBuffer;
@@ -359,62 +367,78 @@ SkeletonRenderer::~SkeletonRenderer() {
     SkeletonRenderer::stopSchedule();
 }
 
-void SkeletonRenderer::createSkeletonFromData(SkeletonData* data, bool ownsSkeletonData) {
-    _ownsSkeletonData = ownsSkeletonData;
-    // Null data makes no skeleton: the display then does nothing.
-    if (data != nullptr) _skeleton = new Skeleton(data);
+void SkeletonRenderer::adoptSkeletonOf(SkeletonData* data, engine::Ref* dataKeeper) {
+    // Null data makes no skeleton: the display then does nothing. Whoever
+    // shares the skeleton holds its data as well.
+    Skeleton* skeleton = data != nullptr ? new Skeleton(data) : nullptr;
+    replaceSkeleton(skeleton, skeleton != nullptr ? keepObject(skeleton) : nullptr, dataKeeper, true);
 }
 
-void SkeletonRenderer::initWithSkeleton(Skeleton* skeleton, bool ownsSkeleton, bool ownsSkeletonData, bool ownsAtlas) {
+void SkeletonRenderer::replaceSkeleton(Skeleton* skeleton, engine::Ref* skeletonKeeper, engine::Ref* dataKeeper,
+                                       bool ownsSkeleton) {
+    engine::Ref* oldSkeleton = _skeletonKeeper;
+    engine::Ref* oldData = _dataKeeper;
     _skeleton = skeleton;
+    _skeletonKeeper = skeletonKeeper;
+    _dataKeeper = dataKeeper;
     _ownsSkeleton = ownsSkeleton;
-    _ownsSkeletonData = ownsSkeletonData;
-    _ownsAtlas = ownsAtlas;
+    _uuid.clear();
+    // The earlier state may still be delivering events: it lets go of its
+    // animations' data first.
     initialize();
+    if (oldSkeleton != nullptr) oldSkeleton->release();
+    if (oldData != nullptr) oldData->release();
+}
+
+void SkeletonRenderer::initWithSkeleton(Skeleton* skeleton, bool ownsSkeleton, bool ownsSkeletonData, bool) {
+    engine::Ref* skeletonKeeper = nullptr;
+    engine::Ref* dataKeeper = nullptr;
+    if (skeleton != nullptr) {
+        holdKeeper(&skeletonKeeper, keeperOf(skeleton));
+        // Someone else's skeleton, with its data, stays theirs.
+        const bool shared = skeletonKeeper != nullptr;
+        dataKeeper = holdData(skeleton->getData(), ownsSkeletonData && !shared);
+        ownsSkeleton = ownsSkeleton && !shared;
+        if (ownsSkeleton) skeletonKeeper = keepObject(skeleton);
+    }
+    replaceSkeleton(skeleton, skeletonKeeper, dataKeeper, ownsSkeleton);
 }
 
 void SkeletonRenderer::initWithUUID(const std::string& uuid) {
-    _ownsSkeleton = true;
+    // Taken before the earlier skeleton lets go: it may be the last holder.
     SkeletonData* data = SkeletonDataMgr::getInstance()->acquireData(uuid);
-    // Only a reference taken is given back at destruction.
+    // That reference is the display's hold on the entry.
+    adoptSkeletonOf(data, data != nullptr ? keeperOf(data) : nullptr);
+    // Only a reference taken is given back.
     if (data != nullptr) _uuid = uuid;
-    createSkeletonFromData(data, false);
-    initialize();
 }
 
 template <typename Reader>
-void SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
-    _atlas = atlas;
-    _attachmentLoader = new EngineAtlasAttachmentLoader(_atlas);
-    Reader reader(_attachmentLoader);
+void SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, Atlas* atlas, bool ownsAtlas, float scale) {
+    auto* loader = new EngineAtlasAttachmentLoader(atlas);
+    Reader reader(loader);
     reader.setScale(scale);
     SkeletonData* data = reader.readSkeletonDataFile(skeletonDataFile.c_str());
-    _ownsSkeleton = true;
-    createSkeletonFromData(data, true);
-    initialize();
+    // The data goes with the loader and the atlas it was read with.
+    adoptSkeletonOf(data, new SkeletonDataInfo(data, ownsAtlas ? atlas : nullptr, loader, {}));
 }
 
 void SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
-    initWithFile<SkeletonJson>(skeletonDataFile, atlas, scale);
+    initWithFile<SkeletonJson>(skeletonDataFile, atlas, false, scale);
 }
 
 void SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                         float scale) {
-    initWithFile<SkeletonJson>(skeletonDataFile, ownAtlasFile(atlasFile), scale);
+    initWithFile<SkeletonJson>(skeletonDataFile, readAtlasFile(atlasFile), true, scale);
 }
 
 void SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
-    initWithFile<SkeletonBinary>(skeletonDataFile, atlas, scale);
+    initWithFile<SkeletonBinary>(skeletonDataFile, atlas, false, scale);
 }
 
 void SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                           float scale) {
-    initWithFile<SkeletonBinary>(skeletonDataFile, ownAtlasFile(atlasFile), scale);
-}
-
-Atlas* SkeletonRenderer::ownAtlasFile(const std::string& atlasFile) {
-    _ownsAtlas = true;
-    return new Atlas(atlasFile.c_str(), &fileTextureLoader(), true);
+    initWithFile<SkeletonBinary>(skeletonDataFile, readAtlasFile(atlasFile), true, scale);
 }
 
 void SkeletonRenderer::initialize() {

@@ -60,10 +60,14 @@ public:
     // A clipper, the setup pose with world transforms, and the schedule.
     virtual void initialize();
 
+    // A skeleton that another display or cache keeps is shared: the display
+    // holds its keeper and the ownership flags go unheeded, so an object
+    // never has two owners. Every initialisation lets go of what the one
+    // before it took.
     void initWithSkeleton(Skeleton* skeleton, bool ownsSkeleton = false, bool ownsSkeletonData = false,
                           bool ownsAtlas = false);
-    // Holds one reference on the uuid's entry until destruction; an
-    // unregistered uuid leaves the display without skeleton.
+    // Holds one reference on the uuid's entry until destruction or the next
+    // initialisation; an unregistered uuid leaves the display without skeleton.
     void initWithUUID(const std::string& uuid);
     void initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale = 1);
     void initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
@@ -131,18 +135,22 @@ public:
 protected:
     friend class SkeletonDrawer;
     void writeBoneRecord();
-    void createSkeletonFromData(SkeletonData* data, bool ownsSkeletonData);
-    // An atlas read from a file, owned by the display.
-    Atlas* ownAtlasFile(const std::string& atlasFile);
+    // A new skeleton over `data` (none for null data) replaces the display's;
+    // takes over the reference on `dataKeeper` (null allowed).
+    void adoptSkeletonOf(SkeletonData* data, engine::Ref* dataKeeper);
+    // Takes over the references on the keepers (null allowed), initialises,
+    // and then lets go of those of the skeleton before.
+    void replaceSkeleton(Skeleton* skeleton, engine::Ref* skeletonKeeper, engine::Ref* dataKeeper, bool ownsSkeleton);
     template <typename Reader>
-    void initWithFile(const std::string& skeletonDataFile, Atlas* atlas, float scale);
+    void initWithFile(const std::string& skeletonDataFile, Atlas* atlas, bool ownsAtlas, float scale);
 
-    bool _ownsSkeletonData = false;
+    // The skeleton's clock is the display's to advance.
     bool _ownsSkeleton = false;
-    bool _ownsAtlas = false;
-    Atlas* _atlas = nullptr;
-    AttachmentLoader* _attachmentLoader = nullptr;
     Skeleton* _skeleton = nullptr;
+    // Retained keepers of the skeleton and of its data, null for objects the
+    // caller keeps alive itself.
+    engine::Ref* _skeletonKeeper = nullptr;
+    engine::Ref* _dataKeeper = nullptr;
     VertexEffectDelegate* _effectDelegate = nullptr;
     float _timeScale = 1;
     bool _paused = false;

@@ -364,7 +364,7 @@ JSB_STATE_METHOD(getData)
 JSB_METHOD(
     engine_spine, AnimationState, "addAnimation", addAnimation,
     [](AnimationState* s, SpineSize track, Animation* animation, bool loop, float delay) {
-        return s->addAnimation(track, animation, loop, delay);
+        return jsb::spine_adapters::playable(s, animation) ? s->addAnimation(track, animation, loop, delay) : nullptr;
     },
     [](AnimationState* s, SpineSize track, spine::String name, bool loop, float delay) {
         return s->addAnimation(track, name, loop, delay);
@@ -385,7 +385,7 @@ JSB_METHOD(engine_spine, AnimationState, "clearTrack", clearTrack,
 JSB_METHOD(
     engine_spine, AnimationState, "setAnimation", setAnimation,
     [](AnimationState* s, SpineSize track, Animation* animation, bool loop) {
-        return s->setAnimation(track, animation, loop);
+        return jsb::spine_adapters::playable(s, animation) ? s->setAnimation(track, animation, loop) : nullptr;
     },
     [](AnimationState* s, SpineSize track, spine::String name, bool loop) {
         return s->setAnimation(track, name, loop);

@@ -5,6 +5,7 @@
 #include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
 #include "engine/bindings/manual/jsb_global.h"
+#include "engine/foundation/Log.h"
 #include "engine/spine/AttachmentVertices.h"
 #include "engine/spine/SkeletonDataMgr.h"
 
@@ -24,6 +25,19 @@ bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
 }
 
 namespace {
+
+// What one start of the engine gave the displays and the process-wide data
+// manager: script listeners and callback go with the start, before its
+// clean-up frees the displays (whose entries end then), so neither a
+// clean-up nor a later start calls into the scripts of an earlier one.
+struct SpineStart final : se::StartState::Piece {
+    bool sharedCallback = false;
+    void releaseScriptValues() override {
+        SkeletonAnimation::detachEveryListener();
+        if (sharedCallback) spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
+        sharedCallback = false;
+    }
+};
 
 se::Object* scriptObjectOf(void* native) {
     auto bound = se::NativePtrToObjectMap::find(native);
@@ -67,6 +81,8 @@ template <typename Listener>
 Listener listenerOf(SkeletonAnimation* animation, const ScriptFunction& arg, const char* hidden) {
     se::Object* self = scriptObjectOf(animation);
     if (arg.fn == nullptr || self == nullptr) return Listener();
+    // The start's clean-up detaches it.
+    se::StartState::piece<SpineStart>();
     return ScriptListener{AttachedFunction(self, arg.fn, hidden)};
 }
 
@@ -127,6 +143,13 @@ void setTrackEventListener(SkeletonAnimation* a, TrackEntry* entry, const Script
     if (entry != nullptr) a->setTrackEventListener(entry, trackListenerOf<SkeletonAnimation::EventListener>(a, fn));
 }
 
+bool playable(spine::AnimationState* state, spine::Animation* animation) {
+    if (SkeletonAnimation::keepsAnimation(state, animation)) return true;
+    const char* name = animation->getName().buffer();
+    engine::log("Spine: Animation %s is not of this state's skeleton data", name != nullptr ? name : "");
+    return false;
+}
+
 namespace {
 
 // The function with the display's script object as this and the animation's
@@ -163,21 +186,6 @@ void destroyCacheMgr() {
     unbindScriptObject(spine::SkeletonCacheMgr::getInstance());
     spine::SkeletonCacheMgr::destroyInstance();
 }
-
-namespace {
-
-// What one start of the engine gave the process-wide data manager: its
-// script callback goes with the start, so a later start never calls into
-// the scripts of an earlier one.
-struct SpineStart final : se::StartState::Piece {
-    bool sharedCallback = false;
-    void releaseScriptValues() override {
-        if (sharedCallback) spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
-        sharedCallback = false;
-    }
-};
-
-} // namespace
 
 void setDestroyCallback(spine::SkeletonDataMgr* mgr, const ScriptFunction& arg) {
     se::Object* self = scriptObjectOf(mgr);

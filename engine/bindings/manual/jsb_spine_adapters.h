@@ -38,6 +38,10 @@ void setTrackDisposeListener(spine::SkeletonAnimation* animation, spine::TrackEn
 void setTrackCompleteListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
 void setTrackEventListener(spine::SkeletonAnimation* animation, spine::TrackEntry* entry, const ScriptFunction& fn);
 
+// Whether the state may play `animation`: one of skeleton data the state
+// does not keep alive is refused with a log line.
+bool playable(spine::AnimationState* state, spine::Animation* animation);
+
 // Listeners of the cached display: called with the display's script object
 // as this and the animation's name.
 void setCacheStartListener(spine::SkeletonCacheAnimation* display, const ScriptFunction& fn);

@@ -116,7 +116,7 @@ bool js_register_spine_initSkeletonData(se::State& s) {
     std::string uuid;
     seval_to_std_string(args[0], &uuid);
     spine::SkeletonDataMgr* mgr = spine::SkeletonDataMgr::getInstance();
-    if (mgr->isRegistered(uuid)) return native_ptr_to_rooted_seval(mgr->acquireData(uuid), &s.rval());
+    if (mgr->isRegistered(uuid)) return native_ptr_to_rooted_seval(mgr->acquireScriptData(uuid), &s.rval());
 
     std::string skeleton, atlasText;
     seval_to_std_string(args[1], &skeleton);
@@ -155,14 +155,14 @@ bool js_register_spine_retainSkeletonData(se::State& s) {
     seval_to_std_string(s.args()[0], &uuid);
     spine::SkeletonDataMgr* mgr = spine::SkeletonDataMgr::getInstance();
     if (!mgr->isRegistered(uuid)) return true;
-    return native_ptr_to_rooted_seval(mgr->acquireData(uuid), &s.rval());
+    return native_ptr_to_rooted_seval(mgr->acquireScriptData(uuid), &s.rval());
 }
 
 bool js_register_spine_disposeSkeletonData(se::State& s) {
     if (wrongCount(s, 1, __FILE__, __LINE__)) return false;
     std::string uuid;
     seval_to_std_string(s.args()[0], &uuid);
-    spine::SkeletonDataMgr::getInstance()->releaseData(uuid);
+    spine::SkeletonDataMgr::getInstance()->releaseScriptData(uuid);
     return true;
 }
 
