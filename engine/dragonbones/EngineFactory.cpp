@@ -24,6 +24,9 @@ EngineFactory* sharedFactory = nullptr;
 DragonBones* runtimeObject = nullptr;
 // The runtime's event manager, held while the runtime object lives.
 EngineArmatureDisplay* eventManager = nullptr;
+// Set when destroyFactory is called from inside the runtime's update (an
+// event callback): the runtime object goes when the update is over.
+bool destroyPending = false;
 // Every factory alive: destroyFactory takes the runtime object from them all.
 // Never destroyed: a factory may be deleted during static destruction.
 std::vector<EngineFactory*>& liveFactories() {
@@ -41,6 +44,11 @@ EngineFactory* EngineFactory::getFactory() {
 bool EngineFactory::isInit() { return sharedFactory != nullptr; }
 
 void EngineFactory::destroyFactory() {
+    if (runtimeObject != nullptr && runtimeObject->isAdvancing()) {
+        destroyPending = true;
+        return;
+    }
+    destroyPending = false;
     for (EngineFactory* factory : liveFactories()) factory->_dragonBones = nullptr;
     if (runtimeObject != nullptr) {
         delete runtimeObject;
@@ -176,6 +184,7 @@ void EngineFactory::removeTextureAtlasDataByIndex(const std::string& name, int t
         auto* atlas = static_cast<EngineTextureAtlasData*>(*record);
         if (atlas->getRenderTexture() != nullptr && atlas->getRenderTexture()->getRealTextureIndex() == textureIndex) {
             list.erase(record);
+            _letGo(atlas, false);
             break;
         }
     }
@@ -196,7 +205,9 @@ void EngineFactory::stopSchedule() {
 }
 
 void EngineFactory::update(float dt) {
-    if (runtimeObject != nullptr && _dragonBones == runtimeObject) runtimeObject->advanceTime(dt);
+    if (runtimeObject == nullptr || _dragonBones != runtimeObject) return;
+    runtimeObject->advanceTime(dt);
+    if (destroyPending && !runtimeObject->isAdvancing()) destroyFactory();
 }
 
 void EngineFactory::render(float) {

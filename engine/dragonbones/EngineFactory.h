@@ -22,7 +22,9 @@ public:
     static EngineFactory* getFactory();
     static bool isInit();
     // Ends the shared factory and the runtime object together; factories
-    // still alive lose the runtime object and do nothing with it.
+    // still alive lose the runtime object and do nothing with it, and
+    // armatures still alive return straight to the pool. Called during the
+    // runtime's update (from an event callback), it waits for its end.
     static void destroyFactory();
     static WorldClock* getClock();
 

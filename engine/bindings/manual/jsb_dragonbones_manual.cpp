@@ -10,6 +10,7 @@
 #include "engine/dragonbones/EngineArmatureCacheDisplay.h"
 #include "engine/dragonbones/EngineArmatureDisplay.h"
 #include "engine/dragonbones/EngineFactory.h"
+#include "engine/dragonbones/runtime/core/DragonBones.h"
 #include "engine/middleware/Texture2D.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <new>
 #include <string>
 #include <typeinfo>
-#include <unordered_set>
 #include <vector>
 
 using dragonBones::Armature;
@@ -287,27 +287,15 @@ void print(const char* format, ...) {
 void cleanupRuntime() {
     if (!EngineFactory::isInit()) return;
     BaseObject::setCheckInPool(false);
-    EngineFactory::getFactory()->stopSchedule();
-    const std::vector<BaseObject*> objects = BaseObject::getAllObjects();
-    print("Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(objects.size()));
-    // A full pool deletes what it is given; such objects are skipped.
-    std::unordered_set<BaseObject*> deleted;
-    const int observer = BaseObject::addRecycleOrDestroyObserver([&deleted](BaseObject* object, int reason) {
-        if (reason == BaseObject::Destroy) deleted.insert(object);
-    });
-    const auto giveBack = [&deleted](BaseObject* object) {
-        if (deleted.count(object) == 0 && !object->isInPool()) object->returnToPool();
-    };
-    // Armatures first: they let go of the data they use (which waits for
-    // them) before the data's own records go back.
-    for (BaseObject* object : objects) {
-        if (dynamic_cast<Armature*>(object) != nullptr) giveBack(object);
-    }
-    for (BaseObject* object : objects) giveBack(object);
-    BaseObject::removeRecycleOrDestroyObserver(observer);
-    BaseObject::clearPool(0);
+    EngineFactory* factory = EngineFactory::getFactory();
+    factory->stopSchedule();
+    print("Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(BaseObject::getAllObjectsCount()));
+    // No pool deletes anything until the factory (and the data it lists) is
+    // gone: an object given back twice is pooled and alive the second time.
+    BaseObject::setPoolsUnbounded(true);
+    dragonBones::DragonBones::returnAllObjects(factory->getDragonBones());
     EngineFactory::destroyFactory();
-    // What the runtime object still held for a later return went back with it.
+    BaseObject::setPoolsUnbounded(false);
     BaseObject::clearPool(0);
     BaseObject::setCheckInPool(true);
     const std::vector<BaseObject*> left = BaseObject::getAllObjects();

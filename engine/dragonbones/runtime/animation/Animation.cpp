@@ -33,6 +33,9 @@ void Animation::init(Armature* armature) {
 
 void Animation::setAnimations(const std::map<std::string, AnimationData*>& value) {
     _animations = value;
+    if (_armature != nullptr) {
+        for (const auto& entry : _animations) _armature->_useData(entry.second);
+    }
     _animationNames.clear();
     // The data's order first, then any other name.
     if (_armature != nullptr && _armature->getArmatureData() != nullptr) {

@@ -43,7 +43,7 @@ void returnOwned(std::vector<T*>& list) {
 void Armature::init(ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones) {
     if (_armatureData != nullptr || armatureData == nullptr) return;
     _armatureData = armatureData;
-    if (armatureData->parent != nullptr) armatureData->parent->_retain();
+    _useData(armatureData);
     _proxy = proxy;
     _display = display;
     _dragonBones = dragonBones;
@@ -257,6 +257,11 @@ void Armature::_bufferEvent(EventObject* value) {
     }
 }
 
+void Armature::_forgetRuntime() {
+    if (_clock != nullptr && _dragonBones != nullptr && _clock == _dragonBones->getClock()) setClock(nullptr);
+    _dragonBones = nullptr;
+}
+
 void Armature::_onClear() {
     if (_clock != nullptr) setClock(nullptr);
     if (_parent != nullptr) {
@@ -284,7 +289,6 @@ void Armature::_onClear() {
         _animation->returnToPool();
     }
     if (_proxy != nullptr) _proxy->dbClear();
-    DragonBonesData* data = _armatureData != nullptr ? _armatureData->parent : nullptr;
     inheritAnimation = true;
     userData = nullptr;
     _lockUpdate = false;
@@ -302,7 +306,7 @@ void Armature::_onClear() {
     _dragonBones = nullptr;
     _clock = nullptr;
     // Last: the data may go back to its pool with the last armature using it.
-    if (data != nullptr) data->_release();
+    _usedData.releaseAll();
 }
 
 } // namespace dragonBones

@@ -93,6 +93,12 @@ public:
     // sound event always); the event goes back to the pool otherwise.
     void _bufferEvent(EventObject* value);
     bool _hasEventListener(const char* type) const;
+    // Keeps the root record of `record` (its skeleton data or atlas) from
+    // going back to its pool until this armature is cleared; null is ignored.
+    void _useData(BaseObject* record) { _usedData.use(record); }
+    // The runtime object is going: the armature leaves its clock and returns
+    // straight to the pool from now on.
+    void _forgetRuntime();
 
     bool _lockUpdate = false;
     bool _actionsRunning = false;
@@ -115,6 +121,7 @@ private:
     std::vector<Constraint*> _constraints;
     std::vector<EventObject*> _actions;
     std::vector<EventObject*> _runningActions;
+    UsedRecords _usedData;
     ArmatureData* _armatureData = nullptr;
     Animation* _animation = nullptr;
     IArmatureProxy* _proxy = nullptr;

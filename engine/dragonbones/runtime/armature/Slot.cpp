@@ -6,6 +6,7 @@
 #include "engine/dragonbones/runtime/core/DragonBones.h"
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
 #include "engine/dragonbones/runtime/model/DisplayData.h"
+#include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/model/TextureAtlasData.h"
 
 #include <algorithm>
@@ -95,6 +96,10 @@ void Slot::_updateDisplayData() {
                 break;
             default: break;
         }
+    }
+    if (_armature != nullptr) {
+        _armature->_useData(_textureData);
+        if (vertices != nullptr) _armature->_useData(vertices->data);
     }
     if (vertices != _deformVertices.verticesData) _deformVertices.init(vertices, _armature);
 
@@ -273,6 +278,9 @@ void Slot::setRawDisplayDatas(const std::vector<DisplayData*>* value) {
     _rawDisplayDatas = value;
     _displayDatas.clear();
     if (value != nullptr) _displayDatas.assign(value->size(), nullptr);
+    if (value != nullptr && _armature != nullptr) {
+        for (DisplayData* display : *value) _armature->_useData(display);
+    }
     _displayDirty = true;
 }
 
@@ -281,6 +289,7 @@ void Slot::replaceDisplayData(DisplayData* value, int index) {
     const std::size_t place = std::size_t(index);
     if (_displayDatas.size() <= place) _displayDatas.resize(place + 1, nullptr);
     _displayDatas[place] = value;
+    if (_armature != nullptr) _armature->_useData(value);
     if (index == _displayIndex) _displayDirty = true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/dragonbones/runtime/core/BaseObject.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -22,6 +23,7 @@ struct PoolState {
     std::size_t liveCount = 0;
     std::size_t nextHashCode = 0;
     bool checkInPool = true;
+    bool unbounded = false;
 };
 
 // Never destroyed: objects may outlive static destruction at exit.
@@ -69,18 +71,51 @@ BaseObject::~BaseObject() {
 void BaseObject::returnToPool() {
     // Marked before clearing, so a second return from inside the clearing
     // (or any later one) is ignored.
-    if (_isInPool || _held || _queued || _deferReturn()) return;
+    if (_isInPool || _held || _queued) return;
+    // An owner clearing itself is already marked as pooled.
+    if (_owner != nullptr && !_owner->_isInPool) return;
+    if (_useCount != 0) {
+        _returnPending = true;
+        return;
+    }
     _isInPool = true;
+    _returnPending = false;
+    _owner = nullptr;
     _onClear();
     auto& s = state();
     const std::size_t classTypeIndex = getClassTypeIndex();
     auto& pool = s.pools[classTypeIndex];
-    if (pool.size() < maxCountOf(s, classTypeIndex)) {
+    if (s.unbounded || pool.size() < maxCountOf(s, classTypeIndex)) {
         pool.push_back(this);
         _announce(Recycle);
     } else {
         _destroy(this);
     }
+}
+
+BaseObject* BaseObject::_getRoot() {
+    BaseObject* root = this;
+    while (root->_owner != nullptr) root = root->_owner;
+    return root;
+}
+
+void BaseObject::_releaseUse() {
+    if (_useCount > 0) --_useCount;
+    if (_useCount == 0 && _returnPending) returnToPool();
+}
+
+void UsedRecords::use(BaseObject* record) {
+    if (record == nullptr) return;
+    BaseObject* root = record->_getRoot();
+    if (std::find(_roots.begin(), _roots.end(), root) != _roots.end()) return;
+    root->_retainUse();
+    _roots.push_back(root);
+}
+
+void UsedRecords::releaseAll() {
+    std::vector<BaseObject*> roots;
+    roots.swap(_roots);
+    for (BaseObject* root : roots) root->_releaseUse();
 }
 
 void BaseObject::_announce(int reason) {
@@ -208,6 +243,8 @@ void BaseObject::forgetAllObjects() {
     s.lastLive = nullptr;
     s.liveCount = 0;
 }
+
+void BaseObject::setPoolsUnbounded(bool value) { state().unbounded = value; }
 
 void BaseObject::setCheckInPool(bool value) { state().checkInPool = value; }
 

@@ -49,7 +49,8 @@ public:
 
     // Clears the object and keeps it for the next borrow of its class, or
     // deletes it when the pool is full. An object already in its pool, one a
-    // live owner still holds and one queued for a later return are left alone.
+    // live owner still holds and one queued for a later return are left alone;
+    // one in use goes back when its last user lets it go.
     void returnToPool();
 
     // Set by the owner that keeps the object alive (an armature's bones and
@@ -59,6 +60,18 @@ public:
     // Set while the runtime keeps the object for a return at its next update.
     void _setQueued(bool value) { _queued = value; }
     bool _isQueued() const { return _queued; }
+    // A data record belongs to the record that added it (an armature data to
+    // its skeleton data, a texture to its atlas): it goes back with that
+    // owner and not on its own. Null for a root record.
+    void _setOwner(BaseObject* value) { _owner = value; }
+    BaseObject* _getOwner() const { return _owner; }
+    // The record at the top of the owner chain.
+    BaseObject* _getRoot();
+    // Armatures use the root records they read: a return while in use waits
+    // for the last user.
+    void _retainUse() { ++_useCount; }
+    void _releaseUse();
+    bool _isInUse() const { return _useCount != 0; }
 
     // Whether the object waits in its pool. Only meaningful on a pointer the
     // caller knows to be alive: a full pool deletes what it is given, which
@@ -99,6 +112,10 @@ public:
     // Forgets the objects listed so far without deleting them (a leak report's last step).
     static void forgetAllObjects();
 
+    // While unbounded, no return deletes an object (pools take all), so a
+    // mass return touches only live objects; clearPool deletes them after.
+    static void setPoolsUnbounded(bool value);
+
     // Kept for callers that switch it around a mass return. Returning an
     // object that is already pooled is ignored whatever it says: the mark
     // is on the object, so the check costs nothing.
@@ -110,8 +127,6 @@ protected:
 
     // Resets every field to its initial value and hands owned objects back.
     virtual void _onClear() = 0;
-    // True to keep the object out of the pool for now (its owner returns it later).
-    virtual bool _deferReturn() { return false; }
     // The members bindings hand out on their own: up to `capacity` addresses
     // into `members`, the count as result.
     virtual std::size_t _getMembers(void** members, std::size_t capacity) {
@@ -131,12 +146,27 @@ private:
     bool _listed = false;
     bool _held = false;
     bool _queued = false;
+    bool _returnPending = false;
+    unsigned int _useCount = 0;
+    BaseObject* _owner = nullptr;
     // The live list: every object, in construction order.
     BaseObject* _previousLive = nullptr;
     BaseObject* _nextLive = nullptr;
 
     BaseObject(const BaseObject&) = delete;
     BaseObject& operator=(const BaseObject&) = delete;
+};
+
+// The root records an object reads, each used once and let go together.
+class UsedRecords {
+public:
+    // The root of `record` (null is ignored).
+    void use(BaseObject* record);
+    // A root whose return was asked for goes back now if nothing else uses it.
+    void releaseAll();
+
+private:
+    std::vector<BaseObject*> _roots;
 };
 
 // A borrowed object that goes back to its pool when the holder ends, unless

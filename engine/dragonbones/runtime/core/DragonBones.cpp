@@ -15,12 +15,12 @@ bool DragonBones::yDown = false;
 DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock()), _eventManager(eventManager) {}
 
 DragonBones::~DragonBones() {
-    for (EventObject* event : _events) {
-        event->_setHeld(false);
-        bufferObject(event);
+    returnPending();
+    // Nothing is deleted in this walk: every listed object is alive.
+    for (BaseObject* object : BaseObject::getAllObjects()) {
+        auto* armature = dynamic_cast<Armature*>(object);
+        if (armature != nullptr && armature->getDragonBones() == this) armature->_forgetRuntime();
     }
-    _events.clear();
-    _returnQueued();
     BaseObject::announceMember(_clock, nullptr, BaseObject::Destroy);
     delete _clock;
 }
@@ -37,7 +37,31 @@ void DragonBones::_returnQueued() {
     }
 }
 
+void DragonBones::returnPending() {
+    for (EventObject* event : _events) {
+        event->_setHeld(false);
+        bufferObject(event);
+    }
+    _events.clear();
+    _returnQueued();
+}
+
+void DragonBones::returnAllObjects(DragonBones* runtime) {
+    const std::vector<BaseObject*> objects = BaseObject::getAllObjects();
+    if (runtime != nullptr) runtime->returnPending();
+    for (BaseObject* object : objects) {
+        if (!object->isInPool() && dynamic_cast<Armature*>(object) != nullptr) object->returnToPool();
+        // A slot's clearing disposes the child armature it shows.
+        if (runtime != nullptr) runtime->returnPending();
+    }
+    for (BaseObject* object : objects) {
+        if (!object->isInPool()) object->returnToPool();
+    }
+    if (runtime != nullptr) runtime->returnPending();
+}
+
 void DragonBones::advanceTime(float passedTime) {
+    ++_advanceDepth;
     _returnQueued();
     if (!_events.empty()) {
         _dispatching.swap(_events);
@@ -55,6 +79,7 @@ void DragonBones::advanceTime(float passedTime) {
         _dispatching.clear();
     }
     _clock->advanceTime(passedTime);
+    --_advanceDepth;
 }
 
 void DragonBones::render() { _clock->render(); }

@@ -20,6 +20,7 @@ public:
     static bool yDown;
 
     explicit DragonBones(IEventDispatcher* eventManager);
+    // Returns what is pending; armatures still pointing here forget it.
     ~DragonBones();
     DragonBones(const DragonBones&) = delete;
     DragonBones& operator=(const DragonBones&) = delete;
@@ -35,6 +36,17 @@ public:
     // Returned to its pool at the start of the next advanceTime; null and an
     // object already queued are refused.
     void bufferObject(BaseObject* value);
+    // Returns the buffered events and everything queued, until nothing is
+    // queued (returning an armature can queue its child armatures).
+    void returnPending();
+    // Every live runtime object back to its pool: what `runtime` (if any)
+    // queued first, then armatures, then the rest (owners return what they
+    // own). For an exit with pools unbounded (BaseObject::setPoolsUnbounded):
+    // nothing is deleted on the way and a second return of a pooled object is
+    // ignored. The caller then lets go of the factories and empties the pools.
+    static void returnAllObjects(DragonBones* runtime);
+    // True inside advanceTime: the runtime object must not be deleted then.
+    bool isAdvancing() const { return _advanceDepth != 0; }
     // Forgets a queued object that is being returned some other way.
     void unbufferObject(BaseObject* value);
     // Events of an armature that is being cleared are not delivered.
@@ -52,6 +64,7 @@ private:
     std::vector<BaseObject*> _objects;
     std::vector<BaseObject*> _returning;
     std::vector<EventObject*> _dispatching;
+    int _advanceDepth = 0;
 };
 
 } // namespace dragonBones

@@ -24,6 +24,15 @@
 
 namespace dragonBones {
 
+namespace {
+
+// A display keeps the region found for it: its data keeps the region's atlas.
+void keepAtlas(DisplayData* display, TextureData* texture) {
+    if (auto* data = dynamic_cast<DragonBonesData*>(display->_getRoot())) data->_useAtlasOf(texture);
+}
+
+} // namespace
+
 BaseFactory::BaseFactory(DataParser* dataParser)
     : _dataParser(dataParser != nullptr ? dataParser : ObjectDataParser::getInstance()) {}
 
@@ -91,6 +100,7 @@ void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& n
         return;
     }
     _dragonBonesDataMap[key] = data;
+    data->_retainUse();
 }
 
 void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeData) {
@@ -98,13 +108,15 @@ void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeDat
     if (it == _dragonBonesDataMap.end()) return;
     DragonBonesData* data = it->second;
     _dragonBonesDataMap.erase(it);
-    if (disposeData && data != nullptr) data->returnToPool();
+    _letGo(data, disposeData);
 }
 
 void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name) {
     if (data == nullptr) return;
     auto& list = _textureAtlasDataMap[name.empty() ? data->name : name];
-    if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
+    if (std::find(list.begin(), list.end(), data) != list.end()) return;
+    list.push_back(data);
+    data->_retainUse();
 }
 
 void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeData) {
@@ -113,9 +125,7 @@ void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeDa
     std::vector<TextureAtlasData*> list;
     list.swap(it->second);
     _textureAtlasDataMap.erase(it);
-    if (disposeData) {
-        for (TextureAtlasData* atlas : list) atlas->returnToPool();
-    }
+    for (TextureAtlasData* atlas : list) _letGo(atlas, disposeData);
 }
 
 ArmatureData* BaseFactory::getArmatureData(const std::string& name, const std::string& dragonBonesName) {
@@ -128,13 +138,17 @@ void BaseFactory::clear(bool disposeData) {
     std::map<std::string, std::vector<TextureAtlasData*>> atlases;
     data.swap(_dragonBonesDataMap);
     atlases.swap(_textureAtlasDataMap);
-    if (!disposeData) return;
-    for (const auto& entry : data) {
-        if (entry.second != nullptr) entry.second->returnToPool();
-    }
+    for (const auto& entry : data) _letGo(entry.second, disposeData);
     for (const auto& entry : atlases) {
-        for (TextureAtlasData* atlas : entry.second) atlas->returnToPool();
+        for (TextureAtlasData* atlas : entry.second) _letGo(atlas, disposeData);
     }
+}
+
+void BaseFactory::_letGo(BaseObject* record, bool disposeData) {
+    if (record == nullptr) return;
+    // Asked first: the return waits while this list and armatures use it.
+    if (disposeData) record->returnToPool();
+    record->_releaseUse();
 }
 
 DragonBonesData* BaseFactory::getDragonBonesData(const std::string& name) const {
@@ -278,12 +292,18 @@ std::pair<void*, DisplayType> BaseFactory::_getSlotDisplay(const BuildArmaturePa
     switch (displayData->type) {
         case DisplayType::Image: {
             auto* image = static_cast<ImageDisplayData*>(displayData);
-            if (image->texture == nullptr) image->texture = _getTextureData(dataPackage.textureAtlasName, image->path);
+            if (image->texture == nullptr) {
+                image->texture = _getTextureData(dataPackage.textureAtlasName, image->path);
+                keepAtlas(image, image->texture);
+            }
             return {slot->_rawDisplay, DisplayType::Image};
         }
         case DisplayType::Mesh: {
             auto* mesh = static_cast<MeshDisplayData*>(displayData);
-            if (mesh->texture == nullptr) mesh->texture = _getTextureData(dataPackage.textureAtlasName, mesh->path);
+            if (mesh->texture == nullptr) {
+                mesh->texture = _getTextureData(dataPackage.textureAtlasName, mesh->path);
+                keepAtlas(mesh, mesh->texture);
+            }
             return {slot->_meshDisplay, DisplayType::Mesh};
         }
         case DisplayType::Armature: {
@@ -335,6 +355,7 @@ bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const s
 bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride,
                               const std::vector<std::string>& exclude) {
     if (armature == nullptr || skin == nullptr) return false;
+    armature->_useData(skin);
     BuildArmaturePackage dataPackage;
     const ArmatureData* armatureData = armature->getArmatureData();
     if (armatureData != nullptr) {

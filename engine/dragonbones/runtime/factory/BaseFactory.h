@@ -14,6 +14,7 @@ namespace dragonBones {
 class ActionData;
 class Armature;
 class ArmatureData;
+class BaseObject;
 class DataParser;
 class DisplayData;
 class DragonBones;
@@ -124,11 +125,16 @@ protected:
                                    const std::string& armatureName, const std::string& skinName,
                                    const std::string& textureAtlasName) const;
 
+    // The maps use what they list: a record given back while listed goes
+    // when it leaves the map (and no armature uses it).
     std::map<std::string, DragonBonesData*> _dragonBonesDataMap;
     std::map<std::string, std::vector<TextureAtlasData*>> _textureAtlasDataMap;
     // The runtime instance whose clock drives the armatures built here.
     DragonBones* _dragonBones = nullptr;
     DataParser* _dataParser = nullptr;
+
+    // A record leaving a map: given back with disposeData, and no longer used by the map.
+    static void _letGo(BaseObject* record, bool disposeData);
 
     void _buildBones(const BuildArmaturePackage& dataPackage, Armature* armature) const;
     void _buildSlots(const BuildArmaturePackage& dataPackage, Armature* armature);

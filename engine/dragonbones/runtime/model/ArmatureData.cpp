@@ -13,10 +13,13 @@ namespace dragonBones {
 
 namespace {
 
+// A record that already belongs to another owner is refused: it would go
+// back twice.
 template <class T>
-bool addNamed(std::map<std::string, T*>& map, T* value) {
-    if (value == nullptr || map.count(value->name) != 0) return false;
+bool addNamed(std::map<std::string, T*>& map, T* value, BaseObject* owner) {
+    if (value == nullptr || value->_getOwner() != nullptr || map.count(value->name) != 0) return false;
     map[value->name] = value;
+    value->_setOwner(owner);
     return true;
 }
 
@@ -84,31 +87,31 @@ bool ArmatureData::sortBones() {
 }
 
 bool ArmatureData::addBone(BoneData* value) {
-    if (!addNamed(bones, value)) return false;
+    if (!addNamed(bones, value, this)) return false;
     sortedBones.push_back(value);
     return true;
 }
 
 bool ArmatureData::addSlot(SlotData* value) {
-    if (!addNamed(slots, value)) return false;
+    if (!addNamed(slots, value, this)) return false;
     sortedSlots.push_back(value);
     return true;
 }
 
 bool ArmatureData::addConstraint(ConstraintData* value) {
-    if (!addNamed(constraints, value)) return false;
+    if (!addNamed(constraints, value, this)) return false;
     sortedConstraints.push_back(value);
     return true;
 }
 
 bool ArmatureData::addSkin(SkinData* value) {
-    if (!addNamed(skins, value)) return false;
+    if (!addNamed(skins, value, this)) return false;
     if (defaultSkin == nullptr) defaultSkin = value;
     return true;
 }
 
 bool ArmatureData::addAnimation(AnimationData* value) {
-    if (!addNamed(animations, value)) return false;
+    if (!addNamed(animations, value, this)) return false;
     value->parent = this;
     animationNames.push_back(value->name);
     if (defaultAnimation == nullptr) defaultAnimation = value;

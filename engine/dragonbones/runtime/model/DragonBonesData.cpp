@@ -6,8 +6,9 @@
 namespace dragonBones {
 
 bool DragonBonesData::addArmature(ArmatureData* value) {
-    if (value == nullptr || armatures.count(value->name) != 0) return false;
+    if (value == nullptr || value->_getOwner() != nullptr || armatures.count(value->name) != 0) return false;
     value->parent = this;
+    value->_setOwner(this);
     armatures[value->name] = value;
     armatureNames.push_back(value->name);
     return true;
@@ -43,20 +44,7 @@ void DragonBonesData::_onClear() {
     frameFloatArrayLength = frameArrayLength = timelineArrayLength = 0;
     userData = nullptr;
     _buffer.reset();
-}
-
-bool DragonBonesData::_deferReturn() {
-    if (_useCount == 0) return false;
-    _returnPending = true;
-    return true;
-}
-
-void DragonBonesData::_release() {
-    if (_useCount > 0) --_useCount;
-    if (_useCount == 0 && _returnPending) {
-        _returnPending = false;
-        returnToPool();
-    }
+    _usedAtlases.releaseAll();
 }
 
 } // namespace dragonBones

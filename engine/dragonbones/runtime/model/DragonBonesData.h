@@ -72,20 +72,16 @@ public:
 
     // Keeps the block the arrays point into; freed when the data is cleared.
     void adoptBuffer(std::unique_ptr<char[]> buffer) { _buffer = std::move(buffer); }
-
-    // Armatures built from this data hold it: a return while any is alive
-    // waits for the last of them.
-    void _retain() { ++_useCount; }
-    void _release();
+    // The displays keep the regions a build found for them: their atlases
+    // stay while this data does.
+    void _useAtlasOf(BaseObject* texture) { _usedAtlases.use(texture); }
 
 protected:
     void _onClear() override;
-    bool _deferReturn() override;
 
 private:
     std::unique_ptr<char[]> _buffer;
-    unsigned int _useCount = 0;
-    bool _returnPending = false;
+    UsedRecords _usedAtlases;
 };
 
 } // namespace dragonBones

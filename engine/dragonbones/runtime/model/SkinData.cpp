@@ -5,7 +5,11 @@
 namespace dragonBones {
 
 void SkinData::addDisplay(const std::string& slotName, DisplayData* value) {
-    if (value != nullptr) value->parent = this;
+    if (value != nullptr) {
+        if (value->_getOwner() != nullptr) return;
+        value->parent = this;
+        value->_setOwner(this);
+    }
     displays[slotName].push_back(value);
 }
 

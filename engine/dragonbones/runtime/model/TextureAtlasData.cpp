@@ -3,11 +3,21 @@
 namespace dragonBones {
 
 void TextureAtlasData::addTexture(TextureData* value) {
-    if (value == nullptr) return;
+    if (value == nullptr || value->_getOwner() != nullptr) return;
     TextureData*& entry = textures[value->name];
-    if (entry != nullptr && entry != value) entry->returnToPool();
+    if (entry != nullptr) {
+        // Slots may show the region it replaces: that one stays with the
+        // atlas while armatures use it.
+        if (_isInUse()) {
+            _replaced.push_back(entry);
+        } else {
+            entry->_setOwner(nullptr);
+            entry->returnToPool();
+        }
+    }
     entry = value;
     value->parent = this;
+    value->_setOwner(this);
 }
 
 TextureData* TextureAtlasData::getTexture(const std::string& textureName) const {
@@ -27,6 +37,8 @@ void TextureAtlasData::copyFrom(const TextureAtlasData& value) {
 
 void TextureAtlasData::_onClear() {
     for (const auto& entry : textures) entry.second->returnToPool();
+    for (TextureData* texture : _replaced) texture->returnToPool();
+    _replaced.clear();
     autoSearch = false;
     format = TextureFormat::DEFAULT;
     width = 0;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace dragonBones {
 
@@ -35,6 +36,10 @@ public:
 
 protected:
     void _onClear() override;
+
+private:
+    // Regions replaced while armatures used the atlas.
+    std::vector<TextureData*> _replaced;
 };
 
 // One region of an atlas, in the atlas image's pixels. `frame` (owned; null

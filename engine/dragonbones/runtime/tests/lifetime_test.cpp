@@ -8,13 +8,17 @@
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/tests/support/Fixtures.h"
+#include "engine/dragonbones/runtime/tests/support/LifetimeDriver.h"
 #include "engine/dragonbones/runtime/tests/support/Runtime.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <random>
+#include <vector>
 
 using namespace dragonBones;
 using namespace dbtest;
@@ -260,6 +264,22 @@ TEST(LifetimeTest, ClocksAndRenderOrder) {
     EXPECT_EQ(a->getClock(), nullptr);
     a->dispose();
     b->dispose();
+}
+
+} // namespace
+
+namespace {
+
+// Random sequences of the calls scripts can make on runtime objects: the
+// sanitizer build fails on any read of freed memory, the driver on anything
+// a clean-up leaves.
+TEST(LifetimeSequences, RandomScriptCallsFreeNothingInUse) {
+    std::mt19937 random(20261217);
+    std::vector<uint8_t> ops(240);
+    for (int run = 0; run < 300; ++run) {
+        for (uint8_t& op : ops) op = static_cast<uint8_t>(random());
+        dbtest::driveLifetimes(ops.data(), ops.size());
+    }
 }
 
 } // namespace
