@@ -268,7 +268,8 @@ bool setSlotDisplay(se::State& s, const jsb::Site& site) {
     }
     if (list.size() <= static_cast<size_t>(index)) list.resize(static_cast<size_t>(index) + 1);
     list[static_cast<size_t>(index)] = Slot::DisplayPair(display, static_cast<DisplayType>(type));
-    slot->setDisplayList(list);
+    // A refused armature (one holding the slot) is reported by the runtime.
+    if (!slot->setDisplayList(list)) return true;
     slot->setDisplayIndex(index);
     return true;
 }

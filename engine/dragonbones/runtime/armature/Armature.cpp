@@ -11,6 +11,7 @@
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/model/UserData.h"
+#include "engine/foundation/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,15 @@ namespace {
 
 const std::string kEmpty;
 
+// An object another armature owns would be freed under this one with it.
 template <class T>
-void addOwned(std::vector<T*>& list, T* value) {
+void addOwned(const Armature* armature, std::vector<T*>& list, T* value, const Armature* owner, const char* kind) {
     if (value == nullptr || std::find(list.begin(), list.end(), value) != list.end()) return;
+    if (value->_isHeld() || owner != armature) {
+        engine::log("DragonBones: a %s of another armature is not added to armature \"%s\"", kind,
+                    armature->getName().c_str());
+        return;
+    }
     list.push_back(value);
     value->_setHeld(true);
 }
@@ -209,6 +216,12 @@ void Armature::setCacheFrameRate(unsigned int value) {
 
 void Armature::_bufferAction(EventObject* action, bool append) {
     if (action == nullptr || std::find(_actions.begin(), _actions.end(), action) != _actions.end()) return;
+    // An event being dispatched or queued by another armature goes back to
+    // its pool without asking this one.
+    if (action->_isHeld() || action->_isQueued() || action->isInPool()) {
+        engine::log("DragonBones: an event held elsewhere is not queued on armature \"%s\"", getName().c_str());
+        return;
+    }
     if (append) {
         _actions.push_back(action);
     } else {
@@ -217,11 +230,17 @@ void Armature::_bufferAction(EventObject* action, bool append) {
     action->_setHeld(true);
 }
 
-void Armature::_addBone(Bone* value) { addOwned(_bones, value); }
+void Armature::_addBone(Bone* value) {
+    addOwned(this, _bones, value, value != nullptr ? value->getArmature() : nullptr, "bone");
+}
 
-void Armature::_addSlot(Slot* value) { addOwned(_slots, value); }
+void Armature::_addSlot(Slot* value) {
+    addOwned(this, _slots, value, value != nullptr ? value->getArmature() : nullptr, "slot");
+}
 
-void Armature::_addConstraint(Constraint* value) { addOwned(_constraints, value); }
+void Armature::_addConstraint(Constraint* value) {
+    addOwned(this, _constraints, value, value != nullptr ? value->_armature : nullptr, "constraint");
+}
 
 void Armature::_sortZOrder(const int16_t* slotIndices, unsigned int count) {
     if (_armatureData == nullptr) return;
@@ -264,18 +283,12 @@ void Armature::_forgetRuntime() {
 
 void Armature::_onClear() {
     if (_clock != nullptr) setClock(nullptr);
-    if (_parent != nullptr) {
-        Slot* parent = _parent;
-        _parent = nullptr;
-        // The slot that showed this armature shows nothing in its place.
-        auto list = parent->getDisplayList();
-        for (auto& pair : list) {
-            if (pair.first == this) pair.first = nullptr;
-        }
-        parent->setDisplayList(list);
-        if (parent->_childArmature == this) parent->_childArmature = nullptr;
-        if (parent->_display == this) parent->_display = nullptr;
-    }
+    // Every slot that listed this armature, the one showing it or not, keeps
+    // nothing in its place.
+    _parent = nullptr;
+    std::vector<Slot*> holders;
+    holders.swap(_holders);
+    for (Slot* holder : holders) holder->_forgetChildArmature(this);
     if (_dragonBones != nullptr) {
         _dragonBones->forgetArmature(this);
         _dragonBones->unbufferObject(this);

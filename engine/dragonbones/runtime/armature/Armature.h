@@ -80,9 +80,11 @@ public:
     void setReplacedTexture(void* value) { _replacedTexture = value; }
 
     // Queued for this armature's next update, at the end (append) or the
-    // front; an action already queued stays where it is; null is refused.
+    // front; an action already queued stays where it is; null and an event
+    // another owner holds are refused.
     void _bufferAction(EventObject* action, bool append);
-    // Take ownership unless already present; null is refused.
+    // Take ownership unless already present; null and an object of another
+    // armature are refused.
     void _addBone(Bone* value);
     void _addSlot(Slot* value);
     void _addConstraint(Constraint* value);
@@ -108,6 +110,9 @@ public:
     bool _flipY = false;
     int _cacheFrameIndex = -1;
     Slot* _parent = nullptr;
+    // Every slot whose display list holds this armature, shown or not: a
+    // returned armature leaves them all.
+    std::vector<Slot*> _holders;
 
 protected:
     void _onClear() override;

@@ -8,6 +8,7 @@
 #include "engine/dragonbones/runtime/model/DisplayData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
 #include "engine/dragonbones/runtime/model/TextureAtlasData.h"
+#include "engine/foundation/Log.h"
 
 #include <algorithm>
 
@@ -16,6 +17,21 @@ namespace dragonBones {
 namespace {
 
 const std::string kEmpty;
+
+// The child armatures a display list holds, each once.
+void addListed(const std::vector<Slot::DisplayPair>& list, std::vector<Armature*>& out) {
+    for (const Slot::DisplayPair& pair : list) {
+        if (pair.second != DisplayType::Armature || pair.first == nullptr) continue;
+        auto* child = static_cast<Armature*>(pair.first);
+        if (std::find(out.begin(), out.end(), child) == out.end()) out.push_back(child);
+    }
+}
+
+bool lists(const std::vector<Slot::DisplayPair>& list, const Armature* child) {
+    return std::any_of(list.begin(), list.end(), [child](const Slot::DisplayPair& pair) {
+        return pair.second == DisplayType::Armature && pair.first == child;
+    });
+}
 
 } // namespace
 
@@ -293,8 +309,84 @@ void Slot::replaceDisplayData(DisplayData* value, int index) {
     if (index == _displayIndex) _displayDirty = true;
 }
 
-void Slot::setDisplayList(const std::vector<DisplayPair>& value) {
-    _displayList = value;
+bool Slot::_mayList(Armature* child) const {
+    if (child == nullptr || _armature == nullptr || lists(_displayList, child)) return true;
+    // Levels of armatures above this slot's, through every slot that lists
+    // one (hidden entries count: a display index can show them any time).
+    std::vector<Armature*> level{_armature};
+    int above = -1;
+    while (!level.empty() && above <= kMaxChildArmatureDepth) {
+        if (std::find(level.begin(), level.end(), child) != level.end()) {
+            engine::log("DragonBones: slot \"%s\" cannot show armature \"%s\": it holds the slot", getName().c_str(),
+                        child->getName().c_str());
+            return false;
+        }
+        std::vector<Armature*> next;
+        for (const Armature* armature : level) {
+            for (const Slot* holder : armature->_holders) {
+                Armature* upper = holder->getArmature();
+                if (upper != nullptr && std::find(next.begin(), next.end(), upper) == next.end()) next.push_back(upper);
+            }
+        }
+        level.swap(next);
+        ++above;
+    }
+    // Levels below the child.
+    level.assign(1, child);
+    int below = 0;
+    while (above + 1 + below <= kMaxChildArmatureDepth) {
+        std::vector<Armature*> next;
+        for (const Armature* armature : level) {
+            for (const Slot* slot : armature->getSlots()) addListed(slot->_displayList, next);
+        }
+        if (next.empty()) return true;
+        level.swap(next);
+        ++below;
+    }
+    engine::log("DragonBones: slot \"%s\" cannot show armature \"%s\": child armatures would nest deeper than %d",
+                getName().c_str(), child->getName().c_str(), kMaxChildArmatureDepth);
+    return false;
+}
+
+void Slot::_replaceDisplayList(std::vector<DisplayPair> value) {
+    std::vector<Armature*> listed;
+    addListed(_displayList, listed);
+    for (Armature* child : listed) {
+        auto& holders = child->_holders;
+        holders.erase(std::remove(holders.begin(), holders.end(), this), holders.end());
+    }
+    _displayList = std::move(value);
+    listed.clear();
+    addListed(_displayList, listed);
+    for (Armature* child : listed) child->_holders.push_back(this);
+    // A child no longer listed is let go now: nothing would forget it here
+    // once it goes back to its pool.
+    if (_childArmature != nullptr && !lists(_displayList, _childArmature)) {
+        if (_childArmature->_parent == this) {
+            _childArmature->_parent = nullptr;
+            _childArmature->setClock(nullptr);
+        }
+        _childArmature = nullptr;
+    }
+    _displayDirty = true;
+}
+
+bool Slot::setDisplayList(const std::vector<DisplayPair>& value) {
+    std::vector<Armature*> listed;
+    addListed(value, listed);
+    for (Armature* child : listed) {
+        if (!_mayList(child)) return false;
+    }
+    _replaceDisplayList(value);
+    return true;
+}
+
+void Slot::_forgetChildArmature(const Armature* child) {
+    for (DisplayPair& pair : _displayList) {
+        if (pair.first == child) pair.first = nullptr;
+    }
+    if (_childArmature == child) _childArmature = nullptr;
+    if (_display == child) _display = nullptr;
     _displayDirty = true;
 }
 
@@ -306,12 +398,13 @@ void Slot::setDisplayIndex(int value) {
 
 void Slot::setChildArmature(Armature* value) {
     if (_childArmature == value) return;
+    std::vector<DisplayPair> list = _displayList;
     if (value == nullptr) {
-        if (_displayIndex >= 0 && std::size_t(_displayIndex) < _displayList.size() &&
+        if (_displayIndex >= 0 && std::size_t(_displayIndex) < list.size() &&
             _displayTypeAt(_displayIndex) == DisplayType::Armature) {
-            _displayList[std::size_t(_displayIndex)] = DisplayPair(nullptr, DisplayType::Armature);
+            list[std::size_t(_displayIndex)] = DisplayPair(nullptr, DisplayType::Armature);
         }
-        _displayDirty = true;
+        _replaceDisplayList(std::move(list));
         return;
     }
     for (std::size_t i = 0; i < _displayList.size(); ++i) {
@@ -321,11 +414,12 @@ void Slot::setChildArmature(Armature* value) {
             return;
         }
     }
+    if (!_mayList(value)) return;
     const int index = _displayIndex >= 0 ? _displayIndex : 0;
-    if (_displayList.size() <= std::size_t(index)) _displayList.resize(std::size_t(index) + 1);
-    _displayList[std::size_t(index)] = DisplayPair(value, DisplayType::Armature);
+    if (list.size() <= std::size_t(index)) list.resize(std::size_t(index) + 1);
+    list[std::size_t(index)] = DisplayPair(value, DisplayType::Armature);
+    _replaceDisplayList(std::move(list));
     _displayIndex = index;
-    _displayDirty = true;
 }
 
 void Slot::setVisible(bool value) {
@@ -354,14 +448,15 @@ bool Slot::_setColor(const ColorTransform& value) {
 }
 
 void Slot::_onClear() {
+    // Child armatures listed here go with the slot.
+    std::vector<Armature*> children;
+    addListed(_displayList, children);
+    _replaceDisplayList({});
+    for (Armature* child : children) {
+        if (child->_parent == this) child->_parent = nullptr;
+        child->dispose();
+    }
     if (_slotData != nullptr) {
-        // Child armatures shown here go with the slot.
-        for (const DisplayPair& pair : _displayList) {
-            if (pair.second != DisplayType::Armature || pair.first == nullptr) continue;
-            auto* child = static_cast<Armature*>(pair.first);
-            if (child->_parent == this) child->_parent = nullptr;
-            child->dispose();
-        }
         if (_rawDisplay != nullptr) _disposeDisplay(_rawDisplay, true);
         if (_meshDisplay != nullptr && _meshDisplay != _rawDisplay) _disposeDisplay(_meshDisplay, true);
     }

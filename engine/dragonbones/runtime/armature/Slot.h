@@ -48,6 +48,9 @@ class Slot : public TransformObject {
 public:
     // A display of the list: the engine's display object or a child armature.
     using DisplayPair = std::pair<void*, DisplayType>;
+    // Child armatures nest at most this many levels below a top-level one;
+    // every walk through them (update, draw, clean-up) recurses that deep.
+    static constexpr int kMaxChildArmatureDepth = 64;
 
     // A state of this name or group controls the slot's display timelines; "" any.
     std::string displayController;
@@ -70,14 +73,17 @@ public:
     const std::vector<DisplayData*>* getRawDisplayDatas() const { return _rawDisplayDatas; }
     // Puts `value` at `index` of the slot's display data (growing the list).
     void replaceDisplayData(DisplayData* value, int index = -1);
-    void setDisplayList(const std::vector<DisplayPair>& value);
+    // Refused (false, a report, nothing changed) when it would list an
+    // armature that holds this slot, or nest child armatures too deep.
+    bool setDisplayList(const std::vector<DisplayPair>& value);
     const std::vector<DisplayPair>& getDisplayList() const { return _displayList; }
     int getDisplayIndex() const { return _displayIndex; }
     // Out of range or -1 shows nothing.
     void setDisplayIndex(int value);
     void* getDisplay() const { return _display; }
     Armature* getChildArmature() const { return _childArmature; }
-    // Shows `value` in place of the current display (the same one changes nothing).
+    // Shows `value` in place of the current display (the same one changes
+    // nothing); refused as setDisplayList refuses.
     void setChildArmature(Armature* value);
     bool getVisible() const { return _visible; }
     void setVisible(bool value);
@@ -88,6 +94,8 @@ public:
     void _setZorder(int value);
     // Called by the z-order timeline and the armature's sort.
     bool _setColor(const ColorTransform& value);
+    // Drops every entry of `child`, which is going back to its pool.
+    void _forgetChildArmature(const Armature* child);
     const ColorTransform& getColorTransform() const { return _colorTransform; }
     int getBlendMode() const { return static_cast<int>(_blendMode); }
     TextureData* getTextureData() const { return _textureData; }
@@ -150,6 +158,8 @@ private:
     void _updateLocalTransformMatrix();
     bool _isMeshShown() const;
     DisplayType _displayTypeAt(int index) const;
+    bool _mayList(Armature* child) const;
+    void _replaceDisplayList(std::vector<DisplayPair> value);
 };
 
 } // namespace dragonBones

@@ -216,6 +216,15 @@ void queuePlayActions(Armature* armature, const std::vector<ActionData*>& action
     }
 }
 
+// The child armatures built for a display list the slot refused.
+void disposeUnlisted(const std::vector<Slot::DisplayPair>& list, const Slot* slot) {
+    const auto& kept = slot->getDisplayList();
+    for (const Slot::DisplayPair& pair : list) {
+        if (pair.second != DisplayType::Armature || pair.first == nullptr) continue;
+        if (std::find(kept.begin(), kept.end(), pair) == kept.end()) static_cast<Armature*>(pair.first)->dispose();
+    }
+}
+
 } // namespace
 
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
@@ -230,6 +239,13 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     // A display that names its own armature or an ancestor would recurse without end.
     if (std::find(_building.begin(), _building.end(), dataPackage.armature) != _building.end()) {
         engine::log("DragonBones: armature \"%s\" contains itself; its display is left empty", armatureName.c_str());
+        return nullptr;
+    }
+    // Each level of child armatures is a level of recursion, here and in
+    // every later walk through them.
+    if (_building.size() > std::size_t(Slot::kMaxChildArmatureDepth)) {
+        engine::log("DragonBones: armature \"%s\" nests child armatures deeper than %d; its display is left empty",
+                    armatureName.c_str(), Slot::kMaxChildArmatureDepth);
         return nullptr;
     }
     Armature* armature = _buildArmature(dataPackage);
@@ -267,7 +283,7 @@ void BaseFactory::_setDisplays(const BuildArmaturePackage& dataPackage, Slot* sl
         for (DisplayData* displayData : *displays) list.push_back(_getSlotDisplay(dataPackage, displayData, slot));
     }
     slot->setRawDisplayDatas(displays);
-    slot->setDisplayList(list);
+    if (!slot->setDisplayList(list)) disposeUnlisted(list, slot);
 }
 
 void BaseFactory::_buildSlots(const BuildArmaturePackage& dataPackage, Armature* armature) {
@@ -335,7 +351,7 @@ void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displ
     std::vector<Slot::DisplayPair> list = slot->getDisplayList();
     if (list.size() <= std::size_t(displayIndex)) list.resize(std::size_t(displayIndex) + 1);
     list[std::size_t(displayIndex)] = _getSlotDisplay(dataPackage, displayData, slot);
-    slot->setDisplayList(list);
+    if (!slot->setDisplayList(list)) disposeUnlisted(list, slot);
 }
 
 bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,

@@ -10,6 +10,7 @@
 #include "engine/dragonbones/runtime/tests/support/Fixtures.h"
 #include "engine/dragonbones/runtime/tests/support/LifetimeDriver.h"
 #include "engine/dragonbones/runtime/tests/support/Runtime.h"
+#include "tests/support/OutputCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace dragonBones;
@@ -264,6 +266,50 @@ TEST(LifetimeTest, ClocksAndRenderOrder) {
     EXPECT_EQ(a->getClock(), nullptr);
     a->dispose();
     b->dispose();
+}
+
+TEST(LifetimeTest, ChildArmaturesNestNoDeeperThanTheBound) {
+    // A chain of child armatures far deeper than any stack holds: "a0" shows
+    // "a1" in its slot, which shows "a2", and so on.
+    constexpr int kChain = 20000;
+    std::string text = R"({"name":"deep","version":"5.5","armature":[)";
+    for (int i = 0; i < kChain; ++i) {
+        if (i > 0) text += ',';
+        text += R"({"name":"a)" + std::to_string(i) + R"(","bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}])";
+        if (i + 1 < kChain) {
+            text += R"(,"skin":[{"slot":[{"name":"s","display":[{"type":"armature","path":"a)" + std::to_string(i + 1) +
+                    R"("}]}]}])";
+        }
+        text += '}';
+    }
+    text += "]}";
+    RuntimeFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(text.c_str(), "deep"), nullptr);
+    const std::size_t inUse = objectsInUse();
+
+    testsupport::OutputCapture capture;
+    Armature* top = factory.buildArmature("a0", "deep");
+    ASSERT_NE(top, nullptr);
+    EXPECT_THAT(testsupport::lines(capture.out()),
+                ElementsAre("DragonBones: armature \"a65\" nests child armatures deeper than 64; its display is "
+                            "left empty"));
+    int depth = 0;
+    Armature* deepest = top;
+    while (Armature* child = deepest->getSlot("s")->getChildArmature()) {
+        deepest = child;
+        ++depth;
+    }
+    EXPECT_EQ(depth, Slot::kMaxChildArmatureDepth);
+    EXPECT_EQ(deepest->getName(), "a64");
+    EXPECT_EQ(deepest->getSlot("s")->getDisplay(), nullptr);
+
+    // Playing and clean-up walk the chain no deeper.
+    factory.getClock()->add(top);
+    for (int frame = 0; frame < 3; ++frame) factory.runtime.advanceTime(0.1f);
+    top->render();
+    top->dispose();
+    factory.runtime.advanceTime(0.0f);
+    EXPECT_EQ(objectsInUse(), inUse);
 }
 
 } // namespace
