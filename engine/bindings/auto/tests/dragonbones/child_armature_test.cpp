@@ -36,9 +36,11 @@ tex.setPixelsWide(8);
 tex.setPixelsHigh(8);
 factory.parseTextureAtlasData(JSON.stringify({name: 'nest', imagePath: 'nest.png', width: 8, height: 8,
   SubTexture: [{name: 'red', x: 0, y: 0, width: 4, height: 4}]}), tex);
+var built = [];
 function build(name) {
   var d = factory.buildArmatureDisplay(name, 'nest');
   factory.add(d.armature());
+  built.push(d);
   return d;
 }
 function ticks(n) { for (var i = 0; i < n; ++i) factory.update(1 / 60); }
@@ -54,6 +56,9 @@ protected:
     }
     void TearDown() override {
         if (engine->isValid()) {
+            // Everything goes back before the clean-up, which is not what
+            // these tests are about.
+            EXPECT_TRUE(evalOk("built.forEach(function(d) { if (d.armature()) d.armature().dispose(); }); ticks(2);"));
             testsupport::OutputCapture quiet;
             engine->cleanup();
         }
