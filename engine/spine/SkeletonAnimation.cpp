@@ -151,7 +151,7 @@ bool SkeletonAnimation::keepsAnimation(AnimationState* state, Animation* animati
 }
 
 void SkeletonAnimation::detachEveryListener() {
-    // Let go of only after the walk: a function's end may end its display.
+    // Dropped only after the walk: dropping a function may end its display.
     std::vector<TrackListenerSet> detached;
     auto detachEntries = [&detached](AnimationState& state) {
         Vector<TrackEntry*>& tracks = state.getTracks();
