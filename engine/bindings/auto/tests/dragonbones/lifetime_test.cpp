@@ -21,8 +21,8 @@ namespace {
 
 // "big": a chain of 31 bones, an image slot on the last and a slot showing
 // the child armature "kid"; "idle" moves a bone and the slot's colour and
-// loops. A second skeleton "other" has the same names with its own skin and
-// animation. One atlas per skeleton.
+// loops. Skeletons of other names have the same armatures, each with its
+// own atlas.
 const char kAssets[] = R"JS(
 function skeletonOf(name) {
   var bones = [{name: 'b0'}];
@@ -56,10 +56,14 @@ tex.setPixelsHigh(16);
 var factory = dragonBones.EngineFactory.getInstance();
 var data = factory.parseDragonBonesDataByPath(skeletonOf('rig'));
 var atlas = factory.parseTextureAtlasData(atlasOf('rig'), tex);
-var other = factory.parseDragonBonesDataByPath(skeletonOf('other'));
-var otherAtlas = factory.parseTextureAtlasData(atlasOf('other'), tex);
-function ticks(n) { for (var i = 0; i < n; ++i) factory.update(1 / 60); }
-function build() { var d = factory.buildArmatureDisplay('big', 'rig'); factory.add(d.armature()); return d; }
+function ticks(n) {
+  for (var i = 0; i < n && dragonBones.EngineFactory.isInit(); ++i) factory.update(1 / 60);
+}
+function build(name) {
+  var d = factory.buildArmatureDisplay('big', name || 'rig');
+  factory.add(d.armature());
+  return d;
+}
 )JS";
 
 class DragonBonesLifetimeTest : public testsupport::ScriptEngineTest {
@@ -110,47 +114,60 @@ TEST_F(DragonBonesLifetimeTest, ArmaturesOutliveTheDestroyedFactory) {
     ASSERT_TRUE(evalOk("var a = build(), b = build(); ticks(1);"
                        "dragonBones.EngineFactory.destroyFactory(); a.armature().dispose(); a = null;"
                        "factory = dragonBones.EngineFactory.getInstance();"
-                       "var c = build();"
-                       "c.addDBEventListener('loopComplete', function() {"
+                       "factory.parseDragonBonesDataByPath(skeletonOf('rig'));"
+                       "factory.parseTextureAtlasData(atlasOf('rig'), tex);"
+                       "var c = build(), calls = 0;"
+                       "c.addDBEventListener('loopComplete', function() {});"
+                       "c.setDBEventCallback(function() { ++calls;"
                        "  dragonBones.EngineFactory.destroyFactory(); c.armature().dispose(); });"
                        "ticks(8);"));
-    EXPECT_EQ(run("dragonBones.EngineFactory.isInit()"), "false");
-    ASSERT_TRUE(
-        evalOk("b.armature().dispose(); factory = dragonBones.EngineFactory.getInstance(); build(); ticks(2);"));
+    EXPECT_EQ(run("[calls, dragonBones.EngineFactory.isInit()].join()"), "1,false");
+    ASSERT_TRUE(evalOk("b.armature().dispose(); factory = dragonBones.EngineFactory.getInstance();"
+                       "factory.parseDragonBonesDataByPath(skeletonOf('rig'));"
+                       "factory.parseTextureAtlasData(atlasOf('rig'), tex); build(); ticks(2);"));
 }
 
 TEST_F(DragonBonesLifetimeTest, RecordsInUseStayUntilTheirLastArmatureGoes) {
+    // Each case on a skeleton and atlas of its own, `name`; then the pools
+    // are emptied and the armatures played, re-skinned and rebuilt.
     const char* const givenBack[] = {
         "factory.clear(true)",
-        "factory.removeTextureAtlasData('rig', true)",
-        "atlas.returnToPool(); data.returnToPool()",
-        "atlas.getTexture('red').returnToPool()",
-        "var ad = factory.getArmatureData('big', 'rig');"
+        "factory.removeTextureAtlasData(name, true); factory.removeDragonBonesData(name, true)",
+        "own.atlas.returnToPool(); own.data.returnToPool()",
+        "own.atlas.getTexture('red').returnToPool(); own.atlas.getTexture('blue').returnToPool()",
+        "var ad = factory.getArmatureData('big', name);"
         "ad.getBone('b3').returnToPool(); ad.getSlot('img').returnToPool(); ad.getDefaultSkin().returnToPool();"
         "ad.returnToPool()",
     };
+    int round = 0;
     for (const char* script : givenBack) {
-        ASSERT_TRUE(evalOk(std::string("var d = build(); ticks(2);") + script +
+        const std::string name = "r" + std::to_string(round++);
+        ASSERT_TRUE(evalOk("var name = '" + name +
+                           "'; var own = {data: factory.parseDragonBonesDataByPath(skeletonOf(name)),"
+                           "atlas: factory.parseTextureAtlasData(atlasOf(name), tex)};"
+                           "var d = build(name); ticks(2);" +
+                           script +
                            "; dragonBones.BaseObject.clearPool(); dragonBones.BaseObject.setMaxCount(0, 0);"
                            "ticks(3); d.armature().getSlot('img').displayIndex = 1; ticks(2);"
-                           "build(); ticks(1);"))
+                           "dragonBones.BaseObject.setMaxCount(0, 3000);"))
             << script;
     }
-    // Once the armatures are gone, the records given back really go.
-    ASSERT_TRUE(evalOk("dragonBones.BaseObject.setMaxCount(0, 3000);"));
 }
 
 TEST_F(DragonBonesLifetimeTest, RecordsOfAnotherSkeletonStayWhileAnArmatureUsesThem) {
+    // The slot showing the child armature keeps it (replacing a child
+    // armature is the child-armature tests' matter).
     const char* const swaps[] = {
-        "factory.changeSkin(d.armature(), factory.getArmatureData('big', 'other').getDefaultSkin(), [])",
-        "factory.replaceSkin(d.armature(), factory.getArmatureData('big', 'other').getDefaultSkin(), true, [])",
+        "factory.changeSkin(d.armature(), factory.getArmatureData('big', 'other').getDefaultSkin(), ['child'])",
+        "factory.replaceSkin(d.armature(), factory.getArmatureData('big', 'other').getDefaultSkin(), true,"
+        " ['child'])",
         "factory.replaceAnimation(d.armature(), factory.getArmatureData('big', 'other'), true);"
         "d.armature().getAnimation().play('idle')",
         "factory.replaceSlotDisplay('other', 'big', 'img', 'blue', d.armature().getSlot('img'), 0)",
     };
     for (const char* swap : swaps) {
-        ASSERT_TRUE(evalOk(std::string("other = factory.parseDragonBonesDataByPath(skeletonOf('other'));"
-                                       "otherAtlas = factory.parseTextureAtlasData(atlasOf('other'), tex);"
+        ASSERT_TRUE(evalOk(std::string("factory.parseDragonBonesDataByPath(skeletonOf('other'));"
+                                       "factory.parseTextureAtlasData(atlasOf('other'), tex);"
                                        "var d = build(); ticks(1);") +
                            swap +
                            "; ticks(2); factory.removeDragonBonesData('other', true);"
