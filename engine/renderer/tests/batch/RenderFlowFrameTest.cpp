@@ -1,6 +1,7 @@
 // Whole frames through the render flow into the 32x32 framebuffer: node
 // arrays from script, matrices and opacities by the flow's passes, the walk,
 // the batcher and the forward renderer, checked by pixels and draw calls.
+#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/tests/support/BatchTestSupport.h"
 #include "tests/support/Golden.h"
@@ -84,6 +85,27 @@ TEST_F(RenderFlowFrameTest, PlainDrawsAfterAModelDrawKeepTheirPlace) {
     EXPECT_TRUE(isColor(pixel(25, 25), 0, 0, 0));
     testsupport::expectMatchesGolden(viewPng("plain-after-model.png"),
                                      "engine/renderer/tests/batch/golden/plain-after-model.png", 8);
+}
+
+// A producer's callback may destroy the middleware manager during its
+// update: the frame goes on with the manager there is then.
+TEST_F(RenderFlowFrameTest, MiddlewareManagerDestroyedDuringItsUpdate) {
+    using engine::middleware::MiddlewareManager;
+    struct Destroyer : engine::middleware::IMiddleware {
+        int renders = 0;
+        void update(float) override { MiddlewareManager::destroyInstance(); }
+        void render(float) override { ++renders; }
+        uint32_t getRenderOrder() override { return 0; }
+    } destroyer;
+    MiddlewareManager::getInstance()->addMiddleware(&destroyer);
+    quad(1, root, "red", 8, 8);
+    EXPECT_EQ(draw(), 1u);
+    EXPECT_TRUE(isColor(pixel(9, 9), 255, 0, 0));
+    EXPECT_EQ(destroyer.renders, 0);
+    MiddlewareManager* now = MiddlewareManager::peekInstance();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->getUpdateList().empty());
+    MiddlewareManager::destroyInstance();
 }
 
 TEST_F(RenderFlowFrameTest, OpacityAndZOrderDecideWhatShows) {
