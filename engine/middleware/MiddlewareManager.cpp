@@ -22,8 +22,14 @@ MiddlewareManager* MiddlewareManager::getInstance() {
 }
 
 void MiddlewareManager::destroyInstance() {
-    delete s_instance;
+    MiddlewareManager* instance = s_instance;
     s_instance = nullptr;
+    if (instance == nullptr) return;
+    if (instance->_passDepth > 0) {
+        instance->_destroyed = true;
+        return;
+    }
+    delete instance;
 }
 
 MiddlewareManager* MiddlewareManager::peekInstance() { return s_instance; }
@@ -69,17 +75,24 @@ void MiddlewareManager::purgeRemovals() {
     _removeList.clear();
 }
 
+void MiddlewareManager::endPass() {
+    if (--_passDepth == 0 && _destroyed) delete this;
+}
+
 // Producers added during the pass wait for the next one: the count is fixed first.
 void MiddlewareManager::update(float dt) {
+    ++_passDepth;
     _isUpdating = true;
     const std::size_t n = _updateList.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // A destroyed manager hears of no removal any more: its producers may be gone.
+    for (std::size_t i = 0; i < n && !_destroyed; ++i) {
         IMiddleware* producer = _updateList[i];
         if (isPendingRemoval(producer)) continue;
         producer->update(dt);
     }
     _isUpdating = false;
     purgeRemovals();
+    endPass();
 }
 
 // The render orders come from the node traversal that runs after this pass,
@@ -87,11 +100,12 @@ void MiddlewareManager::update(float dt) {
 void MiddlewareManager::render(float dt) {
     for (auto& entry : _meshBuffers) entry.second->reset();
 
+    ++_passDepth;
     _isRendering = true;
     uint32_t maxOrder = 0;
     bool unsorted = false;
     const std::size_t n = _updateList.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !_destroyed; ++i) {
         IMiddleware* producer = _updateList[i];
         if (isPendingRemoval(producer)) continue;
         producer->render(dt);
@@ -110,10 +124,11 @@ void MiddlewareManager::render(float dt) {
     }
     purgeRemovals();
 
-    if (unsorted) {
+    if (unsorted && !_destroyed) {
         std::sort(_updateList.begin(), _updateList.end(),
                   [](IMiddleware* a, IMiddleware* b) { return a->getRenderOrder() < b->getRenderOrder(); });
     }
+    endPass();
 }
 
 } // namespace middleware

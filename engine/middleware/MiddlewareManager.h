@@ -27,6 +27,9 @@ public:
 class MiddlewareManager {
 public:
     static MiddlewareManager* getInstance();
+    // Destroyed from inside one of its own passes (a producer's callback),
+    // the instance is let go of at once, so getInstance makes a fresh one,
+    // and deleted when that pass ends; it calls no producer meanwhile.
     static void destroyInstance();
     // The instance when one exists, without creating it.
     static MiddlewareManager* peekInstance();
@@ -56,9 +59,14 @@ public:
 private:
     bool isPendingRemoval(IMiddleware* producer) const;
     void purgeRemovals();
+    // Ends a pass; deletes this manager when it was destroyed during it.
+    void endPass();
 
     bool _isRendering = false;
     bool _isUpdating = false;
+    // Passes running on this manager (a script may run one inside another).
+    int _passDepth = 0;
+    bool _destroyed = false;
     std::vector<IMiddleware*> _updateList;
     std::vector<IMiddleware*> _removeList;
     std::map<int, MeshBuffer*> _meshBuffers;

@@ -40,6 +40,10 @@ void XMLHttpRequest::setReadyState(ReadyState state) {
 }
 
 bool XMLHttpRequest::open(const std::string& method, const std::string& url) {
+    if (_reopenable) {
+        _reopenable = false;
+        _readyState = ReadyState::UNSENT;
+    }
     if (_readyState != ReadyState::UNSENT) return false;
     _method = method;
     _url = url;
@@ -120,11 +124,15 @@ void XMLHttpRequest::setRequestHeader(const std::string& name, const std::string
 void XMLHttpRequest::onTimeout() {
     // The transfer stops; its failure still ends the load (onResponse).
     HttpClient::getInstance()->cancel(_request);
-    // Settled before the event, so that an open() made inside it stands.
+    // Settled before the event, so that an open() made inside it stands;
+    // the event still reads the ready state as it was.
     _timedOut = true;
     _transferTimedOut = true;
-    _readyState = ReadyState::UNSENT;
+    _reopenable = true;
     fire(ontimeout);
+    if (!_reopenable) return;
+    _reopenable = false;
+    _readyState = ReadyState::UNSENT;
 }
 
 void XMLHttpRequest::abort() {

@@ -93,6 +93,9 @@ private:
     bool _loadStarted = false;
     bool _timedOut = false;
     bool _sending = false;
+    // Set while ontimeout runs: the request may be opened again from its
+    // state before the time-out, which becomes UNSENT only after the event.
+    bool _reopenable = false;
     // The send whose transfer is in flight, and whether its timer fired.
     unsigned _transferSend = 0;
     bool _transferTimedOut = false;

@@ -96,6 +96,29 @@ test('unopened', function (done) {
     log('state ' + x.readyState);
     later(30, done);
 });
+// ontimeout reads the state before the time-out, which is UNSENT after it
+// unless the event opened the request again.
+test('timeoutstate', function (done) {
+    var x = new XMLHttpRequest();
+    x.timeout = 100;
+    x.ontimeout = function () { log('timeout ' + x.readyState); };
+    x.onloadend = function () { log('loadend ' + x.readyState); done(); };
+    x.open('GET', URL + '/delay/800');
+    x.send();
+});
+test('timeoutreopen', function (done) {
+    var x = new XMLHttpRequest();
+    x.timeout = 100;
+    x.ontimeout = function () {
+        log('timeout ' + x.readyState);
+        x.onreadystatechange = function () { log('readystatechange' + x.readyState); };
+        log('open ' + x.open('GET', URL + '/json') + ' ' + x.readyState);
+        log('again ' + x.open('GET', URL + '/json'));
+        later(20, function () { log('after ' + x.readyState); done(); });
+    };
+    x.open('GET', URL + '/delay/800');
+    x.send();
+});
 test('reopenrefused', function (done) {
     var x = new XMLHttpRequest();
     log('open ' + x.open('GET', URL + '/json') + ' ' + x.open('GET', URL + '/json'));
@@ -121,6 +144,9 @@ test('reopenrefused', function (done) {
                      "open true", "loadstart", "readystatechange4", "load", "loadend", "body second"}));
     EXPECT_EQ(lines["unopened"], (Lines{"state 0"}));
     EXPECT_EQ(lines["reopenrefused"], (Lines{"open true false"}));
+    EXPECT_EQ(lines["timeoutstate"], (Lines{"timeout 1", "loadend 0"}));
+    EXPECT_EQ(lines["timeoutreopen"],
+              (Lines{"timeout 1", "readystatechange1", "open true 1", "again false", "after 1"}));
     EXPECT_NE(run.out.find("Response failed, error buffer: "), std::string::npos);
 }
 

@@ -66,8 +66,14 @@ public:
     bool call(const ValueArray& args, Object* thisObject, Value* rval = nullptr);
 
     void setPrivateData(void* data);
+    // Null once the native object is gone, though the script object may still
+    // hold its pointer until a later clean-up.
     void* getPrivateData() const;
     void clearPrivateData(bool clearMapping = true);
+    // The native object is gone: getPrivateData gives null until the next
+    // setPrivateData. Touches nothing of the script engine, so a collector's
+    // finalizer may call it.
+    void markNativeGone() { _nativeGone = true; }
 
     void root();
     void unroot();
@@ -103,6 +109,7 @@ private:
     mutable void* _privateData = nullptr;
     V8FinalizeFunc _finalizeCb = nullptr;
     PrivateData* _internalData = nullptr;
+    bool _nativeGone = false;
 
     friend class ScriptEngine;
     friend void privateDataFinalize(void* nativeObj);

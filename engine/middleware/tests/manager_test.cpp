@@ -148,4 +148,46 @@ TEST_F(ManagerTest, DestroyInstanceLeavesAFreshEmptyManagerForTheNextGetInstance
     EXPECT_EQ(fresh->getMeshBufferCount(), 0u);
 }
 
+// A producer's callback may destroy the singleton during a pass: the pass
+// ends without another producer call, and the next fetch is a fresh manager.
+TEST_F(ManagerTest, DestroyedByAProducerDuringAPass) {
+    struct Case {
+        const char* name;
+        bool duringRender;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"during update", false, {"ua"}},
+        {"during render", true, {"ua", "ub", "ra"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        MiddlewareManager* doomed = MiddlewareManager::getInstance();
+        doomed->addMiddleware(&a);
+        doomed->addMiddleware(&b);
+        ASSERT_NE(doomed->getMeshBuffer(5), nullptr);
+        MiddlewareManager* fresh = nullptr;
+        std::function<void()> destroy = [&] {
+            MiddlewareManager::destroyInstance();
+            fresh = MiddlewareManager::getInstance();
+            // The destroyed manager still serves the producer that is running.
+            EXPECT_NE(doomed->getMeshBuffer(5), nullptr);
+        };
+        a.onUpdate = c.duringRender ? nullptr : destroy;
+        a.onRender = c.duringRender ? destroy : nullptr;
+        // As the render flow does: the instance is fetched for each pass.
+        MiddlewareManager::getInstance()->update(0.016f);
+        MiddlewareManager::getInstance()->render(0.016f);
+        EXPECT_EQ(log, c.calls);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, doomed);
+        EXPECT_EQ(MiddlewareManager::peekInstance(), fresh);
+        EXPECT_TRUE(fresh->getUpdateList().empty());
+        a.onUpdate = nullptr;
+        a.onRender = nullptr;
+        MiddlewareManager::destroyInstance();
+    }
+}
+
 } // namespace

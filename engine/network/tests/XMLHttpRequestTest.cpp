@@ -83,7 +83,7 @@ TEST_F(XMLHttpRequestTest, LateAnswerAfterATimeOutAndANewOpenFillsNothing) {
     xhr->sendRequest();
     ASSERT_TRUE(saw("quietend"));
     EXPECT_TRUE(reopened);
-    EXPECT_EQ(events, (Events{"state1", "loadstart", "timeout0", "state1", "quietend"}));
+    EXPECT_EQ(events, (Events{"state1", "loadstart", "timeout1", "state1", "quietend"}));
     EXPECT_EQ(xhr->getResponseText(), "");
     EXPECT_EQ(xhr->getStatus(), 0);
     EXPECT_EQ(xhr->getReadyState(), XMLHttpRequest::ReadyState::OPENED);

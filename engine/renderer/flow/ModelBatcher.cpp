@@ -132,9 +132,10 @@ ModelBatcher::NodeCommit ModelBatcher::beginNodeCommit(NodeProxy* node, Assemble
 void ModelBatcher::commitRange(const NodeCommit& commit, size_t index) {
     EffectVariant* effect = commit.assembler->getEffect(index);
     if (effect == nullptr) return;
-    // Doubles compared by IEEE equality: NaN never batches, 0 equals -0.
+    // Doubles compared by IEEE equality: NaN never batches, 0 equals -0. A
+    // model batch takes no further draw: it is drawn through its node's matrix.
     if (_currEffect == nullptr || _currEffect->getHash() != effect->getHash() || _cullingMask != commit.cullingMask ||
-        commit.useModel) {
+        commit.useModel || _useModel) {
         startBatch(commit.node, effect, commit.matrix, commit.useModel, commit.cullingMask);
     }
     if (commit.updateOpacity) commit.assembler->applyOpacity(index, commit.node->getEffectiveOpacity());
@@ -157,7 +158,7 @@ void ModelBatcher::commitInputAssembler(NodeProxy* node, CustomAssembler* assemb
     const bool mergeable = _ia.getVertexBuffer() == first->getVertexBuffer() &&
                            _ia.getIndexBuffer() == first->getIndexBuffer() && _ia.getStart() + _ia.getCount() == start;
     if (_currEffect == nullptr || _currEffect->getHash() != effect->getHash() || _cullingMask != cullingMask ||
-        useModel || !mergeable) {
+        useModel || _useModel || !mergeable) {
         startBatch(node, effect, matrix, useModel, cullingMask);
         _ia.setVertexBuffer(first->getVertexBuffer());
         _ia.setIndexBuffer(first->getIndexBuffer());

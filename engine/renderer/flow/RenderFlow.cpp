@@ -101,8 +101,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     // Another flow made since took the table over; this one's may be stale.
     if (RenderLevels::getCurrent() != _levels.get()) installLevels();
 
-    middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();
-    middleware->update(dt);
+    middleware::MiddlewareManager::getInstance()->update(dt);
     StepClock clock(_stepTimes);
 
     NodeMemPool* pool = NodeMemPool::getInstance();
@@ -131,7 +130,8 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     clock.step(&StepTimes::world);
 
     _batcher->beginFrame();
-    middleware->render(dt);
+    // Fetched again: a producer's callback may have destroyed the manager.
+    middleware::MiddlewareManager::getInstance()->render(dt);
     NodeProxy::resetGlobalTraversalOrder();
     const NodeProxy::TraverseFunc traverse = root->traverseFunction;
     traverse(root, _batcher.get(), _scene);

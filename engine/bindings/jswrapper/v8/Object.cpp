@@ -400,9 +400,11 @@ void Object::setPrivateData(void* data) {
     internal::setPrivate(s_isolate, _obj, data, &_internalData);
     NativePtrToObjectMap::emplace(data, this);
     _privateData = data;
+    _nativeGone = false;
 }
 
 void* Object::getPrivateData() const {
+    if (_nativeGone) return nullptr;
     if (_privateData == nullptr) {
         v8::HandleScope scope(s_isolate);
         v8::Local<v8::Object> obj = _getJSObject();

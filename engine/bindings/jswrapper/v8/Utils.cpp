@@ -62,8 +62,19 @@ void jsToSeValueSlow(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v)
         v8::Local<v8::Object> jsobj = jsval.As<v8::Object>();
         Object* obj = nullptr;
         void* nativePtr = getPrivate(isolate, jsobj);
-        if (nativePtr != nullptr) obj = Object::getObjectWithPtr(nativePtr);
-        if (obj == nullptr) obj = Object::_createJSObject(nullptr, jsobj);
+        if (nativePtr != nullptr) {
+            obj = Object::getObjectWithPtr(nativePtr);
+            // A pointer bound to no script object, or to another one, is one
+            // whose native object was freed: the address may be in use again.
+            if (obj != nullptr && !obj->_isJSObject(jsobj)) {
+                obj->decRef();
+                obj = nullptr;
+            }
+        }
+        if (obj == nullptr) {
+            obj = Object::_createJSObject(nullptr, jsobj);
+            if (nativePtr != nullptr) obj->markNativeGone();
+        }
         v->setObject(obj, true);
         obj->decRef();
     }

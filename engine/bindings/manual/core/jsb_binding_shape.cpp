@@ -158,6 +158,9 @@ void releaseRuntimeObject(void* native, void (*beforeRelease)(se::Object* obj, v
         releaseNow(obj);
         return;
     }
+    // Its pointer stays in the script object until the drain: nothing may
+    // take it from there meanwhile.
+    obj->markNativeGone();
     auto* pending = se::StartState::piece<PendingReleases>();
     if (pending == nullptr) return;
     pending->objects.push_back(obj);

@@ -126,6 +126,34 @@ TEST_F(CustomMeshTest, SetNodeDrawsAtThatNodesMatrix) {
     EXPECT_TRUE(isColor(pixel(12, 2), 255, 255, 0));
 }
 
+// A range that continues a model batch's range still starts a batch of its
+// own when it draws without a model: the model's matrix would move it.
+TEST_F(CustomMeshTest, PlainRangeAfterAModelRangeKeepsItsPlace) {
+    ASSERT_TRUE(evalOk("var three = quads([[0, 0, 4, 4], [4, 4, 8, 8], [8, 8, 12, 12]], [255, 0, 255, 255]);"));
+    MeshAssembler* source = mesh(variant(1));
+    upload(source, 0, "three", VertexFormat::PosUvColor);
+    const InputAssembler* ia = source->getIA(0);
+    ASSERT_NE(ia, nullptr);
+    auto custom = [&](int32_t start, bool useModel) {
+        auto* c = new CustomAssembler();
+        owned.push_back(c);
+        c->updateEffect(0, variant(1));
+        c->updateIABuffer(0, ia->getVertexBuffer(), ia->getIndexBuffer());
+        c->updateIARange(0, start, 6);
+        c->setUseModel(useModel);
+        return c;
+    };
+    NodeProxy* moved = sprite(custom(0, true));
+    moveTo(moved, 16, 16);
+    sprite(custom(6, false));
+    sprite(custom(12, false));
+    EXPECT_EQ(frame(), 2u);
+    EXPECT_TRUE(isColor(pixel(17, 17), 255, 0, 255));
+    EXPECT_TRUE(isColor(pixel(5, 5), 255, 0, 255));
+    EXPECT_TRUE(isColor(pixel(9, 9), 255, 0, 255));
+    EXPECT_TRUE(isColor(pixel(21, 21), 0, 0, 0));
+}
+
 TEST_F(CustomMeshTest, DrawRangesAreCutToTheBuffers) {
     ASSERT_TRUE(evalOk("var two = quads([[0, 0, 8, 8], [16, 16, 24, 24]], [0, 255, 255, 255]);"));
     struct Case {

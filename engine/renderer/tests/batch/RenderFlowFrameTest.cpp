@@ -1,8 +1,10 @@
 // Whole frames through the render flow into the 32x32 framebuffer: node
 // arrays from script, matrices and opacities by the flow's passes, the walk,
 // the batcher and the forward renderer, checked by pixels and draw calls.
+#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/flow/RenderFlow.h"
 #include "engine/renderer/tests/support/BatchTestSupport.h"
+#include "tests/support/Golden.h"
 
 #include <memory>
 #include <string>
@@ -67,6 +69,43 @@ TEST_F(RenderFlowFrameTest, HierarchyAndReparentingMoveWhatIsDrawn) {
     draw();
     EXPECT_TRUE(isColor(pixel(15, 27), 255, 0, 0));
     EXPECT_TRUE(isColor(pixel(11, 3), 255, 0, 0));
+}
+
+// A model batch is drawn through its node's matrix: plain draws after it,
+// even of the same effect, start a batch of their own and share that one.
+TEST_F(RenderFlowFrameTest, PlainDrawsAfterAModelDrawKeepTheirPlace) {
+    NodeProxy* model = quad(1, root, "red", 20, 20);
+    static_cast<Assembler*>(model->getAssembler())->setUseModel(true);
+    quad(2, root, "green", 4, 4);
+    quad(3, root, "green", 4, 12);
+    EXPECT_EQ(draw(), 2u);
+    EXPECT_TRUE(isColor(pixel(21, 21), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixel(5, 5), 0, 255, 0));
+    EXPECT_TRUE(isColor(pixel(5, 13), 0, 255, 0));
+    EXPECT_TRUE(isColor(pixel(25, 25), 0, 0, 0));
+    testsupport::expectMatchesGolden(viewPng("plain-after-model.png"),
+                                     "engine/renderer/tests/batch/golden/plain-after-model.png", 8);
+}
+
+// A producer's callback may destroy the middleware manager during its
+// update: the frame goes on with the manager there is then.
+TEST_F(RenderFlowFrameTest, MiddlewareManagerDestroyedDuringItsUpdate) {
+    using engine::middleware::MiddlewareManager;
+    struct Destroyer : engine::middleware::IMiddleware {
+        int renders = 0;
+        void update(float) override { MiddlewareManager::destroyInstance(); }
+        void render(float) override { ++renders; }
+        uint32_t getRenderOrder() override { return 0; }
+    } destroyer;
+    MiddlewareManager::getInstance()->addMiddleware(&destroyer);
+    quad(1, root, "red", 8, 8);
+    EXPECT_EQ(draw(), 1u);
+    EXPECT_TRUE(isColor(pixel(9, 9), 255, 0, 0));
+    EXPECT_EQ(destroyer.renders, 0);
+    MiddlewareManager* now = MiddlewareManager::peekInstance();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->getUpdateList().empty());
+    MiddlewareManager::destroyInstance();
 }
 
 TEST_F(RenderFlowFrameTest, OpacityAndZOrderDecideWhatShows) {

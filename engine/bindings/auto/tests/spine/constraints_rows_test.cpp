@@ -187,6 +187,24 @@ TEST_F(SpineConstraintRowsTest, RefusedCallsReportAndChangeNothing) {
     }
 }
 
+// A collection frees a display and its bones at once, though their script
+// objects go only at the next drain: meanwhile they convert to nothing, as
+// receivers and as arguments.
+TEST_F(SpineConstraintRowsTest, BonesOfACollectedDisplayConvertToNothingAtOnce) {
+    ASSERT_TRUE(evalOk("var stale = (function () { var victim = new spine.SkeletonAnimation();"
+                       " spine.initSkeletonRenderer(victim, 'rig'); return victim.getSkeleton().findBone('goal');"
+                       " })();"));
+    EXPECT_EQ(run("stale instanceof spine.Bone"), "true");
+    collectGarbage();
+    collectGarbage();
+    const std::string refused = "js_engine_spine_IkConstraint_setTarget : Error processing arguments";
+    EXPECT_NE(errorsOf("ik.setTarget(stale)").find(refused), std::string::npos);
+    EXPECT_EQ(run("ik.getTarget() === bones.goal"), "true");
+    expectUnbound({{"stale.getX()", "js_engine_spine_Bone_getX"}});
+    engine::drainAutoreleasePool();
+    EXPECT_NE(errorsOf("ik.setTarget(stale)").find(refused), std::string::npos);
+}
+
 TEST_F(SpineConstraintRowsTest, ConstraintsOfAFreedSkeletonLoseTheirNativeObjects) {
     ASSERT_TRUE(evalOk("bones = null; slots = null;"));
     freeTheData();

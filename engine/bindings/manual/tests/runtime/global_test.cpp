@@ -2,7 +2,9 @@
 // argument checks, restarts and the clean-up hooks.
 #include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
+#include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/events/ScriptObjects.h"
+#include "engine/foundation/AutoreleasePool.h"
 
 #include <gmock/gmock.h>
 
@@ -107,9 +109,9 @@ TEST_F(GlobalTest, PerformanceNowCountsWholeMicroseconds) {
 }
 
 TEST_F(GlobalTest, IsObjectValid) {
+    static int nativeThing = 0;
     {
         se::AutoHandleScope scope;
-        static int nativeThing = 0;
         se::Class* cls = se::Class::create("Bound", engine->getGlobalObject(), nullptr, nullptr);
         cls->install();
         se::Object* obj = se::Object::createObjectWithClass(cls);
@@ -118,6 +120,14 @@ TEST_F(GlobalTest, IsObjectValid) {
     }
     EXPECT_EQ(run("__isObjectValid(bound)"), "true");
     EXPECT_EQ(run("[__isObjectValid({}), __isObjectValid(5), __isObjectValid(null)].join()"), "false,false,false");
+    // Released inside a collection, the native object is gone at once; the
+    // script object keeps its pointer until the next drain.
+    engine->_setGarbageCollecting(true);
+    jsb::releaseRuntimeObject(&nativeThing);
+    engine->_setGarbageCollecting(false);
+    EXPECT_EQ(run("__isObjectValid(bound)"), "false");
+    engine::drainAutoreleasePool();
+    EXPECT_EQ(run("__isObjectValid(bound)"), "false");
 
     std::string result;
     EXPECT_EQ(errorsOf("String(__isObjectValid())", &result),
