@@ -21,6 +21,7 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -194,6 +195,14 @@ ProbeThreads& probeThreads() {
 
 std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bool isURL) {
     probeThreads().join(true);
+    // A process that exits with a worker still running would take down the
+    // run loop the worker posts to and the libraries it is inside; handlers
+    // registered after the loop was made run before it goes.
+    static const bool endedAtExit = [] {
+        RunLoop::main();
+        return std::atexit(cancelProbes) == 0;
+    }();
+    (void)endedAtExit;
     // The libraries load here, not in the worker: a process that exits while
     // a worker is inside the loader can abort in a library's constructor
     // (libavcodec pulls in libgomp). Without them the probe fails on its own.

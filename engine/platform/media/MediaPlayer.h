@@ -53,7 +53,8 @@ public:
     static void setClock(const std::function<double()>& nowSeconds);
     static double now();
     // Ends every probe still running and waits for their workers; their
-    // players learn nothing (the host, before it ends).
+    // players learn nothing (the host, before it ends; and at exit, so no
+    // worker runs while the process takes down what it uses).
     static void cancelProbes();
 
     struct Probe;
