@@ -37,6 +37,12 @@ std::function<double()>& clock() {
     return fn;
 }
 
+// create() joins its probe's worker (tests; main thread only).
+bool& waitForProbes() {
+    static bool wait = false;
+    return wait;
+}
+
 // Players that exist, for the per-frame end check (main thread only).
 std::set<MediaPlayer*>& players() {
     static std::set<MediaPlayer*> set;
@@ -223,12 +229,18 @@ std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bo
         }
         probe->ended = true;
     });
+    if (waitForProbes()) {
+        thread.join();
+        return player;
+    }
     std::lock_guard<std::mutex> lock(probeThreads().mutex);
     probeThreads().threads.emplace_back(probe, std::move(thread));
     return player;
 }
 
 void MediaPlayer::cancelProbes() { probeThreads().join(false); }
+
+void MediaPlayer::setWaitForProbes(bool wait) { waitForProbes() = wait; }
 
 MediaPlayer::~MediaPlayer() {
     players().erase(this);
