@@ -13,12 +13,31 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
 using engine::platform::MediaPlayer;
 using engine::platform::RunLoop;
+
+// The threads the process has.
+std::ptrdiff_t threadsNow() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+}
+
+// Made before a player, so gone after what the exit does for the players:
+// the process ends with status 3 if a thread more than when it was made is
+// still there.
+struct NoThreadLeftAtExit {
+    const std::ptrdiff_t before = threadsNow();
+    ~NoThreadLeftAtExit() {
+        if (threadsNow() != before) std::_Exit(3);
+    }
+};
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
@@ -161,6 +180,26 @@ TEST_F(MediaPlayerTest, AProbeOutlivingItsPlayerDeliversNothing) {
     EXPECT_EQ(settle(*later), MediaPlayer::Status::ReadyToPlay);
     testsupport::runMainThreadFor(0.05);
     EXPECT_EQ(told, 0);
+}
+
+// A process that exits while a probe runs ends the probe and waits for its
+// worker first: the exit takes down the run loop the worker posts to and the
+// libraries it is inside.
+TEST_F(MediaPlayerTest, AProbeRunningAtExitEndsBeforeTheProcessDoes) {
+    testsupport::HttpTestServer& server = testsupport::HttpTestServer::shared();
+    ASSERT_TRUE(server.ready()) << server.failure();
+    // A fresh process, so its exit handlers come in the order it made them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static NoThreadLeftAtExit check;
+            (void)check;
+            // A server that never answers keeps the probe running.
+            const auto held = MediaPlayer::create(server.url("/hold/video-exit"), true);
+            std::exit(held ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    testsupport::httpGet(server.url("/release/video-exit"));
 }
 
 } // namespace

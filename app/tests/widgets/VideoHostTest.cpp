@@ -3,6 +3,7 @@
 // view over the game.
 #include "app/tests/widgets/ClipWriter.h"
 #include "app/tests/widgets/WidgetsHost.h"
+#include "engine/platform/media/MediaPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,12 @@ protected:
         game.write("jsb-adapter/jsb-builtin.js", std::string(kAdapter) + widgetstest::kSteps);
         ASSERT_TRUE(widgetstest::writeClip(game.file("clip.mp4"), 10, 25));
         game.write("text.mp4", "this is not a video\n");
+        // The steps and touches below are counted in frames: a probe's answer
+        // must come at a known frame, not after however many frames a loaded
+        // machine lets pass.
+        engine::platform::MediaPlayer::setWaitForProbes(true);
     }
+    void TearDown() override { engine::platform::MediaPlayer::setWaitForProbes(false); }
     GameFolder game;
 };
 

@@ -21,6 +21,7 @@ extern "C" {
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -34,6 +35,12 @@ namespace {
 std::function<double()>& clock() {
     static std::function<double()> fn;
     return fn;
+}
+
+// create() joins its probe's worker (tests; main thread only).
+bool& waitForProbes() {
+    static bool wait = false;
+    return wait;
 }
 
 // Players that exist, for the per-frame end check (main thread only).
@@ -194,6 +201,14 @@ ProbeThreads& probeThreads() {
 
 std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bool isURL) {
     probeThreads().join(true);
+    // A process that exits with a worker still running would take down the
+    // run loop the worker posts to and the libraries it is inside; handlers
+    // registered after the loop was made run before it goes.
+    static const bool endedAtExit = [] {
+        RunLoop::main();
+        return std::atexit(cancelProbes) == 0;
+    }();
+    (void)endedAtExit;
     // The libraries load here, not in the worker: a process that exits while
     // a worker is inside the loader can abort in a library's constructor
     // (libavcodec pulls in libgomp). Without them the probe fails on its own.
@@ -214,12 +229,18 @@ std::shared_ptr<MediaPlayer> MediaPlayer::create(const std::string& location, bo
         }
         probe->ended = true;
     });
+    if (waitForProbes()) {
+        thread.join();
+        return player;
+    }
     std::lock_guard<std::mutex> lock(probeThreads().mutex);
     probeThreads().threads.emplace_back(probe, std::move(thread));
     return player;
 }
 
 void MediaPlayer::cancelProbes() { probeThreads().join(false); }
+
+void MediaPlayer::setWaitForProbes(bool wait) { waitForProbes() = wait; }
 
 MediaPlayer::~MediaPlayer() {
     players().erase(this);

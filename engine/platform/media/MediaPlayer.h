@@ -53,8 +53,13 @@ public:
     static void setClock(const std::function<double()>& nowSeconds);
     static double now();
     // Ends every probe still running and waits for their workers; their
-    // players learn nothing (the host, before it ends).
+    // players learn nothing (the host, before it ends; and at exit, so no
+    // worker runs while the process takes down what it uses).
     static void cancelProbes();
+    // Tests that count frames: create() returns once its probe ended, and
+    // the answer comes on the main thread's next turn, before the next frame,
+    // however long the probe took. Off: probes run beside the main thread.
+    static void setWaitForProbes(bool wait);
 
     struct Probe;
 
