@@ -245,9 +245,12 @@ TEST_F(DragonBonesAdaptersTest, AnObjectRecycledInsideAFinalizerIsLetGoOfAtTheNe
     void* native = armature.toObject()->getPrivateData();
     ASSERT_NE(native, nullptr);
     collectGarbage();
-    // The address is free at once; the script objects wait for the drain.
+    // The address is free at once, and the script object no longer reaches
+    // it, though the object itself waits for the drain.
     EXPECT_EQ(se::NativePtrToObjectMap::find(native), se::NativePtrToObjectMap::end());
-    EXPECT_NE(armature.toObject()->getPrivateData(), nullptr);
+    EXPECT_EQ(armature.toObject()->getPrivateData(), nullptr);
+    EXPECT_NE(errorsOf("a.getSlots()").find("js_engine_dragonbones_Armature_getSlots : Invalid Native Object"),
+              std::string::npos);
     engine::drainAutoreleasePool();
     EXPECT_EQ(armature.toObject()->getPrivateData(), nullptr);
     const std::string errors = errorsOf("a.getSlots(); s.displayIndex");

@@ -56,11 +56,11 @@ protected:
     }
     void TearDown() override {
         if (engine->isValid()) {
-            // Everything goes back before the clean-up, which is not what
-            // these tests are about.
-            EXPECT_TRUE(evalOk("built.forEach(function(d) { if (d.armature()) d.armature().dispose(); }); ticks(2);"));
-            testsupport::OutputCapture quiet;
+            // Whatever the test left, child armatures included, the clean-up
+            // gives back.
+            testsupport::OutputCapture capture;
             engine->cleanup();
+            EXPECT_NE(capture.out().find("remained count: 0"), std::string::npos) << capture.out();
         }
         dragonBones::ArmatureCacheMgr::destroyInstance();
         engine::middleware::MiddlewareManager::destroyInstance();
