@@ -228,6 +228,48 @@ TEST(HostLifecycle, RestartVMCleansUpAndRunsTheScriptsAgain) {
     }
 }
 
+// Spine displays whose track entries have end and dispose listeners are
+// freed by the clean-up of a restart and of the exit; no listener may run
+// then, when the script objects it would reach are going or gone.
+TEST(HostLifecycle, SpineEntryListenersAreNotCalledByTheCleanUpOfARestartOrTheExit) {
+    GameFolder game;
+    writeGame(game, R"JS(
+var atlas = ['', 'a.png', 'size: 4,4', 'format: RGBA8888', 'filter: Linear,Linear', 'repeat: none', 'white',
+             '  rotate: false', '  xy: 0, 0', '  size: 4, 4', '  orig: 4, 4', '  offset: 0, 0', '  index: -1',
+             ''].join('\n');
+var page = new middleware.Texture2D();
+page.setPixelsWide(4);
+page.setPixelsHigh(4);
+spine.initSkeletonData('arm', JSON.stringify({
+    skeleton: { spine: '3.8.99' }, bones: [{ name: 'root' }],
+    slots: [{ name: 's', bone: 'root', attachment: 'white' }],
+    skins: [{ name: 'default', attachments: { s: { white: { width: 4, height: 4 } } } }],
+    animations: { swing: { bones: { root: { rotate: [{ angle: 0 }, { time: 1, angle: 30 }] } } } }
+}), atlas, { 'a.png': page }, 1);
+var displays = [];
+for (var i = 0; i < 5; i++) {
+    var d = new spine.SkeletonAnimation();
+    spine.initSkeletonRenderer(d, 'arm');
+    var entry = d.setAnimation(0, 'swing', true);
+    d.setTrackEndListener(entry, function () { log('end'); });
+    d.setTrackDisposeListener(entry, function () { log('dispose'); });
+    displays.push(d);
+}
+log('main');
+globalThis.onTick = function (n) {
+    displays.forEach(function (d) { d.update(1 / 60); });
+    if (n === 2) __restartVM();
+};
+)JS");
+    const HostRun run = runHost({"--frames", "5", "--fast"}, game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(joined(script(run)), "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\ntick 2\n"
+                                   "builtin 667x375\nmain\ntick 1\n");
+    EXPECT_EQ(countOf(run.out, "ScriptEngine::cleanup end"), 3u);
+    EXPECT_EQ(run.err.find("released"), std::string::npos) << run.err;
+}
+
 TEST(HostLifecycle, AGameThatRestartsAtEveryStartStillEndsOnASignal) {
     GameFolder game;
     writeGame(game, "log('main'); __restartVM(); __restartVM();");
