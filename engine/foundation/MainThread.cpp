@@ -35,7 +35,7 @@ std::shared_ptr<Scheduler> MainThread::scheduler() {
 bool MainThread::perform(std::function<void()> fn) {
     std::shared_ptr<Scheduler> target = scheduler();
     if (!target) return false;
-    target->performFunctionInMainThread(fn);
+    perform(*target, std::move(fn));
     return true;
 }
 
@@ -44,6 +44,8 @@ bool MainThread::perform(Liveness::Token alive, std::function<void()> fn) {
         if (alive.alive()) fn();
     });
 }
+
+void MainThread::perform(Scheduler& on, std::function<void()> fn) { on.performFunctionInMainThread(fn); }
 
 void MainThread::setScheduler(const std::shared_ptr<Scheduler>& scheduler) {
     std::shared_ptr<Scheduler> previous;

@@ -29,6 +29,10 @@ public:
     // The same for work that reports to an object: fn runs only if the
     // object's liveness still holds on the main thread, right before.
     static bool perform(Liveness::Token alive, std::function<void()> fn);
+    // The same on a scheduler taken earlier (scheduler()), for work that must
+    // reach the run of the application it began under, never one set up
+    // after it (a host restart sets a new scheduler). Any thread.
+    static void perform(Scheduler& on, std::function<void()> fn);
 
     // The application's: its scheduler from now on (null: none).
     static void setScheduler(const std::shared_ptr<Scheduler>& scheduler);

@@ -2,7 +2,6 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
-#include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtilsLinux.h"
 
 #include <algorithm>
@@ -293,9 +292,9 @@ void HttpClient::deliver(const Pending& pending) {
         orphans().push_back(pending.response);
         return;
     }
-    for (HttpResponse* orphan : orphans()) scheduler->performFunctionInMainThread(Delivery(orphan, false));
+    for (HttpResponse* orphan : orphans()) MainThread::perform(*scheduler, Delivery(orphan, false));
     orphans().clear();
-    scheduler->performFunctionInMainThread(Delivery(pending.response, call));
+    MainThread::perform(*scheduler, Delivery(pending.response, call));
 }
 
 void HttpClient::finish(const Pending& pending, platform::HttpTransferResult& result, const std::string& url) {

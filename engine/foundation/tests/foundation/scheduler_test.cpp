@@ -328,4 +328,19 @@ TEST(MainThreadPerform, WorkForAnObjectRunsOnlyWhileItsLivenessHolds) {
     EXPECT_EQ(owned.use_count(), 1);
 }
 
+// Work begun under one scheduler reaches that one even once another is the
+// main thread's (a restart's), and never the new one.
+TEST(MainThreadPerform, WorkOnATakenSchedulerStaysWithIt) {
+    std::vector<std::string> log;
+    engine::MainThread::Override first;
+    const std::shared_ptr<Scheduler> taken = engine::MainThread::scheduler();
+    engine::MainThread::Override second;
+    std::thread worker([&] { engine::MainThread::perform(*taken, [&log] { log.push_back("taken"); }); });
+    worker.join();
+    second.scheduler().update(0.0f);
+    EXPECT_TRUE(log.empty());
+    first.scheduler().update(0.0f);
+    EXPECT_EQ(log, std::vector<std::string>{"taken"});
+}
+
 } // namespace
