@@ -4,6 +4,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -299,9 +300,7 @@ TEST_F(AudioEngineFacade, QueuedTasksRunOnThePoolOrAreDroppedAtEnd) {
             [&] { ++dropped; });
     }
     // New threads may wait long for their first turn on a busy machine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (started < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitFor([&] { return started >= 4; });
     EXPECT_EQ(started.load(), 4);
     // Released once end() is under way: the fifth, taken only now, is dropped.
     std::atomic<bool> ending{false};

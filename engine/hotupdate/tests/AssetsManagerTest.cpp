@@ -9,6 +9,7 @@
 #include "engine/platform/loop/RunLoop.h"
 #include "tests/support/MainThreadPump.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +140,7 @@ TEST_F(AssetsManagerTest, TheBytesOfAnAssetsFirstProgressReportCount) {
                 most = std::max(most, entry.file_size(ec));
         return most;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (written() < 100000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitFor([&] { return written() >= 100000; }, std::chrono::seconds(60));
     ASSERT_EQ(written(), 100000u);
     EXPECT_TRUE(testsupport::runMainThreadUntil([&] { return manager->getDownloadedBytes() >= 100000; }));
     EXPECT_EQ(manager->getDownloadedBytes(), 100000.0);

@@ -5,6 +5,7 @@
 #include "engine/storage/LocalStorage.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -196,12 +197,13 @@ TEST_F(LocalStorageTest, TheLogReachesTheDatabaseFileByItselfAndGoesAtClose) {
     // A copy of the database file without its log shows what was copied in.
     const std::string copy = dir + "copy.sqlite";
     std::string rows;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (rows != "2\n" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(testsupport::writeFile(copy, testsupport::readFile(path)));
-        rows = sqliteTool(copy, "SELECT count(*) FROM data;");
-    }
+    testsupport::waitFor(
+        [&] {
+            if (!testsupport::writeFile(copy, testsupport::readFile(path))) return false;
+            rows = sqliteTool(copy, "SELECT count(*) FROM data;");
+            return rows == "2\n";
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
     EXPECT_EQ(rows, "2\n");
     engine::closeLocalStorage();
     EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);

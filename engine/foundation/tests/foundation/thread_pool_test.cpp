@@ -1,6 +1,7 @@
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/ThreadPool.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +82,7 @@ public:
 
     int threadCount() const { return _initedThreadNum; }
     bool waitIdle(int n) {
-        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-        while (idleThreadNum() != n) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return testsupport::waitFor([this, n] { return idleThreadNum() == n; }, kWaitLimit);
     }
     void ageShrinkClock() { _lastShrinkTime -= std::chrono::seconds(6); }
     void stretch(int count) { stretchPool(count); }
@@ -177,11 +171,7 @@ TEST(ThreadPool, ShrinksIdleThreadsTwoAtATimeNeverBelowMinimum) {
     // Pushes a quick task and waits until it ran and the pool settled with `idle` waiting threads.
     // Waits until the quick tasks counted past `before` ran and the pool settled with `idle` waiting threads.
     auto settle = [&](int before, int idle) {
-        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-        while (quickDone.load() == before && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
-        return quickDone.load() > before && pool.waitIdle(idle);
+        return testsupport::waitFor([&] { return quickDone.load() > before; }, kWaitLimit) && pool.waitIdle(idle);
     };
     auto pushQuick = [&](int idle) {
         const int before = quickDone.load();
@@ -342,11 +332,7 @@ TEST(AsyncTaskPool, CallbacksAreDroppedWhenTheSchedulerIsGone) {
     // The queue runs one task at a time: when the marker runs, the first callback was handled.
     pool->enqueue(
         1, [](void*) {}, nullptr, [&]() { marker = true; });
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!marker.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(marker.load());
+    ASSERT_TRUE(testsupport::waitFor([&] { return marker.load(); }, kWaitLimit));
 
     engine::MainThread::Override main;
     engine::Scheduler* scheduler = &main.scheduler();
