@@ -4,7 +4,7 @@
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
-#include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_global_loader.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StartupTimes.h"

@@ -2,9 +2,9 @@
 // engine/bindings/manual/core/jsb_binding_shape.h for the shape every row gets).
 // Every class is constructible and derivable from script ("ctor", "extend").
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_class_extend.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
-#include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/AssemblerSprite.h"

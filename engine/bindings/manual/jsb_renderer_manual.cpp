@@ -6,10 +6,10 @@
 #include "engine/bindings/manual/jsb_renderer_manual.h"
 
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_class_extend.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
-#include "engine/bindings/manual/jsb_global.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Config.h"
 #include "engine/renderer/core/Effect.h"

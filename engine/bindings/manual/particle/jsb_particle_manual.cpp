@@ -3,7 +3,7 @@
 #include "engine/bindings/manual/particle/jsb_particle_manual.h"
 
 #include "engine/bindings/manual/core/jsb_attached_function.h"
-#include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/core/jsb_class_extend.h"
 
 #include <functional>
 

@@ -3,6 +3,7 @@
 #include "engine/bindings/manual/core/PendingCallbacks.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/bindings/manual/jsb_global_image.h"
+#include "engine/bindings/manual/jsb_global_loader.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtils.h"

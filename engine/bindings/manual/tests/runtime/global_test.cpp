@@ -3,6 +3,7 @@
 #include "engine/bindings/manual/tests/support/RuntimeFixture.h"
 
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_class_extend.h"
 #include "engine/events/ScriptObjects.h"
 #include "engine/foundation/AutoreleasePool.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/jsb_global.h"
+#include "engine/bindings/manual/jsb_global_loader.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 #include "tests/support/TempDir.h"
