@@ -9,8 +9,8 @@
 #include "engine/dragonbones/runtime/geom/Matrix.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/math/Mat4.h"
+#include "engine/middleware/AttachedNodes.h"
 
-#include <functional>
 #include <vector>
 
 namespace engine {
@@ -46,30 +46,18 @@ public:
     // of the armature and of its child armatures (every slot's, shown or not).
     virtual void associateAttachedNode(Armature* armature, engine::renderer::NodeProxy* attachedRootNode);
 
-    std::size_t getEntryCount() const { return _attachedNodes.size(); }
+    std::size_t getEntryCount() const { return _nodes.size(); }
     // Null for an entry without node (or past the entries).
-    engine::renderer::NodeProxy* getAttachedNode(std::size_t index) const {
-        return index < _attachedNodes.size() ? _attachedNodes[index] : nullptr;
-    }
+    engine::renderer::NodeProxy* getAttachedNode(std::size_t index) const { return _nodes.nodeAt(index); }
     Bone* getAttachedBone(std::size_t index) const {
         return index < _attachedBones.size() ? _attachedBones[index] : nullptr;
     }
 
 protected:
-    // Places the tree root on the display's node; false when there is nothing to place.
-    bool placeRoot(engine::renderer::NodeProxy* nodeProxy);
-    // The node of entry i at (its bone root node's world matrix) x matrix.
-    void placeEntry(std::size_t i, const engine::Mat4& matrix);
-    // Lets go of entries whose node is no longer valid and runs `place` on
-    // the others; false from it means the entry was dropped.
-    void placeEntries(const std::function<bool(std::size_t)>& place);
     void releaseAttachedNodes();
-    void associateArmature(Armature* armature);
 
     std::vector<Bone*> _attachedBones;
-    std::vector<engine::renderer::NodeProxy*> _boneRootNodes;
-    std::vector<engine::renderer::NodeProxy*> _attachedNodes;
-    engine::renderer::NodeProxy* _attachedRootNode = nullptr;
+    engine::middleware::AttachedNodes _nodes;
 
 private:
     // Entries whose bone went back to the pool or was deleted lose it.

@@ -51,8 +51,7 @@ void EngineArmatureCacheDisplay::dispose() {
         _eventObject = nullptr;
     }
     engine::renderer::assignRetained(_attachUtil, nullptr);
-    engine::renderer::assignRetained(_nodeProxy, nullptr);
-    engine::renderer::assignRetained(_effect, nullptr);
+    _node.clear();
     _animationData = nullptr;
     stopSchedule();
 }
@@ -122,8 +121,10 @@ void EngineArmatureCacheDisplay::update(float dt) {
 }
 
 void EngineArmatureCacheDisplay::render(float) {
-    if (_nodeProxy == nullptr || _effect == nullptr) return;
-    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    engine::renderer::NodeProxy* nodeProxy = _node.getNodeProxy();
+    engine::renderer::EffectVariant* effect = _node.getEffect();
+    if (nodeProxy == nullptr || effect == nullptr) return;
+    engine::renderer::CustomAssembler* assembler = _node.getAssembler();
     if (assembler == nullptr) return;
     assembler->reset();
     assembler->setUseModel(!_batch);
@@ -132,11 +133,11 @@ void EngineArmatureCacheDisplay::render(float) {
     ArmatureCache::FrameData* frame = _animationData->frameAt(static_cast<std::size_t>(_curFrameIndex));
     if (frame == nullptr || frame->segmentCount() == 0 || frame->colorRunCount() == 0) return;
 
-    _nodeColor.a = static_cast<float>(_nodeProxy->getEffectiveOpacity()) / 255.0f;
+    _nodeColor.a = static_cast<float>(nodeProxy->getEffectiveOpacity()) / 255.0f;
     engine::middleware::MeshBuffer& mesh = *manager->getMeshBuffer(5);
     engine::middleware::IOBuffer& vb = mesh.getVertexData();
     engine::middleware::IOBuffer& ib = mesh.getIndexData();
-    const engine::Mat4* world = _nodeProxy->getWorldMatrix();
+    const engine::Mat4* world = nodeProxy->getWorldMatrix();
     const bool batch = _batch && world != nullptr;
     const engine::middleware::PositionMover mover(world != nullptr ? *world : engine::Mat4::IDENTITY);
     const bool needColor = std::fabs(_nodeColor.r - 1) > 0.0001f || std::fabs(_nodeColor.g - 1) > 0.0001f ||
@@ -211,7 +212,7 @@ void EngineArmatureCacheDisplay::render(float) {
         ib.advance(indexBytes);
         const std::size_t pair = mesh.getBufferIndex();
         assembler->updateIABuffer(i, mesh.getVertexBuffer(pair), mesh.getIndexBuffer(pair));
-        setUpSegmentEffect(*assembler, i, *_effect,
+        setUpSegmentEffect(*assembler, i, *effect,
                            segment.getTexture() != nullptr ? segment.getTexture()->getNativeTexture() : nullptr,
                            segment.segmentBlendMode, _premultipliedAlpha, _batch, _blendDirty);
         srcVertexBytes += vertexBytes;
@@ -219,20 +220,10 @@ void EngineArmatureCacheDisplay::render(float) {
     }
 
     _blendDirty = false;
-    if (_attachUtil != nullptr) _attachUtil->placeAttachedNodes(_nodeProxy, frame);
+    if (_attachUtil != nullptr) _attachUtil->placeAttachedNodes(nodeProxy, frame);
 }
 
-uint32_t EngineArmatureCacheDisplay::getRenderOrder() {
-    return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0;
-}
-
-void EngineArmatureCacheDisplay::bindNodeProxy(engine::renderer::NodeProxy* node) {
-    engine::renderer::assignRetained(_nodeProxy, node);
-}
-
-void EngineArmatureCacheDisplay::setEffect(engine::renderer::EffectVariant* effect) {
-    engine::renderer::assignRetained(_effect, effect);
-}
+uint32_t EngineArmatureCacheDisplay::getRenderOrder() { return _node.getRenderOrder(); }
 
 void EngineArmatureCacheDisplay::setAttachUtil(CacheModeAttachUtil* attachUtil) {
     engine::renderer::assignRetained(_attachUtil, attachUtil);

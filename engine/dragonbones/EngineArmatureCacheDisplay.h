@@ -4,6 +4,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/ProducerNode.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,8 +52,8 @@ public:
         _premultipliedAlpha = value;
     }
 
-    void bindNodeProxy(engine::renderer::NodeProxy* node);
-    void setEffect(engine::renderer::EffectVariant* effect);
+    void bindNodeProxy(engine::renderer::NodeProxy* node) { _node.bindNodeProxy(node); }
+    void setEffect(engine::renderer::EffectVariant* effect) { _node.setEffect(effect); }
     void setAttachUtil(CacheModeAttachUtil* attachUtil);
 
     void addDBEventListener(const std::string& type);
@@ -96,8 +97,7 @@ private:
     // after the premultiplied flag changed.
     bool _blendDirty = true;
     EventCallback _eventCallback;
-    engine::renderer::NodeProxy* _nodeProxy = nullptr;
-    engine::renderer::EffectVariant* _effect = nullptr;
+    engine::middleware::ProducerNode _node;
     ArmatureCache* _armatureCache = nullptr;
     EventObject* _eventObject = nullptr;
     CacheModeAttachUtil* _attachUtil = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/middleware/IOTypedArray.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/SegmentWriter.h"
 #include "engine/middleware/Texture2D.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
@@ -35,23 +36,19 @@ class EngineArmatureDisplay::Drawer {
 public:
     Drawer(EngineArmatureDisplay& display, engine::renderer::CustomAssembler& assembler,
            engine::middleware::MeshBuffer& mesh)
-        : _d(display), _assembler(assembler), _mesh(mesh), _vb(mesh.getVertexData()), _ib(mesh.getIndexData()),
-          _nodeOpacity(static_cast<float>(display._nodeProxy->getEffectiveOpacity()) / 255.0f) {
-        if (display._batch && display._nodeProxy->getWorldMatrix() != nullptr) {
-            _world = display._nodeProxy->getWorldMatrix();
+        : _d(display), _assembler(assembler), _writer(assembler, mesh),
+          _nodeOpacity(static_cast<float>(display._node.getNodeProxy()->getEffectiveOpacity()) / 255.0f) {
+        if (display._batch && display._node.getNodeProxy()->getWorldMatrix() != nullptr) {
+            _world = display._node.getNodeProxy()->getWorldMatrix();
         }
     }
 
     void draw(Armature& armature) {
         traverse(armature, 1.0f);
-        closeSegment();
+        _writer.close();
     }
 
 private:
-    void closeSegment() {
-        if (_segmentStart >= 0) _assembler.updateIARange(_materialCount - 1, _segmentStart, _segmentIndexCount);
-    }
-
     void traverse(Armature& armature, float parentOpacity) {
         for (Slot* runtimeSlot : armature.getSlots()) {
             auto* slot = static_cast<EngineSlot*>(runtimeSlot);
@@ -72,15 +69,12 @@ private:
         const auto textureName = static_cast<int64_t>(texture->getNativeTexture()->getHandle());
         const auto vertexCount = static_cast<std::size_t>(slot.getVertexCount());
         const auto indexCount = static_cast<std::size_t>(slot.getIndexCount());
-        const std::size_t vertexBytes = vertexCount * sizeof(SlotVertex);
-
-        const std::size_t pair = _mesh.getBufferIndex();
-        _vb.checkSpace(vertexBytes, true);
-        const bool full = _mesh.getBufferIndex() != pair;
+        const bool moved = _writer.reserve(vertexCount, indexCount);
         const int blendMode = slot.getBlendMode();
-        if (textureName != _previousTexture || blendMode != _previousBlend || full) {
-            openSegment(*texture, textureName, blendMode);
-        }
+        _writer.segmentFor(textureName, blendMode, moved, [&](std::size_t index) {
+            setUpSegmentEffect(_assembler, index, *_d._node.getEffect(), texture->getNativeTexture(), blendMode,
+                               _d._premultipliedAlpha, _d._batch, _d._blendDirty);
+        });
 
         const engine::Color4B& color = slot.getColor();
         const float alpha = _nodeOpacity * color.a * parentOpacity;
@@ -100,46 +94,15 @@ private:
             matrix = &batched;
         }
         slot.writeWorldVertices(*matrix, engine::Color4B(r, g, b, a));
-        const SlotVertex* world = slot.getWorldVertices();
-        const std::size_t vertexStart = _vb.getWritePos();
-        _vb.writeBytes(world, vertexBytes);
-
-        _ib.checkSpace(indexCount * sizeof(uint16_t), true);
-        const uint16_t* indices = slot.getIndices();
-        if (vertexStart >= sizeof(SlotVertex)) {
-            const auto offset = static_cast<uint16_t>(vertexStart / sizeof(SlotVertex));
-            for (std::size_t k = 0; k < indexCount; ++k) _ib.writeUint16(static_cast<uint16_t>(indices[k] + offset));
-        } else {
-            _ib.writeBytes(indices, indexCount * sizeof(uint16_t));
-        }
-        _segmentIndexCount += static_cast<int32_t>(indexCount);
-    }
-
-    void openSegment(engine::middleware::Texture2D& texture, int64_t textureName, int blendMode) {
-        closeSegment();
-        setUpSegmentEffect(_assembler, _materialCount, *_d._effect, texture.getNativeTexture(), blendMode,
-                           _d._premultipliedAlpha, _d._batch, _d._blendDirty);
-        _segmentStart = static_cast<int32_t>(_ib.getWritePos() / 2);
-        const std::size_t pair = _mesh.getBufferIndex();
-        _assembler.updateIABuffer(_materialCount, _mesh.getVertexBuffer(pair), _mesh.getIndexBuffer(pair));
-        _previousBlend = blendMode;
-        _previousTexture = textureName;
-        _segmentIndexCount = 0;
-        ++_materialCount;
+        std::memcpy(_writer.vertexCursor(), slot.getWorldVertices(), vertexCount * sizeof(SlotVertex));
+        _writer.append(vertexCount, indexCount, slot.getIndices());
     }
 
     EngineArmatureDisplay& _d;
     engine::renderer::CustomAssembler& _assembler;
-    engine::middleware::MeshBuffer& _mesh;
-    engine::middleware::IOBuffer& _vb;
-    engine::middleware::IOBuffer& _ib;
+    engine::middleware::SegmentWriter _writer;
     const float _nodeOpacity;
     const engine::Mat4* _world = nullptr;
-    int64_t _previousTexture = -1;
-    int _previousBlend = -1;
-    std::size_t _materialCount = 0;
-    int32_t _segmentIndexCount = 0;
-    int32_t _segmentStart = -1;
 };
 
 EngineArmatureDisplay* EngineArmatureDisplay::create() {
@@ -162,8 +125,7 @@ EngineArmatureDisplay::~EngineArmatureDisplay() {
     delete _debugBuffer;
     _debugBuffer = nullptr;
     engine::renderer::assignRetained(_attachUtil, nullptr);
-    engine::renderer::assignRetained(_nodeProxy, nullptr);
-    engine::renderer::assignRetained(_effect, nullptr);
+    _node.clear();
 }
 
 void EngineArmatureDisplay::holdForArmature() {
@@ -192,9 +154,7 @@ Animation* EngineArmatureDisplay::getAnimation() const {
     return _armature != nullptr ? _armature->getAnimation() : nullptr;
 }
 
-unsigned int EngineArmatureDisplay::getRenderOrder() const {
-    return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0;
-}
+unsigned int EngineArmatureDisplay::getRenderOrder() const { return _node.getRenderOrder(); }
 
 bool EngineArmatureDisplay::hasDBEventListener(const std::string& type) const {
     return _listenerIDMap.find(type) != _listenerIDMap.end();
@@ -211,14 +171,6 @@ void EngineArmatureDisplay::addDBEventListener(const std::string& type, const Ev
 
 void EngineArmatureDisplay::removeDBEventListener(const std::string& type, const EventCallback&) {
     _listenerIDMap.erase(type);
-}
-
-void EngineArmatureDisplay::bindNodeProxy(engine::renderer::NodeProxy* node) {
-    engine::renderer::assignRetained(_nodeProxy, node);
-}
-
-void EngineArmatureDisplay::setEffect(engine::renderer::EffectVariant* effect) {
-    engine::renderer::assignRetained(_effect, effect);
 }
 
 void EngineArmatureDisplay::setAttachUtil(AttachUtilBase* attachUtil) {
@@ -253,8 +205,8 @@ engine::Vec2 EngineArmatureDisplay::convertToRootSpace(const engine::Vec2& pos) 
 
 void EngineArmatureDisplay::dbRender() {
     using engine::middleware::MiddlewareManager;
-    if (_nodeProxy == nullptr || _effect == nullptr) return;
-    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    if (_node.getNodeProxy() == nullptr || _node.getEffect() == nullptr) return;
+    engine::renderer::CustomAssembler* assembler = _node.getAssembler();
     if (assembler == nullptr) return;
     assembler->reset();
     assembler->setUseModel(!_batch);
@@ -265,7 +217,7 @@ void EngineArmatureDisplay::dbRender() {
     drawer.draw(*_armature);
     _blendDirty = false;
 
-    if (auto* attach = dynamic_cast<RealTimeAttachUtil*>(_attachUtil)) attach->placeAttachedNodes(_nodeProxy);
+    if (auto* attach = dynamic_cast<RealTimeAttachUtil*>(_attachUtil)) attach->placeAttachedNodes(_node.getNodeProxy());
     if (_debugBones) writeDebugBones();
 }
 

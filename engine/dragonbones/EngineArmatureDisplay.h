@@ -4,6 +4,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vec2.h"
+#include "engine/middleware/ProducerNode.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,11 +65,11 @@ public:
     void setDBEventCallback(const EventCallback& callback) { _eventCallback = callback; }
 
     // Each retained, the old one released; null allowed.
-    void bindNodeProxy(engine::renderer::NodeProxy* node);
-    void setEffect(engine::renderer::EffectVariant* effect);
+    void bindNodeProxy(engine::renderer::NodeProxy* node) { _node.bindNodeProxy(node); }
+    void setEffect(engine::renderer::EffectVariant* effect) { _node.setEffect(effect); }
     void setAttachUtil(AttachUtilBase* attachUtil);
-    engine::renderer::NodeProxy* getNodeProxy() const { return _nodeProxy; }
-    engine::renderer::EffectVariant* getEffect() const { return _effect; }
+    engine::renderer::NodeProxy* getNodeProxy() const { return _node.getNodeProxy(); }
+    engine::renderer::EffectVariant* getEffect() const { return _node.getEffect(); }
     AttachUtilBase* getAttachUtil() const { return _attachUtil; }
 
     void setColor(const engine::Color4B& color);
@@ -112,8 +113,7 @@ private:
     // after the premultiplied flag changed.
     bool _blendDirty = true;
     EventCallback _eventCallback;
-    engine::renderer::NodeProxy* _nodeProxy = nullptr;
-    engine::renderer::EffectVariant* _effect = nullptr;
+    engine::middleware::ProducerNode _node;
     AttachUtilBase* _attachUtil = nullptr;
 };
 

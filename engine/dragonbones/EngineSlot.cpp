@@ -8,6 +8,7 @@
 #include "engine/dragonbones/runtime/model/ArmatureData.h"
 #include "engine/dragonbones/runtime/model/DisplayData.h"
 #include "engine/dragonbones/runtime/model/DragonBonesData.h"
+#include "engine/middleware/CachedVertices.h"
 #include "engine/middleware/SpriteFrame.h"
 #include "engine/middleware/Texture2D.h"
 
@@ -252,12 +253,11 @@ void EngineSlot::updateWorldMatrix() {
 }
 
 void EngineSlot::writeWorldVertices(const engine::Mat4& matrix, const engine::Color4B& color) {
-    const float* m = matrix.m;
+    const engine::middleware::PositionMover mover = engine::middleware::PositionMover::flat(matrix);
     const SlotVertex* local = _localVertices.get();
     SlotVertex* world = _worldVertices.get();
     for (int v = 0; v < _vertexCount; ++v) {
-        world[v].x = m[0] * local[v].x + m[4] * local[v].y + m[12];
-        world[v].y = m[1] * local[v].x + m[5] * local[v].y + m[13];
+        mover.move(&local[v], &world[v]); // x and y lead the vertex
         world[v].r = color.r;
         world[v].g = color.g;
         world[v].b = color.b;

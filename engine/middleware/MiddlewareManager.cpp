@@ -1,6 +1,7 @@
 #include "engine/middleware/MiddlewareManager.h"
 
 #include "engine/middleware/MeshBuffer.h"
+#include "engine/renderer/flow/RenderFlow.h"
 
 #include <algorithm>
 
@@ -14,10 +15,19 @@ void eraseFirst(std::vector<IMiddleware*>& list, IMiddleware* producer) {
     auto it = std::find(list.begin(), list.end(), producer);
     if (it != list.end()) list.erase(it);
 }
+
+// Each pass fetches the instance anew: a producer's callback in the update
+// may have destroyed the manager.
+void updateFrame(float dt) { MiddlewareManager::getInstance()->update(dt); }
+void renderFrame(float dt) { MiddlewareManager::getInstance()->render(dt); }
 } // namespace
 
 MiddlewareManager* MiddlewareManager::getInstance() {
-    if (s_instance == nullptr) s_instance = new MiddlewareManager();
+    if (s_instance == nullptr) {
+        s_instance = new MiddlewareManager();
+        // Until a manager is asked for, there is no producer to drive.
+        renderer::RenderFlow::setFrameProducers({updateFrame, renderFrame});
+    }
     return s_instance;
 }
 

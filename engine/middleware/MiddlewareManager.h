@@ -36,7 +36,8 @@ public:
     // 1, 2, ..., 255, 0, 1, ...: an 8-bit counter for the whole process.
     static uint8_t generateModuleID();
 
-    // Scripts may make managers of their own; the render flow drives getInstance().
+    // Scripts may make managers of their own; the render flow drives
+    // getInstance(), through the frame producers the first instance registers.
     MiddlewareManager() = default;
     ~MiddlewareManager();
     MiddlewareManager(const MiddlewareManager&) = delete;

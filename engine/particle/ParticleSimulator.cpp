@@ -7,7 +7,6 @@
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
-#include "engine/renderer/flow/Retained.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,18 +114,13 @@ ParticleSimulator::ParticleSimulator() = default;
 
 ParticleSimulator::~ParticleSimulator() {
     if (MiddlewareManager* manager = MiddlewareManager::peekInstance()) manager->removeMiddleware(this);
-    renderer::assignRetained(_effect, nullptr);
-    renderer::assignRetained(_nodeProxy, nullptr);
+    _node.clear();
     for (Particle* p : _particles) delete p;
 }
 
 void ParticleSimulator::onEnable() { MiddlewareManager::getInstance()->addMiddleware(this); }
 
 void ParticleSimulator::onDisable() { MiddlewareManager::getInstance()->removeMiddleware(this); }
-
-void ParticleSimulator::bindNodeProxy(NodeProxy* proxy) { renderer::assignRetained(_nodeProxy, proxy); }
-
-void ParticleSimulator::setEffect(renderer::EffectVariant* effect) { renderer::assignRetained(_effect, effect); }
 
 void ParticleSimulator::updateUVs(const std::vector<float>& uvs) { _uvs = uvs; }
 
@@ -148,7 +142,8 @@ void ParticleSimulator::stop() {
 void ParticleSimulator::update(float /*dt*/) {}
 
 uint32_t ParticleSimulator::getRenderOrder() {
-    return _nodeProxy != nullptr && _nodeProxy->isValid() ? _nodeProxy->getTraversalOrder() : 0;
+    const NodeProxy* proxy = _node.getNodeProxy();
+    return proxy != nullptr && proxy->isValid() ? proxy->getTraversalOrder() : 0;
 }
 
 void ParticleSimulator::call(const std::function<void()>& callback) {
@@ -220,24 +215,26 @@ void ParticleSimulator::emitParticle(const Vec3& emitterPosition) {
 // An invalid node (its records gone) counts as none; so does an assembler
 // of another kind, which has no input assemblers to fill.
 CustomAssembler* ParticleSimulator::drawingAssembler() const {
-    if (_nodeProxy == nullptr || !_nodeProxy->isValid() || _effect == nullptr || _uvs.size() != 8) return nullptr;
-    return dynamic_cast<CustomAssembler*>(_nodeProxy->getAssembler());
+    const NodeProxy* proxy = _node.getNodeProxy();
+    if (proxy == nullptr || !proxy->isValid() || _node.getEffect() == nullptr || _uvs.size() != 8) return nullptr;
+    return _node.getAssembler();
 }
 
 Vec3 ParticleSimulator::placeEmitter(CustomAssembler* assembler) {
     Vec3 position;
     Quaternion rotation;
+    NodeProxy* proxy = _node.getNodeProxy();
     if (positionType == 0) {
-        _nodeProxy->getWorldRotation(&rotation);
+        proxy->getWorldRotation(&rotation);
         _emitterAngle = zAngleOf(rotation);
-        if (const Mat4* world = _nodeProxy->getWorldMatrix()) position.set(world->m[12], world->m[13], 0.0f);
+        if (const Mat4* world = proxy->getWorldMatrix()) position.set(world->m[12], world->m[13], 0.0f);
         assembler->setUseModel(false);
     } else if (positionType == 1) {
-        _nodeProxy->getRotation(&rotation);
+        proxy->getRotation(&rotation);
         _emitterAngle = zAngleOf(rotation);
-        _nodeProxy->getPosition(&position);
+        proxy->getPosition(&position);
         assembler->setUseModel(true);
-        const NodeProxy* parent = _nodeProxy->getParent();
+        const NodeProxy* parent = proxy->getParent();
         const Mat4* parentWorld = parent != nullptr && parent->isValid() ? parent->getWorldMatrix() : nullptr;
         assembler->setCustomWorldMatrix(parentWorld != nullptr ? *parentWorld : Mat4::IDENTITY);
     } else {
@@ -271,7 +268,7 @@ void ParticleSimulator::render(float dt) {
     CustomAssembler* assembler = drawingAssembler();
     if (assembler == nullptr) return;
     assembler->reset();
-    assembler->updateEffect(0, _effect);
+    assembler->updateEffect(0, _node.getEffect());
     MiddlewareManager* manager = MiddlewareManager::getInstance();
     if (!manager->isRendering()) return;
     MeshBuffer* buffer = manager->getMeshBuffer(5);
@@ -286,7 +283,7 @@ void ParticleSimulator::render(float dt) {
             // The script may have rebound, re-textured or restarted anything.
             if (_finished || (assembler = drawingAssembler()) == nullptr) return;
             assembler->reset();
-            assembler->updateEffect(0, _effect);
+            assembler->updateEffect(0, _node.getEffect());
             placeEmitter(assembler);
         }
     }
@@ -333,7 +330,7 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
             ++i;
         }
         const std::size_t pair = buffer->getBufferIndex();
-        if (chunk > 0) assembler->updateEffect(chunk, _effect);
+        if (chunk > 0) assembler->updateEffect(chunk, _node.getEffect());
         assembler->updateIABuffer(chunk, buffer->getVertexBuffer(pair), buffer->getIndexBuffer(pair));
         assembler->updateIARange(chunk, static_cast<int32_t>(indexStart / 2), static_cast<int32_t>(written * 6));
         if (i >= _particles.size()) break;

@@ -4,6 +4,7 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Vec3.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/ProducerNode.h"
 
 #include <array>
 #include <cstddef>
@@ -90,8 +91,8 @@ public:
     void onDisable();
 
     // Retained; null unbinds.
-    void bindNodeProxy(renderer::NodeProxy* proxy);
-    void setEffect(renderer::EffectVariant* effect);
+    void bindNodeProxy(renderer::NodeProxy* proxy) { _node.bindNodeProxy(proxy); }
+    void setEffect(renderer::EffectVariant* effect) { _node.setEffect(effect); }
     // Any length is kept; only 8 values (u, v of the four corners) draw.
     void updateUVs(const std::vector<float>& uvs);
 
@@ -126,8 +127,8 @@ public:
     void render(float dt) override;
     uint32_t getRenderOrder() override;
 
-    renderer::NodeProxy* getNodeProxy() const { return _nodeProxy; }
-    renderer::EffectVariant* getEffect() const { return _effect; }
+    renderer::NodeProxy* getNodeProxy() const { return _node.getNodeProxy(); }
+    renderer::EffectVariant* getEffect() const { return _node.getEffect(); }
     const std::vector<float>& getUVs() const { return _uvs; }
     const std::vector<Particle*>& getParticles() const { return _particles; }
     float getElapsed() const { return _elapsed; }
@@ -162,9 +163,8 @@ private:
     float _emitterAngle = 0;
     std::function<void()> _finishedCallback;
     std::function<void()> _stopCallback;
-    renderer::NodeProxy* _nodeProxy = nullptr;
+    middleware::ProducerNode _node;
     std::vector<float> _uvs;
-    renderer::EffectVariant* _effect = nullptr;
     // This frame's UVs, taken once the guards passed.
     std::array<float, 8> _frameUVs{};
 

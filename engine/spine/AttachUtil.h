@@ -6,15 +6,10 @@
 // finds and keeps those nodes; synchronisation, after each render, gives each
 // bone node the skeleton node's world matrix times the bone's.
 #include "engine/foundation/Ref.h"
+#include "engine/middleware/AttachedNodes.h"
 #include "engine/spine/SkeletonCache.h"
 
 #include <vector>
-
-namespace engine {
-namespace renderer {
-class NodeProxy;
-}
-} // namespace engine
 
 namespace spine {
 
@@ -23,32 +18,20 @@ class Skeleton;
 class AttachUtilBase : public engine::Ref {
 public:
     AttachUtilBase() = default;
-    ~AttachUtilBase() override;
     AttachUtilBase(const AttachUtilBase&) = delete;
     AttachUtilBase& operator=(const AttachUtilBase&) = delete;
 
     // Drops the previous association; a null skeleton or node, or a node
     // without a valid tree node, leaves none.
     virtual void associateAttachedNode(Skeleton* skeleton, engine::renderer::NodeProxy* rootNode);
-    void releaseAttachedNodes();
+    void releaseAttachedNodes() { _nodes.clear(); }
 
-    engine::renderer::NodeProxy* getTreeNode() const { return _treeNode; }
+    engine::renderer::NodeProxy* getTreeNode() const { return _nodes.getTree(); }
     // Entry i belongs to bone i; null where the bone has no node.
-    const std::vector<engine::renderer::NodeProxy*>& getBoneNodes() const { return _boneNodes; }
+    std::vector<engine::renderer::NodeProxy*> getBoneNodes() const;
 
 protected:
-    // False when there is nothing to move: no tree node, or it went away
-    // (it is then dropped). Otherwise the tree node takes the skeleton
-    // node's world matrix.
-    bool syncTreeNode(engine::renderer::NodeProxy* skeletonNode);
-    // The bone node at i when it is still valid; an invalid one is dropped.
-    engine::renderer::NodeProxy* liveBoneNode(size_t i);
-    void placeBoneNode(engine::renderer::NodeProxy* node, const engine::Mat4& boneMatrix);
-    // Drops the trailing entries after `last`.
-    void trimBoneNodes(long last);
-
-    engine::renderer::NodeProxy* _treeNode = nullptr;
-    std::vector<engine::renderer::NodeProxy*> _boneNodes;
+    engine::middleware::AttachedNodes _nodes;
 };
 
 // Follows a live skeleton; a bone node whose bone is gone is hidden and dropped.

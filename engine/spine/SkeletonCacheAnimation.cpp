@@ -65,8 +65,7 @@ SkeletonCacheAnimation::~SkeletonCacheAnimation() {
     _animationQueue.clear();
     _waitingEntry.reset();
     engine::renderer::assignRetained(_attachUtil, nullptr);
-    engine::renderer::assignRetained(_nodeProxy, nullptr);
-    engine::renderer::assignRetained(_effect, nullptr);
+    _node.clear();
     stopSchedule();
 }
 
@@ -138,10 +137,12 @@ void SkeletonCacheAnimation::update(float dt) {
 }
 
 void SkeletonCacheAnimation::render(float) {
-    if (_nodeProxy == nullptr || _effect == nullptr) return;
-    const engine::Mat4* world = _nodeProxy->getWorldMatrix();
+    engine::renderer::NodeProxy* nodeProxy = _node.getNodeProxy();
+    engine::renderer::EffectVariant* effect = _node.getEffect();
+    if (nodeProxy == nullptr || effect == nullptr) return;
+    const engine::Mat4* world = nodeProxy->getWorldMatrix();
     if (world == nullptr) return; // an invalid node counts as none
-    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    engine::renderer::CustomAssembler* assembler = _node.getAssembler();
     if (assembler == nullptr) return;
     assembler->reset();
     assembler->setUseModel(!_batchEnabled);
@@ -151,7 +152,7 @@ void SkeletonCacheAnimation::render(float) {
     MiddlewareManager* manager = MiddlewareManager::getInstance();
     if (!manager->isRendering()) return;
 
-    _nodeColor.a = static_cast<float>(_nodeProxy->getEffectiveOpacity()) / 255.0f;
+    _nodeColor.a = static_cast<float>(nodeProxy->getEffectiveOpacity()) / 255.0f;
     engine::middleware::MeshBuffer& mesh = *manager->getMeshBuffer(_useTint ? 6 : 5);
     engine::middleware::IOBuffer& vb = mesh.getVertexData();
     engine::middleware::IOBuffer& ib = mesh.getIndexData();
@@ -238,18 +239,16 @@ void SkeletonCacheAnimation::render(float) {
         assembler->updateIABuffer(segmentIndex, mesh.getVertexBuffer(pair), mesh.getIndexBuffer(pair));
 
         const auto textureName = static_cast<uint32_t>(native->getHandle());
-        const double key = segmentKey(textureName, segment.blendMode, _premultipliedAlpha, _useTint, _batchEnabled,
-                                      _effect->getHash());
-        setUpSegmentEffect(*assembler, segmentIndex, *_effect, native, key,
+        const double key =
+            segmentKey(textureName, segment.blendMode, _premultipliedAlpha, _useTint, _batchEnabled, effect->getHash());
+        setUpSegmentEffect(*assembler, segmentIndex, *effect, native, key,
                            blendFactors(segment.blendMode, _premultipliedAlpha));
         ++segmentIndex;
     }
-    if (_attachUtil != nullptr) _attachUtil->syncAttachedNodes(_nodeProxy, frame);
+    if (_attachUtil != nullptr) _attachUtil->syncAttachedNodes(nodeProxy, frame);
 }
 
-uint32_t SkeletonCacheAnimation::getRenderOrder() {
-    return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0;
-}
+uint32_t SkeletonCacheAnimation::getRenderOrder() { return _node.getRenderOrder(); }
 
 void SkeletonCacheAnimation::setAnimation(const std::string& name, bool loop) {
     _playTimes = loop ? 0 : 1;
@@ -313,14 +312,6 @@ void SkeletonCacheAnimation::updateAnimationCache(const std::string& animationNa
 }
 
 void SkeletonCacheAnimation::updateAllAnimationCache() { _skeletonCache->resetAllAnimationFrames(); }
-
-void SkeletonCacheAnimation::bindNodeProxy(engine::renderer::NodeProxy* node) {
-    engine::renderer::assignRetained(_nodeProxy, node);
-}
-
-void SkeletonCacheAnimation::setEffect(engine::renderer::EffectVariant* effect) {
-    engine::renderer::assignRetained(_effect, effect);
-}
 
 void SkeletonCacheAnimation::setAttachUtil(CacheModeAttachUtil* attachUtil) {
     engine::renderer::assignRetained(_attachUtil, attachUtil);

@@ -7,6 +7,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/ProducerNode.h"
 #include "engine/spine/SkeletonCache.h"
 
 #include <deque>
@@ -73,8 +74,8 @@ public:
     void setUseTint(bool enabled) { _useTint = enabled; }
 
     // Retained; the same object again does nothing, null allowed.
-    void bindNodeProxy(engine::renderer::NodeProxy* node);
-    void setEffect(engine::renderer::EffectVariant* effect);
+    void bindNodeProxy(engine::renderer::NodeProxy* node) { _node.bindNodeProxy(node); }
+    void setEffect(engine::renderer::EffectVariant* effect) { _node.setEffect(effect); }
     void setAttachUtil(CacheModeAttachUtil* attachUtil);
 
     void setStartListener(const AnimationListener& listener) { _startListener = listener; }
@@ -104,8 +105,7 @@ private:
     bool _batchEnabled = false;
     engine::Color4F _nodeColor{1, 1, 1, 1};
     bool _premultipliedAlpha = false;
-    engine::renderer::NodeProxy* _nodeProxy = nullptr;
-    engine::renderer::EffectVariant* _effect = nullptr;
+    engine::middleware::ProducerNode _node;
     AnimationListener _startListener;
     AnimationListener _endListener;
     AnimationListener _completeListener;

@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/middleware/IOTypedArray.h"
 #include "engine/middleware/MeshBuffer.h"
+#include "engine/middleware/SegmentWriter.h"
 #include "engine/renderer/core/EffectVariant.h"
 #include "engine/renderer/flow/CustomAssembler.h"
 #include "engine/renderer/flow/NodeProxy.h"
@@ -74,9 +75,8 @@ class SkeletonDrawer {
 public:
     SkeletonDrawer(SkeletonRenderer& renderer, engine::renderer::CustomAssembler& assembler,
                    engine::middleware::MeshBuffer& meshBuffer)
-        : _r(renderer), _assembler(assembler), _mesh(meshBuffer), _vb(meshBuffer.getVertexData()),
-          _ib(meshBuffer.getIndexData()), _format(renderer._useTint ? 6 : 5),
-          _vertexBytes(static_cast<size_t>(_format) * 4), _world(renderer._nodeProxy->getWorldMatrix()) {
+        : _r(renderer), _assembler(assembler), _writer(assembler, meshBuffer), _format(renderer._useTint ? 6 : 5),
+          _vertexBytes(static_cast<size_t>(_format) * 4), _world(renderer._node.getNodeProxy()->getWorldMatrix()) {
         if (renderer._effectDelegate != nullptr) _vertexEffect = renderer._effectDelegate->getVertexEffect();
     }
 
@@ -98,9 +98,7 @@ public:
         }
         clipper.clipEnd();
         if (_vertexEffect != nullptr) _vertexEffect->end();
-        if (_segmentStart >= 0) {
-            _assembler.updateIARange(_segmentCount - 1, _segmentStart, _segmentIndexCount);
-        }
+        _writer.close();
     }
 
 private:
@@ -123,13 +121,14 @@ private:
         }
         AttachmentVertices* vertices = drawn.vertices;
         const TriangleSet& triangles = *vertices->triangles;
-        bool moved = reserve(static_cast<size_t>(triangles.vertexCount), static_cast<size_t>(triangles.indexCount));
+        bool moved =
+            _writer.reserve(static_cast<size_t>(triangles.vertexCount), static_cast<size_t>(triangles.indexCount));
         copyTemplate(triangles);
         float* positions = vertexFloats();
         computeWorldPositions(drawn, *attachment, slot, positions, static_cast<size_t>(_format));
         if (drawn.region && _r._debugSlotsEnabled) writeSlotRecord(positions);
         if (!drawn.region && _r._debugMeshEnabled) writeMeshRecord(positions, triangles);
-        std::memcpy(_ib.getBuffer() + _ib.getWritePos(), triangles.indices,
+        std::memcpy(_writer.indexCursor(), triangles.indices,
                     static_cast<size_t>(triangles.indexCount) * sizeof(uint16_t));
 
         Colors colors;
@@ -151,7 +150,7 @@ private:
             }
             vertexCount = clippedVertices.size() / 2;
             indexCount = clippedTriangles.size();
-            moved = reserve(vertexCount, indexCount) || moved;
+            moved = _writer.reserve(vertexCount, indexCount) || moved;
             std::memcpy(indexPointer(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
             float* out = vertexFloats();
             for (size_t v = 0; v < vertexCount; ++v) {
@@ -166,27 +165,21 @@ private:
 
         const auto textureName = static_cast<uint32_t>(vertices->texture->getNativeTexture()->getHandle());
         const int blendMode = static_cast<int>(slot.getData().getBlendMode());
-        if (static_cast<int64_t>(textureName) != _previousTexture || blendMode != _previousBlend || moved) {
-            startSegment(textureName, blendMode, vertices->texture->getNativeTexture());
-        }
+        _writer.segmentFor(textureName, blendMode, moved, [&](size_t index) {
+            const double key = segmentKey(textureName, blendMode, _r._premultipliedAlpha, _r._useTint, _r._batchEnabled,
+                                          _r._node.getEffect()->getHash());
+            setUpSegmentEffect(_assembler, index, *_r._node.getEffect(), vertices->texture->getNativeTexture(), key,
+                               blendFactors(blendMode, _r._premultipliedAlpha));
+        });
         if (vertexCount > 0 && indexCount > 0) append(vertexCount, indexCount);
         clipper.clipEnd(slot);
     }
 
-    // Room for the slot at the write positions; true when the vertex
-    // reservation moved the mesh buffer to its next buffer pair.
-    bool reserve(size_t vertexCount, size_t indexCount) {
-        const size_t pair = _mesh.getBufferIndex();
-        _vb.checkSpace(vertexCount * _vertexBytes, true);
-        _ib.checkSpace(indexCount * sizeof(uint16_t), true);
-        return _mesh.getBufferIndex() != pair;
-    }
-
-    float* vertexFloats() { return reinterpret_cast<float*>(_vb.getBuffer() + _vb.getWritePos()); }
-    uint16_t* indexPointer() { return reinterpret_cast<uint16_t*>(_ib.getBuffer() + _ib.getWritePos()); }
+    float* vertexFloats() { return reinterpret_cast<float*>(_writer.vertexCursor()); }
+    uint16_t* indexPointer() { return _writer.indexCursor(); }
 
     void copyTemplate(const TriangleSet& triangles) {
-        uint8_t* out = _vb.getBuffer() + _vb.getWritePos();
+        uint8_t* out = _writer.vertexCursor();
         if (_format == 5) {
             std::memcpy(out, triangles.vertices, static_cast<size_t>(triangles.vertexCount) * sizeof(V2F_T2F_C4B));
             return;
@@ -230,7 +223,7 @@ private:
     }
 
     void writeColors(size_t vertexCount, const Colors& colors) {
-        uint8_t* out = _vb.getBuffer() + _vb.getWritePos();
+        uint8_t* out = _writer.vertexCursor();
         uint8_t light[4], dark[4];
         for (int k = 0; k < 4; ++k) light[k] = colorByte(colors.light[k]);
         for (int k = 0; k < 3; ++k) dark[k] = colorByte(colors.dark[k]);
@@ -260,38 +253,11 @@ private:
         }
     }
 
-    void startSegment(uint32_t textureName, int blendMode, engine::renderer::Texture* texture) {
-        if (_segmentStart >= 0) _assembler.updateIARange(_segmentCount - 1, _segmentStart, _segmentIndexCount);
-        const BlendFactors factors = blendFactors(blendMode, _r._premultipliedAlpha);
-        const double key = segmentKey(textureName, blendMode, _r._premultipliedAlpha, _r._useTint, _r._batchEnabled,
-                                      _r._effect->getHash());
-        setUpSegmentEffect(_assembler, _segmentCount, *_r._effect, texture, key, factors);
-        _segmentStart = static_cast<int32_t>(_ib.getWritePos() / 2);
-        const size_t pair = _mesh.getBufferIndex();
-        _assembler.updateIABuffer(_segmentCount, _mesh.getVertexBuffer(pair), _mesh.getIndexBuffer(pair));
-        _previousBlend = blendMode;
-        _previousTexture = textureName;
-        _segmentIndexCount = 0;
-        ++_segmentCount;
-    }
-
     void append(size_t vertexCount, size_t indexCount) {
         if (_r._batchEnabled && _world != nullptr) {
-            float* f = vertexFloats();
-            for (size_t v = 0; v < vertexCount; ++v) {
-                float* vertex = f + v * static_cast<size_t>(_format);
-                engine::Vec3 out;
-                _world->transformVector(vertex[0], vertex[1], 0, 1, &out);
-                vertex[0] = out.x;
-                vertex[1] = out.y;
-            }
+            engine::middleware::PositionMover(*_world).moveAll(_writer.vertexCursor(), vertexCount, _vertexBytes, 2);
         }
-        const auto offset = static_cast<uint16_t>(_vb.getWritePos() / _vertexBytes);
-        uint16_t* indices = indexPointer();
-        for (size_t k = 0; k < indexCount; ++k) indices[k] = static_cast<uint16_t>(indices[k] + offset);
-        _vb.advance(vertexCount * _vertexBytes);
-        _ib.advance(indexCount * sizeof(uint16_t));
-        _segmentIndexCount += static_cast<int32_t>(indexCount);
+        _writer.append(vertexCount, indexCount);
     }
 
     void writeSlotRecord(const float* positions) {
@@ -319,18 +285,11 @@ private:
 
     SkeletonRenderer& _r;
     engine::renderer::CustomAssembler& _assembler;
-    engine::middleware::MeshBuffer& _mesh;
-    engine::middleware::IOBuffer& _vb;
-    engine::middleware::IOBuffer& _ib;
+    engine::middleware::SegmentWriter _writer;
     const int _format;
     const size_t _vertexBytes;
     const engine::Mat4* _world;
     VertexEffect* _vertexEffect = nullptr;
-    int64_t _previousTexture = -1;
-    int _previousBlend = -1;
-    size_t _segmentCount = 0;
-    int32_t _segmentIndexCount = 0;
-    int32_t _segmentStart = -1;
 };
 
 SkeletonRenderer::SkeletonRenderer() = default;
@@ -362,8 +321,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     delete _debugBuffer;
     _debugBuffer = nullptr;
     dropRetained(_attachUtil);
-    dropRetained(_nodeProxy);
-    dropRetained(_effect);
+    _node.clear();
     SkeletonRenderer::stopSchedule();
 }
 
@@ -465,14 +423,15 @@ void SkeletonRenderer::update(float) {}
 
 void SkeletonRenderer::render(float) {
     using engine::middleware::MiddlewareManager;
-    if (_nodeProxy == nullptr || !_nodeProxy->isValid() || _effect == nullptr) return;
-    auto* assembler = dynamic_cast<engine::renderer::CustomAssembler*>(_nodeProxy->getAssembler());
+    engine::renderer::NodeProxy* nodeProxy = _node.getNodeProxy();
+    if (nodeProxy == nullptr || !nodeProxy->isValid() || _node.getEffect() == nullptr) return;
+    engine::renderer::CustomAssembler* assembler = _node.getAssembler();
     if (assembler == nullptr) return;
     assembler->reset();
     assembler->setUseModel(!_batchEnabled);
     MiddlewareManager* manager = MiddlewareManager::getInstance();
     if (_skeleton == nullptr || !manager->isRendering()) return;
-    _nodeColor.a = static_cast<float>(_nodeProxy->getEffectiveOpacity()) / 255.0f;
+    _nodeColor.a = static_cast<float>(nodeProxy->getEffectiveOpacity()) / 255.0f;
     if (_skeleton->getColor().a == 0) return;
 
     const bool debug = _debugSlotsEnabled || _debugMeshEnabled || _debugBonesEnabled;
@@ -494,7 +453,7 @@ void SkeletonRenderer::render(float) {
         }
         _debugBuffer->writeFloat32(0);
     }
-    if (_attachUtil != nullptr) _attachUtil->syncAttachedNodes(_nodeProxy, _skeleton);
+    if (_attachUtil != nullptr) _attachUtil->syncAttachedNodes(nodeProxy, _skeleton);
 }
 
 void SkeletonRenderer::writeBoneRecord() {
@@ -511,7 +470,7 @@ void SkeletonRenderer::writeBoneRecord() {
     }
 }
 
-uint32_t SkeletonRenderer::getRenderOrder() { return _nodeProxy != nullptr ? _nodeProxy->getTraversalOrder() : 0; }
+uint32_t SkeletonRenderer::getRenderOrder() { return _node.getRenderOrder(); }
 
 engine::Rect SkeletonRenderer::getBoundingBox() {
     if (_skeleton == nullptr) return engine::Rect(0, 0, 0, 0);
@@ -595,14 +554,6 @@ void SkeletonRenderer::setSkin(const char* skinName) {
 
 void SkeletonRenderer::setVertexEffectDelegate(VertexEffectDelegate* effectDelegate) {
     engine::renderer::assignRetained(_effectDelegate, effectDelegate);
-}
-
-void SkeletonRenderer::bindNodeProxy(engine::renderer::NodeProxy* node) {
-    engine::renderer::assignRetained(_nodeProxy, node);
-}
-
-void SkeletonRenderer::setEffect(engine::renderer::EffectVariant* effect) {
-    engine::renderer::assignRetained(_effect, effect);
 }
 
 void SkeletonRenderer::setAttachUtil(RealTimeAttachUtil* attachUtil) {

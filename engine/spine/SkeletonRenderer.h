@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Color.h"
 #include "engine/foundation/math/Geometry.h"
 #include "engine/middleware/MiddlewareManager.h"
+#include "engine/middleware/ProducerNode.h"
 
 #include <string>
 
@@ -116,10 +117,10 @@ public:
     // Retained; the same object again does nothing, null allowed.
     void setVertexEffectDelegate(VertexEffectDelegate* effectDelegate);
     VertexEffectDelegate* getVertexEffectDelegate() const { return _effectDelegate; }
-    void bindNodeProxy(engine::renderer::NodeProxy* node);
-    engine::renderer::NodeProxy* getNodeProxy() const { return _nodeProxy; }
-    void setEffect(engine::renderer::EffectVariant* effect);
-    engine::renderer::EffectVariant* getEffect() const { return _effect; }
+    void bindNodeProxy(engine::renderer::NodeProxy* node) { _node.bindNodeProxy(node); }
+    engine::renderer::NodeProxy* getNodeProxy() const { return _node.getNodeProxy(); }
+    void setEffect(engine::renderer::EffectVariant* effect) { _node.setEffect(effect); }
+    engine::renderer::EffectVariant* getEffect() const { return _node.getEffect(); }
     // Moves the attached nodes to the bones after every render.
     void setAttachUtil(RealTimeAttachUtil* attachUtil);
     RealTimeAttachUtil* getAttachUtil() const { return _attachUtil; }
@@ -166,8 +167,7 @@ protected:
     int _startSlotIndex = -1;
     int _endSlotIndex = -1;
     engine::middleware::IOTypedArray* _debugBuffer = nullptr;
-    engine::renderer::NodeProxy* _nodeProxy = nullptr;
-    engine::renderer::EffectVariant* _effect = nullptr;
+    engine::middleware::ProducerNode _node;
     RealTimeAttachUtil* _attachUtil = nullptr;
 };
 

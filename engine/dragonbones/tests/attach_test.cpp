@@ -73,6 +73,31 @@ TEST_F(AttachTest, NodesPairWithTheirBonesAndFollowTheLiveArmature) {
     EXPECT_EQ(b1Node->getReferenceCount(), before);
 }
 
+// A child armature's bones pair under the node of its slot's bone and are
+// placed in that node's space.
+TEST_F(AttachTest, AChildArmaturesBonesFollowTheirSlotsBoneNode) {
+    const std::string child = R"({"name":"child","bone":[{"name":"croot"},{"name":"ctip","parent":"croot",
+        "transform":{"x":3}}],"slot":[],"skin":[],"animation":[]})";
+    show(dbtest::skeletonJson({{}, {"red", "normal", "", R"({"type":"armature","name":"child"})"}}, "", "", child));
+    makeTree();
+    NodeProxy* crootNode = node(0, 5, "ATTACHED_NODE:croot", b1Node);
+    NodeProxy* ctipNode = node(0, 6, "ATTACHED_NODE:ctip", crootNode);
+    auto* attach = util<RealTimeAttachUtil>();
+    attach->associateAttachedNode(display->getArmature(), holder);
+    // root, b0, b1, then the child's croot and ctip.
+    ASSERT_EQ(attach->getEntryCount(), 5u);
+    EXPECT_EQ(attach->getAttachedNode(3), crootNode);
+    EXPECT_EQ(attach->getAttachedNode(4), ctipNode);
+
+    display->setAttachUtil(attach);
+    ASSERT_TRUE(evalOk("setTRS(units[0], 0, [100, 50, 0], [0, 0, 0, 1], [1, 1, 1]);"));
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(tx(crootNode), 110);
+    EXPECT_FLOAT_EQ(tx(ctipNode), 113);
+    EXPECT_FLOAT_EQ(ty(ctipNode), 50);
+}
+
 TEST_F(AttachTest, DestroyedNodesAndPooledBonesAreDropped) {
     show(dbtest::skeletonJson({{}, {}}));
     makeTree();

@@ -338,6 +338,28 @@ TEST_F(LifecycleTest, FramesWithoutWhatTheyNeedLeaveTheAssemblerAlone) {
     EXPECT_EQ(a->getIA(0)->getCount(), int32_t(count + 1) * 6);
 }
 
+// The simulator keeps the node's assembler between frames: one the node is
+// given later draws the next frame, the earlier one is left as it was.
+TEST_F(LifecycleTest, AnAssemblerTheNodeGetsLaterDrawsTheNextFrame) {
+    ParticleSimulator* s = emitting(0, 5);
+    s->reset();
+    frames(4);
+    CustomAssembler* first = assemblers[0];
+    ASSERT_EQ(first->getIACount(), 1u);
+    const int32_t drawn = first->getIA(0)->getCount();
+    auto* second = new CustomAssembler();
+    owned.push_back(second);
+    emitters[0]->setAssembler(second);
+    frame(kFrame);
+    ASSERT_EQ(second->getIACount(), 1u);
+    EXPECT_EQ(second->getIA(0)->getCount(), drawn + 6);
+    EXPECT_EQ(second->getEffect(0), effect);
+    EXPECT_EQ(first->getIA(0)->getCount(), drawn);
+    emitters[0]->setAssembler(first);
+    frame(kFrame);
+    EXPECT_EQ(first->getIA(0)->getCount(), drawn + 12);
+}
+
 // A stop callback runs in the middle of the frame: whatever it changes, the
 // rest of the frame works from what is bound after it.
 TEST_F(LifecycleTest, AStopCallbackMayChangeWhatTheFrameDrawsWith) {

@@ -30,28 +30,6 @@ void Assembler::clampRange(int32_t start, int32_t count, size_t total, size_t* o
     *outCount = count < 0 ? left : std::min(static_cast<size_t>(count), left);
 }
 
-void Assembler::transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32_t components,
-                                   const Mat4& mat) {
-    const float* m = mat.m;
-    if (components == 3) {
-        for (size_t i = 0; i < count; ++i, vertices += stride) {
-            float p[3];
-            std::memcpy(p, vertices, sizeof(p));
-            const float out[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
-                                  m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-                                  m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
-            std::memcpy(vertices, out, sizeof(out));
-        }
-    } else if (components == 2) {
-        for (size_t i = 0; i < count; ++i, vertices += stride) {
-            float p[2];
-            std::memcpy(p, vertices, sizeof(p));
-            const float out[2] = {m[0] * p[0] + m[4] * p[1] + m[12], m[1] * p[0] + m[5] * p[1] + m[13]};
-            std::memcpy(vertices, out, sizeof(out));
-        }
-    }
-}
-
 Assembler::~Assembler() {
     for (RenderRange& range : _ranges) {
         if (range.effect != nullptr) range.effect->release();

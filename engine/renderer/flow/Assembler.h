@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renderer/flow/AssemblerBase.h"
+#include "engine/renderer/flow/PositionMover.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,11 +66,14 @@ public:
 
     // [start, start + count) cut to [0, total); a negative count runs to the end.
     static void clampRange(int32_t start, int32_t count, size_t total, size_t* outStart, size_t* outCount);
-    // Every vertex's position moved by the matrix, read and written by copy
-    // (positions may sit at any byte offset). Two-component positions keep
-    // the float that follows them; other counts are left alone.
+    // Every vertex's position moved by the matrix (PositionMover::flat),
+    // read and written by copy (positions may sit at any byte offset).
+    // Two-component positions keep the float that follows them; other
+    // counts are left alone.
     static void transformPositions(uint8_t* vertices, size_t count, uint32_t stride, uint32_t components,
-                                   const Mat4& mat);
+                                   const Mat4& mat) {
+        PositionMover::flat(mat).moveAll(vertices, count, stride, components);
+    }
 
 protected:
     // Copies range `index` of its render data, unchanged, into the mesh

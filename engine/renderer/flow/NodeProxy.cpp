@@ -197,6 +197,7 @@ void NodeProxy::destroyImmediately() {
     if (_assembler != nullptr) {
         _assembler->release();
         _assembler = nullptr;
+        ++_assemblerChanges;
     }
     _level = RenderLevels::NO_LEVEL;
     if (_unit != nullptr) _unit->removeProxy(this, _index);
@@ -289,12 +290,14 @@ void NodeProxy::setAssembler(AssemblerBase* assembler) {
     if (assembler != nullptr) assembler->retain();
     if (_assembler != nullptr) _assembler->release();
     _assembler = assembler;
+    ++_assemblerChanges;
     applySpriteBit();
 }
 
 void NodeProxy::clearAssembler() {
     if (_assembler != nullptr) _assembler->release();
     _assembler = nullptr;
+    ++_assemblerChanges;
     applySpriteBit();
 }
 

@@ -58,6 +58,9 @@ public:
     Mat4 getLocalMatrix() const;
 
     AssemblerBase* getAssembler() const { return _assembler; }
+    // Counts every change of the assembler: what holds on to a lookup made
+    // through it knows when to make it again.
+    uint32_t getAssemblerChanges() const { return _assemblerChanges; }
     NodeProxy* getChildByName(const std::string& name) const;
     NodeProxy* getChildByID(const std::string& id) const;
     const std::string& getName() const { return _name; }
@@ -201,6 +204,7 @@ private:
     NodeProxy* _parent = nullptr;
     RefVector<NodeProxy> _children;
     AssemblerBase* _assembler = nullptr;
+    uint32_t _assemblerChanges = 0;
     uint32_t _traversalOrder = 0;
 
     UnitNode* _unit = nullptr;

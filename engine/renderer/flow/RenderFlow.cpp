@@ -1,6 +1,5 @@
 #include "engine/renderer/flow/RenderFlow.h"
 
-#include "engine/middleware/MiddlewareManager.h"
 #include "engine/renderer/core/ForwardRenderer.h"
 #include "engine/renderer/flow/MemPool.h"
 #include "engine/renderer/flow/ModelBatcher.h"
@@ -14,6 +13,7 @@ namespace engine {
 namespace renderer {
 
 RenderFlow* RenderFlow::_instance = nullptr;
+RenderFlow::FrameProducers RenderFlow::_producers;
 
 namespace {
 
@@ -101,7 +101,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     // Another flow made since took the table over; this one's may be stale.
     if (RenderLevels::getCurrent() != _levels.get()) installLevels();
 
-    middleware::MiddlewareManager::getInstance()->update(dt);
+    if (_producers.update != nullptr) _producers.update(dt);
     StepClock clock(_stepTimes);
 
     NodeMemPool* pool = NodeMemPool::getInstance();
@@ -130,8 +130,7 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     clock.step(&StepTimes::world);
 
     _batcher->beginFrame();
-    // Fetched again: a producer's callback may have destroyed the manager.
-    middleware::MiddlewareManager::getInstance()->render(dt);
+    if (_producers.render != nullptr) _producers.render(dt);
     NodeProxy::resetGlobalTraversalOrder();
     const NodeProxy::TraverseFunc traverse = root->traverseFunction;
     traverse(root, _batcher.get(), _scene);

@@ -16,7 +16,7 @@ class NodeProxy;
 class ParallelTask;
 class Scene;
 
-// Drives one frame of the script scene: middleware, the node matrices and
+// Drives one frame of the script scene: frame producers, the node matrices and
 // opacities straight from the node arrays (large passes split with one
 // worker thread), the proxies' walk into the batcher, and the forward
 // renderer. Owns the level table and installs it as the current one; the
@@ -37,6 +37,15 @@ public:
 
     // The most recently made flow still alive, or null.
     static RenderFlow* getInstance() { return _instance; }
+
+    // The producers of geometry outside the node tree, which a library above
+    // the renderer registers: every frame calls `update` before the matrices
+    // and `render` right after the batcher's begin. Either may be null.
+    struct FrameProducers {
+        void (*update)(float dt) = nullptr;
+        void (*render)(float dt) = nullptr;
+    };
+    static void setFrameProducers(const FrameProducers& producers) { _producers = producers; }
 
     // One frame; a null root does nothing at all. With a camera only that
     // camera draws, otherwise every camera of the scene.
@@ -96,6 +105,7 @@ private:
     StepTimes* _stepTimes = nullptr;
 
     static RenderFlow* _instance;
+    static FrameProducers _producers;
 };
 
 } // namespace renderer
