@@ -34,11 +34,6 @@ using dragonBones::Slot;
 
 namespace dragonbones_bindings {
 
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
 namespace {
 
 // A display's script function, dropped at the engine's clean-up: displays
@@ -71,11 +66,11 @@ struct HeldFunctions final : se::StartState::Piece {
 
 std::function<void(dragonBones::EventObject*)> scriptEventFunction(void* display, const ScriptFunction& fn,
                                                                    const char* hiddenName) {
-    auto bound = se::NativePtrToObjectMap::find(display);
+    se::Object* self = jsb::scriptObjectOf(display);
     auto* functions = se::StartState::piece<HeldFunctions>();
-    if (fn.fn == nullptr || bound == se::NativePtrToObjectMap::end() || functions == nullptr) return nullptr;
+    if (fn.fn == nullptr || self == nullptr || functions == nullptr) return nullptr;
     auto held = std::make_shared<HeldFunction>();
-    held->fn = std::make_unique<jsb::AttachedFunction>(bound->second, fn.fn, hiddenName);
+    held->fn = std::make_unique<jsb::AttachedFunction>(self, fn.fn, hiddenName);
     functions->add(held);
     return [held](dragonBones::EventObject* event) {
         if (held->fn == nullptr) return;

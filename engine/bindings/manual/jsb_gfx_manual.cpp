@@ -1,6 +1,6 @@
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
@@ -53,11 +53,11 @@ typename Buffer::FetchDataCallback fetchScriptData(Buffer* buffer) {
     return [buffer](size_t* count) -> uint8_t* {
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         if (!engine->isValid() || engine->isGarbageCollecting()) return nullptr;
-        auto it = se::NativePtrToObjectMap::find(buffer);
-        if (it == se::NativePtrToObjectMap::end()) return nullptr;
+        se::Object* obj = jsb::scriptObjectOf(buffer);
+        if (obj == nullptr) return nullptr;
         se::AutoHandleScope scope;
         se::Value data;
-        if (!it->second->getProperty("_data", &data) || !data.isObject()) return nullptr;
+        if (!obj->getProperty("_data", &data) || !data.isObject()) return nullptr;
         uint8_t* ptr = nullptr;
         size_t length = 0;
         if (!data.toObject()->getTypedArrayData(&ptr, &length)) return nullptr;

@@ -5,7 +5,7 @@
 // its connection leaves it at once, so nothing reaches the next engine.
 #include "engine/bindings/manual/jsb_socketio.h"
 
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
@@ -54,7 +54,7 @@ public:
         se::ScriptEngine::getInstance()->clearException();
         se::AutoHandleScope scope;
         if (!engine::MainThread::scheduler()) return;
-        if (scriptObject(client) == nullptr) return;
+        if (jsb::scriptObjectOf(client) == nullptr) return;
         se::Value arg;
         if (data.empty()) {
             arg.setNull();
@@ -73,15 +73,10 @@ public:
         if (eventName == "disconnect") engine::log("disconnect ... ");
     }
 
-    static se::Object* scriptObject(SIOClient* client) {
-        auto it = se::NativePtrToObjectMap::find(client);
-        return it == se::NativePtrToObjectMap::end() ? nullptr : it->second;
-    }
-
     void dropRoot(SIOClient* client) {
         if (!rooted) return;
         rooted = false;
-        if (se::Object* object = scriptObject(client)) object->unroot();
+        if (se::Object* object = jsb::scriptObjectOf(client)) object->unroot();
     }
 
     // The reference the delegate was made with, given back by the client's

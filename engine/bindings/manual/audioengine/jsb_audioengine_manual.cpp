@@ -39,11 +39,7 @@ engine::AudioLoadCallback loadCallback(const se::Value& v) {
 // longer reaches it.
 void unbindProfile(AudioProfile* profile) {
     if (!se::ScriptEngine::getInstance()->isValid()) return;
-    auto bound = se::NativePtrToObjectMap::find(profile);
-    if (bound == se::NativePtrToObjectMap::end()) return;
-    se::Object* stale = bound->second;
-    stale->clearPrivateData();
-    stale->decRef();
+    jsb::unbindScriptObject(profile);
 }
 
 } // namespace

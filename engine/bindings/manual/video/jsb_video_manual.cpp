@@ -84,13 +84,8 @@ bool js_video_VideoPlayer_destroy(se::State& s) {
     VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
     if (player == nullptr) return true;
     if (Listened* held = listened()) held->names.erase(player);
-    auto bound = se::NativePtrToObjectMap::find(player);
-    if (bound != se::NativePtrToObjectMap::end()) {
-        // The binding's reference to the script object goes with it.
-        se::Object* unbound = bound->second;
-        unbound->clearPrivateData(true);
-        unbound->decRef();
-    }
+    // The binding's reference to the script object goes with it.
+    jsb::unbindScriptObject(player);
     player->release();
     return true;
 }

@@ -156,13 +156,8 @@ bool js_webview_WebView_constructor(se::State& s) { return ::jsb::constructRef<W
 bool js_webview_WebView_destroy(se::State& s) {
     WebView* view = jsb::nativeThis<WebView>(s);
     if (view == nullptr) return true;
-    auto bound = se::NativePtrToObjectMap::find(view);
-    if (bound != se::NativePtrToObjectMap::end()) {
-        se::Object* obj = bound->second;
-        obj->clearPrivateData();
-        // The pointer map's reference.
-        obj->decRef();
-    }
+    // The pointer map's reference goes with the script object's native one.
+    jsb::unbindScriptObject(view);
     view->release();
     return true;
 }

@@ -1,0 +1,37 @@
+#include "engine/bindings/manual/core/jsb_hand_body.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace jsb {
+
+bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
+    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
+    return true;
+}
+
+se::Object* scriptObjectOf(void* native) {
+    auto bound = se::NativePtrToObjectMap::find(native);
+    return bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
+}
+
+// The engine's report lines cut their text at the same length.
+void reportError(const char* file, int line, const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    se::internal::reportError(file, line, "%s", text);
+}
+
+void reportPrecondition(const char* file, int line, const char* function, const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    se::internal::reportPrecondition(file, line, function, "%s", text);
+}
+
+} // namespace jsb
