@@ -127,16 +127,10 @@ private:
     }
 };
 
-WebSocket* self(se::State& s, const char* name, int line) {
-    auto* ws = jsb::nativeThis<WebSocket>(s);
-    if (ws == nullptr) jsb::reportInvalidNative(jsb::Site{name, __FILE__, line});
-    return ws;
-}
-
 } // namespace
 
 #define WS_SELF(name)                                                                                                  \
-    WebSocket* ws = self(s, name, __LINE__);                                                                           \
+    WebSocket* ws = jsb::selfOrReport<WebSocket>(s, jsb::Site{name, __FILE__, __LINE__});                              \
     if (ws == nullptr) return false;
 
 // ---- constructor and finalizer

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace jsb {
 
@@ -15,23 +16,31 @@ se::Object* scriptObjectOf(void* native) {
     return bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
 }
 
+namespace {
+
 // The engine's report lines cut their text at the same length.
-void reportError(const char* file, int line, const char* format, ...) {
+std::string formatted(const char* format, va_list ap) {
     char text[1024];
+    std::vsnprintf(text, sizeof(text), format, ap);
+    return text;
+}
+
+} // namespace
+
+void reportError(const char* file, int line, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    const std::string text = formatted(format, ap);
     va_end(ap);
-    se::internal::reportError(file, line, "%s", text);
+    se::internal::reportError(file, line, "%s", text.c_str());
 }
 
 void reportPrecondition(const char* file, int line, const char* function, const char* format, ...) {
-    char text[1024];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    const std::string text = formatted(format, ap);
     va_end(ap);
-    se::internal::reportPrecondition(file, line, function, "%s", text);
+    se::internal::reportPrecondition(file, line, function, "%s", text.c_str());
 }
 
 } // namespace jsb
