@@ -33,7 +33,6 @@ using dragonBones::EventObject;
 using dragonbones_bindings::scriptEventFunction;
 using dragonbones_bindings::ScriptFunction;
 
-JSB_ARG_CONVERTER(ScriptFunction, dragonbones_bindings::seval_to_ScriptFunction)
 JSB_ARG_CONVERTER(engine::Color4B, seval_to_Color4B)
 
 // ---- EngineTextureAtlasData

@@ -13,7 +13,6 @@ using engine::middleware::MiddlewareManager;
 using engine::middleware::Texture2D;
 
 JSB_ARG_CONVERTER(Texture2D::TexParams, jsb::middleware::seval_to_TexParams)
-JSB_ARG_CONVERTER(jsb::middleware::ScriptFunction, jsb::middleware::seval_to_ScriptFunction)
 
 // ---- MiddlewareManager: not reference counted; the finalizer deletes only
 // managers that the script constructor made, never the singleton.

@@ -37,7 +37,6 @@ void writeTotalParticles(ParticleSimulator* simulator, int64_t value) {
 
 } // namespace
 
-JSB_ARG_CONVERTER(jsb::particle::ScriptFunction, jsb::particle::seval_to_ScriptFunction)
 JSB_ARG_CONVERTER(engine::Vec3, seval_to_Vec3)
 JSB_ARG_CONVERTER(std::vector<float>, seval_to_std_vector_float)
 

@@ -1,5 +1,7 @@
 #include "engine/bindings/manual/WebGLObject.h"
 
+#include "engine/bindings/manual/core/jsb_hand_body.h"
+
 #include "engine/platform/gl/GLDispatch.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
@@ -118,11 +120,10 @@ GLObjectMap& glObjectMapOf(WebGLObjectKind kind) { return infoOf(kind).map(); }
 bool webglObjectForName(const GLObjectMap& map, uint32_t name, se::Value* ret) {
     auto it = map.find(name);
     if (it == map.end()) return false;
-    auto found = se::NativePtrToObjectMap::find(it->second);
-    if (found == se::NativePtrToObjectMap::end()) {
-        ret->setNull();
+    if (se::Object* found = jsb::scriptObjectOf(it->second)) {
+        ret->setObject(found);
     } else {
-        ret->setObject(found->second);
+        ret->setNull();
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/jswrapper/StartState.h"
 #include "engine/bindings/manual/core/jsb_attached_function.h"
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 #include "engine/dragonbones/ArmatureCacheMgr.h"
@@ -33,11 +33,6 @@ using dragonBones::EngineFactory;
 using dragonBones::Slot;
 
 namespace dragonbones_bindings {
-
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
 
 namespace {
 
@@ -71,11 +66,11 @@ struct HeldFunctions final : se::StartState::Piece {
 
 std::function<void(dragonBones::EventObject*)> scriptEventFunction(void* display, const ScriptFunction& fn,
                                                                    const char* hiddenName) {
-    auto bound = se::NativePtrToObjectMap::find(display);
+    se::Object* self = jsb::scriptObjectOf(display);
     auto* functions = se::StartState::piece<HeldFunctions>();
-    if (fn.fn == nullptr || bound == se::NativePtrToObjectMap::end() || functions == nullptr) return nullptr;
+    if (fn.fn == nullptr || self == nullptr || functions == nullptr) return nullptr;
     auto held = std::make_shared<HeldFunction>();
-    held->fn = std::make_unique<jsb::AttachedFunction>(bound->second, fn.fn, hiddenName);
+    held->fn = std::make_unique<jsb::AttachedFunction>(self, fn.fn, hiddenName);
     functions->add(held);
     return [held](dragonBones::EventObject* event) {
         if (held->fn == nullptr) return;
@@ -90,8 +85,8 @@ std::function<void(dragonBones::EventObject*)> scriptEventFunction(void* display
 bool constructCacheDisplay(se::State& s, const jsb::Site& site) {
     const auto& args = s.args();
     if (args.size() < 4) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 4);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 4);
         return false;
     }
     std::string armatureName, armatureKey, atlasUUID;
@@ -157,20 +152,13 @@ bool rootedArray(const std::vector<T*>& objects, se::Value* out) {
 }
 
 void reportText(const jsb::Site& site, const char* text) {
-    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
-}
-
-template <typename Native>
-Native* nativeOrReport(se::State& s, const jsb::Site& site) {
-    Native* self = jsb::nativeThis<Native>(s);
-    if (self == nullptr) jsb::reportInvalidNative(site);
-    return self;
+    jsb::reportPrecondition(site.file, site.line, site.name, "%s", text);
 }
 
 // "getSlots" and "getBones": any count.
 template <typename T, const std::vector<T*>& (Armature::*list)() const>
 bool armatureObjects(se::State& s, const jsb::Site& site, const char* failure) {
-    Armature* armature = nativeOrReport<Armature>(s, site);
+    Armature* armature = jsb::selfOrReport<Armature>(s, site);
     if (armature == nullptr) return false;
     if (rootedArray((armature->*list)(), &s.rval())) return true;
     reportText(site, failure);
@@ -189,7 +177,7 @@ bool getBones(se::State& s, const jsb::Site& site) {
 // The armature's script object holds the texture's (whose reference keeps
 // the texture), so the pointer handed back later is still alive.
 bool setReplacedTexture(se::State& s, const jsb::Site& site) {
-    Armature* armature = nativeOrReport<Armature>(s, site);
+    Armature* armature = jsb::selfOrReport<Armature>(s, site);
     if (armature == nullptr) return false;
     const auto& args = s.args();
     if (args.size() != 1) {
@@ -209,7 +197,7 @@ bool setReplacedTexture(se::State& s, const jsb::Site& site) {
 // The slot's display: the slot itself for its own images and meshes (its
 // script object), a child armature's display, or null.
 bool getSlotDisplay(se::State& s, const jsb::Site& site) {
-    Slot* slot = nativeOrReport<Slot>(s, site);
+    Slot* slot = jsb::selfOrReport<Slot>(s, site);
     if (slot == nullptr) return false;
     void* display = slot->getDisplay();
     if (display == static_cast<void*>(slot)) return native_ptr_to_rooted_seval(slot, &s.rval());
@@ -225,12 +213,12 @@ bool getSlotDisplay(se::State& s, const jsb::Site& site) {
 // image or a mesh), a child armature (its armature or its display), or
 // nothing for null. Anything else would be taken for a display it is not.
 bool setSlotDisplay(se::State& s, const jsb::Site& site) {
-    Slot* slot = nativeOrReport<Slot>(s, site);
+    Slot* slot = jsb::selfOrReport<Slot>(s, site);
     if (slot == nullptr) return false;
     const auto& args = s.args();
     if (args.size() != 2) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 2);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 2);
         return false;
     }
     void* display = nullptr;

@@ -6,7 +6,7 @@
 // unbinds the script object of every runtime object the pool takes back, and
 // the clean-up hook that returns every runtime object, destroys the factory
 // and reports what is left.
-#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 
 #include <functional>
 
@@ -14,20 +14,12 @@ namespace dragonBones {
 class EventObject;
 }
 
-namespace jsb {
-struct Site;
-}
-
 // Registration callback: runs after register_all_engine_dragonbones.
 bool register_all_dragonbones_manual(se::Object* obj);
 
 namespace dragonbones_bindings {
 
-// Any value: a function, or anything else, which clears a callback.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out);
+using jsb::ScriptFunction;
 
 // The event function of a display: calls `fn` with the event's script object
 // and the display's script object as this. `fn` is attached to the display's

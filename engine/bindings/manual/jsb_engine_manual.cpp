@@ -8,6 +8,7 @@
 #include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/core/jsb_class_extend.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/canvas/CanvasRenderingContext2D.h"
 #include "engine/host/Device.h"
@@ -33,7 +34,7 @@ constexpr const char* kManualFile = "engine/bindings/manual/jsb_engine_manual.cp
 
 bool argumentCount(const se::State& s, size_t expected, const jsb::Site& site) {
     if (s.args().size() == expected) return true;
-    se::internal::reportError(site.file, site.line, "Invalid number of arguments");
+    jsb::reportError(site.file, site.line, "Invalid number of arguments");
     return false;
 }
 
@@ -106,7 +107,7 @@ bool JSB_localStorageKey(se::State& s, const jsb::Site& site) {
     if (!argumentCount(s, 1, site)) return false;
     int32_t index = 0;
     if (!seval_to_int32(s.args()[0], &index)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, "JSB_localStorageKey", "Error processing arguments");
+        jsb::reportPrecondition(__FILE__, __LINE__, "JSB_localStorageKey", "Error processing arguments");
         return false;
     }
     std::string key;
@@ -165,8 +166,8 @@ bool js_PlistParser_getInstance(se::State& s) {
 bool js_PlistParser_parse(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1) {
-        se::internal::reportError(site.file, site.line, "%s : wrong number of arguments: %d, was expecting %d",
-                                  site.name, static_cast<int>(args.size()), 1);
+        jsb::reportError(site.file, site.line, "%s : wrong number of arguments: %d, was expecting %d", site.name,
+                         static_cast<int>(args.size()), 1);
         return false;
     }
     s.rval().setNull();
@@ -227,7 +228,7 @@ template <typename T>
 bool canvasGetter(se::State& s, const char* name, T CanvasRenderingContext2D::*field) {
     CanvasRenderingContext2D* canvas = canvasOf(s);
     if (canvas == nullptr) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_get_#property : Invalid Native Object");
+        jsb::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_get_#property : Invalid Native Object");
         return false;
     }
     return jsb::ResultConverter<T>::to(canvas->*field, &s.rval());
@@ -237,13 +238,12 @@ template <typename T>
 bool canvasSetter(se::State& s, const char* name, void (CanvasRenderingContext2D::*set)(T)) {
     CanvasRenderingContext2D* canvas = canvasOf(s);
     if (canvas == nullptr) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_set_#property : Invalid Native Object");
+        jsb::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_set_#property : Invalid Native Object");
         return false;
     }
     std::decay_t<T> value{};
     if (!jsb::ArgConverter<std::decay_t<T>>::from(s.args()[0], &value)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, name,
-                                         "js_#cls_set_#property : Error processing arguments");
+        jsb::reportPrecondition(__FILE__, __LINE__, name, "js_#cls_set_#property : Error processing arguments");
         return false;
     }
     (canvas->*set)(value);
@@ -468,8 +468,8 @@ bool fileUtilsArgument(const se::Value& v, engine::FileUtils** out) {
 bool jsb::setFileUtilsDelegate(se::State& s, const Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 1);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 1);
         return false;
     }
     engine::FileUtils* delegate = nullptr;

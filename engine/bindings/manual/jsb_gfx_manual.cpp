@@ -1,6 +1,6 @@
 #include "engine/bindings/manual/jsb_gfx_manual.h"
 
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/math/Color.h"
 #include "engine/renderer/gfx/DeviceGraphics.h"
@@ -53,11 +53,11 @@ typename Buffer::FetchDataCallback fetchScriptData(Buffer* buffer) {
     return [buffer](size_t* count) -> uint8_t* {
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         if (!engine->isValid() || engine->isGarbageCollecting()) return nullptr;
-        auto it = se::NativePtrToObjectMap::find(buffer);
-        if (it == se::NativePtrToObjectMap::end()) return nullptr;
+        se::Object* obj = jsb::scriptObjectOf(buffer);
+        if (obj == nullptr) return nullptr;
         se::AutoHandleScope scope;
         se::Value data;
-        if (!it->second->getProperty("_data", &data) || !data.isObject()) return nullptr;
+        if (!obj->getProperty("_data", &data) || !data.isObject()) return nullptr;
         uint8_t* ptr = nullptr;
         size_t length = 0;
         if (!data.toObject()->getTypedArrayData(&ptr, &length)) return nullptr;
@@ -160,22 +160,15 @@ JSB_METHOD_BODY(gfx, DeviceGraphics, "setUniform", js_gfx_DeviceGraphics_setUnif
 namespace {
 
 bool check(const jsb::Site& site, bool condition, const char* text) {
-    if (!condition) se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
+    if (!condition) jsb::reportPrecondition(site.file, site.line, site.name, "%s", text);
     return condition;
 }
 
 bool hasArgs(se::State& s, const jsb::Site& site, size_t expected) {
     if (s.args().size() == expected) return true;
-    se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                              static_cast<int>(s.args().size()), static_cast<int>(expected));
+    jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                     static_cast<int>(s.args().size()), static_cast<int>(expected));
     return false;
-}
-
-template <typename Buffer>
-Buffer* bufferThis(se::State& s, const jsb::Site& site) {
-    auto* cobj = jsb::nativeThis<Buffer>(s);
-    if (cobj == nullptr) jsb::reportInvalidNative(site);
-    return cobj;
 }
 
 // The second argument of init(): a vertex format object, or an index format.
@@ -185,7 +178,7 @@ bool toBufferFormat(const se::Value& v, uint16_t* out) { return seval_to_uint16(
 // init(device, format, usage, data, count)
 template <typename Buffer, typename Format>
 bool bufferInit(se::State& s, const jsb::Site& site) {
-    auto* cobj = bufferThis<Buffer>(s, site);
+    auto* cobj = jsb::selfOrReport<Buffer>(s, site);
     if (cobj == nullptr) return false;
     if (!hasArgs(s, site, 5)) return false;
     const auto& args = s.args();
@@ -206,7 +199,7 @@ bool bufferInit(se::State& s, const jsb::Site& site) {
 // update(offset, typedArray)
 template <typename Buffer>
 bool bufferUpdate(se::State& s, const jsb::Site& site) {
-    auto* cobj = bufferThis<Buffer>(s, site);
+    auto* cobj = jsb::selfOrReport<Buffer>(s, site);
     if (cobj == nullptr) return false;
     if (!hasArgs(s, site, 2)) return false;
     const auto& args = s.args();
@@ -223,7 +216,7 @@ bool bufferUpdate(se::State& s, const jsb::Site& site) {
 // address, which would let scripts learn the heap's layout.
 template <typename Buffer>
 bool bufferSelf(se::State& s, const jsb::Site& site) {
-    auto* cobj = bufferThis<Buffer>(s, site);
+    auto* cobj = jsb::selfOrReport<Buffer>(s, site);
     if (cobj == nullptr) return false;
     s.rval().setUlong(cobj->getSerial());
     return true;

@@ -3,6 +3,7 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/core/PendingCallbacks.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_global.h"
 #include "engine/foundation/Base64.h"
@@ -28,7 +29,7 @@ namespace {
 // that file, and their reports name it.
 const char kGlobalSource[] = "engine/bindings/manual/jsb_global.cpp";
 
-#define GLOBAL_REPORT_ERROR(fmt, ...) ::se::internal::reportError(kGlobalSource, __LINE__, fmt, ##__VA_ARGS__)
+#define GLOBAL_REPORT_ERROR(fmt, ...) ::jsb::reportError(kGlobalSource, __LINE__, fmt, ##__VA_ARGS__)
 
 constexpr uint32_t kGlRgba = 0x1908;
 constexpr uint32_t kGlRgb = 0x1907;
@@ -391,8 +392,8 @@ bool js_saveImageData(se::State& s) {
     ok &= seval_to_uint32(args[2], &height);
     ok &= seval_to_std_string(args[3], &path);
     if (!ok) {
-        se::internal::reportPrecondition(kGlobalSource, __LINE__, "js_saveImageData",
-                                         "js_saveImageData : Error processing arguments");
+        jsb::reportPrecondition(kGlobalSource, __LINE__, "js_saveImageData",
+                                "js_saveImageData : Error processing arguments");
         return false;
     }
 

@@ -4,6 +4,7 @@
 #include "engine/bindings/manual/jsb_network_manual.h"
 
 #include "engine/bindings/jswrapper/StartState.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_network.h"
 
@@ -70,18 +71,18 @@ ScriptDownloader::ScriptDownloader(const engine::network::DownloaderHints& hints
 
 ScriptDownloader::~ScriptDownloader() = default;
 
-void ScriptDownloader::deliver(const se::Value& fn, const std::function<void(se::ValueArray*)>& build, bool unroot) {
+void ScriptDownloader::deliver(Callback fn, const std::function<void(se::ValueArray*)>& build, bool unroot) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid() || !owner.isObject()) return;
     // The root this task took keeps the object (and so this downloader)
     // alive through the call.
     const se::Value self = owner;
     engine->clearException();
-    if (fn.isObject() && fn.toObject()->isFunction()) {
+    if (fn) {
         se::AutoHandleScope scope;
         se::ValueArray args;
         build(&args);
-        if (!fn.toObject()->call(args, self.toObject())) engine->clearException();
+        if (!fn->function()->call(args, self.toObject())) engine->clearException();
     }
     if (unroot) self.toObject()->unroot();
 }
@@ -98,29 +99,26 @@ bool ScriptDownloader::release(void* native) {
     return true;
 }
 
-bool setDownloaderCallback(se::State& s, const Site& site, se::Value ScriptDownloader::*slot) {
-    auto* d = static_cast<ScriptDownloader*>(nativeThis<Downloader>(s));
-    if (d == nullptr) {
-        reportInvalidNative(site);
-        return false;
-    }
+bool setDownloaderCallback(se::State& s, const Site& site, ScriptDownloader::Callback ScriptDownloader::*slot,
+                           const char* hiddenName) {
+    auto* d = static_cast<ScriptDownloader*>(selfOrReport<Downloader>(s, site));
+    if (d == nullptr) return false;
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 1);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 1);
         return false;
     }
     if (args[0].isObject() && args[0].toObject()->isFunction()) {
-        s.thisObject()->attachObject(args[0].toObject());
-        d->*slot = args[0];
+        (d->*slot).emplace(s.thisObject(), args[0].toObject(), hiddenName);
     } else {
-        (d->*slot).setUndefined();
+        (d->*slot).reset();
     }
     return true;
 }
 
 bool setOnTaskProgress(se::State& s, const Site& site) {
-    return setDownloaderCallback(s, site, &ScriptDownloader::onProgress);
+    return setDownloaderCallback(s, site, &ScriptDownloader::onProgress, "__onTaskProgress");
 }
 
 } // namespace jsb
@@ -140,7 +138,7 @@ bool js_network_Downloader_constructor(se::State& s, const jsb::Site& site) {
         jsb::ScriptDownloader::adopt(d);
         return true;
     }
-    se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
+    jsb::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
     return false;
 }
 
@@ -150,15 +148,12 @@ JSB_CLASS_ROWS(network, Downloader, Downloader)
 namespace {
 
 bool createDownloadFileTask(se::State& s, const jsb::Site& site) {
-    Downloader* d = jsb::nativeThis<Downloader>(s);
-    if (d == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+    Downloader* d = jsb::selfOrReport<Downloader>(s, site);
+    if (d == nullptr) return false;
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2 && argc != 3) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 3);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 3);
         return false;
     }
     std::string url, path, identifier;
@@ -177,11 +172,11 @@ bool createDownloadFileTask(se::State& s, const jsb::Site& site) {
 }
 
 bool setOnTaskError(se::State& s, const jsb::Site& site) {
-    return jsb::setDownloaderCallback(s, site, &jsb::ScriptDownloader::onError);
+    return jsb::setDownloaderCallback(s, site, &jsb::ScriptDownloader::onError, "__onTaskError");
 }
 
 bool setOnFileTaskSuccess(se::State& s, const jsb::Site& site) {
-    return jsb::setDownloaderCallback(s, site, &jsb::ScriptDownloader::onSuccess);
+    return jsb::setDownloaderCallback(s, site, &jsb::ScriptDownloader::onSuccess, "__onFileTaskSuccess");
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 // bodies jsb_network_auto.cpp's rows bind, and the script downloaders of one
 // engine start.
 #include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/network/Downloader.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace jsb {
 
@@ -21,10 +23,14 @@ public:
     ScriptDownloader(const engine::network::DownloaderHints& hints, se::Object* owner);
     ~ScriptDownloader();
 
+    // A script function kept for the downloader's script object; none
+    // switches the event off.
+    using Callback = std::optional<AttachedFunction>;
+
     se::Value owner;
-    se::Value onProgress;
-    se::Value onSuccess;
-    se::Value onError;
+    Callback onProgress;
+    Callback onSuccess;
+    Callback onError;
 
     // Records it as made by a script constructor (so the finalizer and the
     // clean-up delete it); the record of this engine start.
@@ -33,14 +39,17 @@ public:
     static bool release(void* native);
 
 private:
-    // Calls `fn` (when it is a function) with the arguments `build` makes,
-    // with the script object as this; then gives back one root if asked.
-    void deliver(const se::Value& fn, const std::function<void(se::ValueArray*)>& build, bool unroot);
+    // Calls `fn` (when set; a copy, as the call may replace the slot) with the
+    // arguments `build` makes, with the script object as this; then gives back
+    // one root if asked.
+    void deliver(Callback fn, const std::function<void(se::ValueArray*)>& build, bool unroot);
 };
 
-// Stores a script function given to a setter (anything else switches the
-// event off) and attaches it to the downloader's script object.
-bool setDownloaderCallback(se::State& s, const Site& site, se::Value ScriptDownloader::*slot);
+// Keeps a script function given to a setter for the downloader's script
+// object (in its hidden property `hiddenName` when scripts define no
+// "jsb.registerNativeRef"); anything else switches the event off.
+bool setDownloaderCallback(se::State& s, const Site& site, ScriptDownloader::Callback ScriptDownloader::*slot,
+                           const char* hiddenName);
 bool setOnTaskProgress(se::State& s, const Site& site);
 
 } // namespace jsb

@@ -1,5 +1,6 @@
 #include "engine/bindings/manual/jsb_opengl_rules.h"
 
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/host/Configuration.h"
 
 #include <cstdio>
@@ -457,8 +458,8 @@ jsb::Verdict<se::Value> uniformValue(GLuint program, GLuint locationArg) {
 bool GetParameter(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.empty()) {
-        se::internal::reportError(site.file, site.line,
-                                  "Wrong argument count passed to gl.getParameter, expected: %d, get: %d", 1, 0);
+        jsb::reportError(site.file, site.line, "Wrong argument count passed to gl.getParameter, expected: %d, get: %d",
+                         1, 0);
         return false;
     }
     // Read without a type test: what is not a number reads as 0.
@@ -486,11 +487,11 @@ bool GetShaderPrecisionFormat(se::State& s, const jsb::Site& site) {
         return false;
     }
     if (shaderType != GL_FRAGMENT_SHADER && shaderType != GL_VERTEX_SHADER) {
-        se::internal::reportError(site.file, site.line, "Unsupported shadertype: %u", shaderType);
+        jsb::reportError(site.file, site.line, "Unsupported shadertype: %u", shaderType);
         return false;
     }
     if (precisionType < GL_LOW_FLOAT || precisionType > GL_HIGH_INT) {
-        se::internal::reportError(site.file, site.line, "Unsupported precisiontype: %u", precisionType);
+        jsb::reportError(site.file, site.line, "Unsupported precisiontype: %u", precisionType);
         return false;
     }
     const PrecisionFormat format =

@@ -6,7 +6,7 @@
 // rows check and the calls that are more than one GL entry point. The rows
 // themselves are JSB_GL_FUNCTIONS (jsb_opengl_manual.h).
 #include "engine/bindings/manual/WebGLObject.h"
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions_gl.h"
 #include "engine/bindings/manual/jsb_opengl_manual.h"
 #include "engine/platform/gl/GLDispatch.h"
@@ -271,11 +271,11 @@ GLCall<Call, K...> glCall(Call call) {
 // and line and the binding, whichever file holds the body. A refusal is a GL
 // error: the call records it for "getError" and reports without text.
 inline void failArguments(const jsb::Site& site, const char* text) {
-    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", text);
+    jsb::reportPrecondition(site.file, site.line, site.name, "%s", text);
 }
 
 inline bool failRule(const jsb::Site& site, GLenum error) {
-    se::internal::reportPrecondition(site.file, site.line, site.name, "%s", "");
+    jsb::reportPrecondition(site.file, site.line, site.name, "%s", "");
     pendingGLError = error;
     return false;
 }
@@ -320,10 +320,10 @@ struct ZeroWhenRefused : GLReports {
 // Texts that carry the binding's name.
 struct NamedReports : GLReports {
     static void wrongCount(se::State&, const jsb::Site& site, size_t) {
-        se::internal::reportPrecondition(site.file, site.line, site.name, "%s: Invalid number of arguments", site.name);
+        jsb::reportPrecondition(site.file, site.line, site.name, "%s: Invalid number of arguments", site.name);
     }
     static void notConverted(se::State&, const jsb::Site& site) {
-        se::internal::reportPrecondition(site.file, site.line, site.name, "%s: Error processing arguments", site.name);
+        jsb::reportPrecondition(site.file, site.line, site.name, "%s: Error processing arguments", site.name);
     }
 };
 
@@ -585,8 +585,8 @@ jsb::Verdict<se::Value> uniformValue(GLuint program, GLuint location);
 struct UniformTypeReports : NullAnswer {
     static void refused(se::State& s, const jsb::Site& site, uint32_t type) {
         s.rval().setNull();
-        se::internal::reportError(site.file, site.line, "glGetUniformfv: Uniform Type (%d) not supported",
-                                  static_cast<int>(type));
+        jsb::reportError(site.file, site.line, "glGetUniformfv: Uniform Type (%d) not supported",
+                         static_cast<int>(type));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/bindings/manual/core/jsb_class_extend.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_math.h"
 #include "engine/bindings/manual/jsb_conversions_renderer.h"
@@ -45,12 +46,10 @@ bool hasArgs(se::State& s, size_t expected) {
     return false;
 }
 
-void report(const char* name, const char* text) {
-    se::internal::reportPrecondition(__FILE__, __LINE__, name, "%s", text);
-}
+void report(const char* name, const char* text) { jsb::reportPrecondition(__FILE__, __LINE__, name, "%s", text); }
 
 void reportWithName(const char* name, const char* text) {
-    se::internal::reportPrecondition(__FILE__, __LINE__, name, "%s : %s", name, text);
+    jsb::reportPrecondition(__FILE__, __LINE__, name, "%s : %s", name, text);
 }
 
 // The receiver's native object; none is reported under the binding's name.

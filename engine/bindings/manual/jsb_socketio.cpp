@@ -5,7 +5,8 @@
 // its connection leaves it at once, so nothing reaches the next engine.
 #include "engine/bindings/manual/jsb_socketio.h"
 
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
@@ -26,11 +27,6 @@ namespace {
 
 class JSB_SocketIODelegate : public engine::Ref, public SocketIO::SIODelegate {
 public:
-    struct Entry {
-        se::Value callback;
-        se::Value target;
-    };
-
     void onConnect(SIOClient*) override {}
     void onMessage(SIOClient*, const std::string&) override {}
 
@@ -54,7 +50,7 @@ public:
         se::ScriptEngine::getInstance()->clearException();
         se::AutoHandleScope scope;
         if (!engine::MainThread::scheduler()) return;
-        if (scriptObject(client) == nullptr) return;
+        if (jsb::scriptObjectOf(client) == nullptr) return;
         se::Value arg;
         if (data.empty()) {
             arg.setNull();
@@ -64,24 +60,16 @@ public:
         auto it = eventRegistry.find(eventName);
         if (it != eventRegistry.end()) {
             // A copy: the callback may replace its own entry.
-            const Entry entry = it->second;
-            if (entry.callback.isObject() && entry.callback.toObject()->isFunction() && entry.target.isObject()) {
-                se::ValueArray args{arg};
-                entry.callback.toObject()->call(args, entry.target.toObject());
-            }
+            const jsb::AttachedFunction callback = it->second;
+            callback.call({arg});
         }
         if (eventName == "disconnect") engine::log("disconnect ... ");
-    }
-
-    static se::Object* scriptObject(SIOClient* client) {
-        auto it = se::NativePtrToObjectMap::find(client);
-        return it == se::NativePtrToObjectMap::end() ? nullptr : it->second;
     }
 
     void dropRoot(SIOClient* client) {
         if (!rooted) return;
         rooted = false;
-        if (se::Object* object = scriptObject(client)) object->unroot();
+        if (se::Object* object = jsb::scriptObjectOf(client)) object->unroot();
     }
 
     // The reference the delegate was made with, given back by the client's
@@ -100,17 +88,12 @@ public:
         }
     }
 
-    std::unordered_map<std::string, Entry> eventRegistry;
+    // Each event's function, kept for the client's script object.
+    std::unordered_map<std::string, jsb::AttachedFunction> eventRegistry;
     // The root "connect" put on the script object.
     bool rooted = false;
     bool creationHeld = true;
 };
-
-SIOClient* self(se::State& s, const char* name, int line) {
-    auto* client = jsb::nativeThis<SIOClient>(s);
-    if (client == nullptr) jsb::reportInvalidNative(jsb::Site{name, __FILE__, line});
-    return client;
-}
 
 bool argumentCount(const se::ValueArray& args, size_t expected) {
     if (args.size() == expected) return true;
@@ -122,7 +105,7 @@ bool argumentCount(const se::ValueArray& args, size_t expected) {
 } // namespace
 
 #define SIO_SELF(name)                                                                                                 \
-    SIOClient* client = self(s, name, __LINE__);                                                                       \
+    SIOClient* client = jsb::selfOrReport<SIOClient>(s, jsb::Site{name, __FILE__, __LINE__});                          \
     if (client == nullptr) return false;
 
 // ---- finalizer
@@ -248,12 +231,9 @@ static bool SocketIO_on(se::State& s) {
     const se::Value& callback = args[1];
     if (!callback.isObject() || !callback.toObject()->isFunction()) return true;
     auto* delegate = static_cast<JSB_SocketIODelegate*>(client->getDelegate());
-    JSB_SocketIODelegate::Entry entry;
-    entry.callback.setObject(callback.toObject());
-    entry.target.setObject(s.thisObject());
-    delegate->eventRegistry[name] = std::move(entry);
     // Lives as long as the client's object.
-    s.thisObject()->attachObject(callback.toObject());
+    delegate->eventRegistry.insert_or_assign(
+        name, jsb::AttachedFunction(s.thisObject(), callback.toObject(), "__socketioEvent"));
     return true;
 }
 JSB_METHOD_BODY(socketio, SIOClient, "on", SocketIO_on)

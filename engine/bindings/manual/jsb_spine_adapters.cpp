@@ -19,11 +19,6 @@ using spine::Event;
 using spine::SkeletonAnimation;
 using spine::TrackEntry;
 
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
 namespace {
 
 // What one start of the engine gave the displays and the process-wide data
@@ -38,11 +33,6 @@ struct SpineStart final : se::StartState::Piece {
         sharedCallback = false;
     }
 };
-
-se::Object* scriptObjectOf(void* native) {
-    auto bound = se::NativePtrToObjectMap::find(native);
-    return bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
-}
 
 // The function with the display's script object as this, the entry (and the
 // event) as script objects. A throwing function is reported by the call and

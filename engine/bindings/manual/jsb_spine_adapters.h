@@ -2,7 +2,7 @@
 
 // Hand-written pieces of the Spine adapters' rows: script functions turned
 // into the displays' native listeners, and the data manager's callback.
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonCacheAnimation.h"
 #include "engine/spine/runtime/Attachments.h"
@@ -14,12 +14,7 @@ class SkeletonDataMgr;
 namespace jsb {
 namespace spine_adapters {
 
-// Any value: a function, or anything else, which clears the listener.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out);
+// A ScriptFunction that is no function clears the listener.
 
 // Listeners of the whole animation: called with the display's script object
 // as this and the entry (and event) as script objects.
@@ -76,5 +71,3 @@ spine::MeshAttachment* newLinkedMesh(spine::MeshAttachment* mesh);
 
 } // namespace spine_adapters
 } // namespace jsb
-
-JSB_ARG_CONVERTER(jsb::spine_adapters::ScriptFunction, jsb::spine_adapters::seval_to_ScriptFunction)

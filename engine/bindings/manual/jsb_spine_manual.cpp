@@ -1,7 +1,7 @@
 #include "engine/bindings/manual/jsb_spine_manual.h"
 
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/bindings/manual/jsb_conversions_spine.h"
 #include "engine/host/FileUtils.h"
@@ -105,8 +105,8 @@ spine::SkeletonData* readSkeleton(const std::string& skeleton, spine::Attachment
 
 bool wrongCount(const se::State& s, size_t expected, const char* file, int line) {
     if (s.args().size() == expected) return false;
-    se::internal::reportError(file, line, "wrong number of arguments: %d, was expecting %d",
-                              static_cast<int>(s.args().size()), static_cast<int>(expected));
+    jsb::reportError(file, line, "wrong number of arguments: %d, was expecting %d", static_cast<int>(s.args().size()),
+                     static_cast<int>(expected));
     return true;
 }
 
@@ -123,14 +123,14 @@ bool js_register_spine_initSkeletonData(se::State& s) {
     seval_to_std_string(args[2], &atlasText);
     TextureTable textures;
     if (!readTextures(args[3], &textures)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
-                                         "js_register_spine_initSkeletonData: Invalid textures!");
+        jsb::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
+                                "js_register_spine_initSkeletonData: Invalid textures!");
         return false;
     }
     float scale = 1.0f;
     if (!seval_to_float(args[4], &scale)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
-                                         "js_register_spine_initSkeletonData: Invalid scale!");
+        jsb::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonData", "%s",
+                                "js_register_spine_initSkeletonData: Invalid scale!");
         return false;
     }
 
@@ -171,8 +171,8 @@ bool js_register_spine_initSkeletonRenderer(se::State& s) {
     const se::Value& arg = s.args()[0];
     spine::SkeletonRenderer* renderer = nullptr;
     if (!(arg.isObject() || arg.isNullOrUndefined()) || !seval_to_native_ptr(arg, &renderer)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonRenderer", "%s",
-                                         "js_register_spine_initSkeletonRenderer: Converting SpineRenderer failed!");
+        jsb::reportPrecondition(__FILE__, __LINE__, "js_register_spine_initSkeletonRenderer", "%s",
+                                "js_register_spine_initSkeletonRenderer: Converting SpineRenderer failed!");
         return false;
     }
     std::string uuid;

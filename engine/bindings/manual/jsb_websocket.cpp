@@ -6,7 +6,7 @@
 // (exit, restart) a socket still open is dropped with everything it holds.
 #include "engine/bindings/manual/jsb_websocket.h"
 
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Ref.h"
@@ -62,7 +62,7 @@ public:
         se::AutoHandleScope scope;
         se::ScriptEngine::getInstance()->clearException();
         if (!engine::MainThread::scheduler()) return;
-        se::Object* object = scriptObject(ws);
+        se::Object* object = jsb::scriptObjectOf(ws);
         if (object != nullptr) {
             se::ScopedObjectRoot event(eventObject("close", object));
             dispatch("onclose", event.get(), object);
@@ -83,15 +83,10 @@ public:
     bool closePending = true;
 
 private:
-    static se::Object* scriptObject(WebSocket* ws) {
-        auto it = se::NativePtrToObjectMap::find(ws);
-        return it == se::NativePtrToObjectMap::end() ? nullptr : it->second;
-    }
-
     se::Object* begin(WebSocket* ws) {
         se::ScriptEngine::getInstance()->clearException();
         if (!engine::MainThread::scheduler()) return nullptr;
-        return scriptObject(ws);
+        return jsb::scriptObjectOf(ws);
     }
 
     // The script's buffer is the received bytes themselves: it keeps them
@@ -132,16 +127,10 @@ private:
     }
 };
 
-WebSocket* self(se::State& s, const char* name, int line) {
-    auto* ws = jsb::nativeThis<WebSocket>(s);
-    if (ws == nullptr) jsb::reportInvalidNative(jsb::Site{name, __FILE__, line});
-    return ws;
-}
-
 } // namespace
 
 #define WS_SELF(name)                                                                                                  \
-    WebSocket* ws = self(s, name, __LINE__);                                                                           \
+    WebSocket* ws = jsb::selfOrReport<WebSocket>(s, jsb::Site{name, __FILE__, __LINE__});                              \
     if (ws == nullptr) return false;
 
 // ---- constructor and finalizer

@@ -6,7 +6,7 @@
 #include "engine/bindings/manual/jsb_xmlhttprequest.h"
 
 #include "engine/bindings/manual/core/PendingCallbacks.h"
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/foundation/Data.h"
 #include "engine/network/HttpClient.h"
@@ -85,13 +85,6 @@ void unbindEvents(XMLHttpRequest* xhr) {
         *event = nullptr;
 }
 
-// The receiver's native object, or the report and null.
-XMLHttpRequest* self(se::State& s, const char* name, int line) {
-    XMLHttpRequest* xhr = jsb::nativeThis<XMLHttpRequest>(s);
-    if (xhr == nullptr) jsb::reportInvalidNative(jsb::Site{name, __FILE__, line});
-    return xhr;
-}
-
 // No transfer of a start (requests, web-view loads) outlives it.
 struct StartTransfers final : se::StartState::Piece {
     void releaseScriptValues() override { engine::network::HttpClient::getInstance()->cancelAll(); }
@@ -113,7 +106,7 @@ std::string text(const se::Value& v) {
     JSB_ACCESSOR_BODY(xmlhttprequest, XMLHttpRequest, scriptName, getter, setter)
 
 #define XHR_SELF(name)                                                                                                 \
-    XMLHttpRequest* xhr = self(s, name, __LINE__);                                                                     \
+    XMLHttpRequest* xhr = jsb::selfOrReport<XMLHttpRequest>(s, jsb::Site{name, __FILE__, __LINE__});                   \
     if (xhr == nullptr) return false;
 
 // ---- constructor and finalizer
@@ -305,7 +298,7 @@ static bool XMLHttpRequest_getResponse(se::State& s) {
         parsed->decRef();
         return true;
     }
-    se::internal::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_getResponse", "Invalid response type");
+    jsb::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_getResponse", "Invalid response type");
     return false;
 }
 XHR_GETTER("response", XMLHttpRequest_getResponse)
@@ -320,7 +313,7 @@ static bool XMLHttpRequest_setTimeout(se::State& s) {
     XHR_SELF("XMLHttpRequest_setTimeout")
     uint64_t ms = 0;
     if (!seval_to_ulong(s.args()[0], &ms)) {
-        se::internal::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_setTimeout", "args[0] isn't a number");
+        jsb::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_setTimeout", "args[0] isn't a number");
         return false;
     }
     if (ms < 50) {
@@ -364,8 +357,7 @@ static bool XMLHttpRequest_setResponseType(se::State& s) {
             return true;
         }
     }
-    se::internal::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_setResponseType",
-                                     "The response type isn't supported!");
+    jsb::reportPrecondition(__FILE__, __LINE__, "XMLHttpRequest_setResponseType", "The response type isn't supported!");
     return false;
 }
 XHR_ACCESSOR("responseType", XMLHttpRequest_getResponseType, XMLHttpRequest_setResponseType)

@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/bindings/manual/core/PendingCallbacks.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 
 #include <new>
@@ -39,11 +40,7 @@ engine::AudioLoadCallback loadCallback(const se::Value& v) {
 // longer reaches it.
 void unbindProfile(AudioProfile* profile) {
     if (!se::ScriptEngine::getInstance()->isValid()) return;
-    auto bound = se::NativePtrToObjectMap::find(profile);
-    if (bound == se::NativePtrToObjectMap::end()) return;
-    se::Object* stale = bound->second;
-    stale->clearPrivateData();
-    stale->decRef();
+    jsb::unbindScriptObject(profile);
 }
 
 } // namespace
@@ -71,7 +68,7 @@ bool js_audioengine_AudioProfile_constructor(se::State& s) {
 bool jsb::audioengine::preload(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1 && args.size() != 2) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", static_cast<int>(args.size()));
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d", static_cast<int>(args.size()));
         return false;
     }
     std::string path;
@@ -82,8 +79,8 @@ bool jsb::audioengine::preload(se::State& s, const jsb::Site& site) {
 bool jsb::audioengine::setFinishCallback(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 2) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 2);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 2);
         return false;
     }
     int32_t id = 0;
@@ -106,7 +103,7 @@ bool jsb::audioengine::setFinishCallback(se::State& s, const jsb::Site& site) {
 bool jsb::audioengine::getProfile(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", static_cast<int>(args.size()));
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d", static_cast<int>(args.size()));
         return false;
     }
     AudioProfile* profile = nullptr;

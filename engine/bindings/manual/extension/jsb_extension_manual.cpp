@@ -4,6 +4,7 @@
 #include "engine/bindings/manual/extension/jsb_extension_manual.h"
 
 #include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions_extension.h"
 #include "engine/hotupdate/AssetsManagerEx.h"
 
@@ -19,24 +20,20 @@ using engine::extension::VersionCompareHandle;
 
 namespace {
 
-// A script function called with the manager's script object as this. The
-// function is attached to that object, so it lives as long as the object;
-// neither is rooted here.
+// A script function called with the manager's script object as this, kept
+// for that object (see AttachedFunction); neither is rooted here.
 class ScriptCallback {
 public:
-    ScriptCallback(se::Object* thisObject, se::Object* function) : _this(thisObject), _function(function) {
-        thisObject->attachObject(function);
-    }
+    ScriptCallback(se::Object* thisObject, se::Object* function, const char* hiddenName)
+        : _fn(thisObject, function, hiddenName) {}
 
     // False when the call failed (its exception is cleared).
     bool call(const std::function<void(se::ValueArray*)>& build, se::Value* result) const {
-        se::Object* self = _this.isObject() ? _this.toObject() : nullptr;
-        return jsb::callScriptFunction(_function.toObject(), self, build, result);
+        return jsb::callScriptFunction(_fn.function(), _fn.owner(), build, result);
     }
 
 private:
-    se::Value _this;
-    se::Value _function;
+    jsb::AttachedFunction _fn;
 };
 
 bool isFunction(const se::Value& v) { return v.isObject() && v.toObject()->isFunction(); }
@@ -45,7 +42,7 @@ bool isFunction(const se::Value& v) { return v.isObject() && v.toObject()->isFun
 // took the function.
 VersionCompareHandle makeCompareHandle(se::Object* thisObject, const se::Value& fn, const jsb::Site& site) {
     if (!isFunction(fn)) return nullptr;
-    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject());
+    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject(), "__versionCompareHandle");
     const char* file = site.file;
     const int line = site.line;
     return [cb, file, line](const std::string& versionA, const std::string& versionB) -> int {
@@ -58,15 +55,15 @@ VersionCompareHandle makeCompareHandle(se::Object* thisObject, const se::Value& 
             &result);
         if (result.isNumber()) return result.toInt32();
         if (result.isBoolean()) return result.toBoolean() ? 1 : 0;
-        se::internal::reportPrecondition(file, line, "operator()",
-                                         "lambda function : Error processing return value with type int");
+        jsb::reportPrecondition(file, line, "operator()",
+                                "lambda function : Error processing return value with type int");
         return 0;
     };
 }
 
 AssetsManagerEx::VerifyCallback makeVerifyCallback(se::Object* thisObject, const se::Value& fn, const jsb::Site&) {
     if (!isFunction(fn)) return nullptr;
-    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject());
+    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject(), "__verifyCallback");
     return [cb](const std::string& path, ManifestAsset asset) -> bool {
         se::Value result;
         cb->call(
@@ -86,7 +83,7 @@ AssetsManagerEx::VerifyCallback makeVerifyCallback(se::Object* thisObject, const
 
 AssetsManagerEx::EventCallback makeEventCallback(se::Object* thisObject, const se::Value& fn, const jsb::Site&) {
     if (!isFunction(fn)) return nullptr;
-    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject());
+    auto cb = std::make_shared<ScriptCallback>(thisObject, fn.toObject(), "__eventCallback");
     return [cb](EventAssetsManagerEx* event) {
         cb->call(
             [&](se::ValueArray* args) {
@@ -100,14 +97,11 @@ AssetsManagerEx::EventCallback makeEventCallback(se::Object* thisObject, const s
 
 template <typename Make, typename Set>
 bool setCallback(se::State& s, const jsb::Site& site, Make make, Set set) {
-    AssetsManagerEx* manager = jsb::nativeThis<AssetsManagerEx>(s);
-    if (manager == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+    AssetsManagerEx* manager = jsb::selfOrReport<AssetsManagerEx>(s, site);
+    if (manager == nullptr) return false;
     const int argc = static_cast<int>(s.args().size());
     if (argc != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 1);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 1);
         return false;
     }
     (manager->*set)(make(s.thisObject(), s.args()[0], site));
@@ -120,7 +114,7 @@ bool js_extension_AssetsManagerEx_constructor(se::State& s, const jsb::Site& sit
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2 && argc != 3) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
         return false;
     }
     std::string manifestUrl, storagePath;
@@ -145,11 +139,8 @@ bool jsb::extension::setVersionCompareHandle(se::State& s, const jsb::Site& site
     return setCallback(s, site, makeCompareHandle, &AssetsManagerEx::setVersionCompareHandle);
 }
 bool jsb::extension::loadLocalManifest(se::State& s, const jsb::Site& site) {
-    AssetsManagerEx* manager = jsb::nativeThis<AssetsManagerEx>(s);
-    if (manager == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+    AssetsManagerEx* manager = jsb::selfOrReport<AssetsManagerEx>(s, site);
+    if (manager == nullptr) return false;
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc == 2) {
@@ -166,14 +157,14 @@ bool jsb::extension::loadLocalManifest(se::State& s, const jsb::Site& site) {
         s.rval().setBoolean(manager->loadLocalManifest(manifestUrl));
         return true;
     }
-    se::internal::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
+    jsb::reportError(site.file, site.line, "wrong number of arguments: %d", argc);
     return false;
 }
 bool jsb::extension::create(se::State& s, const jsb::Site& site) {
     const se::ValueArray& args = s.args();
     const int argc = static_cast<int>(args.size());
     if (argc != 2) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 2);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d", argc, 2);
         return false;
     }
     std::string manifestUrl, storagePath;

@@ -51,14 +51,8 @@ bool jsb::middleware::seval_to_TexParams(const se::Value&, Texture2D::TexParams*
     return false;
 }
 
-bool jsb::middleware::seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
 void jsb::middleware::setScriptCallback(Texture2D* texture, const ScriptFunction& arg) {
-    auto bound = se::NativePtrToObjectMap::find(texture);
-    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
+    se::Object* self = jsb::scriptObjectOf(texture);
     if (const ScriptTexParamCallback* old = scriptCallbackOf(texture)) old->detach();
     if (arg.fn == nullptr || self == nullptr) {
         texture->setTexParamCallback(nullptr);
@@ -69,12 +63,7 @@ void jsb::middleware::setScriptCallback(Texture2D* texture, const ScriptFunction
 
 void jsb::middleware::destroyManagerInstance() {
     if (MiddlewareManager* instance = MiddlewareManager::peekInstance()) {
-        auto bound = se::NativePtrToObjectMap::find(instance);
-        if (bound != se::NativePtrToObjectMap::end()) {
-            se::Object* stale = bound->second;
-            stale->clearPrivateData();
-            stale->decRef();
-        }
+        jsb::unbindScriptObject(instance);
     }
     MiddlewareManager::destroyInstance();
 }

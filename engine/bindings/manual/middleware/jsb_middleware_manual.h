@@ -2,7 +2,7 @@
 
 // The middleware binding's hand-written pieces; the rows of
 // jsb_engine_editor_support_auto.cpp bind them.
-#include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/middleware/Texture2D.h"
 
 namespace jsb::middleware {
@@ -11,14 +11,9 @@ namespace jsb::middleware {
 // fails; native callers (texture loaders) use it directly.
 bool seval_to_TexParams(const se::Value& v, engine::middleware::Texture2D::TexParams* out);
 
-// Any value: a function, or anything else, which clears the callback.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out);
-
-// "setTexParamCallback": the function is kept for the texture's script
-// object, whose finalizer clears the callback.
+// "setTexParamCallback": a ScriptFunction that is no function clears the
+// callback; a function is kept for the texture's script object, whose
+// finalizer clears the callback.
 void setScriptCallback(engine::middleware::Texture2D* texture, const ScriptFunction& arg);
 
 // The singleton's script object must not reach a deleted manager: it loses

@@ -9,11 +9,6 @@
 
 using engine::ParticleSimulator;
 
-bool jsb::particle::seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out) {
-    out->fn = v.isObject() && v.toObject()->isFunction() ? v.toObject() : nullptr;
-    return true;
-}
-
 namespace {
 
 // The native callback a script function becomes: called with the
@@ -40,10 +35,9 @@ const char* const kStopProperty = "__stopCallback";
 
 template <const Callback& (ParticleSimulator::*Get)() const, void (ParticleSimulator::*Set)(const Callback&),
           const char* const* Hidden>
-void setScriptCallback(ParticleSimulator* simulator, const jsb::particle::ScriptFunction& arg) {
+void setScriptCallback(ParticleSimulator* simulator, const jsb::ScriptFunction& arg) {
     if (const ScriptCallback* old = (simulator->*Get)().template target<ScriptCallback>()) old->detach();
-    auto bound = se::NativePtrToObjectMap::find(simulator);
-    se::Object* self = bound != se::NativePtrToObjectMap::end() ? bound->second : nullptr;
+    se::Object* self = jsb::scriptObjectOf(simulator);
     if (arg.fn == nullptr || self == nullptr) {
         (simulator->*Set)(nullptr);
         return;

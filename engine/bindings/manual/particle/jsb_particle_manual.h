@@ -2,19 +2,14 @@
 
 // The particle simulator binding's hand-written pieces; the rows of
 // jsb_engine_particle_auto.cpp bind them.
-#include "engine/bindings/jswrapper/SeApi.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/particle/ParticleSimulator.h"
 
 namespace jsb::particle {
 
-// Any value: a function, or anything else, which removes the callback.
-struct ScriptFunction {
-    se::Object* fn = nullptr;
-};
-bool seval_to_ScriptFunction(const se::Value& v, ScriptFunction* out);
-
 // The function is called with the simulator's script object as `this`, kept
-// for that object until it is replaced or removed.
+// for that object until it is replaced or removed (by a ScriptFunction that
+// is no function).
 void setFinishedCallback(engine::ParticleSimulator* simulator, const ScriptFunction& arg);
 void setStopCallback(engine::ParticleSimulator* simulator, const ScriptFunction& arg);
 

@@ -4,6 +4,7 @@
 #include "engine/bindings/manual/video/jsb_video_manual.h"
 
 #include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/widgets/VideoPlayer.h"
 
@@ -49,15 +50,12 @@ bool js_video_VideoPlayer_constructor(se::State& s) { return ::jsb::constructRef
 // player's script object as this; anything but a function removes the
 // listener of that name.
 bool jsb::video::addEventListener(se::State& s, const jsb::Site& site) {
-    VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
-    if (player == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+    VideoPlayer* player = jsb::selfOrReport<VideoPlayer>(s, site);
+    if (player == nullptr) return false;
     const se::ValueArray& args = s.args();
     if (args.size() != 2) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 2);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 2);
         return false;
     }
     std::string name;
@@ -65,14 +63,9 @@ bool jsb::video::addEventListener(se::State& s, const jsb::Site& site) {
     VideoPlayer::Listener callback;
     if (args[1].isObject() && args[1].toObject()->isFunction()) {
         // Neither is rooted: the function lives as long as the player's
-        // script object, which keeps it through registerNativeRef.
-        const se::Value jsThis(s.thisObject());
-        const se::Value jsFunc(args[1].toObject());
-        s.thisObject()->attachObject(args[1].toObject());
-        callback = [jsThis, jsFunc] {
-            se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
-            jsb::callScriptFunction(jsFunc.toObject(), self, [](se::ValueArray*) {});
-        };
+        // script object, which keeps it.
+        const jsb::AttachedFunction fn(s.thisObject(), args[1].toObject(), "__videoListener");
+        callback = [fn] { jsb::callScriptFunction(fn.function(), fn.owner(), [](se::ValueArray*) {}); };
         if (Listened* held = listened()) held->names[player].insert(name);
     }
     player->addEventListener(name, callback);
@@ -84,13 +77,8 @@ bool js_video_VideoPlayer_destroy(se::State& s) {
     VideoPlayer* player = jsb::nativeThis<VideoPlayer>(s);
     if (player == nullptr) return true;
     if (Listened* held = listened()) held->names.erase(player);
-    auto bound = se::NativePtrToObjectMap::find(player);
-    if (bound != se::NativePtrToObjectMap::end()) {
-        // The binding's reference to the script object goes with it.
-        se::Object* unbound = bound->second;
-        unbound->clearPrivateData(true);
-        unbound->decRef();
-    }
+    // The binding's reference to the script object goes with it.
+    jsb::unbindScriptObject(player);
     player->release();
     return true;
 }

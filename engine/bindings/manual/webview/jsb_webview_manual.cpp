@@ -3,9 +3,11 @@
 #include "engine/bindings/manual/webview/jsb_webview_manual.h"
 
 #include "engine/bindings/manual/core/jsb_attached_function.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions.h"
 #include "engine/widgets/WebView.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,20 +15,18 @@ using engine::WebView;
 
 namespace {
 
-// A script function as a web view callback: jsThis, the web view's script
-// object, and jsFunc, both held as counted values and neither rooted (the
-// setter attaches jsFunc to jsThis). The script object's finalizer empties
-// the web view's callbacks, so none outlives the objects it calls.
+// A script function as a web view callback, kept for the web view's script
+// object (see AttachedFunction), neither rooted. The script object's
+// finalizer empties the web view's callbacks, so none outlives the objects it
+// calls.
 struct ScriptCallback {
-    se::Value jsThis;
-    se::Value jsFunc;
+    std::optional<jsb::AttachedFunction> fn;
 
     // The function's result; undefined when it threw.
     se::Value call(WebView* view, const std::string& url) const {
         se::Value result;
-        se::Object* self = jsThis.isObject() ? jsThis.toObject() : nullptr;
         const bool called = jsb::callScriptFunction(
-            jsFunc.toObject(), self,
+            fn->function(), fn->owner(),
             [&](se::ValueArray* args) {
                 args->resize(2);
                 native_ptr_to_seval<WebView>(view, &(*args)[0]);
@@ -39,54 +39,51 @@ struct ScriptCallback {
 };
 
 // The callback a setter's argument makes: null for anything but a function.
-bool scriptCallbackOf(se::State& s, const jsb::Site& site, ScriptCallback* callback, bool* isFunction) {
+// The function is held in the hidden property `hiddenName` when scripts
+// define no "jsb.registerNativeRef".
+bool scriptCallbackOf(se::State& s, const jsb::Site& site, const char* hiddenName, ScriptCallback* callback,
+                      bool* isFunction) {
     const se::ValueArray& args = s.args();
     if (args.size() != 1) {
-        se::internal::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
-                                  static_cast<int>(args.size()), 1);
+        jsb::reportError(site.file, site.line, "wrong number of arguments: %d, was expecting %d",
+                         static_cast<int>(args.size()), 1);
         return false;
     }
     *isFunction = args[0].isObject() && args[0].toObject()->isFunction();
-    if (*isFunction) {
-        callback->jsThis.setObject(s.thisObject());
-        callback->jsFunc.setObject(args[0].toObject());
-        s.thisObject()->attachObject(args[0].toObject());
-    }
+    if (*isFunction) callback->fn.emplace(s.thisObject(), args[0].toObject(), hiddenName);
     return true;
 }
 
 template <typename Install>
-bool setCallback(se::State& s, const jsb::Site& site, const Install& install) {
-    WebView* view = jsb::nativeThis<WebView>(s);
-    if (view == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+bool setCallback(se::State& s, const jsb::Site& site, const char* hiddenName, const Install& install) {
+    WebView* view = jsb::selfOrReport<WebView>(s, site);
+    if (view == nullptr) return false;
     ScriptCallback callback;
     bool isFunction = false;
-    if (!scriptCallbackOf(s, site, &callback, &isFunction)) return false;
+    if (!scriptCallbackOf(s, site, hiddenName, &callback, &isFunction)) return false;
     install(view, isFunction, callback);
     return true;
 }
 
 bool setOnShouldStartLoadingBody(se::State& s, const jsb::Site& site) {
-    return setCallback(s, site, [](WebView* view, bool isFunction, const ScriptCallback& callback) {
-        if (!isFunction) {
-            view->setOnShouldStartLoading(nullptr);
-            return;
-        }
-        view->setOnShouldStartLoading([callback](WebView* v, const std::string& url) {
-            bool allow = false;
-            seval_to_boolean(callback.call(v, url), &allow);
-            return allow;
-        });
-    });
+    return setCallback(s, site, "__onShouldStartLoading",
+                       [](WebView* view, bool isFunction, const ScriptCallback& callback) {
+                           if (!isFunction) {
+                               view->setOnShouldStartLoading(nullptr);
+                               return;
+                           }
+                           view->setOnShouldStartLoading([callback](WebView* v, const std::string& url) {
+                               bool allow = false;
+                               seval_to_boolean(callback.call(v, url), &allow);
+                               return allow;
+                           });
+                       });
 }
 
 // The three notification setters differ only in the field they set.
 template <void (WebView::*Set)(const WebView::UrlCallback&)>
-bool setNotification(se::State& s, const jsb::Site& site) {
-    return setCallback(s, site, [](WebView* view, bool isFunction, const ScriptCallback& callback) {
+bool setNotification(se::State& s, const jsb::Site& site, const char* hiddenName) {
+    return setCallback(s, site, hiddenName, [](WebView* view, bool isFunction, const ScriptCallback& callback) {
         if (!isFunction) {
             (view->*Set)(nullptr);
             return;
@@ -129,13 +126,13 @@ bool jsb::webview::setOnShouldStartLoading(se::State& s, const Site& site) {
     return setOnShouldStartLoadingBody(s, site);
 }
 bool jsb::webview::setOnDidFinishLoading(se::State& s, const Site& site) {
-    return setNotification<&WebView::setOnDidFinishLoading>(s, site);
+    return setNotification<&WebView::setOnDidFinishLoading>(s, site, "__onDidFinishLoading");
 }
 bool jsb::webview::setOnDidFailLoading(se::State& s, const Site& site) {
-    return setNotification<&WebView::setOnDidFailLoading>(s, site);
+    return setNotification<&WebView::setOnDidFailLoading>(s, site, "__onDidFailLoading");
 }
 bool jsb::webview::setOnJSCallback(se::State& s, const Site& site) {
-    return setNotification<&WebView::setOnJSCallback>(s, site);
+    return setNotification<&WebView::setOnJSCallback>(s, site, "__onJSCallback");
 }
 
 // Only "destroy" gives the script object's reference back while the process
@@ -156,13 +153,8 @@ bool js_webview_WebView_constructor(se::State& s) { return ::jsb::constructRef<W
 bool js_webview_WebView_destroy(se::State& s) {
     WebView* view = jsb::nativeThis<WebView>(s);
     if (view == nullptr) return true;
-    auto bound = se::NativePtrToObjectMap::find(view);
-    if (bound != se::NativePtrToObjectMap::end()) {
-        se::Object* obj = bound->second;
-        obj->clearPrivateData();
-        // The pointer map's reference.
-        obj->decRef();
-    }
+    // The pointer map's reference goes with the script object's native one.
+    jsb::unbindScriptObject(view);
     view->release();
     return true;
 }
