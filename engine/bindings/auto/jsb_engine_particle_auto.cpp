@@ -44,7 +44,7 @@ JSB_ARG_CONVERTER(std::vector<float>, seval_to_std_vector_float)
 // is born with. Scripts derive from it ("ctor", "extend").
 JSB_MODULE_ROWS()
 
-JSB_CLASS(engine_particle, ParticleSimulator, ParticleSimulator, "ParticleSimulator", void)
+JSB_CLASS_OWNED_BY(engine_particle, ParticleSimulator, ParticleSimulator, "ParticleSimulator", void, Counted)
 JSB_REF_CONSTRUCTOR(engine_particle, engine_particle, ParticleSimulator, ParticleSimulator)
 
 #define JSB_PARTICLE_SETTING(Type, name)                                                                               \
@@ -114,10 +114,8 @@ JSB_CTOR_METHOD(engine_particle, ParticleSimulator, js_engine_particle_ParticleS
                 js_engine_particle_ParticleSimulator_finalize)
 JSB_EXTEND(engine_particle, ParticleSimulator, jsb::particle::extendParticleSimulator)
 
-JSB_CLASS_REGISTRATION(engine_particle, ParticleSimulator, ParticleSimulator)
-
 bool register_all_engine_particle(se::Object* obj) {
     se::Value holder;
-    js_register_engine_particle_ParticleSimulator(jsb::namespaceObject(obj, "middleware", &holder));
+    jsb_this_module().installClasses(jsb::namespaceObject(obj, "middleware", &holder));
     return true;
 }

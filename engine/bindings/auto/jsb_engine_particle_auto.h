@@ -3,9 +3,6 @@
 // Script class of the particle simulator in the namespace "middleware".
 #include "engine/bindings/jswrapper/SeApi.h"
 
-// Installs "ParticleSimulator" on the namespace object `ns`.
-bool js_register_engine_particle_ParticleSimulator(se::Object* ns);
-
 // Registration callback: creates "middleware" on the global object when
 // absent and registers "ParticleSimulator".
 bool register_all_engine_particle(se::Object* obj);

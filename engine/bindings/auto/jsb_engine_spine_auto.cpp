@@ -37,75 +37,98 @@ using spine::VertexEffectDelegate;
 JSB_MODULE_ROWS()
 
 // ---- The class list, in registration order.
-JSB_SHARED_CLASS(engine_spine, Slot, spine::Slot, "Slot", void)
-JSB_CLASS(engine_spine, AttachUtilBase, spine::AttachUtilBase, "AttachUtilBase", void)
-JSB_CLASS(engine_spine, RealTimeAttachUtil, spine::RealTimeAttachUtil, "RealTimeAttachUtil", spine::AttachUtilBase)
-JSB_SHARED_CLASS(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void)
-JSB_SHARED_CLASS(engine_spine, Polygon, spine::Polygon, "Polygon", void)
-JSB_CLASS(engine_spine, SkeletonCacheAnimation, spine::SkeletonCacheAnimation, "SkeletonCacheAnimation", void)
-JSB_SHARED_CLASS(engine_spine, Attachment, spine::Attachment, "Attachment", void)
-JSB_SHARED_CLASS(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment", spine::Attachment)
-JSB_CLASS(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void)
-JSB_SHARED_CLASS(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void)
-JSB_SHARED_CLASS(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect", spine::VertexEffect)
-JSB_CLASS(engine_spine, SkeletonCacheMgr, spine::SkeletonCacheMgr, "SkeletonCacheMgr", void)
-JSB_SHARED_CLASS(engine_spine, Timeline, spine::Timeline, "Timeline", void)
-JSB_SHARED_CLASS(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline)
-JSB_SHARED_CLASS(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline",
-                 spine::CurveTimeline)
-JSB_CLASS(engine_spine, SkeletonRenderer, spine::SkeletonRenderer, "Skeleton", void)
-JSB_CLASS(engine_spine, Animation, spine::Animation, "Animation", void)
-JSB_SHARED_CLASS(engine_spine, MeshAttachment, spine::MeshAttachment, "MeshAttachment", spine::VertexAttachment)
-JSB_SHARED_CLASS(engine_spine, TranslateTimeline, spine::TranslateTimeline, "TranslateTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, ShearTimeline, spine::ShearTimeline, "ShearTimeline", spine::TranslateTimeline)
-JSB_SHARED_CLASS(engine_spine, AttachmentTimeline, spine::AttachmentTimeline, "AttachmentTimeline", spine::Timeline)
-JSB_SHARED_CLASS(engine_spine, PathConstraintMixTimeline, spine::PathConstraintMixTimeline, "PathConstraintMixTimeline",
-                 spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPositionTimeline,
-                 "PathConstraintPositionTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
-                 "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline)
-JSB_CLASS(engine_spine, SkeletonAnimation, spine::SkeletonAnimation, "SkeletonAnimation", spine::SkeletonRenderer)
-JSB_SHARED_CLASS(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData", spine::ConstraintData)
-JSB_SHARED_CLASS(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect", spine::VertexEffect)
-JSB_CLASS(engine_spine, AnimationStateData, spine::AnimationStateData, "AnimationStateData", void)
-JSB_SHARED_CLASS(engine_spine, PointAttachment, spine::PointAttachment, "PointAttachment", spine::Attachment)
-JSB_CLASS(engine_spine, AnimationState, spine::AnimationState, "AnimationState", void)
-JSB_CLASS(engine_spine, TrackEntry, spine::TrackEntry, "TrackEntry", void)
-JSB_SHARED_CLASS(engine_spine, BoneData, spine::BoneData, "BoneData", void)
-JSB_SHARED_CLASS(engine_spine, ScaleTimeline, spine::ScaleTimeline, "ScaleTimeline", spine::TranslateTimeline)
-JSB_SHARED_CLASS(engine_spine, SkeletonData, spine::SkeletonData, "SkeletonData", void)
-JSB_SHARED_CLASS(engine_spine, PathAttachment, spine::PathAttachment, "PathAttachment", spine::VertexAttachment)
-JSB_SHARED_CLASS(engine_spine, TransformConstraint, spine::TransformConstraint, "TransformConstraint", void)
-JSB_SHARED_CLASS(engine_spine, BoundingBoxAttachment, spine::BoundingBoxAttachment, "BoundingBoxAttachment",
-                 spine::VertexAttachment)
-JSB_SHARED_CLASS(engine_spine, ClippingAttachment, spine::ClippingAttachment, "ClippingAttachment",
-                 spine::VertexAttachment)
-JSB_SHARED_CLASS(engine_spine, DeformTimeline, spine::DeformTimeline, "DeformTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, SkeletonBounds, spine::SkeletonBounds, "SkeletonBounds", void)
-JSB_SHARED_CLASS(engine_spine, TransformConstraintData, spine::TransformConstraintData, "TransformConstraintData",
-                 spine::ConstraintData)
-JSB_SHARED_CLASS(engine_spine, ColorTimeline, spine::ColorTimeline, "ColorTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, PathConstraint, spine::PathConstraint, "PathConstraint", void)
-JSB_SHARED_CLASS(engine_spine, TransformConstraintTimeline, spine::TransformConstraintTimeline,
-                 "TransformConstraintTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, Bone, spine::Bone, "Bone", void)
-JSB_SHARED_CLASS(engine_spine, EventTimeline, spine::EventTimeline, "EventTimeline", spine::Timeline)
-JSB_SHARED_CLASS(engine_spine, Skeleton, spine::Skeleton, "Skeleton", void)
-JSB_SHARED_CLASS(engine_spine, TwoColorTimeline, spine::TwoColorTimeline, "TwoColorTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, Color, spine::Color, "Color", void)
-JSB_SHARED_CLASS(engine_spine, DrawOrderTimeline, spine::DrawOrderTimeline, "DrawOrderTimeline", spine::Timeline)
-JSB_SHARED_CLASS(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttachment", spine::Attachment)
-JSB_SHARED_CLASS(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void)
-JSB_SHARED_CLASS(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline)
-JSB_SHARED_CLASS(engine_spine, SlotData, spine::SlotData, "SlotData", void)
-JSB_CLASS(engine_spine, CacheModeAttachUtil, spine::CacheModeAttachUtil, "CacheModeAttachUtil", spine::AttachUtilBase)
-JSB_SHARED_CLASS(engine_spine, Skin, spine::Skin, "Skin", void)
-JSB_CLASS(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void)
-JSB_SHARED_CLASS(engine_spine, EventData, spine::EventData, "EventData", void)
-JSB_SHARED_CLASS(engine_spine, Event, spine::Event, "Event", void)
-JSB_SHARED_CLASS(engine_spine, PathConstraintData, spine::PathConstraintData, "PathConstraintData",
-                 spine::ConstraintData)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Slot, spine::Slot, "Slot", void, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, AttachUtilBase, spine::AttachUtilBase, "AttachUtilBase", void, Counted)
+JSB_CLASS_OWNED_BY(engine_spine, RealTimeAttachUtil, spine::RealTimeAttachUtil, "RealTimeAttachUtil",
+                   spine::AttachUtilBase, Counted)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, ConstraintData, spine::ConstraintData, "ConstraintData", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Polygon, spine::Polygon, "Polygon", void, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, SkeletonCacheAnimation, spine::SkeletonCacheAnimation, "SkeletonCacheAnimation", void,
+                   Counted)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Attachment, spine::Attachment, "Attachment", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, VertexAttachment, spine::VertexAttachment, "VertexAttachment",
+                          spine::Attachment, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, SkeletonDataMgr, spine::SkeletonDataMgr, "SkeletonDataMgr", void, Script)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, VertexEffect, spine::VertexEffect, "VertexEffect", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, JitterVertexEffect, spine::JitterVertexEffect, "JitterVertexEffect",
+                          spine::VertexEffect, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, SkeletonCacheMgr, spine::SkeletonCacheMgr, "SkeletonCacheMgr", void, Script)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Timeline, spine::Timeline, "Timeline", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, CurveTimeline, spine::CurveTimeline, "CurveTimeline", spine::Timeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, IkConstraintTimeline, spine::IkConstraintTimeline, "IkConstraintTimeline",
+                          spine::CurveTimeline, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, SkeletonRenderer, spine::SkeletonRenderer, "Skeleton", void, Counted)
+JSB_CLASS_OWNED_BY(engine_spine, Animation, spine::Animation, "Animation", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, MeshAttachment, spine::MeshAttachment, "MeshAttachment",
+                          spine::VertexAttachment, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, TranslateTimeline, spine::TranslateTimeline, "TranslateTimeline",
+                          spine::CurveTimeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, ShearTimeline, spine::ShearTimeline, "ShearTimeline", spine::TranslateTimeline,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, AttachmentTimeline, spine::AttachmentTimeline, "AttachmentTimeline",
+                          spine::Timeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraintMixTimeline, spine::PathConstraintMixTimeline,
+                          "PathConstraintMixTimeline", spine::CurveTimeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraintPositionTimeline, spine::PathConstraintPositionTimeline,
+                          "PathConstraintPositionTimeline", spine::CurveTimeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraintSpacingTimeline, spine::PathConstraintSpacingTimeline,
+                          "PathConstraintSpacingTimeline", spine::PathConstraintPositionTimeline, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, SkeletonAnimation, spine::SkeletonAnimation, "SkeletonAnimation",
+                   spine::SkeletonRenderer, Counted)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, IkConstraintData, spine::IkConstraintData, "IkConstraintData",
+                          spine::ConstraintData, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, SwirlVertexEffect, spine::SwirlVertexEffect, "SwirlVertexEffect",
+                          spine::VertexEffect, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, AnimationStateData, spine::AnimationStateData, "AnimationStateData", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PointAttachment, spine::PointAttachment, "PointAttachment", spine::Attachment,
+                          Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, AnimationState, spine::AnimationState, "AnimationState", void, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, TrackEntry, spine::TrackEntry, "TrackEntry", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, BoneData, spine::BoneData, "BoneData", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, ScaleTimeline, spine::ScaleTimeline, "ScaleTimeline", spine::TranslateTimeline,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, SkeletonData, spine::SkeletonData, "SkeletonData", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathAttachment, spine::PathAttachment, "PathAttachment",
+                          spine::VertexAttachment, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, TransformConstraint, spine::TransformConstraint, "TransformConstraint", void,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, BoundingBoxAttachment, spine::BoundingBoxAttachment, "BoundingBoxAttachment",
+                          spine::VertexAttachment, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, ClippingAttachment, spine::ClippingAttachment, "ClippingAttachment",
+                          spine::VertexAttachment, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, DeformTimeline, spine::DeformTimeline, "DeformTimeline", spine::CurveTimeline,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, SkeletonBounds, spine::SkeletonBounds, "SkeletonBounds", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, TransformConstraintData, spine::TransformConstraintData,
+                          "TransformConstraintData", spine::ConstraintData, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, ColorTimeline, spine::ColorTimeline, "ColorTimeline", spine::CurveTimeline,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraint, spine::PathConstraint, "PathConstraint", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, TransformConstraintTimeline, spine::TransformConstraintTimeline,
+                          "TransformConstraintTimeline", spine::CurveTimeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Bone, spine::Bone, "Bone", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, EventTimeline, spine::EventTimeline, "EventTimeline", spine::Timeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Skeleton, spine::Skeleton, "Skeleton", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, TwoColorTimeline, spine::TwoColorTimeline, "TwoColorTimeline",
+                          spine::CurveTimeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Color, spine::Color, "Color", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, DrawOrderTimeline, spine::DrawOrderTimeline, "DrawOrderTimeline",
+                          spine::Timeline, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, RegionAttachment, spine::RegionAttachment, "RegionAttachment",
+                          spine::Attachment, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, IkConstraint, spine::IkConstraint, "IkConstraint", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, RotateTimeline, spine::RotateTimeline, "RotateTimeline", spine::CurveTimeline,
+                          Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, SlotData, spine::SlotData, "SlotData", void, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, CacheModeAttachUtil, spine::CacheModeAttachUtil, "CacheModeAttachUtil",
+                   spine::AttachUtilBase, Counted)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Skin, spine::Skin, "Skin", void, Runtime)
+JSB_CLASS_OWNED_BY(engine_spine, VertexEffectDelegate, spine::VertexEffectDelegate, "VertexEffectDelegate", void,
+                   Counted)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, EventData, spine::EventData, "EventData", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, Event, spine::Event, "Event", void, Runtime)
+JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraintData, spine::PathConstraintData, "PathConstraintData",
+                          spine::ConstraintData, Runtime)
 
 // ---- SkeletonDataMgr: a script constructor makes a separate, empty manager;
 // getInstance gives the shared one, which no finalizer deletes.

@@ -24,6 +24,11 @@ public:
     Object* getProto() const { return _proto; }
     const char* getName() const { return _name.c_str(); }
     void setCreateProto(bool createProto) { _createProto = createProto; }
+    // Whether the runtime owns the native objects of this class: their
+    // script objects are then rooted while bound, so a script that drops one
+    // gets the same one back while the native object lives.
+    void setRuntimeOwned(bool runtimeOwned) { _runtimeOwned = runtimeOwned; }
+    bool isRuntimeOwned() const { return _runtimeOwned; }
     V8FinalizeFunc _getFinalizeFunction() const { return _finalizeFunc; }
     // The class whose prototype this class's prototype inherits from, or null.
     Class* _getParentClass() const;
@@ -49,6 +54,7 @@ private:
     v8::Global<v8::FunctionTemplate> _ctorTemplate;
     V8FinalizeFunc _finalizeFunc = nullptr;
     bool _createProto = true;
+    bool _runtimeOwned = false;
 };
 
 } // namespace se

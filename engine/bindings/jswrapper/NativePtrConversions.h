@@ -8,6 +8,7 @@
 #include "engine/bindings/jswrapper/Object.h"
 #include "engine/bindings/jswrapper/Value.h"
 #include "engine/foundation/Ref.h"
+#include "engine/foundation/ScriptSlot.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,21 +83,55 @@ namespace internal {
 // True when objClass is expected or derives from it, or either is unknown.
 bool classMatches(Class* objClass, Class* expected);
 
+template <typename T>
+constexpr bool kHasScriptSlot = std::is_base_of<engine::HasScriptSlot, T>::value;
+
 // Null for a null pointer, or the script object already bound to it; false
-// when neither, and the caller makes the object.
-inline bool boundValueOf(void* v, Value* ret, bool* isReturnCachedValue) {
+// when neither, and the caller makes the object. An object with a slot is
+// answered by its slot alone.
+template <typename T>
+bool boundValueOf(T* v, Value* ret, bool* isReturnCachedValue) {
     if (v == nullptr) {
         ret->setNull();
         return true;
     }
-    auto it = NativePtrToObjectMap::find(v);
-    if (it != NativePtrToObjectMap::end()) {
-        ret->setObject(it->second);
-        if (isReturnCachedValue != nullptr) *isReturnCachedValue = true;
-        return true;
+    Object* bound = nullptr;
+    if constexpr (kHasScriptSlot<T>) {
+        bound = static_cast<Object*>(v->scriptSlot().get());
+    } else {
+        auto it = NativePtrToObjectMap::find(const_cast<void*>(static_cast<const void*>(v)));
+        if (it != NativePtrToObjectMap::end()) bound = it->second;
     }
-    if (isReturnCachedValue != nullptr) *isReturnCachedValue = false;
-    return false;
+    if (isReturnCachedValue != nullptr) *isReturnCachedValue = bound != nullptr;
+    if (bound == nullptr) return false;
+    ret->setObject(bound);
+    return true;
+}
+
+// Binds `v` to `obj`, in v's slot too when it has one.
+template <typename T>
+void bindNative(Object* obj, T* v) {
+    if constexpr (kHasScriptSlot<T>) {
+        obj->setPrivateData(v, &v->scriptSlot());
+    } else {
+        obj->setPrivateData(v);
+    }
+}
+
+// A new script object of `cls` for `v`, rooted while bound when `rooted`.
+template <typename T>
+void wrapNew(T* v, Class* cls, bool rooted, Value* ret) {
+    Object* obj = Object::createObjectWithClass(cls);
+    if (rooted) {
+        obj->root();
+        bindNative(obj, v);
+        ret->setObject(obj);
+        return;
+    }
+    ret->setObject(obj, true);
+    // The creation reference becomes the pointer map's.
+    bindNative(obj, v);
+    if constexpr (std::is_base_of<engine::Ref, T>::value) v->retain();
 }
 } // namespace internal
 } // namespace se
@@ -108,11 +143,7 @@ bool native_ptr_to_seval(T* v, se::Class* cls, se::Value* ret, bool* isReturnCac
         ret->setUndefined();
         return false;
     }
-    se::Object* obj = se::Object::createObjectWithClass(cls);
-    ret->setObject(obj, true);
-    // The creation reference becomes the pointer map's.
-    obj->setPrivateData(v);
-    if constexpr (std::is_base_of<engine::Ref, T>::value) v->retain();
+    se::internal::wrapNew(v, cls, false, ret);
     return true;
 }
 
@@ -132,10 +163,22 @@ bool native_ptr_to_rooted_seval(T* v, se::Value* ret, bool* isReturnCachedValue 
         ret->setUndefined();
         return false;
     }
-    se::Object* obj = se::Object::createObjectWithClass(cls);
-    obj->root();
-    obj->setPrivateData(v);
-    ret->setObject(obj);
+    se::internal::wrapNew(v, cls, true, ret);
+    return true;
+}
+
+// As the object's script class says: rooted while bound when the runtime
+// owns the class's objects (se::Class::isRuntimeOwned), else as
+// native_ptr_to_seval.
+template <typename T>
+bool native_ptr_to_owned_seval(T* v, se::Value* ret) {
+    if (se::internal::boundValueOf(v, ret, nullptr)) return true;
+    se::Class* cls = JSBClassRegistry::findClass(v);
+    if (cls == nullptr) {
+        ret->setUndefined();
+        return false;
+    }
+    se::internal::wrapNew(v, cls, cls->isRuntimeOwned(), ret);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/bindings/jswrapper/RefCounter.h"
 #include "engine/bindings/jswrapper/Value.h"
 #include "engine/bindings/jswrapper/v8/ObjectWrap.h"
+#include "engine/foundation/ScriptSlot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,12 @@ public:
     bool call(const ValueArray& args, Object* thisObject, Value* rval = nullptr);
 
     void setPrivateData(void* data);
+    // Binds `data` and keeps this object in the native object's own slot,
+    // which from then on alone answers which script object stands for it.
+    // The link goes when the binding ends (clearPrivateData, a rebinding,
+    // the collector, the engine's clean-up) or the runtime gives the native
+    // object up (jsb::releaseRuntimeObject), whichever comes first.
+    void setPrivateData(void* data, engine::ScriptSlot* slot);
     // Null once the native object is gone, though the script object may still
     // hold its pointer until a later clean-up.
     void* getPrivateData() const;
@@ -74,6 +81,13 @@ public:
     // setPrivateData. Touches nothing of the script engine, so a collector's
     // finalizer may call it.
     void markNativeGone() { _nativeGone = true; }
+    // Empties the native object's slot, while that object is still there.
+    // Touches nothing of the script engine either.
+    void unlinkSlot() {
+        if (_slot == nullptr) return;
+        if (_slot->get() == this) _slot->set(nullptr);
+        _slot = nullptr;
+    }
 
     void root();
     void unroot();
@@ -109,6 +123,7 @@ private:
     mutable void* _privateData = nullptr;
     V8FinalizeFunc _finalizeCb = nullptr;
     PrivateData* _internalData = nullptr;
+    engine::ScriptSlot* _slot = nullptr;
     bool _nativeGone = false;
 
     friend class ScriptEngine;

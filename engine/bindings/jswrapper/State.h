@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/bindings/jswrapper/Value.h"
+#include "engine/bindings/jswrapper/v8/Utils.h"
 
 #include <v8.h>
 
@@ -27,6 +28,13 @@ public:
     // The script object bound to the native pointer; null when there is none
     // or, in a script call, when it is not the receiver.
     Object* thisObject();
+    // The receiver's own bound script object, read from the receiver without
+    // a lookup and without a reference taken; null when the frame has no
+    // receiver or its receiver holds no native pointer.
+    Object* receiverObject() const {
+        if (_nativeThisObject == nullptr || _receiver.IsEmpty()) return nullptr;
+        return internal::boundObjectOf(_receiver);
+    }
     const ValueArray& args() const { return _args != nullptr ? *_args : EmptyValueArray; }
     Value& rval() { return _retVal; }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Script values and the DragonBones runtime's types. Runtime objects are
-// pooled by the runtime, so their script objects are rooted while bound (the
-// recycle hook unbinds them when the object goes back to its pool). Results
+// pooled by the runtime (their class rows say so), so their script objects
+// are rooted while bound (the recycle hook unbinds them when the object goes
+// back to its pool). Results
 // of a type no module gives a class to are null, except a rectangle, which
 // scripts get as a fresh {x, y, width, height}. Interface results are brought
 // to their object's own address first, so they give the object's one script
@@ -186,31 +187,6 @@ JSB_RESULT_CONVERTER(std::vector<std::string>, std_vector_string_to_seval)
 JSB_ARG_CONVERTER(engine::Vec2, seval_to_Vec2)
 JSB_RESULT_CONVERTER(engine::Vec2, Vec2_to_seval)
 JSB_RESULT_CONVERTER(dragonBones::Rectangle, dragonBones_Rectangle_to_seval)
-
-// The runtime's pooled objects and records, and the members and clock the
-// bindings hand out on their own.
-JSB_NATIVE_OWNED(dragonBones::BaseObject)
-JSB_NATIVE_OWNED(dragonBones::Matrix)
-JSB_NATIVE_OWNED(dragonBones::Transform)
-JSB_NATIVE_OWNED(dragonBones::TextureAtlasData)
-JSB_NATIVE_OWNED(dragonBones::TextureData)
-JSB_NATIVE_OWNED(dragonBones::EngineTextureAtlasData)
-JSB_NATIVE_OWNED(dragonBones::EngineTextureData)
-JSB_NATIVE_OWNED(dragonBones::DragonBonesData)
-JSB_NATIVE_OWNED(dragonBones::ArmatureData)
-JSB_NATIVE_OWNED(dragonBones::BoneData)
-JSB_NATIVE_OWNED(dragonBones::SlotData)
-JSB_NATIVE_OWNED(dragonBones::SkinData)
-JSB_NATIVE_OWNED(dragonBones::AnimationData)
-JSB_NATIVE_OWNED(dragonBones::Armature)
-JSB_NATIVE_OWNED(dragonBones::TransformObject)
-JSB_NATIVE_OWNED(dragonBones::Bone)
-JSB_NATIVE_OWNED(dragonBones::Slot)
-JSB_NATIVE_OWNED(dragonBones::EngineSlot)
-JSB_NATIVE_OWNED(dragonBones::Animation)
-JSB_NATIVE_OWNED(dragonBones::AnimationState)
-JSB_NATIVE_OWNED(dragonBones::WorldClock)
-JSB_NATIVE_OWNED(dragonBones::EventObject)
 
 // The property `field` of the class Cls of the "dragonBones" rows, read and
 // written in place on the native object's public field of that name.

@@ -2,8 +2,9 @@
 
 // Script values and the Spine runtime's own types: its strings, string
 // vectors, object vectors, number vectors and its index type. Runtime objects
-// are owned by the runtime, so their script objects are rooted while bound
-// (the runtime's dispose callback unbinds them before it frees the object).
+// are owned by the runtime (their class rows say so), so their script objects
+// are rooted while bound (the runtime's dispose callback unbinds them before
+// it frees the object).
 #include "engine/bindings/jswrapper/NativePtrConversions.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/spine/runtime/SpineString.h"
@@ -69,56 +70,3 @@ JSB_RESULT_CONVERTER(spine::Vector<spine::String>, spine_Vector_String_to_seval)
     }
 
 JSB_SPINE_ENUM(spine::MixBlend)
-
-// Every runtime class scripts reach.
-JSB_NATIVE_OWNED(spine::Animation)
-JSB_NATIVE_OWNED(spine::AnimationState)
-JSB_NATIVE_OWNED(spine::AnimationStateData)
-JSB_NATIVE_OWNED(spine::Attachment)
-JSB_NATIVE_OWNED(spine::AttachmentTimeline)
-JSB_NATIVE_OWNED(spine::Bone)
-JSB_NATIVE_OWNED(spine::BoneData)
-JSB_NATIVE_OWNED(spine::BoundingBoxAttachment)
-JSB_NATIVE_OWNED(spine::ClippingAttachment)
-JSB_NATIVE_OWNED(spine::Color)
-JSB_NATIVE_OWNED(spine::ColorTimeline)
-JSB_NATIVE_OWNED(spine::ConstraintData)
-JSB_NATIVE_OWNED(spine::CurveTimeline)
-JSB_NATIVE_OWNED(spine::DeformTimeline)
-JSB_NATIVE_OWNED(spine::DrawOrderTimeline)
-JSB_NATIVE_OWNED(spine::Event)
-JSB_NATIVE_OWNED(spine::EventData)
-JSB_NATIVE_OWNED(spine::EventTimeline)
-JSB_NATIVE_OWNED(spine::IkConstraint)
-JSB_NATIVE_OWNED(spine::IkConstraintData)
-JSB_NATIVE_OWNED(spine::IkConstraintTimeline)
-JSB_NATIVE_OWNED(spine::JitterVertexEffect)
-JSB_NATIVE_OWNED(spine::MeshAttachment)
-JSB_NATIVE_OWNED(spine::PathAttachment)
-JSB_NATIVE_OWNED(spine::PathConstraint)
-JSB_NATIVE_OWNED(spine::PathConstraintData)
-JSB_NATIVE_OWNED(spine::PathConstraintMixTimeline)
-JSB_NATIVE_OWNED(spine::PathConstraintPositionTimeline)
-JSB_NATIVE_OWNED(spine::PathConstraintSpacingTimeline)
-JSB_NATIVE_OWNED(spine::PointAttachment)
-JSB_NATIVE_OWNED(spine::Polygon)
-JSB_NATIVE_OWNED(spine::RegionAttachment)
-JSB_NATIVE_OWNED(spine::RotateTimeline)
-JSB_NATIVE_OWNED(spine::ScaleTimeline)
-JSB_NATIVE_OWNED(spine::ShearTimeline)
-JSB_NATIVE_OWNED(spine::Skeleton)
-JSB_NATIVE_OWNED(spine::SkeletonBounds)
-JSB_NATIVE_OWNED(spine::SkeletonData)
-JSB_NATIVE_OWNED(spine::Skin)
-JSB_NATIVE_OWNED(spine::Slot)
-JSB_NATIVE_OWNED(spine::SlotData)
-JSB_NATIVE_OWNED(spine::SwirlVertexEffect)
-JSB_NATIVE_OWNED(spine::Timeline)
-JSB_NATIVE_OWNED(spine::TrackEntry)
-JSB_NATIVE_OWNED(spine::TransformConstraint)
-JSB_NATIVE_OWNED(spine::TransformConstraintData)
-JSB_NATIVE_OWNED(spine::TransformConstraintTimeline)
-JSB_NATIVE_OWNED(spine::TranslateTimeline)
-JSB_NATIVE_OWNED(spine::TwoColorTimeline)
-JSB_NATIVE_OWNED(spine::VertexAttachment)
-JSB_NATIVE_OWNED(spine::VertexEffect)

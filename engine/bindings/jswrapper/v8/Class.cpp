@@ -48,7 +48,8 @@ bool Class::init(const std::string& className, Object* obj, Object* parentProto,
     _ctor = ctor;
     v8::Local<v8::FunctionTemplate> tmpl = v8::FunctionTemplate::New(s_isolate, _ctor);
     tmpl->SetClassName(name);
-    tmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    // The native pointer, and the script object bound to it.
+    tmpl->InstanceTemplate()->SetInternalFieldCount(2);
     _ctorTemplate.Reset(s_isolate, tmpl);
     return true;
 }

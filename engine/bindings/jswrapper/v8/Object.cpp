@@ -47,6 +47,7 @@ AutoHandleScope::AutoHandleScope() : _scope(v8::Isolate::GetCurrent()) {}
 Object::Object() { ++s_instanceCount; }
 
 Object::~Object() {
+    unlinkSlot();
     if (_rootCount > 0) _obj.unref();
     if (s_objectMap != nullptr) s_objectMap->erase(this);
     // A bound object must not outlive its map entry: a later native object
@@ -392,15 +393,28 @@ bool Object::call(const ValueArray& args, Object* thisObject, Value* rval) {
 
 void Object::setPrivateData(void* data) {
     v8::HandleScope scope(s_isolate);
+    unlinkSlot();
     if (_privateData != nullptr && _internalData != nullptr) {
         // Rebinding replaces the old holder rather than leaking it.
         internal::clearPrivate(s_isolate, _obj, _internalData);
         _internalData = nullptr;
     }
     internal::setPrivate(s_isolate, _obj, data, &_internalData);
+    internal::setBoundObject(_obj.handle(s_isolate), this);
     NativePtrToObjectMap::emplace(data, this);
     _privateData = data;
     _nativeGone = false;
+}
+
+void Object::setPrivateData(void* data, engine::ScriptSlot* slot) {
+    setPrivateData(data);
+    // The slot is the native object's own: an entry that an object freed at
+    // this address left behind gives way.
+    auto entry = NativePtrToObjectMap::find(data);
+    if (entry != NativePtrToObjectMap::end()) entry->second = this;
+    if (auto* stale = static_cast<Object*>(slot->get()); stale != nullptr && stale != this) stale->_slot = nullptr;
+    slot->set(this);
+    _slot = slot;
 }
 
 void* Object::getPrivateData() const {
@@ -414,6 +428,7 @@ void* Object::getPrivateData() const {
 }
 
 void Object::clearPrivateData(bool clearMapping) {
+    unlinkSlot();
     if (_privateData == nullptr) return;
     if (clearMapping) {
         auto it = NativePtrToObjectMap::find(_privateData);
@@ -421,6 +436,7 @@ void Object::clearPrivateData(bool clearMapping) {
     }
     v8::HandleScope scope(s_isolate);
     internal::clearPrivate(s_isolate, _obj, _internalData);
+    internal::setBoundObject(_obj.handle(s_isolate), nullptr);
     _internalData = nullptr;
     _privateData = nullptr;
 }
@@ -462,6 +478,8 @@ void Object::nativeObjectFinalizeHook(void* nativeObj) {
     auto it = NativePtrToObjectMap::find(nativeObj);
     if (it == NativePtrToObjectMap::end()) return;
     Object* obj = it->second;
+    // The finalizer may free the native object, and the slot with it.
+    obj->unlinkSlot();
     if (obj->_finalizeCb != nullptr) {
         obj->_finalizeCb(nativeObj);
     } else if (obj->_cls != nullptr && obj->_cls->_getFinalizeFunction() != nullptr) {
@@ -494,6 +512,7 @@ void Object::cleanup() {
         Object* obj = entry.second;
         // A finalizer run earlier in this loop may have released it.
         if (s_objectMap != nullptr && s_objectMap->count(obj) == 0) continue;
+        obj->unlinkSlot();
         if (obj->_finalizeCb != nullptr) {
             obj->_finalizeCb(entry.first);
         } else if (obj->_cls != nullptr && obj->_cls->_getFinalizeFunction() != nullptr) {
@@ -504,6 +523,9 @@ void Object::cleanup() {
             obj->_internalData = nullptr;
         }
         obj->_privateData = nullptr;
+        // A native object freed by a later finalizer must not find it.
+        auto it = NativePtrToObjectMap::find(entry.first);
+        if (it != NativePtrToObjectMap::end() && it->second == obj) NativePtrToObjectMap::erase(it);
         obj->decRef();
     }
     NativePtrToObjectMap::clear();

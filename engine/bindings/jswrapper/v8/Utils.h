@@ -87,6 +87,20 @@ inline void* internalFieldPointer(v8::Local<v8::Object> obj) {
     return field;
 }
 
+// A class instance keeps its bound script object in its second field, so a
+// call finds it without a lookup; set and cleared with the native pointer.
+inline void setBoundObject(v8::Local<v8::Object> obj, Object* bound) {
+    if (!obj.IsEmpty() && obj->InternalFieldCount() > 1) obj->SetAlignedPointerInInternalField(1, bound);
+}
+
+// Null unless `obj` is a class instance bound to a native pointer.
+inline Object* boundObjectOf(v8::Local<v8::Object> obj) {
+    if (obj.IsEmpty() || obj->InternalFieldCount() < 2) return nullptr;
+    void* field = obj->GetAlignedPointerFromInternalField(1);
+    if ((reinterpret_cast<uintptr_t>(field) & 1) != 0) return nullptr;
+    return static_cast<Object*>(field);
+}
+
 inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
     if (obj->InternalFieldCount() > 0) return internalFieldPointer(obj);
     return getPrivateSlow(isolate, obj);

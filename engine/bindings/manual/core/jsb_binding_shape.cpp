@@ -65,6 +65,7 @@ void installClass(ClassRows& rows, se::Object* ns) {
             cls->defineProperty(row->name, row->getter, row->setter);
     }
     if (rows.finalizer != nullptr) cls->defineFinalizeFunction(rows.finalizer);
+    cls->setRuntimeOwned(rows.owner == Owner::Runtime);
     cls->install();
     const bool hasConstants = std::any_of(rows.rows.begin(), rows.rows.end(), [](const ClassRows::Row& row) {
         return row.kind == ClassRows::Kind::Constant;
@@ -95,8 +96,8 @@ void addAccessor(ClassRows& cls, const char* name, v8::AccessorNameGetterCallbac
 
 void Module::installClasses(se::Object* ns) const {
     for (detail::ClassRows* rows : _classes) {
-        if (rows->scriptName != nullptr) {
-            detail::installClass(*rows, ns);
+        if (rows->registration != nullptr) {
+            rows->registration(ns);
         } else if (se::Class* cls = rows->registeredClass()) {
             detail::addRowsTo(*rows, cls);
         }
@@ -150,7 +151,8 @@ void releaseRuntimeObject(void* native, void (*beforeRelease)(se::Object* obj, v
     if (bound == se::NativePtrToObjectMap::end()) return;
     se::Object* obj = bound->second;
     se::NativePtrToObjectMap::erase(bound);
-    // `obj` may be gone already in the engine's clean-up.
+    // The slot goes with the native object (or stays in the pool with it).
+    obj->unlinkSlot();
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid() || engine->isInCleanup()) return;
     if (beforeRelease != nullptr) beforeRelease(obj, native);

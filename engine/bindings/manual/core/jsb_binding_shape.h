@@ -96,28 +96,11 @@ struct ResultConverter;
     };                                                                                                                 \
     }
 
-// Native types whose objects the native side owns and may keep for long
-// (JSB_NATIVE_OWNED): their script objects are rooted while bound, so a
-// script that drops them still finds the same object when it gets the native
-// one again.
-template <typename T>
-struct NativeOwned : std::false_type {};
-
-#define JSB_NATIVE_OWNED(Type)                                                                                         \
-    namespace jsb {                                                                                                    \
-    template <>                                                                                                        \
-    struct NativeOwned<Type> : std::true_type {};                                                                      \
-    }
-
+// A bound object's script object, made on first use as its class's row
+// says (rooted while bound when the runtime owns the class's objects).
 template <typename T>
 struct ResultConverter<T*, std::enable_if_t<std::is_class<T>::value>> {
-    static bool to(T* v, se::Value* out) {
-        if constexpr (NativeOwned<std::remove_cv_t<T>>::value) {
-            return native_ptr_to_rooted_seval(v, out);
-        } else {
-            return native_ptr_to_seval(v, out);
-        }
-    }
+    static bool to(T* v, se::Value* out) { return native_ptr_to_owned_seval(v, out); }
 };
 
 template <>
@@ -375,10 +358,22 @@ bool dispatch(se::State& s, const Site& site, TryOne&& tryOne, const F&... overl
 // is bound to no script object (an instance whose constructor bound nothing),
 // or when it belongs to a class unrelated to Native (a method moved onto
 // another object by script).
+//
+// A native object with a script slot is checked against the receiver's own
+// script object, without a lookup: an object made at a freed one's address
+// has not been bound to the receiver.
 template <typename Native>
 Native* nativeThis(se::State& s) {
     void* ptr = s.nativeThisObject();
     if (ptr == nullptr) return nullptr;
+    if constexpr (se::internal::kHasScriptSlot<Native>) {
+        se::Object* obj = s.receiverObject();
+        if (obj == nullptr || obj->getPrivateData() != ptr ||
+            !se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<Native>()))
+            return nullptr;
+        auto* self = static_cast<Native*>(ptr);
+        return self->scriptSlot().get() == obj ? self : nullptr;
+    }
     se::Object* obj = s.thisObject();
     if (obj == nullptr || !se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<Native>()))
         return nullptr;
@@ -482,7 +477,7 @@ bool constructRef(se::State& s) {
     Made* made = new (std::nothrow) Made();
     if (made == nullptr) return false;
     T* cobj = made;
-    s.thisObject()->setPrivateData(cobj);
+    se::internal::bindNative(s.thisObject(), cobj);
     return true;
 }
 
@@ -500,7 +495,7 @@ bool releaseRef(se::State& s) {
 // lets the finalizer delete it (objects only wrapped stay their owner's).
 template <typename T>
 void bindMade(se::State& s, T* made) {
-    s.thisObject()->setPrivateData(made);
+    se::internal::bindNative(s.thisObject(), made);
     if constexpr (!std::is_base_of<engine::Ref, T>::value) se::CtorCreatedNativePtrMap::emplace(made);
 }
 
@@ -672,7 +667,7 @@ bool constructorBody(se::State& s, const Site& site, const F&... overloads) {
         return attempt<Sig>(s.args(), &s.rval(), [&](auto&... a) {
             Native* obj = fn(a...);
             made = obj != nullptr;
-            if (made) s.thisObject()->setPrivateData(obj);
+            if (made) se::internal::bindNative(s.thisObject(), obj);
         });
     };
     return dispatch<Reports>(s, site, tryOne, overloads...) && made;
@@ -705,6 +700,27 @@ inline bool ctorAllowed(const v8::FunctionCallbackInfo<v8::Value>& info, const S
     return false;
 }
 
+} // namespace detail
+
+// Who owns the native objects of a class: their reference count (the script
+// object holds one reference), the script object that a script constructor
+// made them for, or the runtime, which frees or pools them itself (their
+// script objects are rooted while bound; jsb::releaseRuntimeObject ends that).
+enum class Owner { Counted, Script, Runtime };
+
+namespace detail {
+
+template <typename T>
+constexpr Owner ownerByType() {
+    return std::is_base_of<engine::Ref, T>::value ? Owner::Counted : Owner::Script;
+}
+
+// Counted names exactly the reference-counted types.
+template <typename T>
+constexpr bool ownerFits(Owner owner) {
+    return (owner == Owner::Counted) == std::is_base_of<engine::Ref, T>::value;
+}
+
 // One class of a module and, in declaration order, what its rows define on
 // it. A class that another file of the module installs (scriptName null)
 // gets this file's rows on its prototype once it is installed.
@@ -722,6 +738,9 @@ struct ClassRows {
     se::Class* (*parentClass)() = nullptr;
     se::Class* (*registeredClass)() = nullptr;
     void (*enter)(se::Class*) = nullptr;
+    Owner owner = Owner::Script;
+    // js_register_<module>_<Cls>, which installs the class on a namespace.
+    bool (*registration)(se::Object* ns) = nullptr;
     v8::FunctionCallback ctor = nullptr;
     se::V8FinalizeFunc finalizer = nullptr;
     // Run once the class is installed and registered (e.g. its "extend").
@@ -785,11 +804,14 @@ void enterClass(se::Class* cls) {
 // it is declared.
 struct AddClass {
     AddClass(Module& module, detail::ClassRows& cls, const char* scriptName, se::Class* (*parentClass)(),
-             se::Class* (*registered)(), void (*enter)(se::Class*)) {
+             se::Class* (*registered)(), void (*enter)(se::Class*), Owner owner = Owner::Script,
+             bool (*registration)(se::Object*) = nullptr) {
         cls.scriptName = scriptName;
         cls.parentClass = parentClass;
         cls.registeredClass = registered;
         cls.enter = enter;
+        cls.owner = owner;
+        cls.registration = registration;
         module.addClass(&cls);
     }
 };
@@ -883,16 +905,33 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
         return rows;                                                                                                   \
     }
 
-#define JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)                                           \
+// The class's registration js_register_<module>_<Cls>, which installs it
+// (its parent's must have run before), and its place in the module's list.
+#define JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, owner)                                    \
+    static bool js_register_##module##_##Cls(se::Object* ns) {                                                         \
+        ::jsb::detail::installClass(jsb_detail_rows_##module##_##Cls(), ns);                                           \
+        return true;                                                                                                   \
+    }                                                                                                                  \
     static const ::jsb::detail::AddClass jsb_class_##module##_##Cls(                                                   \
         jsb_this_module(), jsb_detail_rows_##module##_##Cls(), scriptName, &::jsb::detail::registeredClass<Parent>,    \
-        &::jsb::detail::registeredClass<NativeType>, &::jsb::detail::enterClass<NativeType>);
+        &::jsb::detail::registeredClass<NativeType>, &::jsb::detail::enterClass<NativeType>, owner,                    \
+        &js_register_##module##_##Cls);
+
+#define JSB_DETAIL_OWNER(NativeType, ownedBy)                                                                          \
+    static_assert(::jsb::detail::ownerFits<NativeType>(::jsb::Owner::ownedBy), "Counted is for counted types only");
 
 // The class Cls, bound to NativeType, installed as scriptName; Parent is the
-// native type of the parent class, or void.
+// native type of the parent class, or void. Its objects are counted when
+// NativeType is, else the script's that made them; JSB_CLASS_OWNED_BY names
+// the owner (Counted, Script or Runtime, see jsb::Owner).
 #define JSB_CLASS(module, Cls, NativeType, scriptName, Parent)                                                         \
     JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                                  \
-    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, ::jsb::detail::ownerByType<NativeType>())
+
+#define JSB_CLASS_OWNED_BY(module, Cls, NativeType, scriptName, Parent, ownedBy)                                       \
+    JSB_DETAIL_OWNER(NativeType, ownedBy)                                                                              \
+    JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                                  \
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, ::jsb::Owner::ownedBy)
 
 // A module whose rows fill several files still lists its classes once, in
 // the order its registration installs them (every parent before its
@@ -919,7 +958,12 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 
 #define JSB_SHARED_CLASS(module, Cls, NativeType, scriptName, Parent)                                                  \
     JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                           \
-    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent)
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, ::jsb::detail::ownerByType<NativeType>())
+
+#define JSB_SHARED_CLASS_OWNED_BY(module, Cls, NativeType, scriptName, Parent, ownedBy)                                \
+    JSB_DETAIL_OWNER(NativeType, ownedBy)                                                                              \
+    JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                           \
+    JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, ::jsb::Owner::ownedBy)
 
 // Defined beside the rows: the list's reference to it links the rows' file
 // in, from a static library too.
@@ -928,14 +972,6 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
     ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                                     \
         static ::jsb::detail::ClassRows rows;                                                                          \
         return rows;                                                                                                   \
-    }
-
-// The class registration js_register_<module>_<name> of Cls alone, which
-// installs it (its parent's registration must have run before).
-#define JSB_CLASS_REGISTRATION(module, Cls, name)                                                                      \
-    bool js_register_##module##_##name(se::Object* ns) {                                                               \
-        ::jsb::detail::installClass(jsb_detail_rows_##module##_##Cls(), ns);                                           \
-        return true;                                                                                                   \
     }
 
 // Rows of this file for a class another file of the module installs.

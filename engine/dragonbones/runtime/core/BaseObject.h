@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/ScriptSlot.h"
+
 #include <cstddef>
 #include <functional>
 #include <typeinfo>
@@ -27,8 +29,9 @@ public:                                                                         
 
 // Every runtime object. Objects are borrowed from a pool per class and given
 // back with returnToPool, which clears them; a pool holds at most its class's
-// maximum and deletes what does not fit. Main thread only.
-class BaseObject {
+// maximum and deletes what does not fit. Main thread only. The script
+// binding keeps its handle in the object's slot.
+class BaseObject : public engine::HasScriptSlot {
 public:
     // What the recycle-or-destroy callback is told.
     enum RecycleOrDestroyReason : int {

@@ -74,6 +74,15 @@ struct Keeper {
 };
 Keeper sharedKeeper;
 
+// A runtime object that keeps its script object in a slot of its own; its
+// storage is given to a new object at the same address in the tests.
+struct Pooled : engine::HasScriptSlot {
+    explicit Pooled(int32_t v) : id(v) {}
+    int32_t id;
+};
+alignas(Pooled) unsigned char pooledStorage[sizeof(Pooled)];
+Pooled* pooled() { return reinterpret_cast<Pooled*>(pooledStorage); }
+
 // A plain object's storage, with its count reports pinned to one place.
 std::vector<std::string> g_stored;
 
@@ -144,8 +153,6 @@ JSB_STATIC(rows, Bag, "shared", shared, [] { return &sharedBag; })
 JSB_FUNCTION("global", "twice", js_rows_twice)
 JSB_FUNCTION("rows", "half", js_rows_half)
 
-JSB_NATIVE_OWNED(Keeper)
-
 JSB_CLASS(rows, Gauge, Gauge, "Gauge", void)
 static bool js_rows_Gauge_finalize(se::State& s) {
     delete static_cast<Gauge*>(s.nativeThisObject());
@@ -201,9 +208,12 @@ JSB_STATIC_REPORTING(
         return sum < 0 ? jsb::Verdict<int32_t>{0, static_cast<uint32_t>(-sum)} : jsb::Verdict<int32_t>{sum};
     }))
 JSB_STATIC(rows, Gauge, "clamp", clamp, jsb::checked(dialRule, [](Dial d, int32_t) { return d.value; }))
-JSB_CLASS(rows, Keeper, Keeper, "Keeper", void)
+JSB_CLASS_OWNED_BY(rows, Keeper, Keeper, "Keeper", void, Runtime)
 JSB_STATIC(rows, Keeper, "shared", shared, [] { return &sharedKeeper; })
 JSB_METHOD(rows, Keeper, "id", id, [](Keeper* k) { return k->id; })
+JSB_CLASS_OWNED_BY(rows, Pooled, Pooled, "Pooled", void, Runtime)
+JSB_STATIC(rows, Pooled, "current", current, [] { return pooled(); })
+JSB_METHOD(rows, Pooled, "id", id, [](Pooled* p) { return p->id; })
 
 // Rows for a class that an earlier row installed: its constructor gets the
 // statics and constants.
@@ -277,7 +287,7 @@ TEST_F(RowsTest, ClassesGetTheirRowsInDeclarationOrderAndTheirParent) {
     EXPECT_EQ(run("Object.getOwnPropertyNames(rows.Counter.prototype).join()"), "value,add,describe,constructor");
     EXPECT_EQ(run("var t = new rows.Tally(3); [t instanceof rows.Counter, t.add(2), t.value, t.describe()].join()"),
               "true,5,5,counter at 5");
-    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Lamp,Gauge,Keeper,half,store");
+    EXPECT_EQ(run("Object.keys(rows).join()"), "Counter,Tally,Bag,Lamp,Gauge,Keeper,Pooled,half,store");
 }
 
 TEST_F(RowsTest, AListedClassGetsTheRowsAnotherFileBinds) {
@@ -553,6 +563,65 @@ TEST_F(RowsTest, AnObjectWhosePointerLeftTheMapHasNoNativeObject) {
     stale->clearPrivateData(false);
     stale->unroot();
     stale->decRef();
+}
+
+class PooledRowsTest : public RowsTest {
+protected:
+    void SetUp() override {
+        new (pooledStorage) Pooled(1);
+        RowsTest::SetUp();
+    }
+    void TearDown() override {
+        RowsTest::TearDown();
+        pooled()->~Pooled();
+    }
+    // The script object bound to the pooled object now, held by the test.
+    se::Object* boundNow() {
+        auto bound = se::NativePtrToObjectMap::find(pooled());
+        return bound == se::NativePtrToObjectMap::end() ? nullptr : bound->second;
+    }
+    // The runtime is done with the object it handed out.
+    static void giveBack() { jsb::releaseRuntimeObject(pooled()); }
+    // An object of the same class made where the last one was, without a word
+    // to the binding.
+    static void remakeSilently(int32_t id) {
+        pooled()->~Pooled();
+        new (pooledStorage) Pooled(id);
+    }
+};
+
+TEST_F(PooledRowsTest, AnObjectMadeAtAFreedOnesAddressGetsAScriptObjectOfItsOwn) {
+    EXPECT_EQ(run("var a = rows.Pooled.current(); a.mark = 'old'; a === rows.Pooled.current()"), "true");
+    se::Object* old = boundNow();
+    ASSERT_NE(old, nullptr);
+    remakeSilently(2);
+    EXPECT_EQ(run("var b = rows.Pooled.current(); b === a"), "false");
+    EXPECT_EQ(run("b.mark + ' ' + b.id()"), "undefined 2");
+    // The old script object reaches nothing, not the new object.
+    EXPECT_EQ(run("a.id()"), "undefined");
+    EXPECT_NE(reportsOf("a.id()").find("js_rows_Pooled_id : Invalid Native Object"), std::string::npos);
+    // Lookups by address find the new one too.
+    EXPECT_NE(boundNow(), old);
+    giveBack();
+    old->clearPrivateData(false);
+    old->unroot();
+    old->decRef();
+}
+
+TEST_F(PooledRowsTest, AnObjectGivenBackLosesItsScriptObjectAndComesBackWithANewOne) {
+    EXPECT_EQ(run("var a = rows.Pooled.current(); a.id()"), "1");
+    giveBack();
+    EXPECT_EQ(pooled()->scriptSlot().get(), nullptr);
+    EXPECT_EQ(run("a.id()"), "undefined");
+    EXPECT_EQ(run("var b = rows.Pooled.current(); (b === a) + ' ' + b.id()"), "false 1");
+    // While a collector runs, the script object keeps the pointer until the
+    // pool's next drain; it reaches nothing meanwhile.
+    se::ScriptEngine::getInstance()->_setGarbageCollecting(true);
+    giveBack();
+    se::ScriptEngine::getInstance()->_setGarbageCollecting(false);
+    EXPECT_EQ(pooled()->scriptSlot().get(), nullptr);
+    EXPECT_EQ(run("b.id()"), "undefined");
+    EXPECT_NE(reportsOf("b.id()").find("js_rows_Pooled_id : Invalid Native Object"), std::string::npos);
 }
 
 } // namespace
