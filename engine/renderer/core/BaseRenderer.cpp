@@ -110,6 +110,26 @@ void BaseRenderer::renderView(const View& view, const Scene& scene) {
     }
 }
 
+Program* BaseRenderer::programOf(const Pass& pass) {
+    if (_programLib == nullptr) return nullptr;
+    auto& maps = defineMaps();
+    maps.clear();
+    uint64_t seed = _definesHash;
+    pass.extractDefines(seed, maps);
+    maps.push_back(&_defines);
+    return _programLib->getProgram(pass.getProgramNameHash(), seed, maps);
+}
+
+void BaseRenderer::linkPrograms(const std::vector<StageItem>& items) {
+    if (_programLib == nullptr) return;
+    for (const StageItem& item : items) {
+        // As draw: geometry without vertices draws no pass.
+        if (item.ia->getVertexBuffer() == nullptr) continue;
+        for (const Pass* pass : item.passes) programOf(*pass);
+    }
+    _programLib->releaseCompiler();
+}
+
 void BaseRenderer::draw(const StageItem& item) {
     const Mat4& world = item.model->getWorldMatrix();
     _device->setUniformMat4(kMatWorldHash, world.m);
@@ -125,12 +145,7 @@ void BaseRenderer::draw(const StageItem& item) {
             _usedTextureUnits = 0;
             continue;
         }
-        auto& maps = defineMaps();
-        maps.clear();
-        uint64_t seed = _definesHash;
-        pass->extractDefines(seed, maps);
-        maps.push_back(&_defines);
-        _program = _programLib != nullptr ? _programLib->getProgram(pass->getProgramNameHash(), seed, maps) : nullptr;
+        _program = programOf(*pass);
         if (_program == nullptr) {
             _usedTextureUnits = 0;
             continue;

@@ -66,6 +66,10 @@ public:
     void registerStage(const std::string& name, const StageCallback& callback);
 
     void renderView(const View& view, const Scene& scene);
+    // Builds the programs of the passes `draw` would draw for `items` before
+    // any of them draws, then lets the compiler go: the driver's own draw-time
+    // compiles then find its memory given back.
+    void linkPrograms(const std::vector<StageItem>& items);
     void draw(const StageItem& item);
     void setProperty(const TechniqueParameter& param);
     // The next texture unit of the current pass (warns past the device limit).
@@ -94,6 +98,8 @@ protected:
 
 private:
     void applyStates(const Pass& pass);
+    // The program of `pass` under the renderer's defines; null without one.
+    Program* programOf(const Pass& pass);
 
     std::unordered_map<std::string, StageCallback> _stageCallbacks;
     RecyclePool<DrawItem> _drawItemPool;

@@ -209,6 +209,7 @@ void ForwardRenderer::submitShadowUniforms() {
 }
 
 void ForwardRenderer::drawItems(const std::vector<StageItem>& items) {
+    linkPrograms(items);
     if (_shadowLights.empty() && _numLights == 0) {
         for (const StageItem& item : items) draw(item);
         return;

@@ -77,10 +77,17 @@ Program* ProgramLib::getProgram(uint64_t programNameHash, uint64_t definesHash, 
     auto* program = new Program();
     program->init(_device, vert.c_str(), frag.c_str());
     program->link();
+    _builtSinceRelease = true;
     program->setKey(key);
     _cache.emplace(key, program);
     _lastProgram = program;
     return program;
+}
+
+void ProgramLib::releaseCompiler() {
+    if (!_builtSinceRelease) return;
+    _builtSinceRelease = false;
+    Program::releaseCompiler();
 }
 
 } // namespace renderer

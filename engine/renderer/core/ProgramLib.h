@@ -40,12 +40,18 @@ public:
     Program* getProgram(uint64_t programNameHash, uint64_t definesHash, const DefineMaps& defineMaps);
 
     const Template* getTemplate(uint64_t programNameHash) const;
+    // Programs built so far, failed links included.
+    size_t getProgramCount() const { return _cache.size(); }
+    // Lets the driver's compiler go when a program was built since the last
+    // release; the next build takes it again.
+    void releaseCompiler();
 
 private:
     DeviceGraphics* _device = nullptr;
     std::unordered_map<uint64_t, Template> _templates;
     std::unordered_map<uint64_t, Program*> _cache;
     Program* _lastProgram = nullptr;
+    bool _builtSinceRelease = false;
 };
 
 } // namespace renderer

@@ -5,6 +5,8 @@
 #include "engine/foundation/math/MathBase.h"
 #include "engine/renderer/gfx/NameHash.h"
 
+#include <malloc.h>
+
 #include <vector>
 
 namespace engine {
@@ -125,6 +127,14 @@ void Program::Uniform::setUniform(const void* data, uint8_t elementType, size_t 
 }
 
 Program::~Program() { gl::DeleteProgram(_glID); }
+
+void Program::releaseCompiler() {
+    // Mesa keeps its compiler's built-in function library (some 6 MiB in small
+    // blocks) from the first compile on. The host keeps freed heap for its
+    // frames (trim threshold), so without the trim the pages would stay.
+    gl::ReleaseShaderCompiler();
+    malloc_trim(0);
+}
 
 bool Program::init(DeviceGraphics* device, const char* vertexSource, const char* fragmentSource) {
     _device = device;

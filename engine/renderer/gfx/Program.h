@@ -56,6 +56,9 @@ public:
     // Number of 32-bit values in one element of a uniform type, 0 for types
     // the device does not handle.
     static uint32_t uniformElementValues(GLenum type);
+    // Lets the driver free its shader compiler until the next link, and gives
+    // the heap it freed back to the system.
+    static void releaseCompiler();
 
 private:
     GLuint compileShader(GLenum type, const std::string& source);

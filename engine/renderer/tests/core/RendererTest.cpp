@@ -361,6 +361,47 @@ TEST_F(TextureUnitTest, UnitsRestartForEveryPass) {
     for (const std::string& u : units) EXPECT_LE(u, "glActiveTexture(33986)");
 }
 
+class ProgramLinkTest : public RendererTest, public testsupport::GLRecorder {
+protected:
+    // The program, compiler and draw calls of one frame, in order.
+    std::vector<std::string> frameCalls() {
+        engine::gl::setMode(engine::gl::Mode::Record);
+        record();
+        drawsOfFrame();
+        std::vector<std::string> calls;
+        for (const std::string& call : recorded()) {
+            for (const char* name : {"glLinkProgram(", "glReleaseShaderCompiler(", "glDrawArrays("}) {
+                if (call.rfind(name, 0) == 0) calls.push_back(call.substr(0, call.find('(')));
+            }
+        }
+        engine::gl::setMode(engine::gl::Mode::Off);
+        return calls;
+    }
+};
+
+TEST_F(ProgramLinkTest, ProgramsOfAFrameAreLinkedBeforeItsFirstDrawAndTheCompilerGoesOnce) {
+    camera({"opaque"});
+    model(effect({{"color", "opaque", 1, 0, 0}}));
+    model(effect({{"lights"}}));
+    // Geometry without vertices draws nothing, so its program is not built.
+    Model* empty = model(effect({{"three"}}));
+    empty->getInputAssembler().clear();
+
+    EXPECT_EQ(frameCalls(), (std::vector<std::string>{"glLinkProgram", "glLinkProgram", "glReleaseShaderCompiler",
+                                                      "glDrawArrays", "glDrawArrays"}));
+    EXPECT_EQ(renderer->getProgramLib()->getProgramCount(), 2u);
+    EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 0, 0, 255));
+
+    // Nothing new to build: the compiler is left alone.
+    EXPECT_EQ(frameCalls(), (std::vector<std::string>{"glDrawArrays", "glDrawArrays"}));
+
+    // A program first drawn later takes the compiler again.
+    model(effect({{"three"}}));
+    EXPECT_EQ(frameCalls(), (std::vector<std::string>{"glLinkProgram", "glReleaseShaderCompiler", "glDrawArrays",
+                                                      "glDrawArrays", "glDrawArrays"}));
+    EXPECT_EQ(renderer->getProgramLib()->getProgramCount(), 3u);
+}
+
 TEST_F(RendererTest, PropertiesWithoutValues) {
     const TechniqueParameter unknown("x", Type::UNKNOWN);
     TechniqueParameter noTexture("tex", Type::TEXTURE_2D);
