@@ -14,10 +14,9 @@ class SkeletonDataMgr;
 namespace jsb {
 namespace spine_adapters {
 
-// A ScriptFunction that is no function clears the listener.
-
 // Listeners of the whole animation: called with the display's script object
-// as this and the entry (and event) as script objects.
+// as this and the entry (and event) as script objects. A ScriptFunction that
+// is no function clears the listener.
 void setStartListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
 void setInterruptListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
 void setEndListener(spine::SkeletonAnimation* animation, const ScriptFunction& fn);
