@@ -340,9 +340,9 @@ Native* nativeThis(se::State& s) {
     if (ptr == nullptr) return nullptr;
     if constexpr (se::internal::kHasScriptSlot<Native>) {
         se::Object* obj = s.receiverObject();
-        if (obj == nullptr || obj->getPrivateData() != ptr ||
-            !se::internal::classMatches(obj->_getClass(), JSBClassRegistry::classOf<Native>()))
-            return nullptr;
+        if (obj == nullptr || !obj->isBoundTo(ptr)) return nullptr;
+        se::Class* expected = JSBClassRegistry::classOf<Native>();
+        if (obj->_getClass() != expected && !se::internal::classMatches(obj->_getClass(), expected)) return nullptr;
         auto* self = static_cast<Native*>(ptr);
         return self->scriptSlot().get() == obj ? self : nullptr;
     }
