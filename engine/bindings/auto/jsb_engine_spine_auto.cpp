@@ -133,8 +133,7 @@ JSB_SHARED_CLASS_OWNED_BY(engine_spine, PathConstraintData, spine::PathConstrain
 // ---- SkeletonDataMgr: a script constructor makes a separate, empty manager;
 // getInstance gives the shared one, which no finalizer deletes.
 JSB_POSITIONAL_CONSTRUCTOR(engine_spine, spine, SkeletonDataMgr, &newDataMgr)
-JSB_METHOD(engine_spine, SkeletonDataMgr, "setDestroyCallback", setDestroyCallback,
-           &jsb::spine_adapters::setDestroyCallback)
+JSB_HAND_MEMBER(engine_spine, SkeletonDataMgr, "setDestroyCallback", jsb::spine_adapters, setDestroyCallback)
 JSB_STATIC(engine_spine, SkeletonDataMgr, "getInstance", getInstance, &sharedDataMgr)
 
 // ---- Skeleton (the display): the script object owns the reference the
@@ -157,24 +156,23 @@ JSB_CONSTRUCTOR(
         return new SkeletonRenderer(skeleton, ownsSkeleton, ownsData, ownsAtlas);
     })
 
-#define JSB_SKELETON_METHOD(name) JSB_METHOD(engine_spine, SkeletonRenderer, #name, name, &SkeletonRenderer::name)
-JSB_SKELETON_METHOD(setUseTint)
-JSB_SKELETON_METHOD(setTimeScale)
-JSB_SKELETON_METHOD(render)
-JSB_SKELETON_METHOD(initWithUUID)
-JSB_SKELETON_METHOD(setAttachUtil)
-JSB_SKELETON_METHOD(setOpacityModifyRGB)
-JSB_SKELETON_METHOD(paused)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setUseTint)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setTimeScale)
+JSB_MEMBER(engine_spine, SkeletonRenderer, render)
+JSB_MEMBER(engine_spine, SkeletonRenderer, initWithUUID)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setAttachUtil)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setOpacityModifyRGB)
+JSB_MEMBER(engine_spine, SkeletonRenderer, paused)
 JSB_METHOD(engine_spine, SkeletonRenderer, "setAttachment", setAttachment,
            [](SkeletonRenderer* r, std::string slot, std::string attachment) {
                return r->setAttachment(slot, attachment);
            })
-JSB_SKELETON_METHOD(setBonesToSetupPose)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setBonesToSetupPose)
 JSB_METHOD(engine_spine, SkeletonRenderer, "onEnable", onEnable, [](SkeletonRenderer* r) { r->beginSchedule(); })
-JSB_SKELETON_METHOD(setEffect)
-JSB_SKELETON_METHOD(stopSchedule)
-JSB_SKELETON_METHOD(isOpacityModifyRGB)
-JSB_SKELETON_METHOD(setDebugSlotsEnabled)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setEffect)
+JSB_MEMBER(engine_spine, SkeletonRenderer, stopSchedule)
+JSB_MEMBER(engine_spine, SkeletonRenderer, isOpacityModifyRGB)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setDebugSlotsEnabled)
 // The text variant of each count comes first and takes any value, as the
 // display's script side has always had it.
 #define JSB_SKELETON_FILE_METHOD(name)                                                                                 \
@@ -187,90 +185,84 @@ JSB_SKELETON_METHOD(setDebugSlotsEnabled)
         [](SkeletonRenderer* r, std::string file, std::string atlasFile) { r->name(file, atlasFile, 1); },             \
         [](SkeletonRenderer* r, std::string file, spine::Atlas* atlas) { r->name(file, atlas, 1); })
 JSB_SKELETON_FILE_METHOD(initWithJsonFile)
-JSB_SKELETON_METHOD(setToSetupPose)
-JSB_SKELETON_METHOD(setSlotsToSetupPose)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setToSetupPose)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setSlotsToSetupPose)
 JSB_SKELETON_FILE_METHOD(initWithBinaryFile)
 #undef JSB_SKELETON_FILE_METHOD
 JSB_METHOD(engine_spine, SkeletonRenderer, "initWithSkeleton", initWithSkeleton,
            [](SkeletonRenderer* r, spine::Skeleton* skeleton, bool ownsSkeleton, bool ownsData, bool ownsAtlas) {
                r->initWithSkeleton(skeleton, ownsSkeleton, ownsData, ownsAtlas);
            })
-JSB_SKELETON_METHOD(getBoundingBox)
+JSB_MEMBER(engine_spine, SkeletonRenderer, getBoundingBox)
 JSB_METHOD(engine_spine, SkeletonRenderer, "getDebugData", getDebugData,
            [](SkeletonRenderer* r) { return jsb::ScriptObject(r->getDebugData()); })
-JSB_SKELETON_METHOD(findBone)
-JSB_SKELETON_METHOD(update)
-JSB_SKELETON_METHOD(getAttachment)
-JSB_SKELETON_METHOD(setDebugMeshEnabled)
-JSB_SKELETON_METHOD(beginSchedule)
-JSB_SKELETON_METHOD(initialize)
-JSB_SKELETON_METHOD(setDebugBonesEnabled)
-JSB_SKELETON_METHOD(getTimeScale)
-JSB_SKELETON_METHOD(setSlotsRange)
+JSB_MEMBER(engine_spine, SkeletonRenderer, findBone)
+JSB_MEMBER(engine_spine, SkeletonRenderer, update)
+JSB_MEMBER(engine_spine, SkeletonRenderer, getAttachment)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setDebugMeshEnabled)
+JSB_MEMBER(engine_spine, SkeletonRenderer, beginSchedule)
+JSB_MEMBER(engine_spine, SkeletonRenderer, initialize)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setDebugBonesEnabled)
+JSB_MEMBER(engine_spine, SkeletonRenderer, getTimeScale)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setSlotsRange)
 JSB_METHOD(engine_spine, SkeletonRenderer, "onDisable", onDisable, [](SkeletonRenderer* r) { r->stopSchedule(); })
-JSB_SKELETON_METHOD(setColor)
-JSB_SKELETON_METHOD(bindNodeProxy)
-JSB_SKELETON_METHOD(setBatchEnabled)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setColor)
+JSB_MEMBER(engine_spine, SkeletonRenderer, bindNodeProxy)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setBatchEnabled)
 JSB_METHOD(engine_spine, SkeletonRenderer, "setSkin", setSkin,
            [](SkeletonRenderer* r, std::string name) { r->setSkin(name); })
-JSB_SKELETON_METHOD(findSlot)
-JSB_SKELETON_METHOD(updateWorldTransform)
-JSB_SKELETON_METHOD(getSkeleton)
-JSB_SKELETON_METHOD(setVertexEffectDelegate)
-#undef JSB_SKELETON_METHOD
+JSB_MEMBER(engine_spine, SkeletonRenderer, findSlot)
+JSB_MEMBER(engine_spine, SkeletonRenderer, updateWorldTransform)
+JSB_MEMBER(engine_spine, SkeletonRenderer, getSkeleton)
+JSB_MEMBER(engine_spine, SkeletonRenderer, setVertexEffectDelegate)
 
 // ---- VertexEffectDelegate: counted, its script object owns one reference;
 // the constructor takes no notice of its arguments.
 JSB_REF_CONSTRUCTOR(engine_spine, spine, VertexEffectDelegate, VertexEffectDelegate)
-#define JSB_DELEGATE_METHOD(name)                                                                                      \
-    JSB_METHOD(engine_spine, VertexEffectDelegate, #name, name, &VertexEffectDelegate::name)
-JSB_DELEGATE_METHOD(getEffectType)
-JSB_DELEGATE_METHOD(initSwirlWithPowOut)
-JSB_DELEGATE_METHOD(initSwirlWithPow)
-JSB_DELEGATE_METHOD(initJitter)
-JSB_DELEGATE_METHOD(getSwirlVertexEffect)
-JSB_DELEGATE_METHOD(getVertexEffect)
-JSB_DELEGATE_METHOD(getJitterVertexEffect)
-JSB_DELEGATE_METHOD(clear)
-#undef JSB_DELEGATE_METHOD
+JSB_MEMBER(engine_spine, VertexEffectDelegate, getEffectType)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, initSwirlWithPowOut)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, initSwirlWithPow)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, initJitter)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, getSwirlVertexEffect)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, getVertexEffect)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, getJitterVertexEffect)
+JSB_MEMBER(engine_spine, VertexEffectDelegate, clear)
 
 // ---- SkeletonAnimation: counted, its script object owns one reference;
 // scripts derive from it ("ctor", "extend"). Listeners take any value: a
 // function sets one, anything else clears it.
 JSB_REF_CONSTRUCTOR(engine_spine, spine, SkeletonAnimation, SkeletonAnimation)
-#define JSB_ANIMATION_METHOD(name) JSB_METHOD(engine_spine, SkeletonAnimation, #name, name, &SkeletonAnimation::name)
-#define JSB_ANIMATION_LISTENER(scriptName, name)                                                                       \
-    JSB_METHOD(engine_spine, SkeletonAnimation, scriptName, name, &jsb::spine_adapters::name)
-JSB_ANIMATION_METHOD(setAnimation)
-JSB_ANIMATION_METHOD(findAnimation)
-JSB_ANIMATION_LISTENER("setTrackEventListener", setTrackEventListener)
-JSB_ANIMATION_METHOD(setMix)
-JSB_ANIMATION_LISTENER("setTrackStartListener", setTrackStartListener)
+JSB_MEMBER(engine_spine, SkeletonAnimation, setAnimation)
+JSB_MEMBER(engine_spine, SkeletonAnimation, findAnimation)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackEventListener", jsb::spine_adapters, setTrackEventListener)
+JSB_MEMBER(engine_spine, SkeletonAnimation, setMix)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackStartListener", jsb::spine_adapters, setTrackStartListener)
 JSB_METHOD(engine_spine, SkeletonAnimation, "addEmptyAnimation", addEmptyAnimation,
            jsb::withDefaults(&SkeletonAnimation::addEmptyAnimation, 0.0f))
-JSB_ANIMATION_LISTENER("setDisposeListener", setDisposeListener)
-JSB_ANIMATION_LISTENER("setTrackInterruptListener", setTrackInterruptListener)
-JSB_ANIMATION_LISTENER("setTrackCompleteListenerNative", setTrackCompleteListener)
-JSB_ANIMATION_METHOD(setAnimationStateData)
-JSB_ANIMATION_LISTENER("setEndListener", setEndListener)
-JSB_ANIMATION_METHOD(getState)
-JSB_ANIMATION_LISTENER("setCompleteListenerNative", setCompleteListener)
-JSB_ANIMATION_LISTENER("setTrackDisposeListener", setTrackDisposeListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setDisposeListener", jsb::spine_adapters, setDisposeListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackInterruptListener", jsb::spine_adapters,
+                setTrackInterruptListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackCompleteListenerNative", jsb::spine_adapters,
+                setTrackCompleteListener)
+JSB_MEMBER(engine_spine, SkeletonAnimation, setAnimationStateData)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setEndListener", jsb::spine_adapters, setEndListener)
+JSB_MEMBER(engine_spine, SkeletonAnimation, getState)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setCompleteListenerNative", jsb::spine_adapters, setCompleteListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackDisposeListener", jsb::spine_adapters,
+                setTrackDisposeListener)
 JSB_METHOD(engine_spine, SkeletonAnimation, "getCurrent", getCurrent,
            jsb::withDefaults(&SkeletonAnimation::getCurrent, 0))
-JSB_ANIMATION_LISTENER("setEventListener", setEventListener)
-JSB_ANIMATION_METHOD(setEmptyAnimation)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setEventListener", jsb::spine_adapters, setEventListener)
+JSB_MEMBER(engine_spine, SkeletonAnimation, setEmptyAnimation)
 JSB_METHOD(engine_spine, SkeletonAnimation, "clearTrack", clearTrack,
            jsb::withDefaults(&SkeletonAnimation::clearTrack, 0))
-JSB_ANIMATION_LISTENER("setInterruptListener", setInterruptListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setInterruptListener", jsb::spine_adapters, setInterruptListener)
 JSB_METHOD(engine_spine, SkeletonAnimation, "addAnimation", addAnimation,
            jsb::withDefaults(&SkeletonAnimation::addAnimation, 0.0f))
-JSB_ANIMATION_METHOD(setEmptyAnimations)
-JSB_ANIMATION_METHOD(clearTracks)
-JSB_ANIMATION_LISTENER("setTrackEndListener", setTrackEndListener)
-JSB_ANIMATION_LISTENER("setStartListener", setStartListener)
-#undef JSB_ANIMATION_LISTENER
-#undef JSB_ANIMATION_METHOD
+JSB_MEMBER(engine_spine, SkeletonAnimation, setEmptyAnimations)
+JSB_MEMBER(engine_spine, SkeletonAnimation, clearTracks)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setTrackEndListener", jsb::spine_adapters, setTrackEndListener)
+JSB_HAND_MEMBER(engine_spine, SkeletonAnimation, "setStartListener", jsb::spine_adapters, setStartListener)
 JSB_CTOR_METHOD(engine_spine, SkeletonAnimation, js_engine_spine_SkeletonAnimation_constructor,
                 js_spine_SkeletonAnimation_finalize)
 // The text variants come first and take any value, so an atlas object in
@@ -305,53 +297,50 @@ JSB_REF_CONSTRUCTOR(engine_spine, spine, CacheModeAttachUtil, spine::CacheModeAt
 // script object owns the reference it is born with.
 JSB_CONSTRUCTOR(engine_spine, spine, SkeletonCacheAnimation,
                 [](std::string uuid, bool isShare) { return new (std::nothrow) SkeletonCacheAnimation(uuid, isShare); })
-#define JSB_CACHED_METHOD(name)                                                                                        \
-    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &SkeletonCacheAnimation::name)
-#define JSB_CACHED_LISTENER(name, adapter)                                                                             \
-    JSB_METHOD(engine_spine, SkeletonCacheAnimation, #name, name, &jsb::spine_adapters::adapter)
-JSB_CACHED_METHOD(setUseTint)
-JSB_CACHED_METHOD(setTimeScale)
-JSB_CACHED_METHOD(findAnimation)
-JSB_CACHED_METHOD(setAttachUtil)
-JSB_CACHED_METHOD(paused)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setUseTint)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setTimeScale)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, findAnimation)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setAttachUtil)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, paused)
 // Both native forms take any value as text: the first is always taken.
 JSB_METHOD(
     engine_spine, SkeletonCacheAnimation, "setAttachment", setAttachment,
     [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name.c_str()); },
     [](SkeletonCacheAnimation* c, std::string slot, std::string name) { return c->setAttachment(slot, name); })
-JSB_CACHED_METHOD(setAnimation)
-JSB_CACHED_METHOD(setBonesToSetupPose)
-JSB_CACHED_METHOD(onEnable)
-JSB_CACHED_LISTENER(setStartListener, setCacheStartListener)
-JSB_CACHED_METHOD(setEffect)
-JSB_CACHED_METHOD(isOpacityModifyRGB)
-JSB_CACHED_METHOD(setToSetupPose)
-JSB_CACHED_METHOD(setOpacityModifyRGB)
-JSB_CACHED_METHOD(setSlotsToSetupPose)
-JSB_CACHED_LISTENER(setEndListener, setCacheEndListener)
-JSB_CACHED_METHOD(beginSchedule)
-JSB_CACHED_METHOD(updateAllAnimationCache)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setAnimation)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setBonesToSetupPose)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, onEnable)
+JSB_METHOD(engine_spine, SkeletonCacheAnimation, "setStartListener", setStartListener,
+           &jsb::spine_adapters::setCacheStartListener)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setEffect)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, isOpacityModifyRGB)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setToSetupPose)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setOpacityModifyRGB)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setSlotsToSetupPose)
+JSB_METHOD(engine_spine, SkeletonCacheAnimation, "setEndListener", setEndListener,
+           &jsb::spine_adapters::setCacheEndListener)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, beginSchedule)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, updateAllAnimationCache)
 JSB_METHOD(engine_spine, SkeletonCacheAnimation, "addAnimation", addAnimation,
            jsb::withDefaults(&SkeletonCacheAnimation::addAnimation, 0.0f))
-JSB_CACHED_METHOD(update)
-JSB_CACHED_METHOD(getAttachment)
-JSB_CACHED_LISTENER(setCompleteListener, setCacheCompleteListener)
-JSB_CACHED_METHOD(updateAnimationCache)
-JSB_CACHED_METHOD(getTimeScale)
-JSB_CACHED_METHOD(findBone)
-JSB_CACHED_METHOD(onDisable)
-JSB_CACHED_METHOD(setColor)
-JSB_CACHED_METHOD(bindNodeProxy)
-JSB_CACHED_METHOD(setBatchEnabled)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, update)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, getAttachment)
+JSB_METHOD(engine_spine, SkeletonCacheAnimation, "setCompleteListener", setCompleteListener,
+           &jsb::spine_adapters::setCacheCompleteListener)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, updateAnimationCache)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, getTimeScale)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, findBone)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, onDisable)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setColor)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, bindNodeProxy)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, setBatchEnabled)
 JSB_METHOD(
     engine_spine, SkeletonCacheAnimation, "setSkin", setSkin,
     [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name.c_str()); },
     [](SkeletonCacheAnimation* c, std::string name) { c->setSkin(name); })
-JSB_CACHED_METHOD(findSlot)
-JSB_CACHED_METHOD(getSkeleton)
-JSB_CACHED_METHOD(stopSchedule)
-#undef JSB_CACHED_LISTENER
-#undef JSB_CACHED_METHOD
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, findSlot)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, getSkeleton)
+JSB_MEMBER(engine_spine, SkeletonCacheAnimation, stopSchedule)
 
 // ---- SkeletonCacheMgr: the process-wide manager, never deleted by its
 // script object; the cache it builds has no script class, so scripts get
@@ -382,8 +371,7 @@ JSB_METHOD(engine_spine, Animation, "getName", getName, &Animation::getName)
 JSB_METHOD(engine_spine, Animation, "getDuration", getDuration, &Animation::getDuration)
 JSB_METHOD(engine_spine, Animation, "setDuration", setDuration, &Animation::setDuration)
 
-#define JSB_STATE_METHOD(name) JSB_METHOD(engine_spine, AnimationState, #name, name, &AnimationState::name)
-JSB_STATE_METHOD(getData)
+JSB_MEMBER(engine_spine, AnimationState, getData)
 JSB_METHOD(
     engine_spine, AnimationState, "addAnimation", addAnimation,
     [](AnimationState* s, SpineSize track, Animation* animation, bool loop, float delay) {
@@ -392,17 +380,17 @@ JSB_METHOD(
     [](AnimationState* s, SpineSize track, spine::String name, bool loop, float delay) {
         return s->addAnimation(track, name, loop, delay);
     })
-JSB_STATE_METHOD(setEmptyAnimations)
+JSB_MEMBER(engine_spine, AnimationState, setEmptyAnimations)
 JSB_METHOD(engine_spine, AnimationState, "getCurrent", getCurrent,
            [](AnimationState* s, SpineSize track) { return s->getCurrent(track); })
-JSB_STATE_METHOD(enableQueue)
-JSB_STATE_METHOD(clearTracks)
-JSB_STATE_METHOD(update)
-JSB_STATE_METHOD(disableQueue)
+JSB_MEMBER(engine_spine, AnimationState, enableQueue)
+JSB_MEMBER(engine_spine, AnimationState, clearTracks)
+JSB_MEMBER(engine_spine, AnimationState, update)
+JSB_MEMBER(engine_spine, AnimationState, disableQueue)
 JSB_METHOD(engine_spine, AnimationState, "setEmptyAnimation", setEmptyAnimation,
            [](AnimationState* s, SpineSize track, float mix) { return s->setEmptyAnimation(track, mix); })
-JSB_STATE_METHOD(setTimeScale)
-JSB_STATE_METHOD(getTracks)
+JSB_MEMBER(engine_spine, AnimationState, setTimeScale)
+JSB_MEMBER(engine_spine, AnimationState, getTracks)
 JSB_METHOD(engine_spine, AnimationState, "clearTrack", clearTrack,
            [](AnimationState* s, SpineSize track) { s->clearTrack(track); })
 JSB_METHOD(
@@ -417,8 +405,7 @@ JSB_METHOD(engine_spine, AnimationState, "addEmptyAnimation", addEmptyAnimation,
            [](AnimationState* s, SpineSize track, float mix, float delay) {
                return s->addEmptyAnimation(track, mix, delay);
            })
-JSB_STATE_METHOD(getTimeScale)
-#undef JSB_STATE_METHOD
+JSB_MEMBER(engine_spine, AnimationState, getTimeScale)
 
 JSB_METHOD(engine_spine, AnimationStateData, "getMix", getMix, &AnimationStateData::getMix)
 JSB_METHOD(engine_spine, AnimationStateData, "getDefaultMix", getDefaultMix, &AnimationStateData::getDefaultMix)
@@ -429,48 +416,46 @@ JSB_METHOD(
 JSB_METHOD(engine_spine, AnimationStateData, "setDefaultMix", setDefaultMix, &AnimationStateData::setDefaultMix)
 JSB_METHOD(engine_spine, AnimationStateData, "getSkeletonData", getSkeletonData, &AnimationStateData::getSkeletonData)
 
-#define JSB_ENTRY_METHOD(name) JSB_METHOD(engine_spine, TrackEntry, #name, name, &TrackEntry::name)
-JSB_ENTRY_METHOD(getNext)
-JSB_ENTRY_METHOD(getAttachmentThreshold)
-JSB_ENTRY_METHOD(setTimeScale)
-JSB_ENTRY_METHOD(getMixDuration)
-JSB_ENTRY_METHOD(setAnimationEnd)
-JSB_ENTRY_METHOD(setEventThreshold)
-JSB_ENTRY_METHOD(getMixingTo)
-JSB_ENTRY_METHOD(setTrackEnd)
-JSB_ENTRY_METHOD(getMixBlend)
-JSB_ENTRY_METHOD(getTrackEnd)
-JSB_ENTRY_METHOD(setDelay)
-JSB_ENTRY_METHOD(getAnimationEnd)
-JSB_ENTRY_METHOD(setAttachmentThreshold)
-JSB_ENTRY_METHOD(setMixTime)
-JSB_ENTRY_METHOD(isComplete)
-JSB_ENTRY_METHOD(getMixingFrom)
-JSB_ENTRY_METHOD(setAlpha)
-JSB_ENTRY_METHOD(getDrawOrderThreshold)
-JSB_ENTRY_METHOD(getMixTime)
-JSB_ENTRY_METHOD(setTrackTime)
-JSB_ENTRY_METHOD(setMixDuration)
-JSB_ENTRY_METHOD(resetRotationDirections)
-JSB_ENTRY_METHOD(setHoldPrevious)
-JSB_ENTRY_METHOD(getLoop)
-JSB_ENTRY_METHOD(getTrackTime)
-JSB_ENTRY_METHOD(getAnimationStart)
-JSB_ENTRY_METHOD(getAnimationLast)
-JSB_ENTRY_METHOD(setAnimationStart)
-JSB_ENTRY_METHOD(setLoop)
-JSB_ENTRY_METHOD(getTrackIndex)
-JSB_ENTRY_METHOD(getTimeScale)
-JSB_ENTRY_METHOD(getDelay)
-JSB_ENTRY_METHOD(getAnimation)
-JSB_ENTRY_METHOD(getHoldPrevious)
-JSB_ENTRY_METHOD(getAnimationTime)
-JSB_ENTRY_METHOD(getEventThreshold)
-JSB_ENTRY_METHOD(setDrawOrderThreshold)
-JSB_ENTRY_METHOD(setAnimationLast)
-JSB_ENTRY_METHOD(getAlpha)
-JSB_ENTRY_METHOD(setMixBlend)
-#undef JSB_ENTRY_METHOD
+JSB_MEMBER(engine_spine, TrackEntry, getNext)
+JSB_MEMBER(engine_spine, TrackEntry, getAttachmentThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, setTimeScale)
+JSB_MEMBER(engine_spine, TrackEntry, getMixDuration)
+JSB_MEMBER(engine_spine, TrackEntry, setAnimationEnd)
+JSB_MEMBER(engine_spine, TrackEntry, setEventThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, getMixingTo)
+JSB_MEMBER(engine_spine, TrackEntry, setTrackEnd)
+JSB_MEMBER(engine_spine, TrackEntry, getMixBlend)
+JSB_MEMBER(engine_spine, TrackEntry, getTrackEnd)
+JSB_MEMBER(engine_spine, TrackEntry, setDelay)
+JSB_MEMBER(engine_spine, TrackEntry, getAnimationEnd)
+JSB_MEMBER(engine_spine, TrackEntry, setAttachmentThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, setMixTime)
+JSB_MEMBER(engine_spine, TrackEntry, isComplete)
+JSB_MEMBER(engine_spine, TrackEntry, getMixingFrom)
+JSB_MEMBER(engine_spine, TrackEntry, setAlpha)
+JSB_MEMBER(engine_spine, TrackEntry, getDrawOrderThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, getMixTime)
+JSB_MEMBER(engine_spine, TrackEntry, setTrackTime)
+JSB_MEMBER(engine_spine, TrackEntry, setMixDuration)
+JSB_MEMBER(engine_spine, TrackEntry, resetRotationDirections)
+JSB_MEMBER(engine_spine, TrackEntry, setHoldPrevious)
+JSB_MEMBER(engine_spine, TrackEntry, getLoop)
+JSB_MEMBER(engine_spine, TrackEntry, getTrackTime)
+JSB_MEMBER(engine_spine, TrackEntry, getAnimationStart)
+JSB_MEMBER(engine_spine, TrackEntry, getAnimationLast)
+JSB_MEMBER(engine_spine, TrackEntry, setAnimationStart)
+JSB_MEMBER(engine_spine, TrackEntry, setLoop)
+JSB_MEMBER(engine_spine, TrackEntry, getTrackIndex)
+JSB_MEMBER(engine_spine, TrackEntry, getTimeScale)
+JSB_MEMBER(engine_spine, TrackEntry, getDelay)
+JSB_MEMBER(engine_spine, TrackEntry, getAnimation)
+JSB_MEMBER(engine_spine, TrackEntry, getHoldPrevious)
+JSB_MEMBER(engine_spine, TrackEntry, getAnimationTime)
+JSB_MEMBER(engine_spine, TrackEntry, getEventThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, setDrawOrderThreshold)
+JSB_MEMBER(engine_spine, TrackEntry, setAnimationLast)
+JSB_MEMBER(engine_spine, TrackEntry, getAlpha)
+JSB_MEMBER(engine_spine, TrackEntry, setMixBlend)
 
 bool register_all_engine_spine(se::Object* obj) {
     se::Value holder;

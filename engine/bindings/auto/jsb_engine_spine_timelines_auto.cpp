@@ -108,16 +108,15 @@ jsb::Verdict<se::Value> setEventFrame(EventTimeline* timeline, SpineSize frame, 
 
 // Every timeline answers the property id of its own kind, whichever class's
 // row the script reaches.
-#define JSB_PROPERTY_ID(Cls) JSB_METHOD(engine_spine, Cls, "getPropertyId", getPropertyId, &Timeline::getPropertyId)
 
 // ---- Timeline, AttachmentTimeline
-JSB_PROPERTY_ID(Timeline)
+JSB_MEMBER(engine_spine, Timeline, getPropertyId)
 
 JSB_METHOD(engine_spine, AttachmentTimeline, "getAttachmentNames", getAttachmentNames,
            &AttachmentTimeline::getAttachmentNames)
 JSB_METHOD(engine_spine, AttachmentTimeline, "setSlotIndex", setSlotIndex,
            [](AttachmentTimeline* t, SpineSize index) { t->setSlotIndex(index); })
-JSB_PROPERTY_ID(AttachmentTimeline)
+JSB_MEMBER(engine_spine, AttachmentTimeline, getPropertyId)
 JSB_METHOD(engine_spine, AttachmentTimeline, "setFrame", setFrame,
            inRange(&attachmentFramesOf, &AttachmentTimeline::setFrame))
 JSB_METHOD(engine_spine, AttachmentTimeline, "getSlotIndex", getSlotIndex, low32(&AttachmentTimeline::getSlotIndex))
@@ -126,7 +125,7 @@ JSB_METHOD(engine_spine, AttachmentTimeline, "getFrames", getFrames, &Attachment
 
 // ---- CurveTimeline
 JSB_METHOD(engine_spine, CurveTimeline, "setCurve", setCurve, inRange(&curvesOf, &CurveTimeline::setCurve))
-JSB_PROPERTY_ID(CurveTimeline)
+JSB_MEMBER(engine_spine, CurveTimeline, getPropertyId)
 JSB_METHOD(engine_spine, CurveTimeline, "setLinear", setLinear, inRange(&curvesOf, &CurveTimeline::setLinear))
 JSB_METHOD(engine_spine, CurveTimeline, "getFrameCount", getFrameCount, low32(&CurveTimeline::getFrameCount))
 JSB_METHOD(engine_spine, CurveTimeline, "setStepped", setStepped, inRange(&curvesOf, &CurveTimeline::setStepped))
@@ -136,65 +135,64 @@ JSB_METHOD(engine_spine, CurveTimeline, "getCurveType", getCurveType, inRange(&c
 
 // ---- ColorTimeline, TwoColorTimeline
 JSB_METHOD(engine_spine, ColorTimeline, "setSlotIndex", setSlotIndex, &ColorTimeline::setSlotIndex)
-JSB_PROPERTY_ID(ColorTimeline)
+JSB_MEMBER(engine_spine, ColorTimeline, getPropertyId)
 JSB_METHOD(engine_spine, ColorTimeline, "setFrame", setFrame,
            inRange(&framesOf<ColorTimeline>, &ColorTimeline::setFrame))
 JSB_METHOD(engine_spine, ColorTimeline, "getSlotIndex", getSlotIndex, &ColorTimeline::getSlotIndex)
 JSB_METHOD(engine_spine, ColorTimeline, "getFrames", getFrames, &ColorTimeline::getFrames)
 
 JSB_METHOD(engine_spine, TwoColorTimeline, "setSlotIndex", setSlotIndex, &TwoColorTimeline::setSlotIndex)
-JSB_PROPERTY_ID(TwoColorTimeline)
+JSB_MEMBER(engine_spine, TwoColorTimeline, getPropertyId)
 JSB_METHOD(engine_spine, TwoColorTimeline, "setFrame", setFrame,
            inRange(&framesOf<TwoColorTimeline>, &TwoColorTimeline::setFrame))
 JSB_METHOD(engine_spine, TwoColorTimeline, "getSlotIndex", getSlotIndex, &TwoColorTimeline::getSlotIndex)
 
 // ---- DeformTimeline: null clears the attachment it deforms.
 JSB_METHOD(engine_spine, DeformTimeline, "setSlotIndex", setSlotIndex, &DeformTimeline::setSlotIndex)
-JSB_PROPERTY_ID(DeformTimeline)
+JSB_MEMBER(engine_spine, DeformTimeline, getPropertyId)
 JSB_METHOD(engine_spine, DeformTimeline, "getSlotIndex", getSlotIndex, &DeformTimeline::getSlotIndex)
 JSB_METHOD(engine_spine, DeformTimeline, "getAttachment", getAttachment, &DeformTimeline::getAttachment)
 JSB_METHOD(engine_spine, DeformTimeline, "setAttachment", setAttachment, &DeformTimeline::setAttachment)
 JSB_METHOD(engine_spine, DeformTimeline, "getFrames", getFrames, &DeformTimeline::getFrames)
 
 // ---- DrawOrderTimeline, EventTimeline
-JSB_PROPERTY_ID(DrawOrderTimeline)
+JSB_MEMBER(engine_spine, DrawOrderTimeline, getPropertyId)
 JSB_METHOD(engine_spine, DrawOrderTimeline, "getFrameCount", getFrameCount, low32(&DrawOrderTimeline::getFrameCount))
 JSB_METHOD(engine_spine, DrawOrderTimeline, "getFrames", getFrames, &DrawOrderTimeline::getFrames)
 
-JSB_PROPERTY_ID(EventTimeline)
+JSB_MEMBER(engine_spine, EventTimeline, getPropertyId)
 JSB_METHOD(engine_spine, EventTimeline, "setFrame", setFrame, &setEventFrame)
 JSB_METHOD(engine_spine, EventTimeline, "getFrameCount", getFrameCount, low32(&EventTimeline::getFrameCount))
 JSB_METHOD(engine_spine, EventTimeline, "getFrames", getFrames, &EventTimeline::getFrames)
 JSB_METHOD(engine_spine, EventTimeline, "getEvents", getEvents, &EventTimeline::getEvents)
 
 // ---- Constraint timelines
-JSB_PROPERTY_ID(IkConstraintTimeline)
+JSB_MEMBER(engine_spine, IkConstraintTimeline, getPropertyId)
 JSB_METHOD(engine_spine, IkConstraintTimeline, "setFrame", setFrame,
            inRange(&framesOf<IkConstraintTimeline>, &IkConstraintTimeline::setFrame))
 
-JSB_PROPERTY_ID(TransformConstraintTimeline)
+JSB_MEMBER(engine_spine, TransformConstraintTimeline, getPropertyId)
 JSB_METHOD(engine_spine, TransformConstraintTimeline, "setFrame", setFrame,
            inRange(&framesOf<TransformConstraintTimeline>, &TransformConstraintTimeline::setFrame))
 
-JSB_PROPERTY_ID(PathConstraintMixTimeline)
-JSB_PROPERTY_ID(PathConstraintPositionTimeline)
+JSB_MEMBER(engine_spine, PathConstraintMixTimeline, getPropertyId)
+JSB_MEMBER(engine_spine, PathConstraintPositionTimeline, getPropertyId)
 // Also the spacing timeline's, which is a position timeline.
 JSB_METHOD(engine_spine, PathConstraintPositionTimeline, "setFrame", setFrame,
            inRange(&framesOf<PathConstraintPositionTimeline>, &PathConstraintPositionTimeline::setFrame))
-JSB_PROPERTY_ID(PathConstraintSpacingTimeline)
+JSB_MEMBER(engine_spine, PathConstraintSpacingTimeline, getPropertyId)
 
 // ---- Bone timelines
-JSB_PROPERTY_ID(RotateTimeline)
+JSB_MEMBER(engine_spine, RotateTimeline, getPropertyId)
 JSB_METHOD(engine_spine, RotateTimeline, "setFrame", setFrame,
            inRange(&framesOf<RotateTimeline>, &RotateTimeline::setFrame))
 JSB_METHOD(engine_spine, RotateTimeline, "getFrames", getFrames, &RotateTimeline::getFrames)
 JSB_METHOD(engine_spine, RotateTimeline, "setBoneIndex", setBoneIndex, &RotateTimeline::setBoneIndex)
 JSB_METHOD(engine_spine, RotateTimeline, "getBoneIndex", getBoneIndex, &RotateTimeline::getBoneIndex)
 
-JSB_PROPERTY_ID(TranslateTimeline)
+JSB_MEMBER(engine_spine, TranslateTimeline, getPropertyId)
 // Also the scale and shear timelines', which are translate timelines.
 JSB_METHOD(engine_spine, TranslateTimeline, "setFrame", setFrame,
            inRange(&framesOf<TranslateTimeline>, &TranslateTimeline::setFrame))
-JSB_PROPERTY_ID(ScaleTimeline)
-JSB_PROPERTY_ID(ShearTimeline)
-#undef JSB_PROPERTY_ID
+JSB_MEMBER(engine_spine, ScaleTimeline, getPropertyId)
+JSB_MEMBER(engine_spine, ShearTimeline, getPropertyId)

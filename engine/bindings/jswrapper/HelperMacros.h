@@ -40,8 +40,9 @@ SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& in
     v8::Isolate* isolate = info.GetIsolate();
     ScopedArguments args;
     jsToSeArgs(info, args.get());
-    void* nativeThis = getPrivate(isolate, info.This());
-    State state(nativeThis, info.This(), args.get());
+    Object* bound = nullptr;
+    void* nativeThis = getPrivate(isolate, info.This(), &bound);
+    State state(nativeThis, info.This(), bound, args.get());
     if (!body(state)) reportFailedInvoke(name, file, line);
     setReturnValue(state.rval(), info);
 }
@@ -49,8 +50,9 @@ SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& in
 SE_ENTRY_INLINE void getterEntry(const v8::PropertyCallbackInfo<v8::Value>& info, BindingBody body, const char* name,
                                  const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
-    void* nativeThis = getPrivate(isolate, info.This());
-    State state(nativeThis, info.This());
+    Object* bound = nullptr;
+    void* nativeThis = getPrivate(isolate, info.This(), &bound);
+    State state(nativeThis, info.This(), bound);
     if (!body(state)) reportFailedInvoke(name, file, line);
     setReturnValue(state.rval(), info);
 }
@@ -58,11 +60,12 @@ SE_ENTRY_INLINE void getterEntry(const v8::PropertyCallbackInfo<v8::Value>& info
 SE_ENTRY_INLINE void setterEntry(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info,
                                  BindingBody body, const char* name, const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
-    void* nativeThis = getPrivate(isolate, info.This());
+    Object* bound = nullptr;
+    void* nativeThis = getPrivate(isolate, info.This(), &bound);
     ScopedArguments args;
     args.get().emplace_back();
     jsToSeValue(isolate, value, &args.get().back());
-    State state(nativeThis, info.This(), args.get());
+    State state(nativeThis, info.This(), bound, args.get());
     if (!body(state)) reportFailedInvoke(name, file, line);
 }
 

@@ -77,6 +77,8 @@ public:
     // hold its pointer until a later clean-up.
     void* getPrivateData() const;
     void clearPrivateData(bool clearMapping = true);
+    // Whether this object is bound to `native`, which is still there.
+    bool isBoundTo(const void* native) const { return !_nativeGone && _privateData == native; }
     // The native object is gone: getPrivateData gives null until the next
     // setPrivateData. Touches nothing of the script engine, so a collector's
     // finalizer may call it.

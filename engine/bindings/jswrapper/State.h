@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/bindings/jswrapper/Value.h"
-#include "engine/bindings/jswrapper/v8/Utils.h"
 
 #include <v8.h>
 
@@ -14,11 +13,13 @@ class State final {
 public:
     explicit State(void* nativeThisObject) : _nativeThisObject(nativeThisObject) {}
     State(void* nativeThisObject, const ValueArray& args) : _nativeThisObject(nativeThisObject), _args(&args) {}
-    // A call on `receiver`, whose native pointer is `nativeThisObject`.
-    State(void* nativeThisObject, v8::Local<v8::Object> receiver, const ValueArray& args)
-        : _nativeThisObject(nativeThisObject), _receiver(receiver), _args(&args) {}
-    State(void* nativeThisObject, v8::Local<v8::Object> receiver)
-        : _nativeThisObject(nativeThisObject), _receiver(receiver) {}
+    // A call on `receiver`, whose native pointer is `nativeThisObject` and
+    // whose own bound script object is `receiverObject` (both as the entry
+    // read them from the receiver).
+    State(void* nativeThisObject, v8::Local<v8::Object> receiver, Object* receiverObject, const ValueArray& args)
+        : _nativeThisObject(nativeThisObject), _receiver(receiver), _receiverObject(receiverObject), _args(&args) {}
+    State(void* nativeThisObject, v8::Local<v8::Object> receiver, Object* receiverObject)
+        : _nativeThisObject(nativeThisObject), _receiver(receiver), _receiverObject(receiverObject) {}
     State(Object* thisObject, const ValueArray& args);
     ~State() {
         if (_thisObject != nullptr) releaseThis();
@@ -31,10 +32,7 @@ public:
     // The receiver's own bound script object, read from the receiver without
     // a lookup and without a reference taken; null when the frame has no
     // receiver or its receiver holds no native pointer.
-    Object* receiverObject() const {
-        if (_nativeThisObject == nullptr || _receiver.IsEmpty()) return nullptr;
-        return internal::boundObjectOf(_receiver);
-    }
+    Object* receiverObject() const { return _nativeThisObject != nullptr ? _receiverObject : nullptr; }
     const ValueArray& args() const { return _args != nullptr ? *_args : EmptyValueArray; }
     Value& rval() { return _retVal; }
 
@@ -47,6 +45,7 @@ private:
     void* _nativeThisObject = nullptr;
     // Empty when the frame was not made for a script call.
     v8::Local<v8::Object> _receiver;
+    Object* _receiverObject = nullptr;
     Object* _thisObject = nullptr;
     const ValueArray* _args = nullptr;
     Value _retVal;

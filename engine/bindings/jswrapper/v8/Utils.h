@@ -93,12 +93,18 @@ inline void setBoundObject(v8::Local<v8::Object> obj, Object* bound) {
     if (!obj.IsEmpty() && obj->InternalFieldCount() > 1) obj->SetAlignedPointerInInternalField(1, bound);
 }
 
-// Null unless `obj` is a class instance bound to a native pointer.
-inline Object* boundObjectOf(v8::Local<v8::Object> obj) {
-    if (obj.IsEmpty() || obj->InternalFieldCount() < 2) return nullptr;
-    void* field = obj->GetAlignedPointerFromInternalField(1);
-    if ((reinterpret_cast<uintptr_t>(field) & 1) != 0) return nullptr;
-    return static_cast<Object*>(field);
+// The native pointer of a call's receiver and, for a bound class instance,
+// its script object (else null), from one look at the receiver.
+inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj, Object** bound) {
+    const int fields = obj->InternalFieldCount();
+    if (fields == 0) {
+        *bound = nullptr;
+        return getPrivateSlow(isolate, obj);
+    }
+    void* native = internalFieldPointer(obj);
+    void* field = native != nullptr && fields > 1 ? obj->GetAlignedPointerFromInternalField(1) : nullptr;
+    *bound = (reinterpret_cast<uintptr_t>(field) & 1) == 0 ? static_cast<Object*>(field) : nullptr;
+    return native;
 }
 
 inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj) {
