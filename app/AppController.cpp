@@ -9,10 +9,10 @@
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MainThread.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/Presenter.h"
 #include "engine/platform/media/TextInput.h"
+#include "engine/platform/system/Platform.h"
 #include "engine/widgets/WebPage.h"
 
 #include <algorithm>

@@ -13,12 +13,12 @@
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/Image.h"
 #include "engine/platform/loop/EventSource.h"
-#include "engine/platform/loop/MemoryTuning.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/MediaPlayer.h"
 #include "engine/platform/media/TextInput.h"
 #include "engine/platform/net/HttpTransfer.h"
+#include "engine/platform/system/MemoryTuning.h"
+#include "engine/platform/system/Platform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 RootViewController::RootViewController() : _overlays(std::make_shared<engine::platform::OverlayView>()) {
     _overlays->setFrame({0, 0, engine::platform::Platform::screenWidth(), engine::platform::Platform::screenHeight()});

@@ -3,7 +3,7 @@
 // and the identity token for its own server; nothing is verified here.
 
 #include "app/providers/AppleIdProvider.h"
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/Image.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <cmath>
 #include <fstream>

@@ -3,7 +3,7 @@
 // delegate talks to the Facebook client directly for launch, URLs and
 // activation.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <string>
 #include <vector>

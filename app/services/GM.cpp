@@ -7,8 +7,8 @@
 #include "engine/foundation/Value.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/PropertyList.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/media/Presenter.h"
+#include "engine/platform/system/Platform.h"
 
 #include <cstdio>
 #include <fstream>

@@ -4,7 +4,7 @@
 // allows. Scripts reach the script-callable part through the bridge; later
 // answers travel back through the callback path.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // get the receipt in base64 for the game's server to check. Nothing is
 // validated or stored here.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <string>
 

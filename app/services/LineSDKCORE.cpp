@@ -4,7 +4,7 @@
 #include "app/services/OCVJS.h"
 #include "engine/foundation/Log.h"
 #include "engine/host/Image.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 using engine::platform::BridgeObject;
 using engine::platform::ObjectRef;

@@ -3,7 +3,7 @@
 // comes back through an opened URL, which the application delegate passes to
 // the LINE client.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // script text handed to an evaluation block, which queues it to the main
 // thread. Callback calls are formatted as "native.callback(ID, VALUES...)".
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 // instance factory can be created; a call reaches an instance only when its
 // class answers that instance selector.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // Install attribution and event analytics for the scripts, and the
 // application delegate's calls into the attribution client.
 
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <string>
 #include <utility>

@@ -18,7 +18,7 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/gl/GLDispatch.h"
-#include "engine/platform/loop/MemoryTuning.h"
+#include "engine/platform/system/MemoryTuning.h"
 #include "engine/renderer/core/Camera.h"
 #include "engine/renderer/core/Effect.h"
 #include "engine/renderer/core/EffectVariant.h"

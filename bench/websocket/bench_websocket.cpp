@@ -10,8 +10,8 @@
 #include "engine/bindings/manual/jsb_websocket.h"
 #include "engine/host/Application.h"
 #include "engine/network/WebSocket.h"
-#include "engine/platform/loop/MemoryTuning.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/system/MemoryTuning.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TestServer.h"
 

@@ -5,7 +5,7 @@
 #include "engine/foundation/MainThread.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

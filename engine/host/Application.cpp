@@ -10,8 +10,8 @@
 #include "engine/host/MainLoop.h"
 #include "engine/host/RenderTexture.h"
 #include "engine/platform/gl/GLDispatch.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/system/Platform.h"
 #include "engine/renderer/core/ForwardRenderer.h"
 
 #include <algorithm>

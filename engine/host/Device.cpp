@@ -3,8 +3,8 @@
 #include "engine/host/Application.h"
 #include "engine/host/EngineMotionDispatcher.h"
 #include "engine/host/Reachability.h"
-#include "engine/platform/loop/IdleTimer.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/IdleTimer.h"
+#include "engine/platform/system/Platform.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/gl/GLDispatch.h"
 #include "engine/platform/gl/HostFramebuffer.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <cmath>
 #include <cstdio>

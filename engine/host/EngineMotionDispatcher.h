@@ -3,7 +3,7 @@
 // the scripts' motion queries, never driven by handlers.
 
 #include "engine/host/Device.h"
-#include "engine/platform/loop/MotionManager.h"
+#include "engine/platform/system/MotionManager.h"
 
 #include <memory>
 

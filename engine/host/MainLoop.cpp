@@ -13,8 +13,8 @@
 #include "engine/host/RenderTexture.h"
 #include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/gl/GLDispatch.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/system/Platform.h"
 #include "engine/renderer/gfx/GLStateCache.h"
 
 #include <cstdio>

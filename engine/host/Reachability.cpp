@@ -1,6 +1,6 @@
 #include "engine/host/Reachability.h"
 
-#include "engine/platform/loop/NetworkReachability.h"
+#include "engine/platform/system/NetworkReachability.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

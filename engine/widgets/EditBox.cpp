@@ -3,8 +3,8 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/jswrapper/StartState.h"
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/media/TextInput.h"
+#include "engine/platform/system/Platform.h"
 
 #include <climits>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "engine/foundation/Log.h"
 #include "engine/host/EngineEAGLView.h"
 #include "engine/host/FileUtils.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/media/MediaPlayer.h"
+#include "engine/platform/system/Platform.h"
 
 #include <cstdint>
 

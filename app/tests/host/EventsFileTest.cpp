@@ -1,7 +1,7 @@
 // The events-file parser: good lines, and the messages for bad ones.
 
 #include "engine/platform/loop/EventSource.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

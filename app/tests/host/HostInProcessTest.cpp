@@ -207,8 +207,8 @@ TEST(HostInProcess, ServiceLayerScriptTextRunsOnTheMainThreadAtTheNextFrame) {
 
 #include "engine/host/EngineEAGLView.h"
 #include "engine/platform/gl/GLDispatch.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/system/Platform.h"
 
 namespace {
 
@@ -335,7 +335,7 @@ TEST(HostInProcess, FirstStartWaitsForTheViewThenLaunchesAndRunsFrames) {
 #include "app/services/ServiceGlue.h"
 #include "engine/host/Device.h"
 #include "engine/host/EngineMotionDispatcher.h"
-#include "engine/platform/loop/MotionManager.h"
+#include "engine/platform/system/MotionManager.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/bindings/jswrapper/HandleObject.h"
 #include "engine/bindings/jswrapper/ScriptEngine.h"
 #include "engine/platform/loop/EventSource.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/media/Presenter.h"
+#include "engine/platform/system/Platform.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TempDir.h"
 

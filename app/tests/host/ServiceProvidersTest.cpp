@@ -4,8 +4,8 @@
 #include "app/HostMain.h"
 #include "app/providers/AppleIdProvider.h"
 #include "app/tests/host/CallbackRecorder.h"
-#include "engine/platform/loop/ClassRegistry.h"
 #include "engine/platform/loop/EventSource.h"
+#include "engine/platform/system/ClassRegistry.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/TempDir.h"
 

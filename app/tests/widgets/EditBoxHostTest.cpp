@@ -3,8 +3,8 @@
 // records what reaches the scripts. A bridge class snapshots the box.
 #include "app/tests/widgets/WidgetsHost.h"
 #include "engine/foundation/Log.h"
-#include "engine/platform/loop/ClassRegistry.h"
 #include "engine/platform/media/TextInput.h"
+#include "engine/platform/system/ClassRegistry.h"
 #include "engine/widgets/EditBox.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "engine/audio/AudioEngineImpl.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/tests/support/AudioFixtures.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/TempDir.h"
 

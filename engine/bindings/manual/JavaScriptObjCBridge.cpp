@@ -3,7 +3,7 @@
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
 #include "engine/foundation/Log.h"
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "engine/platform/loop/EventSource.h"
 
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <sys/stat.h>
 

@@ -21,7 +21,7 @@
 //   text-commit | text-return | text-confirm | keyboard-hide
 //   keyboard-height K   the keyboard's height in points from then on
 
-#include "engine/platform/loop/MotionManager.h"
+#include "engine/platform/system/MotionManager.h"
 
 #include <cstdint>
 #include <string>

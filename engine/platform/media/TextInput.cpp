@@ -1,7 +1,7 @@
 #include "engine/platform/media/TextInput.h"
 
 #include "engine/platform/loop/EventSource.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

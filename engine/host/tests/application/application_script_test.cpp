@@ -4,8 +4,8 @@
 
 #include "engine/host/Application.h"
 #include "engine/host/EngineEAGLView.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/system/Platform.h"
 
 #include <gmock/gmock.h>
 

@@ -3,10 +3,10 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/host/EngineMotionDispatcher.h"
 #include "engine/host/Reachability.h"
-#include "engine/platform/loop/IdleTimer.h"
-#include "engine/platform/loop/MotionManager.h"
-#include "engine/platform/loop/NetworkReachability.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/IdleTimer.h"
+#include "engine/platform/system/MotionManager.h"
+#include "engine/platform/system/NetworkReachability.h"
+#include "engine/platform/system/Platform.h"
 
 #include <gtest/gtest.h>
 

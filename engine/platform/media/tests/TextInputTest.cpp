@@ -2,7 +2,7 @@
 // cuts, marked text, first responder and the keyboard's notifications.
 #include "engine/platform/media/TextInput.h"
 #include "engine/platform/loop/EventSource.h"
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // listeners that outlive their script object.
 #include "engine/bindings/auto/jsb_video_auto.h"
 #include "engine/bindings/jswrapper/SeApi.h"
-#include "engine/platform/loop/Platform.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/MediaPlayer.h"
+#include "engine/platform/system/Platform.h"
 #include "engine/widgets/VideoPlayer.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"

@@ -2,7 +2,7 @@
 // "JavaScriptObjCBridge".
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/manual/JavaScriptObjCBridge.h"
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/ScriptEngineTest.h"
 

@@ -4,7 +4,7 @@
 #include "EngineScriptFixture.h"
 
 #include "engine/host/FileUtils.h"
-#include "engine/platform/loop/MotionManager.h"
+#include "engine/platform/system/MotionManager.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

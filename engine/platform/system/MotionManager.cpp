@@ -1,4 +1,4 @@
-#include "engine/platform/loop/MotionManager.h"
+#include "engine/platform/system/MotionManager.h"
 
 namespace engine {
 namespace platform {

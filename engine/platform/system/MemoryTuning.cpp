@@ -1,4 +1,4 @@
-#include "engine/platform/loop/MemoryTuning.h"
+#include "engine/platform/system/MemoryTuning.h"
 
 #include <malloc.h>
 

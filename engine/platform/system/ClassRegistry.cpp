@@ -1,4 +1,4 @@
-#include "engine/platform/loop/ClassRegistry.h"
+#include "engine/platform/system/ClassRegistry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/loop/NetworkReachability.h"
+#include "engine/platform/system/NetworkReachability.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

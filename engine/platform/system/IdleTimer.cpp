@@ -1,4 +1,4 @@
-#include "engine/platform/loop/IdleTimer.h"
+#include "engine/platform/system/IdleTimer.h"
 
 #include <atomic>
 

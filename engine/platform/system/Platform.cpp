@@ -1,4 +1,4 @@
-#include "engine/platform/loop/Platform.h"
+#include "engine/platform/system/Platform.h"
 
 #include <spawn.h>
 #include <sys/utsname.h>
