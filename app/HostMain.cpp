@@ -12,6 +12,7 @@
 #include "engine/host/FileUtils.h"
 #include "engine/host/FileUtilsLinux.h"
 #include "engine/host/Image.h"
+#include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/loop/EventSource.h"
 #include "engine/platform/loop/RunLoop.h"
 #include "engine/platform/media/MediaPlayer.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 // The script key built into the program; --script-key replaces it.
@@ -147,6 +149,24 @@ int parseOptions(int argc, char** argv, Options* o) {
     return -1;
 }
 
+// Loads the GL driver (the display's initialisation opens and relocates
+// llvmpipe and LLVM) on a thread of its own while the main thread goes on
+// with what needs no GL; joined before the view makes its context, which
+// reports any failure of the display as ever.
+class DriverLoad {
+public:
+    DriverLoad() : _thread([] { engine::platform::EGLContext::initializeDisplay(); }) {}
+    ~DriverLoad() { join(); }
+    DriverLoad(const DriverLoad&) = delete;
+    DriverLoad& operator=(const DriverLoad&) = delete;
+    void join() {
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    std::thread _thread;
+};
+
 bool writeScreenshot(const std::string& path) {
     AppDelegate* app = AppController::application();
     engine::EngineEAGLView* view = app ? app->getView() : nullptr;
@@ -185,6 +205,10 @@ int runGameHost(int argc, char** argv) {
     // Before the first OpenAL call and before any thread starts.
     std::string audioError;
     if (!engine::audio::selectOutput(options.audioOutput, &audioError)) return usageError(audioError);
+
+    // After the audio output: its choice is made in the environment, which the
+    // driver reads as it loads.
+    DriverLoad driverLoad;
 
     std::vector<engine::platform::HostEvent> events;
     if (!options.events.empty()) {
@@ -228,6 +252,15 @@ int runGameHost(int argc, char** argv) {
     AppDelegate::setScriptKey(options.scriptKey);
     engine::platform::setHttpTrustBundle(options.caBundle);
     AppDelegate::clearScriptThatDidNotRun();
+
+    // The script engine's process platform needs no GL and shows nothing: it
+    // starts while the driver loads.
+    se::ScriptEngine::getInstance();
+    {
+        // What the driver's load took beyond the work beside it.
+        engine::startup::Timer timer(engine::startup::Phase::EGLContext);
+        driverLoad.join();
+    }
 
     int exitStatus = 0;
     {

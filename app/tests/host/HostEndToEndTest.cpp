@@ -720,6 +720,29 @@ TEST(HostStartup, StartupTimesAreReportedOnlyWhenAsked) {
     }
 }
 
+TEST(HostStartup, WithoutAGLDriverTheViewReportsItAndTheRunFails) {
+    // A vendor list that names no library: EGL offers no surfaceless platform.
+    // The driver loads on a thread of its own; the failure is still the view's
+    // to report, in the order of the start.
+    GameFolder scratch;
+    const std::string sample = std::string(SAMPLES_DIR) + "/hello";
+    ScopedEnv env("__EGL_VENDOR_LIBRARY_FILENAMES", (scratch.path() + "/no-vendor.json").c_str());
+    const HostRun run = runHostOn({"--frames", "3", "--fast"}, sample, scratch);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const char* const inOrder[] = {
+        "E/egl: EGL_MESA_platform_surfaceless is not available\n",
+        "E/egl: EGL_MESA_platform_surfaceless is not available\n", "Can not crate GL context.\n",
+        "A================applicationDidBecomeActive",
+        "engine: the GL view is not ready after 100 attempts; the scripts are not started\n"};
+    size_t at = 0;
+    for (const char* line : inOrder) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+        ++at;
+    }
+    EXPECT_EQ(run.out.find("JS: "), std::string::npos) << run.out;
+}
+
 TEST(HostCommandLine, HelpAndBadArgumentsAndBadEventFiles) {
     GameFolder game;
     writeGame(game);

@@ -30,7 +30,20 @@ bool hasExtension(const char* list, const char* name) {
     }
     return false;
 }
+
+PFNEGLGETPLATFORMDISPLAYEXTPROC platformDisplayEntry() {
+    return reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+}
 } // namespace
+
+bool EGLContext::initializeDisplay() {
+    // The display of a platform and native display is one per process, so
+    // create() initialises this one again, which costs nothing.
+    auto getPlatformDisplay = platformDisplayEntry();
+    if (!getPlatformDisplay) return false;
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE;
+}
 
 std::unique_ptr<EGLContext> EGLContext::create(int esMajorVersion) {
     const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -39,8 +52,7 @@ std::unique_ptr<EGLContext> EGLContext::create(int esMajorVersion) {
         std::fflush(stdout);
         return nullptr;
     }
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = platformDisplayEntry();
     if (!getPlatformDisplay) {
         report("eglGetPlatformDisplayEXT is missing");
         return nullptr;

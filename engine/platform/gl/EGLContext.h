@@ -15,6 +15,10 @@ public:
     // version), makes it current and loads the GL dispatch table. Returns null
     // and logs the reason on failure.
     static std::unique_ptr<EGLContext> create(int esMajorVersion = 2);
+    // Initialises the surfaceless display alone (the driver is loaded), quietly:
+    // create() then finds it initialised and reports any failure itself. Any
+    // thread may call it.
+    static bool initializeDisplay();
 
     ~EGLContext();
     EGLContext(const EGLContext&) = delete;

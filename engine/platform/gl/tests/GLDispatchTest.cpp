@@ -6,10 +6,33 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace engine;
 
 namespace {
+
+// First of the file, so the display is not initialised yet: the host loads
+// the driver this way while its main thread goes on.
+TEST(EGLDisplay, InitialisedOnAnotherThreadItServesAContextMadeOnThisOne) {
+    bool initialised = false;
+    std::thread load([&initialised] { initialised = platform::EGLContext::initializeDisplay(); });
+    load.join();
+    ASSERT_TRUE(initialised);
+    std::unique_ptr<platform::EGLContext> context = platform::EGLContext::create(2);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(context->isCurrent());
+    platform::HostFramebuffer framebuffer;
+    ASSERT_TRUE(framebuffer.create(4, 4));
+    gl::ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    const std::vector<uint8_t> pixel = framebuffer.readPixels(1, 1, 1, 1);
+    ASSERT_EQ(pixel.size(), 4u);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    // Once more is harmless, from any thread.
+    EXPECT_TRUE(platform::EGLContext::initializeDisplay());
+}
 
 class GLFixture : public ::testing::Test {
 protected:
