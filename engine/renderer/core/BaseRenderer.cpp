@@ -90,6 +90,7 @@ void BaseRenderer::renderView(const View& view, const Scene& scene) {
             if (count == items.size()) items.emplace_back();
             StageItem& item = items[count];
             item.passes.clear();
+            item.programs.clear();
             for (Pass* pass : drawItem->effect->getPasses()) {
                 if (pass->getStage() == stage) item.passes.push_back(pass);
             }
@@ -120,12 +121,13 @@ Program* BaseRenderer::programOf(const Pass& pass) {
     return _programLib->getProgram(pass.getProgramNameHash(), seed, maps);
 }
 
-void BaseRenderer::linkPrograms(const std::vector<StageItem>& items) {
+void BaseRenderer::linkPrograms(std::vector<StageItem>& items) {
     if (_programLib == nullptr) return;
-    for (const StageItem& item : items) {
+    for (StageItem& item : items) {
+        item.programs.clear();
         // As draw: geometry without vertices draws no pass.
         if (item.ia->getVertexBuffer() == nullptr) continue;
-        for (const Pass* pass : item.passes) programOf(*pass);
+        for (const Pass* pass : item.passes) item.programs.push_back(programOf(*pass));
     }
     _programLib->releaseCompiler();
 }
@@ -139,13 +141,14 @@ void BaseRenderer::draw(const StageItem& item) {
     _device->setUniformMat4(kMatWorldITHash, _tmpMat4.m);
 
     const InputAssembler& ia = *item.ia;
-    for (const Pass* pass : item.passes) {
+    for (size_t i = 0; i < item.passes.size(); ++i) {
+        const Pass* pass = item.passes[i];
         // Geometry without vertices and passes without a program are not drawn.
         if (ia.getVertexBuffer() == nullptr) {
             _usedTextureUnits = 0;
             continue;
         }
-        _program = programOf(*pass);
+        _program = i < item.programs.size() ? item.programs[i] : programOf(*pass);
         if (_program == nullptr) {
             _usedTextureUnits = 0;
             continue;

@@ -45,6 +45,8 @@ public:
         InputAssembler* ia = nullptr;
         EffectBase* effect = nullptr;
         std::vector<Pass*> passes;
+        // The program of each pass, when linkPrograms found them this frame.
+        std::vector<Program*> programs;
         int32_t sortKey = -1;
     };
     struct StageInfo {
@@ -69,7 +71,7 @@ public:
     // Builds the programs of the passes `draw` would draw for `items` before
     // any of them draws, then lets the compiler go: the driver's own draw-time
     // compiles then find its memory given back.
-    void linkPrograms(const std::vector<StageItem>& items);
+    void linkPrograms(std::vector<StageItem>& items);
     void draw(const StageItem& item);
     void setProperty(const TechniqueParameter& param);
     // The next texture unit of the current pass (warns past the device limit).

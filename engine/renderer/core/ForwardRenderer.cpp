@@ -208,7 +208,7 @@ void ForwardRenderer::submitShadowUniforms() {
     _device->setUniformFloatArray(kShadowInfoHash, 4 * m, info, m);
 }
 
-void ForwardRenderer::drawItems(const std::vector<StageItem>& items) {
+void ForwardRenderer::drawItems(std::vector<StageItem>& items) {
     linkPrograms(items);
     if (_shadowLights.empty() && _numLights == 0) {
         for (const StageItem& item : items) draw(item);

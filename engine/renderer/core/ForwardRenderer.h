@@ -46,7 +46,7 @@ private:
     void submitCameraUniforms(const View& view);
     void submitLightsUniforms();
     void submitShadowUniforms();
-    void drawItems(const std::vector<StageItem>& items);
+    void drawItems(std::vector<StageItem>& items);
     void opaqueStage(const View& view, std::vector<StageItem>& items);
     void shadowStage(const View& view, std::vector<StageItem>& items);
     void transparentStage(const View& view, std::vector<StageItem>& items);
