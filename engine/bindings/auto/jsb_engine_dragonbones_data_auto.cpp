@@ -1,6 +1,7 @@
 // Skeleton data records: the rows of their "dragonBones" classes (the class list and
 // registration are in jsb_engine_dragonbones_auto.cpp).
 #include "engine/bindings/manual/core/jsb_binding_shape.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/bindings/manual/jsb_conversions_dragonbones.h"
 
 #include <map>
@@ -54,14 +55,11 @@ bool ownParent(const T* record, std::map<std::string, T*> ArmatureData::*entries
 
 template <typename T>
 bool setOwnParent(se::State& s, const jsb::Site& site, std::map<std::string, T*> ArmatureData::*entries) {
-    T* self = jsb::nativeThis<T>(s);
-    if (self == nullptr) {
-        jsb::reportInvalidNative(site);
-        return false;
-    }
+    T* self = jsb::selfOrReport<T>(s, site);
+    if (self == nullptr) return false;
     BoneData* parent = nullptr;
     if (s.args().size() != 1 || !seval_to_native_ptr(s.args()[0], &parent) || !ownParent(self, entries, parent)) {
-        se::internal::reportPrecondition(site.file, site.line, site.name, "%s : Error processing new value", site.name);
+        jsb::reportPrecondition(site.file, site.line, site.name, "%s : Error processing new value", site.name);
         return false;
     }
     self->parent = parent;

@@ -2,6 +2,7 @@
 
 #include "engine/bindings/jswrapper/SeApi.h"
 #include "engine/bindings/jswrapper/StartState.h"
+#include "engine/bindings/manual/core/jsb_hand_body.h"
 #include "engine/foundation/CompressionUtils.h"
 #include "engine/foundation/Xxtea.h"
 #include "engine/host/FileUtils.h"
@@ -32,7 +33,7 @@ struct ModuleCache final : se::StartState::Piece {
 };
 
 void reportNotDecrypted(int line, const std::string& sibling) {
-    se::internal::reportError(kGlobalSource, line, "Can't decrypt code for %s", sibling.c_str());
+    jsb::reportError(kGlobalSource, line, "Can't decrypt code for %s", sibling.c_str());
 }
 
 // "a/b.js" -> "a/b.jsc"; the last "." anywhere in the path is replaced.
