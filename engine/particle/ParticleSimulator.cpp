@@ -378,7 +378,9 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
     }
 }
 
-bool ParticleSimulator::advance(Particle* p, float dt) const {
+// Both run once per particle in one loop: inline, so that what one stores
+// the other reads from registers, without two calls a particle.
+inline __attribute__((always_inline)) bool ParticleSimulator::advance(Particle* p, float dt) const {
     p->remainingLife -= dt;
     if (p->remainingLife <= 0) return false;
 
@@ -411,7 +413,8 @@ bool ParticleSimulator::advance(Particle* p, float dt) const {
     return true;
 }
 
-void ParticleSimulator::writeQuad(const Particle& p, uint8_t* vertices, uint8_t* indices, uint16_t base) const {
+inline __attribute__((always_inline)) void ParticleSimulator::writeQuad(const Particle& p, uint8_t* vertices,
+                                                                        uint8_t* indices, uint16_t base) const {
     float cx = p.position.x;
     float cy = p.position.y;
     if (positionType != 2) {
