@@ -14,6 +14,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 using middleware::IOBuffer;
@@ -83,6 +87,27 @@ float clampChannel(float c) { return std::min(std::max(c, 0.0f), 255.0f); }
 float minus1To1(std::mt19937& random) {
     constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
     return (static_cast<float>(random()) * kTwoToMinus32) * 2.0f - 1.0f;
+}
+
+// Each channel c becomes c + rate * dt, clamped to a channel and truncated
+// toward zero; the four at once where the vector unit is there, with the
+// same operations.
+void fadeColor(Color4B* color, const Color4F& rate, float dt) {
+#if defined(__SSE2__)
+    int32_t packed = 0;
+    std::memcpy(&packed, color, sizeof(packed));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+    const __m128 rates = _mm_setr_ps(rate.r, rate.g, rate.b, rate.a);
+    __m128 faded = _mm_add_ps(_mm_cvtepi32_ps(wide), _mm_mul_ps(rates, _mm_set1_ps(dt)));
+    faded = _mm_min_ps(_mm_max_ps(faded, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(faded), zero), zero);
+    packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(static_cast<void*>(color), &packed, sizeof(packed));
+#else
+    auto fade = [dt](uint8_t c, float r) { return static_cast<uint8_t>(clampChannel(float(c) + r * dt)); };
+    *color = Color4B(fade(color->r, rate.r), fade(color->g, rate.g), fade(color->b, rate.b), fade(color->a, rate.a));
+#endif
 }
 
 // Start + variance * r, clamped to a channel and truncated toward zero.
@@ -403,11 +428,7 @@ inline __attribute__((always_inline)) bool ParticleSimulator::advance(Particle* 
         p->position.z += p->velocity.z * dt;
     }
 
-    auto fade = [dt](uint8_t c, float rate) { return static_cast<uint8_t>(clampChannel(float(c) + rate * dt)); };
-    p->color.r = fade(p->color.r, p->colorRate.r);
-    p->color.g = fade(p->color.g, p->colorRate.g);
-    p->color.b = fade(p->color.b, p->colorRate.b);
-    p->color.a = fade(p->color.a, p->colorRate.a);
+    fadeColor(&p->color, p->colorRate, dt);
     p->size = std::max(p->size + p->sizeRate * dt, 0.0f);
     p->rotation += p->rotationRate * dt;
     return true;
