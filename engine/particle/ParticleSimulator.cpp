@@ -2,6 +2,7 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/foundation/math/Mat4.h"
+#include "engine/foundation/math/MathBase.h"
 #include "engine/foundation/math/Quaternion.h"
 #include "engine/middleware/MeshBuffer.h"
 #include "engine/renderer/core/EffectVariant.h"
@@ -10,7 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -60,14 +66,56 @@ RandomSource& randomSource() {
     return source;
 }
 
-float clampChannel(float c) { return std::min(std::max(c, 0.0f), 255.0f); }
-
-// Start + variance * r, clamped to a channel and truncated toward zero.
-uint8_t channelAtBirth(uint8_t start, uint8_t variance) {
-    return static_cast<uint8_t>(clampChannel(float(start) + float(variance) * randomMinus1To1()));
+template <typename T>
+void store(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof(T));
 }
 
-float varied(float value, float variance) { return value + variance * randomMinus1To1(); }
+// Vec3::normalize, inline: the same steps, so the same roundings.
+Vec3 unitOf(Vec3 v) {
+    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (squared == 1.0f) return v;
+    const float length = std::sqrt(squared);
+    if (length < MATH_TOLERANCE) return v;
+    const float inverse = 1.0f / length;
+    return Vec3(v.x * inverse, v.y * inverse, v.z * inverse);
+}
+
+float clampChannel(float c) { return std::min(std::max(c, 0.0f), 255.0f); }
+
+// One draw in [-1, 1], in single precision.
+float minus1To1(std::mt19937& random) {
+    constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
+    return (static_cast<float>(random()) * kTwoToMinus32) * 2.0f - 1.0f;
+}
+
+// Each channel c becomes c + rate * dt, clamped to a channel and truncated
+// toward zero; the four at once where the vector unit is there, with the
+// same operations.
+void fadeColor(Color4B* color, const Color4F& rate, float dt) {
+#if defined(__SSE2__)
+    int32_t packed = 0;
+    std::memcpy(&packed, color, sizeof(packed));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+    const __m128 rates = _mm_setr_ps(rate.r, rate.g, rate.b, rate.a);
+    __m128 faded = _mm_add_ps(_mm_cvtepi32_ps(wide), _mm_mul_ps(rates, _mm_set1_ps(dt)));
+    faded = _mm_min_ps(_mm_max_ps(faded, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(faded), zero), zero);
+    packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(static_cast<void*>(color), &packed, sizeof(packed));
+#else
+    auto fade = [dt](uint8_t c, float r) { return static_cast<uint8_t>(clampChannel(float(c) + r * dt)); };
+    *color = Color4B(fade(color->r, rate.r), fade(color->g, rate.g), fade(color->b, rate.b), fade(color->a, rate.a));
+#endif
+}
+
+// Start + variance * r, clamped to a channel and truncated toward zero.
+uint8_t channelAtBirth(uint8_t start, uint8_t variance, float r) {
+    return static_cast<uint8_t>(clampChannel(float(start) + float(variance) * r));
+}
+
+float varied(float value, float variance, float r) { return value + variance * r; }
 
 uint32_t packColor(const Color4B& c) {
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
@@ -103,10 +151,7 @@ std::size_t particlePoolSize() { return pool().records.size(); }
 
 std::mt19937& particleRandom() { return randomSource().engine; }
 
-float randomMinus1To1() {
-    constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
-    return (static_cast<float>(particleRandom()()) * kTwoToMinus32) * 2.0f - 1.0f;
-}
+float randomMinus1To1() { return minus1To1(particleRandom()); }
 
 void seedParticleRandom(uint32_t seed) { particleRandom().seed(seed); }
 
@@ -169,45 +214,47 @@ void ParticleSimulator::emitParticle(const Vec3& emitterPosition) {
     _particles.push_back(p);
 
     // The order of the random draws is part of the result: keep it.
-    p->remainingLife = std::max(varied(life, lifeVar), kLeastLife);
-    p->position.x = varied(sourcePos.x, posVar.x);
-    p->position.y = varied(sourcePos.y, posVar.y);
+    std::mt19937& random = particleRandom();
+    auto draw = [&random] { return minus1To1(random); };
+    p->remainingLife = std::max(varied(life, lifeVar, draw()), kLeastLife);
+    p->position.x = varied(sourcePos.x, posVar.x, draw());
+    p->position.y = varied(sourcePos.y, posVar.y, draw());
 
-    p->color.r = channelAtBirth(startColor.r, startColorVar.r);
-    p->color.g = channelAtBirth(startColor.g, startColorVar.g);
-    p->color.b = channelAtBirth(startColor.b, startColorVar.b);
-    p->color.a = channelAtBirth(startColor.a, startColorVar.a);
+    p->color.r = channelAtBirth(startColor.r, startColorVar.r, draw());
+    p->color.g = channelAtBirth(startColor.g, startColorVar.g, draw());
+    p->color.b = channelAtBirth(startColor.b, startColorVar.b, draw());
+    p->color.a = channelAtBirth(startColor.a, startColorVar.a, draw());
     const float lifetime = p->remainingLife;
     auto rateTo = [&](uint8_t end, uint8_t variance, uint8_t birth) {
-        return (clampChannel(float(end) + float(variance) * randomMinus1To1()) - float(birth)) / lifetime;
+        return (clampChannel(float(end) + float(variance) * draw()) - float(birth)) / lifetime;
     };
     p->colorRate.r = rateTo(endColor.r, endColorVar.r, p->color.r);
     p->colorRate.g = rateTo(endColor.g, endColorVar.g, p->color.g);
     p->colorRate.b = rateTo(endColor.b, endColorVar.b, p->color.b);
     p->colorRate.a = rateTo(endColor.a, endColorVar.a, p->color.a);
 
-    p->size = std::max(varied(startSize, startSizeVar), 0.0f);
-    p->sizeRate = endSize == -1 ? 0.0f : (std::max(varied(endSize, endSizeVar), 0.0f) - p->size) / lifetime;
+    p->size = std::max(varied(startSize, startSizeVar, draw()), 0.0f);
+    p->sizeRate = endSize == -1 ? 0.0f : (std::max(varied(endSize, endSizeVar, draw()), 0.0f) - p->size) / lifetime;
 
-    p->rotation = varied(startSpin, startSpinVar);
-    p->rotationRate = (varied(endSpin, endSpinVar) - p->rotation) / lifetime;
+    p->rotation = varied(startSpin, startSpinVar, draw());
+    p->rotationRate = (varied(endSpin, endSpinVar, draw()) - p->rotation) / lifetime;
 
     p->birthPosition.x = emitterPosition.x;
     p->birthPosition.y = emitterPosition.y;
 
-    const float a = (angle + _emitterAngle + angleVar * randomMinus1To1()) * kRadiansPerDegree;
+    const float a = (angle + _emitterAngle + angleVar * draw()) * kRadiansPerDegree;
     if (emitterMode != 0) {
-        p->orbitRadius = varied(startRadius, startRadiusVar);
+        p->orbitRadius = varied(startRadius, startRadiusVar, draw());
         // Drawn even when unused, so the sequence does not depend on endRadius.
-        const float r = randomMinus1To1();
+        const float r = draw();
         p->orbitRadiusRate = endRadius == -1 ? 0.0f : (endRadius + endRadiusVar * r - p->orbitRadius) / lifetime;
         p->orbitAngle = a;
-        p->orbitAngularSpeed = varied(rotatePerS, rotatePerSVar) * kRadiansPerDegree;
+        p->orbitAngularSpeed = varied(rotatePerS, rotatePerSVar, draw()) * kRadiansPerDegree;
     } else {
-        const float s = varied(speed, speedVar);
+        const float s = varied(speed, speedVar, draw());
         p->velocity.set(std::cos(a) * s, std::sin(a) * s, 0.0f);
-        p->radialAccel = varied(radialAccel, radialAccelVar);
-        p->tangentialAccel = varied(tangentialAccel, tangentialAccelVar);
+        p->radialAccel = varied(radialAccel, radialAccelVar, draw());
+        p->tangentialAccel = varied(tangentialAccel, tangentialAccelVar, draw());
         if (rotationIsDir) p->rotation = std::atan2(p->velocity.y, p->velocity.x) * -kDegreesPerRadian;
     }
 }
@@ -309,6 +356,13 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
         indices.checkSpace(room * kIndexBytesPerQuad, true);
         const std::size_t indexStart = indices.getWritePos();
         auto base = static_cast<uint16_t>(vertices.getWritePos() / kBytesPerVertex);
+        // Quads go straight into the room made, without a check per write.
+        // Only a failed allocation leaves less; then each quad is written
+        // through the checked calls, which flag what does not fit.
+        const bool fits = vertices.getWritePos() + room * kVertexBytesPerQuad <= vertices.getCapacity() &&
+                          indexStart + room * kIndexBytesPerQuad <= indices.getCapacity();
+        uint8_t* vertexOut = vertices.getBuffer() + vertices.getWritePos();
+        uint8_t* indexOut = indices.getBuffer() + indexStart;
         std::size_t written = 0;
         while (written < room && i < _particles.size()) {
             // Records lie anywhere on the heap: ask for one a few ahead.
@@ -324,10 +378,22 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
                 recycleParticle(p);
                 continue;
             }
-            writeQuad(*p, buffer, base);
+            if (fits) {
+                writeQuad(*p, vertexOut + written * kVertexBytesPerQuad, indexOut + written * kIndexBytesPerQuad, base);
+            } else {
+                uint8_t quad[kVertexBytesPerQuad];
+                uint8_t quadIndices[kIndexBytesPerQuad];
+                writeQuad(*p, quad, quadIndices, base);
+                vertices.writeBytes(quad, sizeof(quad));
+                indices.writeBytes(quadIndices, sizeof(quadIndices));
+            }
             base = static_cast<uint16_t>(base + 4);
             ++written;
             ++i;
+        }
+        if (fits) {
+            vertices.advance(written * kVertexBytesPerQuad);
+            indices.advance(written * kIndexBytesPerQuad);
         }
         const std::size_t pair = buffer->getBufferIndex();
         if (chunk > 0) assembler->updateEffect(chunk, _node.getEffect());
@@ -337,7 +403,9 @@ void ParticleSimulator::writeParticles(float dt, MeshBuffer* buffer, CustomAssem
     }
 }
 
-bool ParticleSimulator::advance(Particle* p, float dt) const {
+// Both run once per particle in one loop: inline, so that what one stores
+// the other reads from registers, without two calls a particle.
+inline __attribute__((always_inline)) bool ParticleSimulator::advance(Particle* p, float dt) const {
     p->remainingLife -= dt;
     if (p->remainingLife <= 0) return false;
 
@@ -348,10 +416,7 @@ bool ParticleSimulator::advance(Particle* p, float dt) const {
         p->position.y = -std::sin(p->orbitAngle) * p->orbitRadius;
     } else {
         Vec3 radial;
-        if (p->position.x != 0 || p->position.y != 0) {
-            radial = p->position;
-            radial.normalize();
-        }
+        if (p->position.x != 0 || p->position.y != 0) radial = unitOf(p->position);
         const Vec3 tangential(-radial.y * p->tangentialAccel, radial.x * p->tangentialAccel,
                               radial.z * p->tangentialAccel);
         radial.set(radial.x * p->radialAccel, radial.y * p->radialAccel, radial.z * p->radialAccel);
@@ -363,17 +428,14 @@ bool ParticleSimulator::advance(Particle* p, float dt) const {
         p->position.z += p->velocity.z * dt;
     }
 
-    auto fade = [dt](uint8_t c, float rate) { return static_cast<uint8_t>(clampChannel(float(c) + rate * dt)); };
-    p->color.r = fade(p->color.r, p->colorRate.r);
-    p->color.g = fade(p->color.g, p->colorRate.g);
-    p->color.b = fade(p->color.b, p->colorRate.b);
-    p->color.a = fade(p->color.a, p->colorRate.a);
+    fadeColor(&p->color, p->colorRate, dt);
     p->size = std::max(p->size + p->sizeRate * dt, 0.0f);
     p->rotation += p->rotationRate * dt;
     return true;
 }
 
-void ParticleSimulator::writeQuad(const Particle& p, MeshBuffer* buffer, uint16_t base) const {
+inline __attribute__((always_inline)) void ParticleSimulator::writeQuad(const Particle& p, uint8_t* vertices,
+                                                                        uint8_t* indices, uint16_t base) const {
     float cx = p.position.x;
     float cy = p.position.y;
     if (positionType != 2) {
@@ -387,26 +449,40 @@ void ParticleSimulator::writeQuad(const Particle& p, MeshBuffer* buffer, uint16_
     } else {
         w = p.size * aspectRatio;
     }
+    // An unturned quad needs no sine and cosine: those of a zero are the
+    // zero itself (with its sign) and 1.
     const float theta = p.rotation * -kRadiansPerDegree;
-    const double s = std::sin(theta);
-    const double c = std::cos(theta);
+    double s = theta;
+    double c = 1;
+    if (theta != 0) {
+        s = std::sin(theta);
+        c = std::cos(theta);
+    }
     const double hw = w / 2;
     const double hh = h / 2;
-    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+    // The corners are (+-hw, +-hh): negation is exact, so four products
+    // serve all of them with the same roundings.
+    const double hwc = hw * c;
+    const double hws = hw * s;
+    const double hhc = hh * c;
+    const double hhs = hh * s;
     const uint32_t color = packColor(p.color);
-
-    IOBuffer& vertices = buffer->getVertexData();
-    for (int k = 0; k < 4; ++k) {
-        const double lx = corners[k][0];
-        const double ly = corners[k][1];
-        vertices.writeFloat32(static_cast<float>(cx + (lx * c - ly * s)));
-        vertices.writeFloat32(static_cast<float>(cy + (lx * s + ly * c)));
-        vertices.writeFloat32(_frameUVs[2 * k]);
-        vertices.writeFloat32(_frameUVs[2 * k + 1]);
-        vertices.writeUint32(color);
-    }
-    IOBuffer& indices = buffer->getIndexData();
-    for (uint16_t corner : {0, 1, 2, 1, 3, 2}) indices.writeUint16(static_cast<uint16_t>(base + corner));
+    // Stored value by value: a quad gathered on the stack and copied whole
+    // stalls on reading back pieces of different sizes.
+    auto vertex = [&](int k, double x, double y) {
+        uint8_t* at = vertices + k * kBytesPerVertex;
+        store(at, static_cast<float>(x));
+        store(at + 4, static_cast<float>(y));
+        store(at + 8, _frameUVs[2 * k]);
+        store(at + 12, _frameUVs[2 * k + 1]);
+        store(at + 16, color);
+    };
+    vertex(0, cx + (hhs - hwc), cy + (-hws - hhc));
+    vertex(1, cx + (hwc + hhs), cy + (hws - hhc));
+    vertex(2, cx + (-hwc - hhs), cy + (hhc - hws));
+    vertex(3, cx + (hwc - hhs), cy + (hws + hhc));
+    int k = 0;
+    for (int corner : {0, 1, 2, 1, 3, 2}) store(indices + 2 * k++, static_cast<uint16_t>(base + corner));
 }
 
 } // namespace engine

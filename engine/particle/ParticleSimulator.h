@@ -149,7 +149,9 @@ private:
     void writeParticles(float dt, middleware::MeshBuffer* buffer, renderer::CustomAssembler* assembler);
     // False when the particle died (and went back to the pool).
     bool advance(Particle* p, float dt) const;
-    void writeQuad(const Particle& p, middleware::MeshBuffer* buffer, uint16_t base) const;
+    // The particle's four vertices at `vertices` and its six indices, from
+    // `base`, at `indices`.
+    void writeQuad(const Particle& p, uint8_t* vertices, uint8_t* indices, uint16_t base) const;
     // Copies the callback first: it may replace or clear itself.
     static void call(const std::function<void()>& callback);
 
