@@ -15,12 +15,6 @@
 
 namespace engine {
 
-namespace renderer {
-class CustomAssembler;
-class EffectVariant;
-class NodeProxy;
-} // namespace renderer
-
 namespace middleware {
 class MeshBuffer;
 }
