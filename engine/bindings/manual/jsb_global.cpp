@@ -12,7 +12,6 @@
 #include "engine/widgets/EditBox.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <utility>

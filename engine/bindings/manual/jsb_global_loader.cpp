@@ -8,7 +8,6 @@
 #include "engine/host/FileUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
