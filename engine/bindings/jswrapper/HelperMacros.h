@@ -30,19 +30,17 @@ void reportPrecondition(const char* file, int line, const char* function, const 
 // "[ERROR] Failed to invoke %s, location: %s:%d\n".
 void reportFailedInvoke(const char* name, const char* file, int line);
 
-#define SE_ENTRY_INLINE inline __attribute__((always_inline))
-
 // The engine runs every function and accessor callback inside a handle scope
 // of its own, closed when the callback returns; that scope is the entry's.
 
 SE_ENTRY_INLINE void functionEntry(const v8::FunctionCallbackInfo<v8::Value>& info, BindingBody body, const char* name,
                                    const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
-    ScopedArguments args;
-    jsToSeArgs(info, args.get());
+    ScopedArguments args(info.Length());
+    if (info.Length() > 0) jsToSeArgs(info, args.get());
     Object* bound = nullptr;
     void* nativeThis = getPrivate(isolate, info.This(), &bound);
-    State state(nativeThis, info.This(), bound, args.get());
+    State state(nativeThis, info.This(), bound, args.view());
     if (!body(state)) reportFailedInvoke(name, file, line);
     setReturnValue(state.rval(), info);
 }

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 namespace spine {
 template <typename T>
@@ -48,7 +49,7 @@ public:
 
     // The class registered for T itself, cached until the registry changes.
     template <typename T>
-    static se::Class* classOf() {
+    SE_ENTRY_INLINE static se::Class* classOf() {
         static uint32_t cachedGeneration = 0;
         static se::Class* cached = nullptr;
         if (cachedGeneration != s_generation) {
@@ -202,33 +203,35 @@ bool seval_to_native_ptr(const se::Value& v, T* ret) {
     return v.isNullOrUndefined();
 }
 
-template <typename T>
-bool spine_Vector_T_ptr_to_seval(const spine::Vector<T*>& v, se::Value* ret) {
-    se::ScopedObjectRoot arr(se::Object::createArrayObject(v.size()));
-    spine::Vector<T*> snapshot(v);
-    se::Value element;
-    for (uint32_t i = 0, n = static_cast<uint32_t>(snapshot.size()); i < n; ++i) {
-        if (!native_ptr_to_rooted_seval<T>(snapshot[i], &element) || !arr->setArrayElement(i, element)) {
-            ret->setUndefined();
-            return false;
-        }
+// Gives `ret` the array of `length` elements fill makes (see
+// se::Object::createArrayObject), or undefined and false.
+template <typename Fill>
+bool elements_to_seval(size_t length, se::Value* ret, Fill&& fill) {
+    se::Object* arr = se::Object::createArrayObject(length, std::forward<Fill>(fill));
+    if (arr == nullptr) {
+        ret->setUndefined();
+        return false;
     }
-    ret->setObject(arr.get());
+    ret->setObject(arr);
+    arr->decRef();
     return true;
 }
 
 template <typename T>
+bool spine_Vector_T_ptr_to_seval(const spine::Vector<T*>& v, se::Value* ret) {
+    spine::Vector<T*> snapshot(v);
+    return elements_to_seval(snapshot.size(), ret, [&snapshot](uint32_t i, se::Value* element) {
+        return native_ptr_to_rooted_seval<T>(snapshot[i], element);
+    });
+}
+
+template <typename T>
 bool spine_Vector_T_to_seval(const spine::Vector<T>& v, se::Value* ret) {
-    se::ScopedObjectRoot arr(se::Object::createArrayObject(v.size()));
     spine::Vector<T> snapshot(v);
-    for (uint32_t i = 0, n = static_cast<uint32_t>(snapshot.size()); i < n; ++i) {
-        if (!arr->setArrayElement(i, se::Value(static_cast<double>(snapshot[i])))) {
-            ret->setUndefined();
-            return false;
-        }
-    }
-    ret->setObject(arr.get());
-    return true;
+    return elements_to_seval(snapshot.size(), ret, [&snapshot](uint32_t i, se::Value* element) {
+        element->setNumber(static_cast<double>(snapshot[i]));
+        return true;
+    });
 }
 
 template <typename T>

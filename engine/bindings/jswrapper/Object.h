@@ -33,6 +33,12 @@ public:
     static Object* createPlainObject();
     static Object* createObjectWithClass(Class* cls);
     static Object* createArrayObject(size_t length);
+    // An array of `length` elements, element i given by fill(i, &value),
+    // made in one step; null when fill or a conversion fails. Each element
+    // is held from the moment it is given, so a collection started by a
+    // later one cannot take it.
+    template <typename Fill>
+    static Object* createArrayObject(size_t length, Fill&& fill);
     static Object* createArrayBufferObject(const void* data, size_t byteLength);
     // A buffer over `data` itself, no copy: `release(data, byteLength, hint)`
     // is called once the script engine is done with it, on any thread.
@@ -131,5 +137,31 @@ private:
     friend class ScriptEngine;
     friend void privateDataFinalize(void* nativeObj);
 };
+
+// Gathers an array's elements as script values under a scope of its own,
+// then makes the array from them at once.
+class ArrayBuilder final {
+public:
+    explicit ArrayBuilder(size_t length);
+    bool add(const Value& element);
+    // The array of the elements added; a new reference for the caller.
+    Object* finish();
+
+private:
+    ArrayBuilder(const ArrayBuilder&) = delete;
+    ArrayBuilder& operator=(const ArrayBuilder&) = delete;
+    v8::HandleScope _scope;
+    std::vector<v8::Local<v8::Value>> _elements;
+};
+
+template <typename Fill>
+Object* Object::createArrayObject(size_t length, Fill&& fill) {
+    ArrayBuilder builder(length);
+    Value element;
+    for (size_t i = 0; i < length; ++i) {
+        if (!fill(static_cast<uint32_t>(i), &element) || !builder.add(element)) return nullptr;
+    }
+    return builder.finish();
+}
 
 } // namespace se

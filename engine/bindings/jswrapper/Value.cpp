@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace se {
 
@@ -103,6 +104,11 @@ void Value::setString(const char* v) {
 void Value::setString(const std::string& v) {
     reset(Type::String);
     *_u._string = v;
+}
+
+void Value::setString(std::string&& v) {
+    reset(Type::String);
+    *_u._string = std::move(v);
 }
 
 void Value::setObject(Object* o, bool autoRootUnroot) {

@@ -65,6 +65,7 @@ public:
     }
     void setString(const char* v);
     void setString(const std::string& v);
+    void setString(std::string&& v);
     void setObject(Object* o, bool autoRootUnroot = false);
     void setObject(const ScopedObjectRoot& o, bool autoRootUnroot = false);
 

@@ -75,30 +75,6 @@ bool seval_to_ulong(const se::Value& v, uint64_t* ret) {
     return false;
 }
 
-bool seval_to_float(const se::Value& v, float* ret) {
-    if (v.isNumber()) {
-        const float f = v.toFloat();
-        if (!std::isnan(f)) {
-            *ret = f;
-            return true;
-        }
-    }
-    *ret = 0.0f;
-    return false;
-}
-
-bool seval_to_double(const se::Value& v, double* ret) {
-    if (v.isNumber()) {
-        const double d = v.toNumber();
-        if (!std::isnan(d)) {
-            *ret = d;
-            return true;
-        }
-    }
-    *ret = 0.0;
-    return false;
-}
-
 bool seval_to_boolean(const se::Value& v, bool* ret) {
     switch (v.getType()) {
         case se::Value::Type::Number: *ret = v.toInt32() != 0; break;
@@ -273,10 +249,8 @@ bool std_string_to_seval(const std::string& v, se::Value* ret) {
 }
 
 bool std_vector_string_to_seval(const std::vector<std::string>& v, se::Value* ret) {
-    return makeObject(se::Object::createArrayObject(v.size()), ret, [&v](se::Object* arr) {
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (!arr->setArrayElement(static_cast<uint32_t>(i), se::Value(v[i]))) return false;
-        }
+    return elements_to_seval(v.size(), ret, [&v](uint32_t i, se::Value* element) {
+        element->setString(v[i]);
         return true;
     });
 }
@@ -302,15 +276,8 @@ bool value_to_seval(const engine::Value& v, se::Value* ret) {
 }
 
 bool valuevector_to_seval(const engine::ValueVector& v, se::Value* ret) {
-    return makeObject(se::Object::createArrayObject(v.size()), ret, [&v](se::Object* arr) {
-        se::Value element;
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (!value_to_seval(v[i], &element) || !arr->setArrayElement(static_cast<uint32_t>(i), element)) {
-                return false;
-            }
-        }
-        return true;
-    });
+    return elements_to_seval(v.size(), ret,
+                             [&v](uint32_t i, se::Value* element) { return value_to_seval(v[i], element); });
 }
 
 bool valuemap_to_seval(const engine::ValueMap& v, se::Value* ret) {

@@ -7,6 +7,7 @@
 #include "engine/foundation/Data.h"
 #include "engine/foundation/Value.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@ bool seval_to_uint8(const se::Value& v, uint8_t* ret);
 bool seval_to_uint16(const se::Value& v, uint16_t* ret);
 bool seval_to_long(const se::Value& v, int64_t* ret);
 bool seval_to_ulong(const se::Value& v, uint64_t* ret);
-bool seval_to_float(const se::Value& v, float* ret);
-bool seval_to_double(const se::Value& v, double* ret);
+inline bool seval_to_float(const se::Value& v, float* ret);
+inline bool seval_to_double(const se::Value& v, double* ret);
 bool seval_to_boolean(const se::Value& v, bool* ret);
 bool seval_to_std_string(const se::Value& v, std::string* ret);
 
@@ -51,3 +52,24 @@ bool valuevector_to_seval(const engine::ValueVector& v, se::Value* ret);
 bool valuemap_to_seval(const engine::ValueMap& v, se::Value* ret);
 bool valuemapintkey_to_seval(const engine::ValueMapIntKey& v, se::Value* ret);
 bool Data_to_seval(const engine::Data& v, se::Value* ret);
+
+// Number arguments are converted on every call of most bindings: inline.
+namespace jsb {
+namespace detail {
+template <typename T>
+inline bool toFloating(const se::Value& v, T* ret) {
+    if (v.isNumber()) {
+        const T f = static_cast<T>(v.toNumber());
+        if (!std::isnan(f)) {
+            *ret = f;
+            return true;
+        }
+    }
+    *ret = T(0);
+    return false;
+}
+} // namespace detail
+} // namespace jsb
+
+inline bool seval_to_float(const se::Value& v, float* ret) { return jsb::detail::toFloating(v, ret); }
+inline bool seval_to_double(const se::Value& v, double* ret) { return jsb::detail::toFloating(v, ret); }

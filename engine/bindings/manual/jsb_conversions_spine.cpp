@@ -3,6 +3,11 @@
 #include <string>
 
 bool seval_to_spine_String(const se::Value& v, spine::String* ret) {
+    if (v.isString()) {
+        const std::string& text = v.toString();
+        *ret = spine::String(text.c_str(), text.size());
+        return true;
+    }
     const std::string text = v.toStringForce();
     *ret = spine::String(text.c_str(), text.size());
     return true;
@@ -34,15 +39,6 @@ bool seval_to_spine_Vector_String(const se::Value& v, spine::Vector<spine::Strin
 }
 
 bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Value* ret) {
-    se::ScopedObjectRoot arr(se::Object::createArrayObject(v.size()));
-    se::Value element;
-    for (uint32_t i = 0, n = static_cast<uint32_t>(v.size()); i < n; ++i) {
-        spine_String_to_seval(v[i], &element);
-        if (!arr->setArrayElement(i, element)) {
-            ret->setUndefined();
-            return false;
-        }
-    }
-    ret->setObject(arr.get());
-    return true;
+    return elements_to_seval(v.size(), ret,
+                             [&v](uint32_t i, se::Value* element) { return spine_String_to_seval(v[i], element); });
 }

@@ -142,13 +142,9 @@ bool namedObjects(const std::map<std::string, T*>& entries, se::Value* out) {
 // An array of the runtime objects, each by rooted wrapping at its index.
 template <typename T>
 bool rootedArray(const std::vector<T*>& objects, se::Value* out) {
-    se::ScopedObjectRoot arr(se::Object::createArrayObject(objects.size()));
-    se::Value element;
-    for (uint32_t i = 0; i < static_cast<uint32_t>(objects.size()); ++i) {
-        if (!native_ptr_to_rooted_seval(objects[i], &element) || !arr->setArrayElement(i, element)) return false;
-    }
-    out->setObject(arr.get());
-    return true;
+    return elements_to_seval(objects.size(), out, [&objects](uint32_t i, se::Value* element) {
+        return native_ptr_to_rooted_seval(objects[i], element);
+    });
 }
 
 void reportText(const jsb::Site& site, const char* text) {

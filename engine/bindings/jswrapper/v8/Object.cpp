@@ -95,6 +95,20 @@ Object* Object::createArrayObject(size_t length) {
     return _createJSObject(nullptr, v8::Array::New(s_isolate, static_cast<int>(length)));
 }
 
+ArrayBuilder::ArrayBuilder(size_t length) : _scope(s_isolate) { _elements.reserve(length); }
+
+bool ArrayBuilder::add(const Value& element) {
+    v8::Local<v8::Value> value;
+    internal::seToJsValue(s_isolate, element, &value);
+    if (value.IsEmpty()) return false;
+    _elements.push_back(value);
+    return true;
+}
+
+Object* ArrayBuilder::finish() {
+    return Object::_createJSObject(nullptr, v8::Array::New(s_isolate, _elements.data(), _elements.size()));
+}
+
 Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
     return _createJSObject(nullptr, newArrayBuffer(data, byteLength));
 }

@@ -9,10 +9,13 @@
 namespace se {
 namespace internal {
 
-std::deque<ValueArray> ArgumentStack::s_arrays;
+std::vector<std::unique_ptr<ValueArray>> ArgumentStack::s_arrays;
 size_t ArgumentStack::s_depth = 0;
 
-void ArgumentStack::grow() { s_arrays.emplace_back().reserve(10); }
+void ArgumentStack::grow() {
+    s_arrays.push_back(std::make_unique<ValueArray>());
+    s_arrays.back()->reserve(10);
+}
 
 namespace {
 Class* s_privateDataClass = nullptr;
@@ -50,12 +53,12 @@ void jsToSeValueSlow(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v)
     } else if (jsval->IsNull()) {
         v->setNull();
     } else if (jsval->IsString()) {
-        v8::String::Utf8Value utf8(isolate, jsval);
-        if (*utf8 != nullptr) {
-            v->setString(std::string(*utf8, utf8.length()));
-        } else {
-            v->setString(std::string());
-        }
+        // Written straight into the value's text: no intermediate copy.
+        v8::Local<v8::String> str = jsval.As<v8::String>();
+        const int length = str->Utf8Length(isolate);
+        std::string text(static_cast<size_t>(length), '\0');
+        str->WriteUtf8(isolate, text.data(), length, nullptr, v8::String::NO_NULL_TERMINATION);
+        v->setString(std::move(text));
     } else if (jsval->IsBoolean()) {
         v->setBoolean(jsval.As<v8::Boolean>()->Value());
     } else if (jsval->IsObject()) {

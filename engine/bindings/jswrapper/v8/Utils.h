@@ -7,7 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace se {
@@ -20,13 +20,12 @@ struct PrivateData;
 namespace internal {
 
 // Argument arrays are reused per nesting depth, so a binding call makes no
-// allocation of its own once the depth has been reached before. A deque keeps
-// each array in place as deeper ones are added, and owns them.
+// allocation of its own once the depth has been reached before.
 class ArgumentStack final {
 public:
     static ValueArray* acquire() {
         if (s_depth == s_arrays.size()) grow();
-        return &s_arrays[s_depth++];
+        return s_arrays[s_depth++].get();
     }
     static void release(ValueArray* args) {
         args->clear();
@@ -35,15 +34,23 @@ public:
 
 private:
     static void grow();
-    static std::deque<ValueArray> s_arrays;
+    // Each array has its own allocation, so a deeper call's growth moves
+    // none that an outer call holds.
+    static std::vector<std::unique_ptr<ValueArray>> s_arrays;
     static size_t s_depth;
 };
 
+// An array from the argument stack for `count` arguments; a call without
+// arguments takes none and sees the shared empty array.
 class ScopedArguments final {
 public:
-    ScopedArguments() : _args(ArgumentStack::acquire()) {}
-    ~ScopedArguments() { ArgumentStack::release(_args); }
+    SE_ENTRY_INLINE explicit ScopedArguments(int count = 1) : _args(count > 0 ? ArgumentStack::acquire() : nullptr) {}
+    SE_ENTRY_INLINE ~ScopedArguments() {
+        if (_args != nullptr) ArgumentStack::release(_args);
+    }
+    // Only when made for at least one argument.
     ValueArray& get() { return *_args; }
+    const ValueArray& view() const { return _args != nullptr ? *_args : EmptyValueArray; }
 
 private:
     ScopedArguments(const ScopedArguments&) = delete;
@@ -61,7 +68,7 @@ inline void jsToSeValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value*
     jsToSeValueSlow(isolate, jsval, v);
 }
 
-inline void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr) {
+SE_ENTRY_INLINE void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr) {
     v8::Isolate* isolate = info.GetIsolate();
     const int n = info.Length();
     for (int i = 0; i < n; ++i) {
@@ -95,7 +102,7 @@ inline void setBoundObject(v8::Local<v8::Object> obj, Object* bound) {
 
 // The native pointer of a call's receiver and, for a bound class instance,
 // its script object (else null), from one look at the receiver.
-inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj, Object** bound) {
+SE_ENTRY_INLINE void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> obj, Object** bound) {
     const int fields = obj->InternalFieldCount();
     if (fields == 0) {
         *bound = nullptr;
@@ -123,7 +130,7 @@ void clearPrivate(v8::Isolate* isolate, PersistentWrapper& wrapper, PrivateData*
 v8::Local<v8::Value> toJsValueSlow(v8::Isolate* isolate, const Value& v);
 
 template <typename T>
-inline void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
+SE_ENTRY_INLINE void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
     switch (data.getType()) {
         case Value::Type::Undefined: ret.SetUndefined(); break;
         case Value::Type::Null: ret.SetNull(); break;
@@ -147,12 +154,12 @@ inline void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
 }
 
 template <typename T>
-inline void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<T>& info) {
+SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<T>& info) {
     setReturnValue(data, info.GetReturnValue());
 }
 
 template <typename T>
-inline void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<T>& info) {
+SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<T>& info) {
     setReturnValue(data, info.GetReturnValue());
 }
 

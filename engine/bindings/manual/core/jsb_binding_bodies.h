@@ -234,8 +234,9 @@ bool fillArg(const se::ValueArray& args, T* out, const Defaults& defaults) {
 // the rule, then calls. A refusal's code goes to *code.
 template <typename R, size_t M, typename... A, size_t... I, typename Call, typename Defaults = std::tuple<>,
           typename Rule = NoRule>
-Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::ValueArray& args, se::Value* rval,
-                       Call&& call, const Defaults& defaults = {}, const Rule& rule = {}, uint32_t* code = nullptr) {
+SE_ENTRY_INLINE Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::ValueArray& args,
+                                       se::Value* rval, Call&& call, const Defaults& defaults = {},
+                                       const Rule& rule = {}, uint32_t* code = nullptr) {
     (void)args;
     (void)defaults;
     (void)rule;
@@ -278,7 +279,7 @@ Attempt convertAndCall(TypeList<A...>, std::index_sequence<I...>, const se::Valu
 }
 
 template <typename Sig, typename Call, typename Rule = NoRule>
-Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call, const Rule& rule = {}) {
+SE_ENTRY_INLINE Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call, const Rule& rule = {}) {
     if (args.size() != Sig::arity) return {Attempt::WrongCount, Sig::arity};
     Outcome outcome{Attempt::Done, Sig::arity};
     outcome.attempt = convertAndCall<typename Sig::Result, Sig::arity>(
@@ -290,7 +291,7 @@ Outcome attempt(const se::ValueArray& args, se::Value* rval, Call&& call, const 
 // Tries the overloads whose parameter count matches, in order; writes the
 // count, conversion or refusal report when none is taken.
 template <typename Policy, typename TryOne, typename... F>
-bool dispatch(se::State& s, const Site& site, TryOne&& tryOne, const F&... overloads) {
+SE_ENTRY_INLINE bool dispatch(se::State& s, const Site& site, TryOne&& tryOne, const F&... overloads) {
     static_assert(sizeof...(F) > 0, "a binding needs at least one callable");
     if constexpr (sizeof...(F) == 1) {
         const Outcome outcome = tryOne(overloads...);
@@ -335,7 +336,7 @@ bool dispatch(se::State& s, const Site& site, TryOne&& tryOne, const F&... overl
 // script object, without a lookup: an object made at a freed one's address
 // has not been bound to the receiver.
 template <typename Native>
-Native* nativeThis(se::State& s) {
+SE_ENTRY_INLINE Native* nativeThis(se::State& s) {
     void* ptr = s.nativeThisObject();
     if (ptr == nullptr) return nullptr;
     if constexpr (se::internal::kHasScriptSlot<Native>) {
@@ -353,13 +354,13 @@ Native* nativeThis(se::State& s) {
 }
 
 template <typename Native, typename... F>
-bool methodBody(se::State& s, const Site& site, const F&... overloads) {
+SE_ENTRY_INLINE bool methodBody(se::State& s, const Site& site, const F&... overloads) {
     Native* self = nativeThis<Native>(s);
     if (self == nullptr) {
         reportInvalidNative(site);
         return false;
     }
-    auto tryOne = [&](const auto& row) {
+    auto tryOne = [&](const auto& row) SE_ENTRY_INLINE_LAMBDA {
         const auto& fn = detail::callableOf(row);
         using Sig = detail::MethodSignature<std::decay_t<decltype(fn)>>;
         return detail::attempt<Sig>(

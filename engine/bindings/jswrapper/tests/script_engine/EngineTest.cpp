@@ -520,6 +520,66 @@ TEST_F(ScriptEngineTest, ObjectFactoriesAndQueries) {
     EXPECT_FALSE(engine->getGlobalObject()->attachObject(engine->getGlobalObject()));
 }
 
+// Each element is held from the moment it is given: a collection while later
+// ones are made takes none of the earlier ones.
+TEST_F(ScriptEngineTest, ArraysMadeInOneStepKeepEveryElementThroughCollections) {
+    se::AutoHandleScope scope;
+    se::Object* arr = se::Object::createArrayObject(4, [this](uint32_t i, se::Value* element) {
+        collectGarbage();
+        // Nothing but the element refers to the new object.
+        se::AutoHandleScope inner;
+        se::Object* obj = se::Object::createPlainObject();
+        obj->setProperty("i", se::Value(i));
+        element->setObject(obj);
+        obj->decRef();
+        return true;
+    });
+    ASSERT_NE(nullptr, arr);
+    se::Value kept(arr);
+    arr->decRef();
+    engine->getGlobalObject()->setProperty("made", kept);
+    EXPECT_EQ("0,1,2,3", eval("made.map(function (o) { return o.i; }).join()").toString());
+
+    se::Object* empty = se::Object::createArrayObject(0, [](uint32_t, se::Value*) { return false; });
+    ASSERT_NE(nullptr, empty);
+    EXPECT_TRUE(empty->isArray());
+    EXPECT_EQ("", empty->toString());
+    empty->decRef();
+    EXPECT_EQ(nullptr, se::Object::createArrayObject(3, [](uint32_t i, se::Value* element) {
+                  element->setNumber(i);
+                  return i < 2;
+              }));
+}
+
+// Strings reach a binding as the script engine's own UTF-8 form of them,
+// whatever their length, with zero bytes, pairs and lone surrogates.
+TEST_F(ScriptEngineTest, StringArgumentsArriveAsTheirUtf8Bytes) {
+    ASSERT_TRUE(evalOk("var c = new test.Counter(0);"));
+    se::Value cv = eval("c");
+    auto* native = static_cast<setest::Counter*>(cv.toObject()->getPrivateData());
+    for (const char* literal : {"''", "'name'", "'\\u00e9\\u6f22'", "'\\ud83d\\ude00'", "'a\\u0000b'", "'\\ud800x'",
+                                "'x\\udc00'", "'long'.repeat(100)"}) {
+        se::AutoHandleScope scope;
+        ASSERT_TRUE(evalOk((std::string("var s = ") + literal + "; c.set(s, 1)").c_str())) << literal;
+        v8::Isolate* isolate = v8::Isolate::GetCurrent();
+        v8::Local<v8::Context> context = isolate->GetCurrentContext();
+        v8::Local<v8::Value> original =
+            context->Global()->Get(context, v8::String::NewFromUtf8Literal(isolate, "s")).ToLocalChecked();
+        v8::String::Utf8Value expected(isolate, original);
+        EXPECT_EQ(std::string(*expected, static_cast<size_t>(expected.length())), native->label) << literal;
+    }
+}
+
+// A binding's arguments stay its own while calls it makes go deeper than any
+// before them.
+TEST_F(ScriptEngineTest, ArgumentsSurviveDeeperCallsMadeDuringTheCall) {
+    EXPECT_EQ("d0,d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,d15,d16,d17,d18,d19",
+              eval("var out = [];"
+                   "function down(n) { if (n < 20) out.push(test.echo(function () { down(n + 1); }, 'd' + n)); }"
+                   "down(0); out.reverse().join()")
+                  .toString());
+}
+
 TEST_F(ScriptEngineTest, AttachAndDetachCallTheScriptsRegistry) {
     ASSERT_TRUE(evalOk("var jsb = {refs: []};"
                        "jsb.registerNativeRef = function (a, b) { jsb.refs.push('+' + b.n); };"

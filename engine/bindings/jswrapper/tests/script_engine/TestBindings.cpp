@@ -191,6 +191,17 @@ static bool js_test_failing(se::State& s) {
 }
 SE_BIND_FUNC(js_test_failing)
 
+// echo(fn, x): calls fn(), which may call echo again, then gives back its own
+// x as it reads it after the call.
+static bool js_test_echo(se::State& s) {
+    const auto& args = s.args();
+    if (args.size() != 2 || !args[0].isObject()) return false;
+    if (!args[0].toObject()->call(se::EmptyValueArray, nullptr)) return false;
+    s.rval() = args[1];
+    return true;
+}
+SE_BIND_FUNC(js_test_echo)
+
 bool registerTestBindings(se::Object* global) {
     se::Value nsVal;
     if (!global->getProperty("test", &nsVal)) {
@@ -229,6 +240,7 @@ bool registerTestBindings(se::Object* global) {
 
     ns->defineFunction("makeSubSprite", _SE(js_test_makeSubSprite));
     ns->defineFunction("failing", _SE(js_test_failing));
+    ns->defineFunction("echo", _SE(js_test_echo));
     return true;
 }
 
