@@ -84,6 +84,23 @@ void jsToSeValueSlow(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v)
     // Symbols and big integers leave the value as it was.
 }
 
+void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const int n = info.Length();
+    for (int i = 0; i < n; ++i) {
+        outArr.emplace_back();
+        jsToSeValue(isolate, info[i], &outArr.back());
+    }
+}
+
+void setOtherReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret) {
+    switch (data.getType()) {
+        case Value::Type::Null: ret.SetNull(); break;
+        case Value::Type::Boolean: ret.Set(data.toBoolean()); break;
+        default: ret.Set(toJsValueSlow(ret.GetIsolate(), data)); break;
+    }
+}
+
 v8::Local<v8::Value> toJsValueSlow(v8::Isolate* isolate, const Value& v) {
     switch (v.getType()) {
         case Value::Type::Undefined: return v8::Undefined(isolate);

@@ -68,14 +68,8 @@ inline void jsToSeValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value*
     jsToSeValueSlow(isolate, jsval, v);
 }
 
-SE_ENTRY_INLINE void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr) {
-    v8::Isolate* isolate = info.GetIsolate();
-    const int n = info.Length();
-    for (int i = 0; i < n; ++i) {
-        outArr.emplace_back();
-        jsToSeValue(isolate, info[i], &outArr.back());
-    }
-}
+// Appends the call's arguments to outArr.
+void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& outArr);
 
 void seToJsValue(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* outJsVal);
 // Fills out[0 .. args.size()).
@@ -129,11 +123,12 @@ void clearPrivate(v8::Isolate* isolate, PersistentWrapper& wrapper, PrivateData*
 
 v8::Local<v8::Value> toJsValueSlow(v8::Isolate* isolate, const Value& v);
 
-template <typename T>
-SE_ENTRY_INLINE void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
+// Hands a result other than undefined or a number back through ret.
+void setOtherReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret);
+
+SE_ENTRY_INLINE void setReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret) {
     switch (data.getType()) {
         case Value::Type::Undefined: ret.SetUndefined(); break;
-        case Value::Type::Null: ret.SetNull(); break;
         case Value::Type::Number: {
             // Whole numbers in range go back as small integers, without the
             // library call that boxes a double.
@@ -148,18 +143,15 @@ SE_ENTRY_INLINE void setReturnValue(const Value& data, v8::ReturnValue<T> ret) {
             ret.Set(d);
             break;
         }
-        case Value::Type::Boolean: ret.Set(data.toBoolean()); break;
-        default: ret.Set(toJsValueSlow(ret.GetIsolate(), data)); break;
+        default: setOtherReturnValue(data, ret); break;
     }
 }
 
-template <typename T>
-SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<T>& info) {
+SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<v8::Value>& info) {
     setReturnValue(data, info.GetReturnValue());
 }
 
-template <typename T>
-SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<T>& info) {
+SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<v8::Value>& info) {
     setReturnValue(data, info.GetReturnValue());
 }
 

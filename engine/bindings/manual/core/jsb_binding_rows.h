@@ -202,15 +202,19 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // lists its classes (the class list, written once) and their rows; its
 // registration callback walks them with installClasses/defineFunctions.
 
+// What a start runs once (the rows' lists, the classes' registration) is
+// kept apart from the call entries, so a start touches only its pages.
+#define JSB_DETAIL_ONCE __attribute__((cold))
+
 #define JSB_MODULE_ROWS()                                                                                              \
-    static ::jsb::Module& jsb_this_module() {                                                                          \
+    JSB_DETAIL_ONCE static ::jsb::Module& jsb_this_module() {                                                          \
         static ::jsb::Module module;                                                                                   \
         return module;                                                                                                 \
     }
 
 #define JSB_DETAIL_CLASS_DECLARE(module, Cls, NativeType)                                                              \
     using jsb_detail_native_##module##_##Cls = NativeType;                                                             \
-    static ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                              \
+    JSB_DETAIL_ONCE static ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                              \
         static ::jsb::detail::ClassRows rows;                                                                          \
         return rows;                                                                                                   \
     }
@@ -218,7 +222,7 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // The class's registration js_register_<module>_<Cls>, which installs it
 // (its parent's must have run before), and its place in the module's list.
 #define JSB_DETAIL_CLASS_LISTED(module, Cls, NativeType, scriptName, Parent, owner)                                    \
-    static bool js_register_##module##_##Cls(se::Object* ns) {                                                         \
+    JSB_DETAIL_ONCE static bool js_register_##module##_##Cls(se::Object* ns) {                                         \
         ::jsb::detail::installClass(jsb_detail_rows_##module##_##Cls(), ns);                                           \
         return true;                                                                                                   \
     }                                                                                                                  \
@@ -279,7 +283,7 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // in, from a static library too.
 #define JSB_SHARED_CLASS_ROWS(module, Cls, NativeType)                                                                 \
     JSB_DETAIL_SHARED_CLASS_DECLARE(module, Cls, NativeType)                                                           \
-    ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                                     \
+    JSB_DETAIL_ONCE ::jsb::detail::ClassRows& jsb_detail_rows_##module##_##Cls() {                                     \
         static ::jsb::detail::ClassRows rows;                                                                          \
         return rows;                                                                                                   \
     }
