@@ -195,16 +195,17 @@ const FontAtlasLetter* FontAtlas::getLetter(char32_t code, FontFreeType* font) {
 }
 
 bool FontAtlas::prepareLetters(const std::u32string& text, FontFreeType* font) {
+    // Each missing character once, in the order of the text.
+    std::u32string missing;
+    std::unordered_set<char32_t> seen;
+    for (char32_t code : text)
+        if (!letters.count(code) && seen.insert(code).second) missing.push_back(code);
+    if (missing.empty()) return true;
+    if (!font) return false;
+    const std::vector<std::shared_ptr<GlyphBitmap>> glyphs = font->getGlyphBitmaps(missing, useSDF);
     bool all = true;
-    std::unordered_set<char32_t> failed;
-    for (char32_t code : text) {
-        if (letters.count(code) || failed.count(code)) continue;
-        const std::shared_ptr<GlyphBitmap> glyph = font ? font->getGlyphBitmap(code, useSDF) : nullptr;
-        if (!glyph || !addLetter(code, glyph)) {
-            failed.insert(code);
-            all = false;
-        }
-    }
+    for (size_t i = 0; i < missing.size(); ++i)
+        if (!glyphs[i] || !addLetter(missing[i], glyphs[i])) all = false;
     return all;
 }
 

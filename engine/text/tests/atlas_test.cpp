@@ -250,6 +250,27 @@ TEST_F(FontAtlasTest, LettersRenderOnFirstUse) {
     EXPECT_EQ(f->glyphRect.size.width, a->glyphRect.size.width + 6);
 }
 
+TEST_F(FontAtlasTest, PreparedFieldLettersPackAsLettersAddedOneByOne) {
+    FontFreeType font(texttest::dejavuSans(), 40);
+    ASSERT_TRUE(font.loadFont());
+    FontAtlas prepared(1, 1024, 1024, true), oneByOne(1, 1024, 1024, true);
+    ASSERT_TRUE(prepared.init() && oneByOne.init());
+    const std::u32string text = U"The quick brown fox, 0123! The end.";
+    EXPECT_TRUE(prepared.prepareLetters(text, &font));
+    for (char32_t c : text) ASSERT_TRUE(oneByOne.getLetter(c, &font));
+    EXPECT_EQ(prepared.letterCount(), oneByOne.letterCount());
+    for (char32_t c : text) {
+        const FontAtlasLetter* a = prepared.getLetter(c, nullptr);
+        const FontAtlasLetter* b = oneByOne.getLetter(c, nullptr);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->texCoords.origin.x, b->texCoords.origin.x) << char(c);
+        EXPECT_EQ(a->texCoords.origin.y, b->texCoords.origin.y) << char(c);
+        EXPECT_EQ(a->glyphRect.size.width, b->glyphRect.size.width) << char(c);
+        EXPECT_EQ(a->padding, b->padding) << char(c);
+    }
+    EXPECT_EQ(prepared.getFrame(0)->getBuffer(), oneByOne.getFrame(0)->getBuffer());
+}
+
 TEST_F(FontAtlasTest, BadAtlasSizesDoNotInit) {
     for (int side : {0, -5, 20000}) {
         FontAtlas atlas(1, side, 64, false);
