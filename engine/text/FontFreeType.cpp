@@ -210,8 +210,10 @@ bool FontFreeType::loadFieldSource(char32_t code, FieldSource& source) {
 
 namespace {
 
-// Working memory the field threads of one batch may hold together: past it,
-// fewer threads run (at least one).
+// Threads computing the fields of one batch, and the working memory they may
+// hold together (past it fewer run, at least one): each thread's stack and
+// working memory stay resident after it, some 100 KiB for a 60 px glyph.
+constexpr size_t kMaxFieldThreads = 4;
 constexpr size_t kFieldWorkBudget = 4u << 20;
 
 // Runs make(index, work) for every index below `count` on up to `threads`
@@ -256,7 +258,8 @@ std::vector<std::shared_ptr<GlyphBitmap>> FontFreeType::getGlyphBitmaps(const st
         loaded.push_back(i);
     }
     const size_t cellBytes = 5 * sizeof(double) + 2 * sizeof(int16_t);
-    size_t threads = std::min<size_t>(loaded.size(), std::max(1u, std::thread::hardware_concurrency()));
+    size_t threads =
+        std::min({loaded.size(), kMaxFieldThreads, size_t{std::max(1u, std::thread::hardware_concurrency())}});
     threads = std::max<size_t>(1, std::min(threads, kFieldWorkBudget / std::max<size_t>(1, largest * cellBytes)));
     std::vector<DistanceFieldWork> work(threads);
     for (DistanceFieldWork& w : work) w.reserve(largest);
