@@ -12,6 +12,7 @@
 #include "engine/text/FontAtlas.h"
 #include "tests/support/GLTestContext.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ TEST_F(FontAtlasTest, GlyphsPackLeftToRightWithTwoPixelGaps) {
     EXPECT_EQ(buffer[21 * 1024 + 41], 200);
     EXPECT_EQ(buffer[22 * 1024 + 2], 0);
     EXPECT_EQ(buffer[2 * 1024 + 42], 0);
+    // Every other pixel of the frame is zero.
+    EXPECT_EQ(buffer.size() - std::count(buffer.begin(), buffer.end(), 0), 40u * 20 + 30 * 25);
 }
 
 TEST_F(FontAtlasTest, RowsAndFramesRollOver) {
@@ -101,6 +104,8 @@ TEST_F(FontAtlasTest, RowsAndFramesRollOver) {
     EXPECT_EQ(full->getBuffer().size(), 64u * 64u); // moved with its pixels
     EXPECT_EQ(full->getBuffer()[2 * 64 + 2], 200);
     EXPECT_NE(full->getTexture(), current->getTexture());
+    const auto& fresh = current->getBuffer();
+    EXPECT_EQ(fresh.size() - std::count(fresh.begin(), fresh.end(), 0), 30u * 20); // 'd' alone
     EXPECT_EQ(atlas.getFrame(2), nullptr);
     EXPECT_EQ(atlas.getFrame(-1), nullptr);
 }
