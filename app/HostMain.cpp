@@ -15,6 +15,7 @@
 #include "engine/platform/gl/EGLContext.h"
 #include "engine/platform/loop/EventSource.h"
 #include "engine/platform/loop/RunLoop.h"
+#include "engine/platform/media/FontManager.h"
 #include "engine/platform/media/MediaPlayer.h"
 #include "engine/platform/media/TextInput.h"
 #include "engine/platform/net/HttpTransfer.h"
@@ -256,6 +257,9 @@ int runGameHost(int argc, char** argv) {
     // The script engine's process platform needs no GL and shows nothing: it
     // starts while the driver loads.
     se::ScriptEngine::getInstance();
+    // Nor does the canvas's font map, whose fontconfig set-up (on a thread of
+    // pango's own) a first canvas would otherwise wait for.
+    engine::platform::FontManager::fontMap();
     {
         // What the driver's load took beyond the work beside it.
         engine::startup::Timer timer(engine::startup::Phase::EGLContext);

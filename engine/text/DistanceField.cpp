@@ -163,38 +163,64 @@ int32_t distanceFieldPadding(int32_t width, int32_t height) {
     return p < 4 ? 3 : p;
 }
 
-bool makeDistanceField(const uint8_t* coverage, int32_t width, int32_t height, DistanceField& out) {
-    if (width < 0 || height < 0 || width > kMaxDistanceFieldSide || height > kMaxDistanceFieldSide) return false;
+size_t distanceFieldCells(int32_t width, int32_t height) {
+    if (width < 0 || height < 0 || width > kMaxDistanceFieldSide || height > kMaxDistanceFieldSide) return 0;
     const int32_t p = distanceFieldPadding(width, height);
     const int32_t W = width + 2 * p, H = height + 2 * p;
-    if (W > kMaxDistanceFieldSide || H > kMaxDistanceFieldSide) return false;
-    if (width > 0 && height > 0 && coverage == nullptr) return false;
-    const size_t n = static_cast<size_t>(W) * H;
+    if (W > kMaxDistanceFieldSide || H > kMaxDistanceFieldSide) return 0;
+    return static_cast<size_t>(W) * H;
+}
 
-    std::vector<double> image(n, 0.0), gradientX(n, 0.0), gradientY(n, 0.0), outside(n, 0.0), inside(n, 0.0);
-    std::vector<int16_t> nearestX(n), nearestY(n);
+void DistanceFieldWork::reserve(size_t cells) {
+    for (std::vector<double>* v : {&image, &gradientX, &gradientY, &outside, &inside}) v->reserve(cells);
+    nearestX.reserve(cells);
+    nearestY.reserve(cells);
+}
+
+bool makeDistanceField(const uint8_t* coverage, int32_t width, int32_t height, DistanceField& out) {
+    DistanceFieldWork work;
+    return makeDistanceField(coverage, width, height, out, work);
+}
+
+bool makeDistanceField(const uint8_t* coverage, int32_t width, int32_t height, DistanceField& out,
+                       DistanceFieldWork& work) {
+    const size_t n = distanceFieldCells(width, height);
+    if (n == 0) return false;
+    if (width > 0 && height > 0 && coverage == nullptr) return false;
+    const int32_t p = distanceFieldPadding(width, height);
+    const int32_t W = width + 2 * p, H = height + 2 * p;
+
+    std::vector<double>&image = work.image, &gradientX = work.gradientX, &gradientY = work.gradientY;
+    image.assign(n, 0.0);
+    gradientX.assign(n, 0.0);
+    gradientY.assign(n, 0.0);
+    // The transform sets every cell of these before reading it.
+    work.outside.resize(n);
+    work.inside.resize(n);
+    work.nearestX.resize(n);
+    work.nearestY.resize(n);
     for (int32_t j = 0; j < height; ++j)
         for (int32_t i = 0; i < width; ++i)
             image[static_cast<size_t>(p + j) * W + (p + i)] = coverage[static_cast<size_t>(j) * width + i] / 255.0;
 
     auto pass = [&](std::vector<double>& dist) {
         computeGradient(image.data(), W, H, gradientX.data(), gradientY.data());
-        Transform t{image.data(),    gradientX.data(), gradientY.data(), W, H,
-                    nearestX.data(), nearestY.data(),  dist.data()};
+        Transform t{image.data(),         gradientX.data(),     gradientY.data(), W, H,
+                    work.nearestX.data(), work.nearestY.data(), dist.data()};
         t.run();
         for (double& d : dist)
             if (d < 0.0) d = 0.0;
     };
-    pass(outside);
+    pass(work.outside);
     for (double& v : image) v = 1.0 - v;
-    pass(inside);
+    pass(work.inside);
 
     out.padding = p;
     out.width = W;
     out.height = H;
     out.data.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        double v = 128.0 - 16.0 * (outside[k] - inside[k]);
+        double v = 128.0 - 16.0 * (work.outside[k] - work.inside[k]);
         if (v < 0.0) v = 0.0;
         if (v > 255.0) v = 255.0;
         out.data[k] = static_cast<uint8_t>(v);

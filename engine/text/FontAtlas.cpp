@@ -3,8 +3,11 @@
 #include "engine/renderer/gfx/DeviceGraphics.h"
 #include "engine/renderer/gfx/Texture2D.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace engine {
@@ -13,6 +16,20 @@ namespace {
 // Frame sides the texture layer can take (its sizes are 16-bit).
 constexpr int32_t kMaxFrameSide = 16384;
 } // namespace
+
+template <typename T>
+void* ZeroPageAllocator<T>::mapZeroPages(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+}
+
+template <typename T>
+void ZeroPageAllocator<T>::unmapPages(void* p, size_t bytes) noexcept {
+    munmap(p, bytes);
+}
+
+template struct ZeroPageAllocator<uint8_t>;
 
 FontAtlasFrame::~FontAtlasFrame() {
     if (texture) texture->release();
@@ -51,7 +68,8 @@ void FontAtlasFrame::reset(int32_t mode, int32_t w, int32_t h) {
     cursorX = 2;
     cursorY = 2;
     rowHeight = 0;
-    buffer.assign(static_cast<size_t>(w) * h * PixelModeSize(mode), 0);
+    // A fresh allocation, so its zero pages stay untouched.
+    buffer = Pixels(static_cast<size_t>(w) * h * PixelModeSize(mode));
     dirty = 0;
     if (texture) texture->release();
     texture = nullptr;
@@ -195,16 +213,17 @@ const FontAtlasLetter* FontAtlas::getLetter(char32_t code, FontFreeType* font) {
 }
 
 bool FontAtlas::prepareLetters(const std::u32string& text, FontFreeType* font) {
+    // Each missing character once, in the order of the text.
+    std::u32string missing;
+    std::unordered_set<char32_t> seen;
+    for (char32_t code : text)
+        if (!letters.count(code) && seen.insert(code).second) missing.push_back(code);
+    if (missing.empty()) return true;
+    if (!font) return false;
+    const std::vector<std::shared_ptr<GlyphBitmap>> glyphs = font->getGlyphBitmaps(missing, useSDF);
     bool all = true;
-    std::unordered_set<char32_t> failed;
-    for (char32_t code : text) {
-        if (letters.count(code) || failed.count(code)) continue;
-        const std::shared_ptr<GlyphBitmap> glyph = font ? font->getGlyphBitmap(code, useSDF) : nullptr;
-        if (!glyph || !addLetter(code, glyph)) {
-            failed.insert(code);
-            all = false;
-        }
-    }
+    for (size_t i = 0; i < missing.size(); ++i)
+        if (!glyphs[i] || !addLetter(missing[i], glyphs[i])) all = false;
     return all;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -14,6 +15,39 @@ namespace engine {
 namespace renderer {
 class Texture2D;
 }
+
+// Whole zero-filled pages straight from the system, whose elements are left
+// as they come when value-initialised: a fresh frame (1 MiB at 1024 x 1024)
+// is neither written nor resident until glyphs land in it. For buffers made
+// at their size that never grow.
+template <typename T>
+struct ZeroPageAllocator {
+    using value_type = T;
+    ZeroPageAllocator() = default;
+    template <typename U>
+    ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(mapZeroPages(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { unmapPages(p, n * sizeof(T)); }
+    // Value-initialisation: the pages are zero already.
+    template <typename U>
+    void construct(U*) noexcept {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    bool operator==(const ZeroPageAllocator<U>&) const noexcept {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const ZeroPageAllocator<U>&) const noexcept {
+        return false;
+    }
+
+private:
+    static void* mapZeroPages(size_t bytes);
+    static void unmapPages(void* p, size_t bytes) noexcept;
+};
 
 // One texture of an atlas and the CPU copy of its pixels. Glyphs are packed in
 // rows left to right with a 2-pixel gap; changed rows are uploaded lazily.
@@ -35,7 +69,8 @@ public:
     // The texture, after uploading the band of rows changed since the last call.
     renderer::Texture2D* getTexture();
 
-    const std::vector<uint8_t>& getBuffer() const { return buffer; }
+    using Pixels = std::vector<uint8_t, ZeroPageAllocator<uint8_t>>;
+    const Pixels& getBuffer() const { return buffer; }
     bool isDirty() const { return (dirty & 1) != 0; }
     const Rect& getDirtyRect() const { return dirtyRect; }
     int32_t getWidth() const { return width; }
@@ -49,7 +84,7 @@ public:
 private:
     void take(FontAtlasFrame& other);
 
-    std::vector<uint8_t> buffer;
+    Pixels buffer;
     int32_t dirty = 0;
     Rect dirtyRect;
     int32_t width = 0;

@@ -9,8 +9,12 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -164,7 +168,8 @@ bool FontFreeType::setSize() {
 bool FontFreeType::loadGlyph(char32_t code) { return face && FT_Load_Char(face, code, kLoadFlags) == 0; }
 
 std::shared_ptr<GlyphBitmap> FontFreeType::getGlyphBitmap(char32_t code, bool distanceField) {
-    return distanceField ? getDistanceFieldGlyph(code) : getPlainGlyph(code);
+    if (!distanceField) return getPlainGlyph(code);
+    return getGlyphBitmaps(std::u32string(1, code), true)[0];
 }
 
 std::shared_ptr<GlyphBitmap> FontFreeType::getPlainGlyph(char32_t code) {
@@ -182,29 +187,104 @@ std::shared_ptr<GlyphBitmap> FontFreeType::getPlainGlyph(char32_t code) {
     return glyph;
 }
 
-std::shared_ptr<GlyphBitmap> FontFreeType::getDistanceFieldGlyph(char32_t code) {
-    if (!loadGlyph(code)) return nullptr;
-    const FT_GlyphSlot slot = face->glyph;
+// A glyph's coverage and metrics, and the field made from them.
+struct FontFreeType::FieldSource {
     std::vector<uint8_t> coverage;
-    int32_t w = 0, h = 0;
+    int32_t width = 0, height = 0;
+    FT_Glyph_Metrics metrics{};
+    DistanceField field;
+    bool made = false;
+};
+
+bool FontFreeType::loadFieldSource(char32_t code, FieldSource& source) {
+    if (!loadGlyph(code)) return false;
+    const FT_GlyphSlot slot = face->glyph;
     PixelMode mode = PixelMode::Invalid;
     // A field is made from 8-bit coverage only.
-    if (!copyGlyphPixels(library->handle(), slot->bitmap, coverage, w, h, mode) || mode != PixelMode::Alpha8)
-        return nullptr;
-    DistanceField field;
-    if (!makeDistanceField(coverage.data(), w, h, field)) return nullptr;
-    auto glyph = std::make_shared<GlyphBitmap>();
-    const int32_t p = field.padding;
-    glyph->width = field.width;
-    glyph->height = field.height;
-    glyph->padding = p;
-    glyph->data = std::move(field.data);
-    const FT_Glyph_Metrics& m = slot->metrics;
-    glyph->rect.setRect(static_cast<float>(m.horiBearingX >> 6), static_cast<float>(-(m.horiBearingY >> 6)),
-                        static_cast<float>((m.width >> 6) + 2 * p), static_cast<float>((m.height >> 6) + 2 * p));
-    glyph->xAdvance = static_cast<int32_t>(m.horiAdvance >> 6);
-    glyph->pixelMode = static_cast<int32_t>(PixelMode::Alpha8);
-    return glyph;
+    if (!copyGlyphPixels(library->handle(), slot->bitmap, source.coverage, source.width, source.height, mode) ||
+        mode != PixelMode::Alpha8)
+        return false;
+    source.metrics = slot->metrics;
+    return true;
+}
+
+namespace {
+
+// Threads computing the fields of one batch, and the working memory they may
+// hold together (past it fewer run, at least one): each thread's stack and
+// working memory stay resident after it, some 100 KiB for a 60 px glyph.
+constexpr size_t kMaxFieldThreads = 4;
+constexpr size_t kFieldWorkBudget = 4u << 20;
+
+// Runs make(index, work) for every index below `count` on up to `threads`
+// threads, this one included, each with its own `work`.
+template <typename Make>
+void spreadFields(size_t count, size_t threads, std::vector<DistanceFieldWork>& work, const Make& make) {
+    std::atomic<size_t> next{0};
+    auto drain = [&](DistanceFieldWork& mine) {
+        for (size_t i = next++; i < count; i = next++) make(i, mine);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < threads; ++k) {
+        try {
+            helpers.emplace_back(drain, std::ref(work[k]));
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones running share the rest
+        }
+    }
+    drain(work[0]);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<GlyphBitmap>> FontFreeType::getGlyphBitmaps(const std::u32string& codes,
+                                                                        bool distanceField) {
+    std::vector<std::shared_ptr<GlyphBitmap>> glyphs(codes.size());
+    if (!distanceField) {
+        for (size_t i = 0; i < codes.size(); ++i) glyphs[i] = getPlainGlyph(codes[i]);
+        return glyphs;
+    }
+    std::vector<FieldSource> sources(codes.size());
+    std::vector<size_t> loaded;
+    size_t largest = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (!loadFieldSource(codes[i], sources[i])) continue;
+        const size_t cells = distanceFieldCells(sources[i].width, sources[i].height);
+        if (cells == 0) continue;
+        // Every allocation is made here: the threads below take no heap.
+        sources[i].field.data.reserve(cells);
+        largest = std::max(largest, cells);
+        loaded.push_back(i);
+    }
+    const size_t cellBytes = 5 * sizeof(double) + 2 * sizeof(int16_t);
+    size_t threads =
+        std::min({loaded.size(), kMaxFieldThreads, size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    threads = std::max<size_t>(1, std::min(threads, kFieldWorkBudget / std::max<size_t>(1, largest * cellBytes)));
+    std::vector<DistanceFieldWork> work(threads);
+    for (DistanceFieldWork& w : work) w.reserve(largest);
+    spreadFields(loaded.size(), threads, work, [&](size_t k, DistanceFieldWork& mine) {
+        FieldSource& s = sources[loaded[k]];
+        s.made = makeDistanceField(s.coverage.data(), s.width, s.height, s.field, mine);
+    });
+
+    for (size_t i : loaded) {
+        FieldSource& s = sources[i];
+        if (!s.made) continue;
+        auto glyph = std::make_shared<GlyphBitmap>();
+        const int32_t p = s.field.padding;
+        glyph->width = s.field.width;
+        glyph->height = s.field.height;
+        glyph->padding = p;
+        glyph->data = std::move(s.field.data);
+        const FT_Glyph_Metrics& m = s.metrics;
+        glyph->rect.setRect(static_cast<float>(m.horiBearingX >> 6), static_cast<float>(-(m.horiBearingY >> 6)),
+                            static_cast<float>((m.width >> 6) + 2 * p), static_cast<float>((m.height >> 6) + 2 * p));
+        glyph->xAdvance = static_cast<int32_t>(m.horiAdvance >> 6);
+        glyph->pixelMode = static_cast<int32_t>(PixelMode::Alpha8);
+        glyphs[i] = std::move(glyph);
+    }
+    return glyphs;
 }
 
 int FontFreeType::getKerning(char32_t left, char32_t right) {

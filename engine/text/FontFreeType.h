@@ -71,6 +71,9 @@ public:
     bool loadFont();
 
     std::shared_ptr<GlyphBitmap> getGlyphBitmap(char32_t code, bool distanceField);
+    // getGlyphBitmap of each character, in order. FreeType renders them one
+    // after another; their distance fields are computed on several threads.
+    std::vector<std::shared_ptr<GlyphBitmap>> getGlyphBitmaps(const std::u32string& codes, bool distanceField);
     int getKerning(char32_t left, char32_t right);
     // Entry i is the adjustment before character i (entry 0 is 0); null when
     // the face has no kerning data.
@@ -86,7 +89,8 @@ public:
 
 private:
     std::shared_ptr<GlyphBitmap> getPlainGlyph(char32_t code);
-    std::shared_ptr<GlyphBitmap> getDistanceFieldGlyph(char32_t code);
+    struct FieldSource;
+    bool loadFieldSource(char32_t code, FieldSource& source);
     bool loadGlyph(char32_t code);
     bool selectCharmap();
     bool setSize();

@@ -113,6 +113,11 @@ void LabelRenderer::updateLayout(const std::string& fontPath, const std::string&
     if (!layout) return;
     const int32_t flags = config->updateFlags;
     if ((flags & 6) != 0) {
+        // The old layout's atlas lives until the new layout has looked its
+        // own up: at the same font and size the new one finds the glyphs
+        // rendered instead of loading the font and rendering them again (a
+        // new renderer rebuilds on its first render).
+        const std::shared_ptr<TTFLabelAtals> previous = layout->getAtlas();
         layout.reset();
         ensureLayout(fontPath, text);
         fillRenderData();

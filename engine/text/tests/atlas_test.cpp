@@ -12,6 +12,7 @@
 #include "engine/text/FontAtlas.h"
 #include "tests/support/GLTestContext.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ TEST_F(FontAtlasTest, GlyphsPackLeftToRightWithTwoPixelGaps) {
     EXPECT_EQ(buffer[21 * 1024 + 41], 200);
     EXPECT_EQ(buffer[22 * 1024 + 2], 0);
     EXPECT_EQ(buffer[2 * 1024 + 42], 0);
+    // Every other pixel of the frame is zero.
+    EXPECT_EQ(buffer.size() - std::count(buffer.begin(), buffer.end(), 0), 40u * 20 + 30 * 25);
 }
 
 TEST_F(FontAtlasTest, RowsAndFramesRollOver) {
@@ -101,6 +104,8 @@ TEST_F(FontAtlasTest, RowsAndFramesRollOver) {
     EXPECT_EQ(full->getBuffer().size(), 64u * 64u); // moved with its pixels
     EXPECT_EQ(full->getBuffer()[2 * 64 + 2], 200);
     EXPECT_NE(full->getTexture(), current->getTexture());
+    const auto& fresh = current->getBuffer();
+    EXPECT_EQ(fresh.size() - std::count(fresh.begin(), fresh.end(), 0), 30u * 20); // 'd' alone
     EXPECT_EQ(atlas.getFrame(2), nullptr);
     EXPECT_EQ(atlas.getFrame(-1), nullptr);
 }
@@ -248,6 +253,27 @@ TEST_F(FontAtlasTest, LettersRenderOnFirstUse) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->padding, 3);
     EXPECT_EQ(f->glyphRect.size.width, a->glyphRect.size.width + 6);
+}
+
+TEST_F(FontAtlasTest, PreparedFieldLettersPackAsLettersAddedOneByOne) {
+    FontFreeType font(texttest::dejavuSans(), 40);
+    ASSERT_TRUE(font.loadFont());
+    FontAtlas prepared(1, 1024, 1024, true), oneByOne(1, 1024, 1024, true);
+    ASSERT_TRUE(prepared.init() && oneByOne.init());
+    const std::u32string text = U"The quick brown fox, 0123! The end.";
+    EXPECT_TRUE(prepared.prepareLetters(text, &font));
+    for (char32_t c : text) ASSERT_TRUE(oneByOne.getLetter(c, &font));
+    EXPECT_EQ(prepared.letterCount(), oneByOne.letterCount());
+    for (char32_t c : text) {
+        const FontAtlasLetter* a = prepared.getLetter(c, nullptr);
+        const FontAtlasLetter* b = oneByOne.getLetter(c, nullptr);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->texCoords.origin.x, b->texCoords.origin.x) << char(c);
+        EXPECT_EQ(a->texCoords.origin.y, b->texCoords.origin.y) << char(c);
+        EXPECT_EQ(a->glyphRect.size.width, b->glyphRect.size.width) << char(c);
+        EXPECT_EQ(a->padding, b->padding) << char(c);
+    }
+    EXPECT_EQ(prepared.getFrame(0)->getBuffer(), oneByOne.getFrame(0)->getBuffer());
 }
 
 TEST_F(FontAtlasTest, BadAtlasSizesDoNotInit) {

@@ -107,6 +107,33 @@ TEST(FontFreeType, DistanceFieldGlyphKeepsTheOriginAndGrowsByThePadding) {
     EXPECT_EQ(field->data[0], 0); // a corner of the border
 }
 
+TEST(FontFreeType, GlyphBatchesMatchGlyphsMadeOneByOne) {
+    // Fields of a batch are computed on several threads: each must land at
+    // its own character, with the pixels a lone glyph gets.
+    auto font = loaded(texttest::dejavuSans(), 40);
+    const std::u32string codes = U"Hello, Wörld! gjq@%&01 \u4E2D";
+    for (const bool field : {false, true}) {
+        SCOPED_TRACE(field ? "distance field" : "plain");
+        const auto batch = font->getGlyphBitmaps(codes, field);
+        ASSERT_EQ(batch.size(), codes.size());
+        for (size_t i = 0; i < codes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto lone = font->getGlyphBitmap(codes[i], field);
+            ASSERT_EQ(batch[i] == nullptr, lone == nullptr);
+            if (!lone) continue;
+            EXPECT_EQ(batch[i]->width, lone->width);
+            EXPECT_EQ(batch[i]->height, lone->height);
+            EXPECT_EQ(batch[i]->padding, lone->padding);
+            EXPECT_EQ(batch[i]->rect.origin.x, lone->rect.origin.x);
+            EXPECT_EQ(batch[i]->rect.size.height, lone->rect.size.height);
+            EXPECT_EQ(batch[i]->xAdvance, lone->xAdvance);
+            EXPECT_EQ(batch[i]->pixelMode, lone->pixelMode);
+            EXPECT_EQ(batch[i]->data, lone->data);
+        }
+    }
+    EXPECT_TRUE(font->getGlyphBitmaps(U"", true).empty());
+}
+
 TEST(FontFreeType, FieldsTooLargeForAFrameAreNotComputed) {
     // 'A' at 900 px is about 656 pixels tall: padding 131 makes a 918 grid.
     // At 1400 px the padded grid passes the 1,020 pixels a frame can take.

@@ -162,6 +162,28 @@ TEST_F(LabelRendererTest, TextFlagRelaysOutTheSameLayoutAndRebuildFlagsMakeANewO
     }
 }
 
+TEST_F(LabelRendererTest, ARebuildAtTheSameFontAndSizeKeepsTheAtlasWithItsGlyphs) {
+    bind();
+    label->render();
+    const std::weak_ptr<TTFLabelAtals> first = label->getLayout()->getAtlas();
+    ASSERT_FALSE(first.expired());
+    const size_t glyphs = first.lock()->getFontAtlas()->letterCount();
+    for (const int32_t rebuild : {2, 4}) {
+        SCOPED_TRACE(rebuild);
+        setFlags(rebuild);
+        label->render();
+        EXPECT_EQ(label->getLayout()->getAtlas(), first.lock());
+    }
+    EXPECT_EQ(first.lock()->getFontAtlas()->letterCount(), glyphs);
+    // At another size the old atlas goes with the layout that held it.
+    const float size = label->getLayout()->getAtlasFontSize();
+    label->getConfig()->fontSize *= 2;
+    setFlags(2);
+    label->render();
+    EXPECT_NE(label->getLayout()->getAtlasFontSize(), size);
+    EXPECT_TRUE(first.expired());
+}
+
 TEST_F(LabelRendererTest, EffectChangesAskForARebuildOnlyWhenTheEffectDiffers) {
     bind();
     label->render();
