@@ -48,14 +48,50 @@ void Value::releaseObject() {
     _autoRootUnroot = false;
 }
 
+namespace {
+
+// Each thread keeps one released short text for its next string value, so a
+// script call with a text argument allocates none for it. The keeper frees
+// it when the thread ends; values released after that free their own.
+constexpr size_t kSpareCapacity = 64;
+thread_local std::string* t_spare = nullptr;
+thread_local bool t_spareClosed = false;
+
+struct SpareKeeper {
+    ~SpareKeeper() {
+        delete t_spare;
+        t_spare = nullptr;
+        t_spareClosed = true;
+    }
+};
+
+std::string* takeText() {
+    std::string* text = t_spare;
+    if (text == nullptr) return new std::string();
+    t_spare = nullptr;
+    return text;
+}
+
+void giveBackText(std::string* text) {
+    if (t_spare != nullptr || t_spareClosed || text->capacity() > kSpareCapacity) {
+        delete text;
+        return;
+    }
+    static thread_local SpareKeeper keeper;
+    text->clear();
+    t_spare = text;
+}
+
+} // namespace
+
 void Value::changeType(Type type) {
     if (_type == Type::Object) {
         releaseObject();
     } else if (_type == Type::String) {
-        delete _u._string;
+        giveBackText(_u._string);
     }
     _u._bits = 0;
-    if (type == Type::String) _u._string = new std::string();
+    if (type == Type::String) _u._string = takeText();
     _type = type;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -89,6 +91,20 @@ TEST(Value, CopyMoveAndSelfAssignmentOfStrings) {
     c.setNumber(2);
     c.setString("again");
     EXPECT_EQ("again", c.toString());
+}
+
+// A thread's released texts are reused by its next values and go with the
+// thread when it ends (the leak checker sees any left).
+TEST(Value, TextsReleasedOnAThreadGoWithIt) {
+    std::thread worker([] {
+        Value text(std::string(40, 'x'));
+        text.setNumber(1);
+        Value again("after");
+        EXPECT_EQ("after", again.toString());
+        again.setString(std::string(100, 'y'));
+        EXPECT_EQ(std::string(100, 'y'), again.toString());
+    });
+    worker.join();
 }
 
 class ValueObjectTest : public setest::EngineTest {};
