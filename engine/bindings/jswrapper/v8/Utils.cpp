@@ -93,9 +93,22 @@ void jsToSeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, ValueArray& out
     }
 }
 
-void setOtherReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret) {
+void setDefinedReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret) {
     switch (data.getType()) {
+        case Value::Type::Undefined: ret.SetUndefined(); break;
         case Value::Type::Null: ret.SetNull(); break;
+        case Value::Type::Number: {
+            const double d = data.toNumber();
+            if (d >= -2147483648.0 && d <= 2147483647.0) {
+                const auto i = static_cast<int32_t>(d);
+                if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
+                    ret.Set(i);
+                    break;
+                }
+            }
+            ret.Set(d);
+            break;
+        }
         case Value::Type::Boolean: ret.Set(data.toBoolean()); break;
         default: ret.Set(toJsValueSlow(ret.GetIsolate(), data)); break;
     }

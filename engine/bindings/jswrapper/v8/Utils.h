@@ -123,28 +123,18 @@ void clearPrivate(v8::Isolate* isolate, PersistentWrapper& wrapper, PrivateData*
 
 v8::Local<v8::Value> toJsValueSlow(v8::Isolate* isolate, const Value& v);
 
-// Hands a result other than undefined or a number back through ret.
-void setOtherReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret);
+// Hands a result other than undefined back through ret; whole numbers in
+// range go back as small integers, without the library call that boxes a
+// double. Out of line: inlined into every entry, it made the program's code
+// a start touches larger.
+void setDefinedReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret);
 
 SE_ENTRY_INLINE void setReturnValue(const Value& data, v8::ReturnValue<v8::Value> ret) {
-    switch (data.getType()) {
-        case Value::Type::Undefined: ret.SetUndefined(); break;
-        case Value::Type::Number: {
-            // Whole numbers in range go back as small integers, without the
-            // library call that boxes a double.
-            const double d = data.toNumber();
-            if (d >= -2147483648.0 && d <= 2147483647.0) {
-                const auto i = static_cast<int32_t>(d);
-                if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
-                    ret.Set(i);
-                    break;
-                }
-            }
-            ret.Set(d);
-            break;
-        }
-        default: setOtherReturnValue(data, ret); break;
+    if (data.getType() == Value::Type::Undefined) {
+        ret.SetUndefined();
+        return;
     }
+    setDefinedReturnValue(data, ret);
 }
 
 SE_ENTRY_INLINE void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<v8::Value>& info) {
