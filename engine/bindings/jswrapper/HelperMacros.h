@@ -80,25 +80,24 @@ void finalizerEntry(void* nativeThisObject, BindingBody body, const char* name, 
 #define SE_DECLARE_FUNC(funcName) void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args)
 
 #define SE_BIND_FUNC(funcName)                                                                                         \
-    SE_CALL_ENTRY void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                        \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                                      \
         ::se::internal::functionEntry(_v8args, funcName, #funcName, __FILE__, __LINE__);                               \
     }
 
 #define SE_BIND_PROP_GET(funcName)                                                                                     \
-    SE_CALL_ENTRY void funcName##Registry(v8::Local<v8::Name> /*property*/,                                            \
-                                          const v8::PropertyCallbackInfo<v8::Value>& _v8info) {                        \
+    void funcName##Registry(v8::Local<v8::Name> /*property*/, const v8::PropertyCallbackInfo<v8::Value>& _v8info) {    \
         ::se::internal::getterEntry(_v8info, funcName, #funcName, __FILE__, __LINE__);                                 \
     }
 
 #define SE_BIND_PROP_SET(funcName)                                                                                     \
-    SE_CALL_ENTRY void funcName##Registry(v8::Local<v8::Name> /*property*/, v8::Local<v8::Value> _value,               \
-                                          const v8::PropertyCallbackInfo<void>& _v8info) {                             \
+    void funcName##Registry(v8::Local<v8::Name> /*property*/, v8::Local<v8::Value> _value,                             \
+                            const v8::PropertyCallbackInfo<void>& _v8info) {                                           \
         ::se::internal::setterEntry(_value, _v8info, funcName, #funcName, __FILE__, __LINE__);                         \
     }
 
 // cls: the variable holding the class; finalizeCb: the finalizer body's name.
 #define SE_BIND_CTOR(funcName, cls, finalizeCb)                                                                        \
-    SE_CALL_ENTRY void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                        \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {                                      \
         ::se::internal::constructorEntry(_v8args, funcName, cls, _SE(finalizeCb), #funcName, __FILE__, __LINE__);      \
     }
 
@@ -107,7 +106,7 @@ void finalizerEntry(void* nativeThisObject, BindingBody body, const char* name, 
 #define SE_DECLARE_FINALIZE_FUNC(funcName) void funcName##Registry(void* nativeThisObject)
 
 #define SE_BIND_FINALIZE_FUNC(funcName)                                                                                \
-    SE_CALL_ENTRY void funcName##Registry(void* nativeThisObject) {                                                    \
+    void funcName##Registry(void* nativeThisObject) {                                                                  \
         ::se::internal::finalizerEntry(nativeThisObject, funcName, #funcName, __FILE__, __LINE__);                     \
     }
 

@@ -203,7 +203,7 @@ inline se::Object* namespaceObject(se::Object* global, const char* name, se::Val
 // registration callback walks them with installClasses/defineFunctions.
 
 // What a start runs once (the rows' lists, the classes' registration) is
-// kept apart from the call entries, so a start touches only its pages.
+// built for size, not speed.
 #define JSB_DETAIL_ONCE __attribute__((cold))
 
 #define JSB_MODULE_ROWS()                                                                                              \
