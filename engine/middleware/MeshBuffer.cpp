@@ -6,6 +6,7 @@
 #include "engine/renderer/gfx/VertexFormat.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 namespace middleware {
@@ -29,11 +30,19 @@ std::size_t pairVertexBytes(int vertexFormat) {
 }
 } // namespace
 
-MeshBuffer::MeshBuffer(int vertexFormat) : MeshBuffer(vertexFormat, pairVertexBytes(vertexFormat), kIndexDataBytes) {}
+MeshBuffer::MeshBuffer(int vertexFormat)
+    : MeshBuffer(vertexFormat, pairVertexBytes(vertexFormat), kIndexDataBytes,
+                 kFirstStoreVertices * static_cast<std::size_t>(vertexFormat > 0 ? vertexFormat : 0) * 4,
+                 kFirstStoreIndices * 2) {}
 
 MeshBuffer::MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes)
+    : MeshBuffer(vertexFormat, vertexBytes, indexBytes, vertexBytes, indexBytes) {}
+
+MeshBuffer::MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes, std::size_t firstVertexStore,
+                       std::size_t firstIndexStore)
     : _vertexData(std::min(vertexBytes, pairVertexBytes(vertexFormat))), _indexData(indexBytes),
-      _vertexFormat(vertexFormat) {
+      _vertexFormat(vertexFormat), _firstVertexStore(std::min(firstVertexStore, pairVertexBytes(vertexFormat))),
+      _firstIndexStore(firstIndexStore) {
     _vertexData.setMaxSize(pairVertexBytes(vertexFormat));
     _vertexData.setFullCallback([this] { switchPair(); });
     addIndexBuffer();
@@ -48,7 +57,7 @@ MeshBuffer::~MeshBuffer() {
 void MeshBuffer::addIndexBuffer() {
     auto* ib = new IndexBuffer();
     ib->init(DeviceGraphics::getInstance(), GL_UNSIGNED_SHORT, GL_STATIC_DRAW, nullptr, 0,
-             static_cast<uint32_t>(_indexData.getCapacity() / 2));
+             static_cast<uint32_t>(_firstIndexStore / 2));
     _indexBuffers.push_back(ib);
 }
 
@@ -57,7 +66,7 @@ void MeshBuffer::addVertexBuffer() {
     auto* vb = new VertexBuffer();
     const std::size_t bytesPerVertex = getBytesPerVertex();
     vb->init(DeviceGraphics::getInstance(), deviceFormat(_vertexFormat), GL_DYNAMIC_DRAW, nullptr, 0,
-             static_cast<uint32_t>(bytesPerVertex != 0 ? _vertexData.getCapacity() / bytesPerVertex : 0));
+             static_cast<uint32_t>(bytesPerVertex != 0 ? _firstVertexStore / bytesPerVertex : 0));
     _vertexBuffers.push_back(vb);
 }
 
@@ -69,16 +78,34 @@ IndexBuffer* MeshBuffer::getIndexBuffer(std::size_t k) const {
     return k < _indexBuffers.size() ? _indexBuffers[k] : nullptr;
 }
 
+namespace {
+// A store that is too small for `length` bytes at least doubles, up to `most`
+// (never below `length`), so a growing producer respecifies it a few times in
+// all, not every frame.
+template <class Buffer>
+void growStore(Buffer& buffer, std::size_t length, std::size_t most, std::size_t unit) {
+    const std::size_t bytes = buffer.getBytes();
+    if (length <= bytes) return;
+    const std::size_t grown = std::max(length, std::min(2 * bytes, most));
+    buffer.setBytes(static_cast<uint32_t>(grown));
+    buffer.setCount(static_cast<uint32_t>(unit != 0 ? grown / unit : 0));
+}
+} // namespace
+
 void MeshBuffer::uploadVB() {
     const std::size_t length = _vertexData.getWritePos();
     if (length == 0) return;
-    _vertexBuffers[_bufferPos]->update(0, _vertexData.getBuffer(), static_cast<uint32_t>(length));
+    VertexBuffer& vb = *_vertexBuffers[_bufferPos];
+    growStore(vb, length, pairVertexBytes(_vertexFormat), getBytesPerVertex());
+    vb.update(0, _vertexData.getBuffer(), static_cast<uint32_t>(length));
 }
 
 void MeshBuffer::uploadIB() {
     const std::size_t length = _indexData.getWritePos();
     if (length == 0) return;
-    _indexBuffers[_bufferPos]->update(0, _indexData.getBuffer(), static_cast<uint32_t>(length));
+    IndexBuffer& ib = *_indexBuffers[_bufferPos];
+    growStore(ib, length, std::numeric_limits<uint32_t>::max(), 2);
+    ib.update(0, _indexData.getBuffer(), static_cast<uint32_t>(length));
 }
 
 void MeshBuffer::reset() {

@@ -37,7 +37,7 @@ void writeVertices(MeshBuffer& mb, std::size_t count) {
     }
 }
 
-TEST_F(MeshBufferTest, StagingAndGLBuffersAreSizedForOneFullPair) {
+TEST_F(MeshBufferTest, StagingHoldsAFullPairWhileGLStoresStartWithRoomForAThousandQuads) {
     struct Case {
         int format;
         std::size_t vertexBytes;
@@ -51,22 +51,52 @@ TEST_F(MeshBufferTest, StagingAndGLBuffersAreSizedForOneFullPair) {
         ASSERT_EQ(mb.getPairCount(), 1u);
         renderer::VertexBuffer* vb = mb.getVertexBuffer(0);
         renderer::IndexBuffer* ib = mb.getIndexBuffer(0);
-        EXPECT_EQ(vb->getCount(), 65535u);
+        EXPECT_EQ(vb->getCount(), 4096u);
         EXPECT_EQ(vb->getUsage(), GL_DYNAMIC_DRAW);
         EXPECT_EQ(vb->getFormat(), MeshBuffer::deviceFormat(c.format));
-        EXPECT_EQ(ib->getCount(), 512000u);
+        EXPECT_EQ(ib->getCount(), 6144u);
         EXPECT_EQ(ib->getFormat(), GL_UNSIGNED_SHORT);
         EXPECT_EQ(ib->getUsage(), GL_STATIC_DRAW);
-        EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, vb->getHandle()), static_cast<int>(c.vertexBytes));
+        EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, vb->getHandle()), static_cast<int>(4096 * c.vertexBytes / 65535));
         // The device gives an index buffer no storage without data; the first
-        // upload makes all of it.
+        // upload makes all of its store.
         EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, ib->getHandle()), 0);
         mb.getIndexData().writeUint16(0);
         mb.uploadIB();
-        EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, ib->getHandle()), 1024000);
-        EXPECT_EQ(ib->getCount(), 512000u);
+        EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, ib->getHandle()), 12288);
+        EXPECT_EQ(ib->getCount(), 6144u);
         EXPECT_EQ(mb.getVertexBuffer(1), nullptr);
     }
+}
+
+// A producer that draws a little more every frame: the stores at least double
+// when they grow, so the ramp to a full pair respecifies them a few times, and
+// the vertex store stops at the pair.
+TEST_F(MeshBufferTest, GLStoresDoubleAsFramesNeedMoreAndTheVertexStoreStopsAtAPair) {
+    MeshBuffer mb(5);
+    renderer::VertexBuffer* vb = mb.getVertexBuffer(0);
+    renderer::IndexBuffer* ib = mb.getIndexBuffer(0);
+    gl::clearCalls();
+    gl::setMode(gl::Mode::Record);
+    std::size_t vertices = 0;
+    for (std::size_t frame = 0; vertices + 100 <= 65535; ++frame) {
+        mb.reset();
+        vertices += 100;
+        writeVertices(mb, vertices);
+        for (std::size_t i = 0; i < vertices / 4 * 6; ++i) mb.getIndexData().writeUint16(0);
+        mb.uploadVB();
+        mb.uploadIB();
+    }
+    gl::setMode(gl::Mode::Off);
+    // Vertices 4096 (made with the buffer) -> 8192 -> 16384 -> 32768 -> 65535,
+    // indices (none until the first upload) 6144 -> ... -> 98304: nine new
+    // stores in 655 frames, not one a frame.
+    EXPECT_EQ(gl::countOf("glBufferData"), 9u) << gl::callsText();
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, vb->getHandle()), 1310700);
+    EXPECT_EQ(vb->getCount(), 65535u);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, ib->getHandle()), 196608);
+    EXPECT_EQ(ib->getCount(), 98304u);
+    EXPECT_EQ(mb.getBufferIndex(), 0u);
 }
 
 TEST_F(MeshBufferTest, AStartSizedBufferGrowsWithItsWritesAndSwitchesOnlyPastAFullPair) {
@@ -80,7 +110,8 @@ TEST_F(MeshBufferTest, AStartSizedBufferGrowsWithItsWritesAndSwitchesOnlyPastAFu
 
     writeVertices(mb, 100);
     mb.uploadVB();
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 2000);
+    // 2000 bytes needed: the store doubles.
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 2560);
     writeVertices(mb, 65535 - 100);
     EXPECT_EQ(mb.getBufferIndex(), 0u);
     EXPECT_FALSE(mb.getVertexData().isOutOfRange());
@@ -103,8 +134,11 @@ TEST_F(MeshBufferTest, OneVertexPastAFullPairUploadsItAndContinuesInTheNext) {
     gl::setMode(gl::Mode::Record);
     writeVertices(mb, 1);
     gl::setMode(gl::Mode::Off);
-    // Pair 0 went to its GL buffers: vertices, then indices.
-    EXPECT_EQ(gl::countOf("glBufferSubData"), 2u) << gl::callsText();
+    // Pair 0 went to its GL buffers, vertices (a full pair: one new store
+    // with the data), then indices; pair 1 got its first vertex store.
+    ASSERT_EQ(gl::countOf("glBufferData"), 3u) << gl::callsText();
+    EXPECT_EQ(gl::countOf("glBufferSubData"), 1u) << gl::callsText();
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mb.getVertexBuffer(0)->getHandle()), 1310700);
     EXPECT_EQ(mb.getBufferIndex(), 1u);
     ASSERT_EQ(mb.getPairCount(), 2u);
     // The new pair's vertices start again at 0.

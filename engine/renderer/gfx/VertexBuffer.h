@@ -26,7 +26,12 @@ public:
     VertexFormat* getFormat() const { return _format; }
 
     uint32_t getBytes() const { return _bytes; }
-    void setBytes(uint32_t bytes) { _bytes = bytes; }
+    // A changed capacity gives the GL buffer a store of the new size at the
+    // next upload.
+    void setBytes(uint32_t bytes) {
+        if (bytes != _bytes) _needExpandDataStore = true;
+        _bytes = bytes;
+    }
     uint32_t getCount() const { return _numVertices; }
     void setCount(uint32_t count) { _numVertices = count; }
     uint16_t getUsage() const { return _usage; }
