@@ -254,9 +254,9 @@ int runGameHost(int argc, char** argv) {
     engine::platform::setHttpTrustBundle(options.caBundle);
     AppDelegate::clearScriptThatDidNotRun();
 
-    // The script engine's process platform needs no GL and shows nothing: it
-    // starts while the driver loads.
-    se::ScriptEngine::getInstance();
+    // The script engine's process platform and its first isolate need no GL
+    // and show nothing: they are made while the driver loads.
+    se::ScriptEngine::getInstance()->prepareIsolate();
     // Nor does the canvas's font map, whose fontconfig set-up (on a thread of
     // pango's own) a first canvas would otherwise wait for.
     engine::platform::FontManager::fontMap();

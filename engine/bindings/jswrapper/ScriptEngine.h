@@ -45,6 +45,10 @@ public:
 
     bool start();
     void cleanup();
+    // Makes the next start's isolate now, so that a host can pay for it while
+    // it waits on something else (the GL driver's load). Call it on the thread
+    // that starts the engine; nothing when one is made already.
+    void prepareIsolate();
     bool isValid() const { return _isValid; }
     bool isInCleanup() const { return _isInCleanup; }
     bool isGarbageCollecting() const { return _isGarbageCollecting; }
@@ -102,6 +106,9 @@ private:
     v8::Global<v8::Context> _context;
     v8::Isolate* _isolate = nullptr;
     v8::ArrayBuffer::Allocator* _allocator = nullptr;
+    // The next start's isolate and its allocator, once prepareIsolate made them.
+    v8::Isolate* _preparedIsolate = nullptr;
+    v8::ArrayBuffer::Allocator* _preparedAllocator = nullptr;
     Object* _globalObj = nullptr;
     Value _gcFuncValue;
     Object* _gcFunc = nullptr;

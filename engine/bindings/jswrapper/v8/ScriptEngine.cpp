@@ -212,7 +212,19 @@ void ScriptEngine::destroyInstance() {
 
 ScriptEngine::ScriptEngine() { processPlatform(); }
 
-ScriptEngine::~ScriptEngine() { cleanup(); }
+ScriptEngine::~ScriptEngine() {
+    cleanup();
+    if (_preparedIsolate != nullptr) _preparedIsolate->Dispose();
+    delete _preparedAllocator;
+}
+
+void ScriptEngine::prepareIsolate() {
+    if (_preparedIsolate != nullptr) return;
+    _preparedAllocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
+    v8::Isolate::CreateParams params;
+    params.array_buffer_allocator = _preparedAllocator;
+    _preparedIsolate = v8::Isolate::New(params);
+}
 
 void ScriptEngine::addBeforeInitHook(const std::function<void()>& hook) { _beforeInitHookArray.push_back(hook); }
 void ScriptEngine::addAfterInitHook(const std::function<void()>& hook) { _afterInitHookArray.push_back(hook); }
@@ -229,10 +241,11 @@ bool ScriptEngine::init() {
     _startState = StartState::begin();
     runHooks(_beforeInitHookArray);
 
-    _allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
-    v8::Isolate::CreateParams params;
-    params.array_buffer_allocator = _allocator;
-    _isolate = v8::Isolate::New(params);
+    prepareIsolate();
+    _isolate = _preparedIsolate;
+    _allocator = _preparedAllocator;
+    _preparedIsolate = nullptr;
+    _preparedAllocator = nullptr;
     _isolate->Enter();
     v8::HandleScope scope(_isolate);
 

@@ -726,6 +726,39 @@ TEST(ScriptEngineRestart, RestartLeavesNothingBehind) {
 
 bool registerNothing(se::Object*) { return true; }
 
+// A host makes the next start's isolate ahead, while the GL driver loads: the
+// start runs on it as on any other, later starts make their own, and one made
+// for a start that never comes goes with the engine (LeakSanitizer holds the
+// sanitizer build to that).
+TEST(ScriptEngineRestart, AnIsolateMadeAheadServesTheNextStartAndGoesWithTheEngineUnused) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    engine->prepareIsolate();
+    engine->prepareIsolate();
+    for (int round = 0; round < 2; ++round) {
+        OutputCapture cap;
+        int beforeInit = 0;
+        engine->addBeforeInitHook([&beforeInit] { ++beforeInit; });
+        engine->addRegisterCallback(registerNothing);
+        ASSERT_TRUE(engine->start());
+        EXPECT_EQ(1, beforeInit);
+        EXPECT_NE(nullptr, v8::Isolate::GetCurrent());
+        se::Value result;
+        EXPECT_TRUE(engine->evalString("[1, 2, 3].map(function (x) { return x * 2; }).join()", -1, &result));
+        EXPECT_EQ("2,4,6", result.toString());
+        engine->cleanup();
+        EXPECT_EQ(nullptr, v8::Isolate::GetCurrent());
+        EXPECT_EQ("Initializing V8, version: 10.2", lines(cap.out()).at(0).substr(0, 30));
+    }
+    engine->prepareIsolate();
+    se::ScriptEngine::destroyInstance();
+    engine = se::ScriptEngine::getInstance();
+    OutputCapture quiet;
+    engine->addRegisterCallback(registerNothing);
+    ASSERT_TRUE(engine->start());
+    EXPECT_TRUE(engine->evalString("1"));
+    engine->cleanup();
+}
+
 // A termination asked for while no engine runs (a signal between two starts)
 // ends the next start's first script, and holds until cancelled.
 TEST(ScriptEngineTermination, ARequestBeforeAStartEndsItsScriptsUntilCancelled) {
