@@ -257,14 +257,14 @@ int runGameHost(int argc, char** argv) {
     // The script engine's process platform and its first isolate need no GL
     // and show nothing: they are made while the driver loads.
     se::ScriptEngine::getInstance()->prepareIsolate();
+    // Nor does the canvas's font map, whose fontconfig set-up (on a thread of
+    // pango's own) a first canvas would otherwise wait for.
+    engine::platform::FontManager::fontMap();
     // The view's render buffers (at most 8 bytes a pixel) come from the heap
     // and are cleared as they are made: their pages are made resident here in
     // one call, while the driver loads, instead of a fault each later.
     engine::platform::prefaultHeap(static_cast<size_t>(Platform::screenPixelWidth()) *
                                    static_cast<size_t>(Platform::screenPixelHeight()) * 8);
-    // Nor does the canvas's font map, whose fontconfig set-up (on a thread of
-    // pango's own) a first canvas would otherwise wait for.
-    engine::platform::FontManager::fontMap();
     {
         // What the driver's load took beyond the work beside it.
         engine::startup::Timer timer(engine::startup::Phase::EGLContext);

@@ -30,19 +30,11 @@ std::size_t pairVertexBytes(int vertexFormat) {
 }
 } // namespace
 
-MeshBuffer::MeshBuffer(int vertexFormat)
-    : MeshBuffer(vertexFormat, pairVertexBytes(vertexFormat), kIndexDataBytes,
-                 kFirstStoreVertices * static_cast<std::size_t>(vertexFormat > 0 ? vertexFormat : 0) * 4,
-                 kFirstStoreIndices * 2) {}
+MeshBuffer::MeshBuffer(int vertexFormat) : MeshBuffer(vertexFormat, pairVertexBytes(vertexFormat), kIndexDataBytes) {}
 
 MeshBuffer::MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes)
-    : MeshBuffer(vertexFormat, vertexBytes, indexBytes, vertexBytes, indexBytes) {}
-
-MeshBuffer::MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes, std::size_t firstVertexStore,
-                       std::size_t firstIndexStore)
     : _vertexData(std::min(vertexBytes, pairVertexBytes(vertexFormat))), _indexData(indexBytes),
-      _vertexFormat(vertexFormat), _firstVertexStore(std::min(firstVertexStore, pairVertexBytes(vertexFormat))),
-      _firstIndexStore(firstIndexStore) {
+      _vertexFormat(vertexFormat) {
     _vertexData.setMaxSize(pairVertexBytes(vertexFormat));
     _vertexData.setFullCallback([this] { switchPair(); });
     addIndexBuffer();
@@ -57,7 +49,7 @@ MeshBuffer::~MeshBuffer() {
 void MeshBuffer::addIndexBuffer() {
     auto* ib = new IndexBuffer();
     ib->init(DeviceGraphics::getInstance(), GL_UNSIGNED_SHORT, GL_STATIC_DRAW, nullptr, 0,
-             static_cast<uint32_t>(_firstIndexStore / 2));
+             static_cast<uint32_t>(std::min(_indexData.getCapacity() / 2, kFirstStoreIndices)));
     _indexBuffers.push_back(ib);
 }
 
@@ -65,8 +57,10 @@ void MeshBuffer::addIndexBuffer() {
 void MeshBuffer::addVertexBuffer() {
     auto* vb = new VertexBuffer();
     const std::size_t bytesPerVertex = getBytesPerVertex();
+    const std::size_t vertices =
+        bytesPerVertex != 0 ? std::min(_vertexData.getCapacity() / bytesPerVertex, kFirstStoreVertices) : 0;
     vb->init(DeviceGraphics::getInstance(), deviceFormat(_vertexFormat), GL_DYNAMIC_DRAW, nullptr, 0,
-             static_cast<uint32_t>(bytesPerVertex != 0 ? _firstVertexStore / bytesPerVertex : 0));
+             static_cast<uint32_t>(vertices));
     _vertexBuffers.push_back(vb);
 }
 

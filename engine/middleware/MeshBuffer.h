@@ -33,18 +33,18 @@ public:
     static constexpr std::size_t kMaxVertices = 65535;
     static constexpr std::size_t kIndexDataBytes = 1024000;
 
-    // GL stores a pair starts with: room for 1024 quads.
+    // A pair's GL stores start with the staging's room, at most 1024 quads,
+    // and at least double as uploads need more (never past a pair for
+    // vertices): the software driver keeps every store in process memory and
+    // clears all of it, and most frames draw far less than a pair.
     static constexpr std::size_t kFirstStoreVertices = 4096;
     static constexpr std::size_t kFirstStoreIndices = 6144;
 
-    // Staging for a full pair. The GL stores start with room for 1024 quads
-    // and double as uploads need more (never past a pair for vertices): the
-    // software driver keeps every store in process memory and clears all of
-    // it, and most frames draw far less than a pair.
+    // Staging for a full pair.
     explicit MeshBuffer(int vertexFormat);
-    // Starts with room for `vertexBytes` and `indexBytes` only (GL buffers
-    // included) and grows with the need, still switching pairs only past a
-    // full pair: for producers that mostly write a few quads.
+    // Starts with room for `vertexBytes` and `indexBytes` only and grows with
+    // the need, still switching pairs only past a full pair: for producers
+    // that mostly write a few quads.
     MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes);
     virtual ~MeshBuffer();
     MeshBuffer(const MeshBuffer&) = delete;
@@ -69,8 +69,6 @@ public:
     static renderer::VertexFormat* deviceFormat(int vertexFormat);
 
 private:
-    MeshBuffer(int vertexFormat, std::size_t vertexBytes, std::size_t indexBytes, std::size_t firstVertexStore,
-               std::size_t firstIndexStore);
     void switchPair();
     void next();
     void addIndexBuffer();
@@ -82,8 +80,6 @@ private:
     IOBuffer _vertexData;
     IOBuffer _indexData;
     int _vertexFormat;
-    std::size_t _firstVertexStore;
-    std::size_t _firstIndexStore;
 };
 
 } // namespace middleware
